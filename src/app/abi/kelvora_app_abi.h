@@ -1,0 +1,40 @@
+#pragma once
+/* The one C interface between the host executable and an application library.
+   Plain C so that no C++ exception or ABI detail crosses it. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define KELVORA_APP_INTERFACE_VERSION 1
+#define KELVORA_APP_ENTRY_SYMBOL "kelvora_app_start"
+
+/* Method calls from the application to the host, such as the window-size
+   channel; arguments are a UTF-8 JSON text. */
+typedef void (*KelvoraInvokeMethod)(void *context, const char *channel, const char *method,
+                                    const char *argumentsJson);
+/* Hands the application's root view (a QWidget*) to the host window. */
+typedef void (*KelvoraSetRootView)(void *context, void *rootWidget);
+
+typedef struct KelvoraHost {
+    int interfaceVersion;
+    void *context;
+    const char *assetsPath; /* UTF-8, absolute */
+    KelvoraInvokeMethod invokeMethod;
+    KelvoraSetRootView setRootView;
+} KelvoraHost;
+
+enum KelvoraStartResult {
+    KELVORA_START_OK = 0,
+    KELVORA_START_FAILED = 1,
+    KELVORA_START_BAD_INTERFACE = 2,
+};
+
+/* Starts the application on the running QApplication; start-up continues
+   asynchronously on the event loop that the host runs afterwards. A failure
+   after this returns is printed and ends the event loop with a non-zero code. */
+typedef int (*KelvoraAppStart)(const KelvoraHost *host, int argc, const char *const *argv);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,119 @@
+#include "app/app_entry.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+
+#include "app/main_app.h"
+#include "core/di/service_locator.h"
+#include "core/platform/host_channel.h"
+#include "core/utils/async.h"
+#include "core/utils/error_hooks.h"
+
+namespace kelvora {
+
+namespace {
+
+class AbiHostChannel final : public HostChannel {
+public:
+    explicit AbiHostChannel(const KelvoraHost &host) : m_host(host) {}
+
+    void invokeMethod(const QString &channel, const QString &method, const QJsonValue &arguments) override
+    {
+        if (!m_host.invokeMethod)
+            return;
+        const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("arguments"), arguments}}).toJson(
+            QJsonDocument::Compact);
+        m_host.invokeMethod(m_host.context, channel.toUtf8().constData(), method.toUtf8().constData(),
+                            json.constData());
+    }
+
+    void setRootView(QWidget *rootView) override
+    {
+        if (m_host.setRootView)
+            m_host.setRootView(m_host.context, rootView);
+    }
+
+private:
+    KelvoraHost m_host;
+};
+
+std::unique_ptr<AbiHostChannel> &hostChannel()
+{
+    static std::unique_ptr<AbiHostChannel> channel;
+    return channel;
+}
+
+void shutDown()
+{
+    // Services go before the application object, newest first.
+    serviceLocator().reset();
+    ErrorHooks::resetToDefaults();
+    hostChannel().reset();
+}
+
+QCoro::Task<> startAndShow(StartupContext context)
+{
+    if (!co_await runApplication(std::move(context))) {
+        // Queued: the failure may come before the host has entered its event loop.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace
+
+QCoro::Task<bool> runApplication(StartupContext context)
+{
+    HostChannel *host = context.host;
+    try {
+        co_await AppConfig::initialize(std::move(context));
+        auto *root = new MainApp();
+        if (host)
+            host->setRootView(root);
+        else
+            root->show();
+        co_return true;
+    } catch (...) {
+        std::fprintf(stderr, "Kelvora could not start: %s\n",
+                     qPrintable(ErrorHooks::describe(std::current_exception())));
+        std::fflush(stderr);
+        co_return false;
+    }
+}
+
+int startApplication(BuildVariant variant, const KelvoraHost *host, int argc, const char *const *argv) noexcept
+{
+    Q_UNUSED(argc);
+    Q_UNUSED(argv); // the application does not read its arguments
+    try {
+        if (!host || host->interfaceVersion != KELVORA_APP_INTERFACE_VERSION) {
+            std::fprintf(stderr, "Kelvora: the host speaks interface %d, the application %d\n",
+                         host ? host->interfaceVersion : -1, KELVORA_APP_INTERFACE_VERSION);
+            return KELVORA_START_BAD_INTERFACE;
+        }
+        if (!QCoreApplication::instance()) {
+            std::fprintf(stderr, "Kelvora: the host must create the application object first\n");
+            return KELVORA_START_FAILED;
+        }
+        hostChannel() = std::make_unique<AbiHostChannel>(*host);
+        qAddPostRoutine(shutDown);
+
+        StartupContext context;
+        context.variant = variant;
+        context.assetsPath = QString::fromUtf8(host->assetsPath ? host->assetsPath : "");
+        context.host = hostChannel().get();
+        runDetached(startAndShow(std::move(context)));
+        return KELVORA_START_OK;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Kelvora could not start: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Kelvora could not start\n");
+    }
+    return KELVORA_START_FAILED;
+}
+
+} // namespace kelvora

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include "app/abi/kelvora_app_abi.h"
+#include "core/config/app_config.h"
+#include "core/config/build_variant.h"
+
+namespace kelvora {
+
+// Runs the start-up and, when it succeeds, hands the root view to the host.
+// A failure is printed to standard error; the result tells whether the view
+// was shown.
+QCoro::Task<bool> runApplication(StartupContext context);
+
+// The body of each build's exported entry. Never throws.
+int startApplication(BuildVariant variant, const KelvoraHost *host, int argc, const char *const *argv) noexcept;
+
+} // namespace kelvora

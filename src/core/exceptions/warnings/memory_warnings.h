@@ -1,0 +1,7 @@
+#pragma once
+
+#include "core/exceptions/custom_exception.h"
+
+namespace kelvora {
+KELVORA_EXCEPTION_CLASS(EmptyMemoryWarning, "warnings.empty_memory", false);
+} // namespace kelvora
