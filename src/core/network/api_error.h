@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+namespace kelvora {
+
+enum class ApiErrorKind {
+    connectionTimeout,
+    sendTimeout,
+    receiveTimeout,
+    badCertificate,
+    badResponse, // an HTTP answer outside 200..299
+    cancel,
+    connectionError,
+    unknown, // no HTTP answer at all (refused, reset, unreadable body, ...)
+};
+
+// The HTTP client's own error: what failed, the answer's status and body when
+// there was one, and the path of the request.
+class ApiError : public std::runtime_error {
+public:
+    ApiError(ApiErrorKind kind, QString message, QString requestPath, std::optional<int> statusCode = std::nullopt,
+             QByteArray responseBody = {})
+        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(std::move(message)),
+          m_requestPath(std::move(requestPath)), m_statusCode(statusCode), m_responseBody(std::move(responseBody))
+    {
+    }
+
+    ApiErrorKind kind() const { return m_kind; }
+    const QString &message() const { return m_message; }
+    const QString &requestPath() const { return m_requestPath; }
+    std::optional<int> statusCode() const { return m_statusCode; }
+    const QByteArray &responseBody() const { return m_responseBody; }
+
+private:
+    ApiErrorKind m_kind;
+    QString m_message;
+    QString m_requestPath;
+    std::optional<int> m_statusCode;
+    QByteArray m_responseBody;
+};
+
+} // namespace kelvora
