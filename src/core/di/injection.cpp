@@ -1,6 +1,7 @@
 #include "core/di/injection.h"
 
 #include "core/di/service_locator.h"
+#include "services/app_service.h"
 
 namespace kelvora {
 
@@ -8,6 +9,7 @@ namespace {
 QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
 {
     locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
+    locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
     co_return;
 }
 } // namespace

@@ -1,0 +1,63 @@
+#include "core/utils/error_utils.h"
+
+#include <string>
+
+#include "core/di/service_locator.h"
+#include "core/exceptions/failures/unknown_failure.h"
+#include "core/network/api_error.h"
+#include "services/app_service.h"
+
+namespace kelvora {
+
+namespace {
+
+// Calls onError with the failure made from the error.
+void dispatch(std::exception_ptr error, const ErrorUtils::FailureHandler &onError)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CustomException &failure) {
+        onError(failure, nullptr);
+    } catch (const ApiError &apiError) {
+        onError(UnknownFailure(apiError.message()), &apiError);
+    } catch (const std::exception &e) {
+        onError(UnknownFailure(QString::fromUtf8(e.what())), nullptr);
+    } catch (const QString &text) {
+        onError(UnknownFailure(text), nullptr);
+    } catch (const std::string &text) {
+        onError(UnknownFailure(QString::fromStdString(text)), nullptr);
+    } catch (const char *text) {
+        onError(UnknownFailure(QString::fromUtf8(text)), nullptr);
+    } catch (...) {
+        onError(UnknownFailure(QStringLiteral("Unknown error")), nullptr);
+    }
+}
+
+} // namespace
+
+void ErrorUtils::finish(std::exception_ptr error, const FailureHandler &onError, const FinallyHandler &onFinally)
+{
+    if (error && onError) {
+        try {
+            dispatch(error, onError);
+        } catch (...) {
+            if (onFinally)
+                onFinally();
+            throw;
+        }
+    }
+    if (onFinally)
+        onFinally();
+}
+
+QString ErrorUtils::getErrorMessage(const CustomException *error)
+{
+    const UnknownFailure unknown(QStringLiteral("Unknown error"));
+    if (!error)
+        error = &unknown;
+    // Before start-up has registered AppService the flag cannot be on.
+    const bool debug = serviceLocator().isRegistered<AppService>() && serviceLocator().get<AppService>().debugMode();
+    return debug ? error->toDebugString() : error->toString();
+}
+
+} // namespace kelvora
