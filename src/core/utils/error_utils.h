@@ -32,13 +32,8 @@ public:
     static QCoro::Task<> runWithErrorHandling(QCoro::Task<T> action, FailureHandler onError,
                                               FinallyHandler onFinally = {})
     {
-        std::exception_ptr error;
-        try {
-            co_await std::move(action);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        finish(error, onError, onFinally);
+        return runWithErrorHandling([task = std::move(action)]() mutable { return std::move(task); },
+                                    std::move(onError), std::move(onFinally));
     }
 
     // The same with an action that makes the task when called. The callable is
