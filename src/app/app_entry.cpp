@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 #include "app/main_app.h"
 #include "core/di/service_locator.h"
 #include "core/platform/host_channel.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "core/utils/error_hooks.h"
 
@@ -71,6 +73,8 @@ QCoro::Task<bool> runApplication(StartupContext context)
     HostChannel *host = context.host;
     try {
         co_await AppConfig::initialize(std::move(context));
+        if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            AppTheme::apply(*application);
         auto *root = new MainApp();
         if (host)
             host->setRootView(root);

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "core/di/service_locator.h"
+#include "core/theme/app_theme.h"
 
 int main(int argc, char **argv)
 {
@@ -13,6 +14,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KelvoraTests"));
     QApplication::setApplicationName(QStringLiteral("kelvora-tests"));
+    // Screens under test look as they do in the application.
+    kelvora::AppTheme::apply(app);
     ::testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
     kelvora::serviceLocator().reset();

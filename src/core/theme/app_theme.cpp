@@ -1,0 +1,138 @@
+#include "core/theme/app_theme.h"
+
+#include <stdexcept>
+
+#include <QApplication>
+#include <QFontDatabase>
+
+#include "core/theme/text_styles.h"
+
+// Outside any namespace, as the resource initialiser requires.
+static void initThemeResources()
+{
+    Q_INIT_RESOURCE(fonts);
+    Q_INIT_RESOURCE(theme);
+}
+
+namespace kelvora {
+
+namespace {
+
+QString cssColor(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+ThemeData buildLight()
+{
+    ThemeData theme;
+    theme.primary = QColor::fromRgba(0xFFDD052B);
+    theme.onPrimary = Qt::white;
+    theme.secondary = Qt::transparent;
+    theme.onSecondary = Qt::white;
+    theme.error = QColor::fromRgba(0xFFF03738);
+    theme.onError = Qt::white;
+    theme.surface = Qt::white;
+    theme.onSurface = Qt::black;
+    theme.highlight = Qt::transparent;
+    theme.hover = Qt::transparent;
+    theme.scaffoldBackground = Qt::white;
+    theme.fontFamily = QStringLiteral("Poppins");
+    theme.inputDecoration.labelColor = QColor::fromRgba(0xFF91979D);
+    theme.inputDecoration.prefixColor = QColor::fromRgba(0xFF616568);
+    theme.inputDecoration.fillColor = Qt::white;
+    theme.inputDecoration.borderColor = QColor::fromRgba(0xFFE0E4E8);
+    theme.inputDecoration.focusedBorderColor = theme.primary;
+    return theme;
+}
+
+} // namespace
+
+QPalette ThemeData::palette() const
+{
+    QPalette p;
+    p.setColor(QPalette::Window, scaffoldBackground);
+    p.setColor(QPalette::WindowText, onSurface);
+    p.setColor(QPalette::Base, surface);
+    p.setColor(QPalette::AlternateBase, surface);
+    p.setColor(QPalette::Text, onSurface);
+    p.setColor(QPalette::Button, surface);
+    p.setColor(QPalette::ButtonText, onSurface);
+    p.setColor(QPalette::BrightText, onPrimary);
+    p.setColor(QPalette::PlaceholderText, inputDecoration.labelColor);
+    p.setColor(QPalette::ToolTipBase, surface);
+    p.setColor(QPalette::ToolTipText, onSurface);
+    // Selected text and focus marks follow the primary colour.
+    p.setColor(QPalette::Highlight, primary);
+    p.setColor(QPalette::HighlightedText, onPrimary);
+    p.setColor(QPalette::Link, primary);
+    p.setColor(QPalette::LinkVisited, primary);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, inputDecoration.labelColor);
+    return p;
+}
+
+QFont ThemeData::font() const
+{
+    QFont base(fontFamily);
+    return TextStyles::bodyLight.font(base);
+}
+
+QString ThemeData::styleSheet() const
+{
+    const InputDecorationTheme &d = inputDecoration;
+    const QString fields = QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QComboBox");
+    QString sheet;
+    sheet += fields + QStringLiteral(" { background-color: %1; color: %2; border: %3px solid %4; border-radius: %5px; "
+                                     "padding: 12px 16px; selection-background-color: %6; "
+                                     "selection-color: %7; }\n")
+                          .arg(cssColor(d.fillColor), cssColor(onSurface))
+                          .arg(d.borderWidth)
+                          .arg(cssColor(d.borderColor))
+                          .arg(d.borderRadius)
+                          .arg(cssColor(primary), cssColor(onPrimary));
+    sheet += QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus "
+                            "{ border-color: %1; }\n")
+                 .arg(cssColor(d.focusedBorderColor));
+    sheet += QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QComboBox:disabled "
+                            "{ border-color: %1; color: %2; }\n")
+                 .arg(cssColor(d.borderColor), cssColor(d.labelColor));
+    sheet += QStringLiteral("QComboBox::drop-down { border: none; width: 36px; }\n"
+                            "QComboBox::down-arrow { image: url(:/theme/chevron_down.svg); width: 16px; height: 16px; }\n");
+    return sheet;
+}
+
+const ThemeData &AppTheme::light()
+{
+    static const ThemeData theme = buildLight();
+    return theme;
+}
+
+void AppTheme::loadFonts()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    initThemeResources();
+    for (const char *file : {":/fonts/Poppins_400Regular.ttf", ":/fonts/Poppins_600SemiBold.ttf",
+                             ":/fonts/Poppins_700Bold.ttf"}) {
+        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+            throw std::runtime_error(std::string("Cannot load the font ") + file);
+    }
+    loaded = true;
+}
+
+void AppTheme::apply(QApplication &application)
+{
+    loadFonts();
+    const ThemeData &theme = light();
+    QApplication::setPalette(theme.palette());
+    QApplication::setFont(theme.font());
+    application.setStyleSheet(theme.styleSheet());
+}
+
+} // namespace kelvora
