@@ -11,12 +11,6 @@ QHash<QString, QString> &table()
     return values;
 }
 
-bool &loaded()
-{
-    static bool flag = false;
-    return flag;
-}
-
 QString unquote(QString value)
 {
     value = value.trimmed();
@@ -55,7 +49,6 @@ void Env::loadFromText(const QString &text)
         values.insert(line.left(eq).trimmed(), unquote(line.mid(eq + 1)));
     }
     table() = std::move(values);
-    loaded() = true;
 }
 
 QString Env::value(const QString &key, const QString &fallback)
@@ -68,15 +61,9 @@ bool Env::contains(const QString &key)
     return table().contains(key);
 }
 
-bool Env::isLoaded()
-{
-    return loaded();
-}
-
 void Env::clear()
 {
     table().clear();
-    loaded() = false;
 }
 
 } // namespace kelvora

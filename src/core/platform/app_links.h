@@ -1,35 +1,28 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
-#include <QStringList>
 #include <QUrl>
 
 namespace kelvora {
 
-// The operating system's deep-link source: links from the command line and
-// links handed over later by a second start. Links that arrive before anyone
-// listens are kept until the router takes them.
+// The operating system's deep-link source: the link the application was
+// started with, and links handed over later by a second start.
 class AppLinks final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppLinks)
 public:
-    static inline const QString scheme = QStringLiteral("kelvora");
-
     static AppLinks &instance();
 
-    // The arguments that are links of the application's scheme.
-    static QList<QUrl> linksFromArguments(const QStringList &arguments);
-
-    void deliver(const QUrl &link);
-    QList<QUrl> takePendingLinks() { return std::exchange(m_pending, {}); }
+    QUrl initialLink() const { return m_initialLink; }
+    void setInitialLink(const QUrl &link) { m_initialLink = link; }
+    void deliver(const QUrl &link) { emit linkReceived(link); }
 
 signals:
     void linkReceived(const QUrl &link);
 
 private:
     AppLinks() = default;
-    QList<QUrl> m_pending;
+    QUrl m_initialLink;
 };
 
 } // namespace kelvora

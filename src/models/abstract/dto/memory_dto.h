@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace kelvora {
+
+class MemoryTypeDTO;
+class RemoteDTO;
+class UserDTO;
+
+// A receiver memory with its type, owner and remotes.
+class MemoryDTO {
+public:
+    virtual ~MemoryDTO() = default;
+
+    virtual qint64 id() const = 0;
+    virtual std::optional<QString> documentId() const = 0;
+    virtual QString name() const = 0;
+    virtual std::optional<QString> address() const = 0;
+    virtual const MemoryTypeDTO &memoryType() const = 0;
+    virtual const UserDTO &user() const = 0;
+    virtual std::optional<QList<const RemoteDTO *>> remotes() const = 0;
+    virtual QDateTime createdAt() const = 0;
+    virtual QDateTime updatedAt() const = 0;
+    virtual bool isDeleted() const = 0;
+    virtual bool isBlocked() const = 0;
+
+protected:
+    MemoryDTO() = default;
+    MemoryDTO(const MemoryDTO &) = default;
+    MemoryDTO &operator=(const MemoryDTO &) = default;
+};
+
+} // namespace kelvora

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include "models/abstract/dto/control_board_entry_dto.h"
+#include "models/api/dto/control_board_model_relation_api_dto.h"
+#include "models/api/dto/gateway_relation_api_dto.h"
+#include "models/api/dto/user_relation_api_dto.h"
+
+namespace kelvora {
+
+// A saved board entry, full form.
+class ControlBoardEntryApiDTO final : public ControlBoardEntryDTO {
+public:
+    struct Fields {
+        qint64 id = 0;
+        QString documentId;
+        QString name;
+        QString address;
+        QDateTime createdAt;
+        QDateTime updatedAt;
+        bool isDeleted = false;
+        UserRelationApiDTO user;
+        ControlBoardModelRelationApiDTO controlBoardModel;
+        std::optional<GatewayRelationApiDTO> gateway;
+        QString configuration;
+        QString firmwareVersion;
+
+        bool operator==(const Fields &) const = default;
+    };
+
+    ControlBoardEntryApiDTO() = default;
+    explicit ControlBoardEntryApiDTO(Fields fields) : m_fields(std::move(fields)) {}
+
+    // Throws JsonRecordError naming the record and the key at fault.
+    static ControlBoardEntryApiDTO fromJson(const QJsonObject &json);
+    QJsonObject toJson() const;
+    const Fields &fields() const { return m_fields; }
+    bool operator==(const ControlBoardEntryApiDTO &other) const { return m_fields == other.m_fields; }
+
+    qint64 id() const override { return m_fields.id; }
+    std::optional<QString> documentId() const override { return m_fields.documentId; }
+    QString name() const override { return m_fields.name; }
+    QString address() const override { return m_fields.address; }
+    QDateTime createdAt() const override { return m_fields.createdAt; }
+    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    bool isDeleted() const override { return m_fields.isDeleted; }
+    const UserRelationDTO &user() const override { return m_fields.user; }
+    const ControlBoardModelRelationDTO &controlBoardModel() const override { return m_fields.controlBoardModel; }
+    QString configuration() const override { return m_fields.configuration; }
+    QString firmwareVersion() const override { return m_fields.firmwareVersion; }
+
+private:
+    Fields m_fields;
+};
+
+} // namespace kelvora

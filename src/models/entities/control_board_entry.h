@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "models/entities/control_board_model_relation.h"
+#include "models/entities/user_relation.h"
+
+namespace kelvora {
+
+class ControlBoardEntryDTO;
+
+// A saved board: what was read from it and where it is installed.
+struct ControlBoardEntry {
+    std::optional<qint64> id; // local row id; none before the first save
+    QString name;
+    QString address;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    bool isDeleted = false;
+    UserRelation user;
+    ControlBoardModelRelation controlBoardModel;
+    QString configuration;
+    QString firmwareVersion;
+
+    struct Changes {
+        std::optional<QString> name = std::nullopt;
+        std::optional<QString> address = std::nullopt;
+    };
+
+    // The owner is not read: a local create links the signed-in user.
+    static ControlBoardEntry fromDTO(const ControlBoardEntryDTO &dto);
+    ControlBoardEntry copyWith(const Changes &changes) const;
+    ControlBoardEntry copyWith() const { return copyWith(Changes()); }
+};
+
+} // namespace kelvora

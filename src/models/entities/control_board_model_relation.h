@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace kelvora {
+
+class ControlBoardModelRelationDTO;
+
+// A board model as a board entry or a gateway refers to it.
+struct ControlBoardModelRelation {
+    QString externalCode;
+    QString name;
+
+    static ControlBoardModelRelation fromDTO(const ControlBoardModelRelationDTO &dto);
+};
+
+} // namespace kelvora

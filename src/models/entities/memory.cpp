@@ -1,0 +1,37 @@
+#include "models/entities/memory.h"
+
+#include "models/abstract/dto/memory_dto.h"
+#include "models/abstract/dto/remote_dto.h"
+#include "models/entities/entity_list.h"
+
+namespace kelvora {
+
+Memory Memory::fromDTO(const MemoryDTO &dto)
+{
+    Memory memory;
+    memory.id = dto.id();
+    memory.name = dto.name();
+    memory.address = dto.address();
+    memory.memoryType = MemoryType::fromDTO(dto.memoryType());
+    memory.user = User::fromDTO(dto.user());
+    if (const auto remotes = dto.remotes())
+        memory.remotes = entitiesFromDTOs<Remote>(*remotes);
+    memory.createdAt = dto.createdAt();
+    memory.updatedAt = dto.updatedAt();
+    memory.isDeleted = dto.isDeleted();
+    memory.isBlocked = dto.isBlocked();
+    return memory;
+}
+
+Memory Memory::copyWith(const Changes &changes) const
+{
+    Memory copy = *this;
+    copy.address = changes.address.value_or(address);
+    copy.isBlocked = changes.isBlocked.value_or(isBlocked);
+    copy.memoryType = changes.memoryType.value_or(memoryType);
+    copy.name = changes.name.value_or(name);
+    copy.remotes = changes.remotes.value_or(remotes);
+    return copy;
+}
+
+} // namespace kelvora

@@ -1,0 +1,36 @@
+#include "models/entities/remote.h"
+
+#include "models/abstract/dto/remote_button_dto.h"
+#include "models/abstract/dto/remote_dto.h"
+#include "models/entities/entity_list.h"
+
+namespace kelvora {
+
+Remote Remote::fromDTO(const RemoteDTO &dto)
+{
+    Remote remote;
+    remote.id = dto.id();
+    remote.name = dto.name();
+    remote.code = dto.code();
+    remote.counter = dto.counter();
+    remote.type = dto.type();
+    if (const auto buttons = dto.remoteButtons())
+        remote.remoteButtons = entitiesFromDTOs<RemoteButton>(*buttons);
+    remote.createdAt = dto.createdAt();
+    remote.updatedAt = dto.updatedAt();
+    return remote;
+}
+
+Remote Remote::copyWith(const Changes &changes) const
+{
+    Remote copy = *this;
+    copy.createdAt = changes.createdAt.value_or(createdAt);
+    copy.id = changes.id.value_or(id);
+    copy.name = changes.name.value_or(name);
+    copy.remoteButtons = changes.remoteButtons.value_or(remoteButtons);
+    copy.type = changes.type.value_or(type);
+    copy.updatedAt = changes.updatedAt.value_or(updatedAt);
+    return copy;
+}
+
+} // namespace kelvora

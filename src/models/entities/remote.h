@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include "core/enums/remote_type.h"
+#include "models/entities/remote_button.h"
+
+namespace kelvora {
+
+class RemoteDTO;
+
+// A radio remote. Code and counter are decimal texts. Two remotes are equal
+// when their codes and their button lists are.
+struct Remote {
+    std::optional<qint64> id;
+    QString name;
+    QString code;
+    std::optional<QString> counter;
+    RemoteType type = RemoteType::physical;
+    std::optional<QList<RemoteButton>> remoteButtons;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+
+    // An outer optional left empty keeps the field; id and remoteButtons can be
+    // set to none with an engaged outer optional holding none.
+    struct Changes {
+        std::optional<QDateTime> createdAt = std::nullopt;
+        std::optional<std::optional<qint64>> id = std::nullopt;
+        std::optional<QString> name = std::nullopt;
+        std::optional<std::optional<QList<RemoteButton>>> remoteButtons = std::nullopt;
+        std::optional<RemoteType> type = std::nullopt;
+        std::optional<QDateTime> updatedAt = std::nullopt;
+    };
+
+    static Remote fromDTO(const RemoteDTO &dto);
+    Remote copyWith(const Changes &changes) const;
+    Remote copyWith() const { return copyWith(Changes()); }
+
+    bool operator==(const Remote &other) const
+    {
+        return code == other.code && remoteButtons == other.remoteButtons;
+    }
+};
+
+} // namespace kelvora

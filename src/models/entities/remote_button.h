@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+
+namespace kelvora {
+
+class RemoteButtonDTO;
+
+// A button of a remote and the receiver channel it drives. Equal when order
+// and channel are.
+struct RemoteButton {
+    std::optional<qint64> id;
+    int order = 0;
+    int channel = 0;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+
+    struct Changes {
+        std::optional<int> channel = std::nullopt;
+    };
+
+    static RemoteButton fromDTO(const RemoteButtonDTO &dto);
+    RemoteButton copyWith(const Changes &changes) const;
+    RemoteButton copyWith() const { return copyWith(Changes()); }
+
+    bool operator==(const RemoteButton &other) const { return order == other.order && channel == other.channel; }
+};
+
+} // namespace kelvora

@@ -1,0 +1,13 @@
+#include "models/entities/user.h"
+
+#include "models/abstract/dto/user_dto.h"
+
+namespace kelvora {
+
+User User::fromDTO(const UserDTO &dto)
+{
+    return {dto.id(),        dto.firstname(), dto.lastname(), dto.email(),
+            dto.createdAt(), dto.updatedAt(), dto.role(),     dto.hasCloud()};
+}
+
+} // namespace kelvora

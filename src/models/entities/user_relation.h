@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kelvora {
+
+// Marks a board entry's owner; it carries nothing, since a local create links
+// the signed-in user.
+struct UserRelation {};
+
+} // namespace kelvora
