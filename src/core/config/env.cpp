@@ -11,6 +11,12 @@ QHash<QString, QString> &table()
     return values;
 }
 
+bool &loaded()
+{
+    static bool flag = false;
+    return flag;
+}
+
 QString unquote(QString value)
 {
     value = value.trimmed();
@@ -49,6 +55,7 @@ void Env::loadFromText(const QString &text)
         values.insert(line.left(eq).trimmed(), unquote(line.mid(eq + 1)));
     }
     table() = std::move(values);
+    loaded() = true;
 }
 
 QString Env::value(const QString &key, const QString &fallback)
@@ -61,9 +68,15 @@ bool Env::contains(const QString &key)
     return table().contains(key);
 }
 
+bool Env::isLoaded()
+{
+    return loaded();
+}
+
 void Env::clear()
 {
     table().clear();
+    loaded() = false;
 }
 
 } // namespace kelvora

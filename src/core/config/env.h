@@ -14,6 +14,8 @@ public:
     static void loadFromText(const QString &text);
     static QString value(const QString &key, const QString &fallback = {});
     static bool contains(const QString &key);
+    // Whether a table has been loaded since start (or since clear()).
+    static bool isLoaded();
     static void clear();
 };
 

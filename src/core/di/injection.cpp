@@ -1,6 +1,7 @@
 #include "core/di/injection.h"
 
 #include "core/di/service_locator.h"
+#include "core/network/api_client.h"
 #include "services/app_service.h"
 
 namespace kelvora {
@@ -9,6 +10,11 @@ namespace {
 QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
 {
     locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
+
+    auto apiClient = std::make_shared<ApiClient>();
+    apiClient->configure();
+    locator.registerSingleton(std::move(apiClient));
+
     locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
     co_return;
 }

@@ -20,6 +20,9 @@ enum class ApiErrorKind {
     unknown, // no HTTP answer at all (refused, reset, unreadable body, ...)
 };
 
+// The kind's name as it appears in log lines, e.g. "receiveTimeout".
+QString apiErrorKindName(ApiErrorKind kind);
+
 // The HTTP client's own error: what failed, the answer's status and body when
 // there was one, and the path of the request.
 class ApiError : public std::runtime_error {
@@ -35,6 +38,8 @@ public:
     const QString &message() const { return m_message; }
     const QString &requestPath() const { return m_requestPath; }
     std::optional<int> statusCode() const { return m_statusCode; }
+    // Whether the server answered at all (a status was received).
+    bool hasResponse() const { return m_statusCode.has_value(); }
     const QByteArray &responseBody() const { return m_responseBody; }
 
 private:

@@ -1,0 +1,457 @@
+#include "core/routing/app_router.h"
+
+#include <QLoggingCategory>
+#include <QUrlQuery>
+
+#include "core/di/service_locator.h"
+#include "core/platform/app_links.h"
+#include "core/routing/navigation_failure.h"
+#include "core/routing/route_error_view.h"
+#include "core/routing/route_guard.h"
+#include "core/routing/route_result_slot.h"
+#include "core/routing/route_screens.h"
+#include "core/utils/async.h"
+#include "core/utils/error_hooks.h"
+
+namespace kelvora {
+
+Q_LOGGING_CATEGORY(lcRouter, "kelvora.router", QtFatalMsg)
+
+namespace {
+
+// A link's query can hold a reset code: it never reaches a log line.
+QString redacted(const QUrl &link)
+{
+    return link.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+QString failureKey(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CustomException &failure) {
+        return failure.translationKey();
+    } catch (...) {
+        return QStringLiteral("failures.unknown");
+    }
+}
+
+} // namespace
+
+AppRouter::Options AppRouter::defaultOptions()
+{
+    Options options;
+    options.screens = boundScreens();
+    if (serviceLocator().isRegistered<BuildConfig>())
+        options.variant = serviceLocator().get<BuildConfig>().variant;
+    return options;
+}
+
+AppRouter::AppRouter(QObject *parent) : AppRouter(defaultOptions(), parent) {}
+
+AppRouter::AppRouter(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_view(new RouterView(this))
+{
+    m_view->setAnimated(m_options.animated);
+    connect(m_view, &RouterView::modalDismissRequested, this, [this](QWidget *content) { closeModal(content); });
+    if (serviceLocator().isRegistered<AppLinks>()) {
+        connect(&serviceLocator().get<AppLinks>(), &AppLinks::linkReceived, this, [this](const QUrl &link) {
+            if (m_started)
+                handleDeepLink(link);
+            else
+                m_linksBeforeStart.append(link);
+        });
+    }
+}
+
+AppRouter::~AppRouter()
+{
+    for (const Entry &entry : m_stack) {
+        if (entry.slot)
+            entry.slot->complete({});
+    }
+    for (const ModalEntry &modal : m_modals)
+        modal.slot->complete({});
+    if (m_held && m_held->op.slot)
+        m_held->op.slot->complete({});
+    for (const NavOp &op : m_queue) {
+        if (op.slot)
+            op.slot->complete({});
+    }
+    delete m_view.data();
+}
+
+AppRouter *AppRouter::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (const auto *view = qobject_cast<const RouterView *>(w))
+            return view->router();
+    }
+    return nullptr;
+}
+
+void AppRouter::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    for (const RouteDefinition &def : routes()) {
+        if (def.path == QLatin1String("/")) {
+            replaceAll({PageRouteInfo(def.name)});
+            break;
+        }
+    }
+    QList<QUrl> links = std::exchange(m_linksBeforeStart, {});
+    if (serviceLocator().isRegistered<AppLinks>())
+        links = serviceLocator().get<AppLinks>().takePendingLinks() + links;
+    for (const QUrl &link : std::as_const(links))
+        handleDeepLink(link);
+}
+
+void AppRouter::push(PageRouteInfo route)
+{
+    enqueue({OpKind::push, {std::move(route)}, nullptr});
+}
+
+QCoro::Task<QVariant> AppRouter::pushForResult(PageRouteInfo route)
+{
+    auto slot = std::make_shared<RouteResultSlot>();
+    enqueue({OpKind::push, {std::move(route)}, slot});
+    co_return co_await RouteResultSlot::wait(slot);
+}
+
+void AppRouter::replace(PageRouteInfo route)
+{
+    enqueue({OpKind::replace, {std::move(route)}, nullptr});
+}
+
+void AppRouter::replaceAll(QList<PageRouteInfo> routes)
+{
+    if (!routes.isEmpty())
+        enqueue({OpKind::replaceAll, std::move(routes), nullptr});
+}
+
+void AppRouter::pushPath(const QString &location)
+{
+    for (const PageRouteInfo &route : pathToRoutes(location))
+        push(route);
+}
+
+QList<PageRouteInfo> AppRouter::pathToRoutes(const QString &location) const
+{
+    const qsizetype mark = location.indexOf(QLatin1Char('?'));
+    const QString path = mark < 0 ? location : location.left(mark);
+    QMap<QString, QString> query;
+    if (mark >= 0) {
+        for (const auto &[key, value] : QUrlQuery(location.mid(mark + 1)).queryItems(QUrl::FullyDecoded))
+            query.insert(key, value);
+    }
+    for (const RouteDefinition &def : routes()) {
+        if (def.path != path)
+            continue;
+        if (def.name == ResetPasswordRoute::name) {
+            const std::optional<QString> code =
+                query.contains(QStringLiteral("code")) ? std::optional(query.value(QStringLiteral("code"))) : std::nullopt;
+            return {PageRouteInfo(def.name, std::make_shared<ResetPasswordRouteArgs>(std::nullopt, code), query)};
+        }
+        if (def.needsArgs)
+            throw NavigationFailure(QStringLiteral("%1 needs arguments and can not be opened by path").arg(def.name));
+        return {PageRouteInfo(def.name, nullptr, query)};
+    }
+    throw NavigationFailure(QStringLiteral("No route matches the location %1").arg(path));
+}
+
+void AppRouter::handleDeepLink(const QUrl &link)
+{
+    QString location;
+    if (link.scheme() == QLatin1String("kelvora"))
+        location = link.host().isEmpty() ? link.path() : QLatin1Char('/') + link.host() + link.path();
+    else
+        location = link.path();
+    if (!link.query().isEmpty())
+        location += QLatin1Char('?') + link.query(QUrl::FullyEncoded);
+    try {
+        pushPath(location);
+    } catch (...) {
+        qCCritical(lcRouter).noquote() << "Failed to handle deep link:" << redacted(link)
+                                       << ErrorHooks::describe(std::current_exception());
+    }
+}
+
+bool AppRouter::pop(QVariant result)
+{
+    if (!m_modals.empty()) {
+        closeModal(m_modals.back().content, std::move(result));
+        return true;
+    }
+    if (!canPop())
+        return false;
+    const QString popped = m_stack.back().route.routeName();
+    removeTop(std::move(result));
+    m_view->revealPage(m_stack.back().screen);
+    emit didPop(popped, m_stack.back().route.routeName());
+    emit stackChanged();
+    return true;
+}
+
+void AppRouter::popUntilRouteWithName(const QString &routeName)
+{
+    while (canPop() && m_stack.back().route.routeName() != routeName)
+        pop();
+}
+
+QString AppRouter::currentRouteName() const
+{
+    return m_stack.empty() ? QString() : m_stack.back().route.routeName();
+}
+
+QStringList AppRouter::stackRouteNames() const
+{
+    QStringList names;
+    for (const Entry &entry : m_stack)
+        names.append(entry.route.routeName());
+    return names;
+}
+
+QWidget *AppRouter::currentScreen() const
+{
+    return m_stack.empty() ? nullptr : m_stack.back().screen.data();
+}
+
+QCoro::Task<QVariant> AppRouter::showModal(QWidget *content, ModalStyle style, bool dismissible)
+{
+    auto slot = std::make_shared<RouteResultSlot>();
+    m_modals.push_back({content, slot});
+    m_view->addModal(content, style, dismissible);
+    co_return co_await RouteResultSlot::wait(slot);
+}
+
+void AppRouter::closeModal(QWidget *content, QVariant result)
+{
+    const auto it = std::find_if(m_modals.begin(), m_modals.end(),
+                                 [content](const ModalEntry &m) { return m.content == content; });
+    if (it == m_modals.end())
+        return;
+    const auto slot = it->slot;
+    m_modals.erase(it);
+    m_view->removeModal(content);
+    slot->complete(std::move(result));
+}
+
+void AppRouter::reevaluateGuards()
+{
+    if (m_held)
+        enqueue({OpKind::reevaluate, {}, nullptr});
+}
+
+void AppRouter::enqueue(NavOp op)
+{
+    m_queue.push_back(std::move(op));
+    if (!m_draining) {
+        m_draining = true;
+        runDetached(drain(this));
+    }
+}
+
+QCoro::Task<> AppRouter::drain(QPointer<AppRouter> self)
+{
+    while (self && !self->m_queue.empty()) {
+        NavOp op = std::move(self->m_queue.front());
+        self->m_queue.pop_front();
+        co_await execute(self, std::move(op), false);
+    }
+    if (self)
+        self->m_draining = false;
+}
+
+QCoro::Task<> AppRouter::execute(QPointer<AppRouter> self, NavOp op, bool isRedirect)
+{
+    std::optional<int> baseDepth;
+    if (op.kind == OpKind::reevaluate) {
+        if (!self->m_held)
+            co_return;
+        baseDepth = self->m_held->baseDepth;
+        op = self->m_held->op;
+    }
+    for (const PageRouteInfo &route : std::as_const(op.routes)) {
+        const std::optional<RouteDefinition> def = self->definition(route.routeName());
+        if (!def) {
+            self->failUnknownRoute(op, route);
+            co_return;
+        }
+        if (!def->guarded || !self->m_options.guard)
+            continue;
+        const std::shared_ptr<RouteGuard> guard = self->m_options.guard();
+        auto resolver = std::make_shared<NavigationResolver>(route);
+        std::exception_ptr error;
+        try {
+            co_await guard->onNavigation(resolver, self);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (error) {
+            self->failGuard(op, route, error);
+            co_return;
+        }
+        const NavigationResolver::Decision decision = resolver->decision();
+        if (decision == NavigationResolver::Decision::proceed)
+            continue;
+        if (decision == NavigationResolver::Decision::redirect) {
+            if (std::optional<NavOp> redirect = self->hold(op, *resolver, isRedirect))
+                co_await execute(self, std::move(*redirect), true);
+        } else if (op.slot) {
+            op.slot->complete({});
+        }
+        co_return;
+    }
+    if (baseDepth) {
+        // Let through: the redirect pages go and the requested page shows.
+        self->m_held.reset();
+        self->truncate(*baseDepth);
+    }
+    self->apply(op);
+}
+
+void AppRouter::failUnknownRoute(const NavOp &op, const PageRouteInfo &route)
+{
+    failOp(op, std::make_exception_ptr(NavigationFailure(QStringLiteral("Unknown route %1").arg(route.routeName()))));
+}
+
+void AppRouter::failGuard(const NavOp &op, const PageRouteInfo &route, std::exception_ptr error)
+{
+    qCWarning(lcRouter).noquote() << "Guard failed for" << route.routeName() << ErrorHooks::describe(error);
+    const NavOp retryOp{op.kind, op.routes, nullptr};
+    QPointer<AppRouter> router = this;
+    showErrorPage(new RouteErrorView(QStringLiteral("miscellaneous.errors.navigation_failed.title"),
+                                     failureKey(error), {}, [router, retryOp] {
+                                         if (!router)
+                                             return;
+                                         router->pop();
+                                         router->enqueue(retryOp);
+                                     }));
+    failOp(op, error);
+}
+
+std::optional<AppRouter::NavOp> AppRouter::hold(const NavOp &op, const NavigationResolver &resolver, bool isRedirect)
+{
+    if (isRedirect) {
+        failOp(op, std::make_exception_ptr(NavigationFailure(
+                       QStringLiteral("%1 redirects to a guarded route").arg(resolver.route().routeName()))));
+        return std::nullopt;
+    }
+    const PageRouteInfo &target = *resolver.redirectTarget();
+    const int base = m_held ? m_held->baseDepth : static_cast<int>(m_stack.size());
+    if (m_held && m_held->op.slot && m_held->op.slot != op.slot)
+        m_held->op.slot->complete({});
+    m_held = Held{op, base};
+    // The redirect page never stacks twice.
+    for (std::size_t i = base; i < m_stack.size(); ++i) {
+        if (m_stack[i].route.routeName() == target.routeName())
+            return std::nullopt;
+    }
+    NavOp push;
+    push.routes.append(target);
+    return push;
+}
+
+void AppRouter::apply(const NavOp &op)
+{
+    QList<QWidget *> screens;
+    for (const PageRouteInfo &route : op.routes) {
+        QWidget *screen = nullptr;
+        std::exception_ptr error;
+        try {
+            screen = buildScreen(route);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!screen) {
+            qDeleteAll(screens);
+            qCWarning(lcRouter).noquote() << "No screen for" << route.routeName();
+            showErrorPage(new RouteErrorView(QStringLiteral("miscellaneous.errors.screen_unavailable.title"),
+                                             QStringLiteral("miscellaneous.errors.screen_unavailable.message"),
+                                             {{QStringLiteral("route"), route.routeName()}}));
+            failOp(op, error ? error
+                             : std::make_exception_ptr(NavigationFailure(
+                                   QStringLiteral("No screen is bound to %1").arg(route.routeName()))));
+            return;
+        }
+        screens.append(screen);
+    }
+    switch (op.kind) {
+    case OpKind::replace:
+        if (!m_stack.empty())
+            removeTop({});
+        break;
+    case OpKind::replaceAll:
+        truncate(0);
+        break;
+    case OpKind::push:
+    case OpKind::reevaluate:
+        break;
+    }
+    for (qsizetype i = 0; i < op.routes.size(); ++i)
+        pushEntry(op.routes[i], screens[i], i + 1 == op.routes.size() ? op.slot : nullptr);
+    emit stackChanged();
+}
+
+QWidget *AppRouter::buildScreen(const PageRouteInfo &route)
+{
+    const auto builder = m_options.screens.constFind(route.routeName());
+    if (builder == m_options.screens.constEnd() || !*builder)
+        return nullptr;
+    return (*builder)(route);
+}
+
+void AppRouter::pushEntry(PageRouteInfo route, QWidget *screen, std::shared_ptr<RouteResultSlot> slot)
+{
+    const QString name = route.routeName();
+    m_stack.push_back({std::move(route), screen, std::move(slot)});
+    m_view->addPage(screen);
+    emit didPush(name);
+}
+
+void AppRouter::truncate(int depth)
+{
+    if (static_cast<int>(m_stack.size()) <= depth)
+        return;
+    while (static_cast<int>(m_stack.size()) > depth)
+        removeTop({});
+    if (!m_stack.empty())
+        m_view->revealPage(m_stack.back().screen);
+    emit stackChanged();
+}
+
+void AppRouter::removeTop(QVariant result)
+{
+    Entry entry = std::move(m_stack.back());
+    m_stack.pop_back();
+    m_view->removePage(entry.screen);
+    if (entry.slot)
+        entry.slot->complete(std::move(result));
+}
+
+void AppRouter::showErrorPage(QWidget *page)
+{
+    pushEntry(PageRouteInfo(QString()), page, nullptr);
+    emit stackChanged();
+}
+
+void AppRouter::failOp(const NavOp &op, std::exception_ptr error)
+{
+    if (op.slot)
+        op.slot->fail(error);
+}
+
+std::optional<RouteDefinition> AppRouter::definition(const QString &routeName) const
+{
+    for (const RouteDefinition &def : routes()) {
+        if (def.name == routeName)
+            return def;
+    }
+    return std::nullopt;
+}
+
+} // namespace kelvora

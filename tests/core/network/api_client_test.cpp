@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QCoroTimer>
+#include <QTcpServer>
+
+#include "core/config/env.h"
+#include "core/di/injection.h"
+#include "core/di/service_locator.h"
+#include "core/network/api_client.h"
+#include "support/cloud_double.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
+#include "support/test_fixture.h"
+#include "support/unanswered_port.h"
+
+namespace kelvora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CloudDouble;
+using test::CloudFault;
+using test::CloudRequest;
+using test::CloudResponse;
+
+const QString failureLine = QStringLiteral("Network Request Failed: ");
+
+class ApiClientTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        ASSERT_TRUE(cloud.start());
+        // Answers with what it received, so a test can see both directions.
+        cloud.addRoute("POST", "/echo", [](const CloudRequest &request) {
+            return CloudResponse::json(QJsonObject{{"received", request.json()}});
+        });
+        cloud.addRoute("GET", "/items/{id}", [](const CloudRequest &request) {
+            return CloudResponse::json(QJsonObject{{"id", request.params.value("id")}});
+        });
+    }
+
+    void TearDown() override
+    {
+        Env::clear();
+        KelvoraTest::TearDown();
+    }
+
+    ApiClientOptions options(std::chrono::milliseconds timeout = ApiClient::defaultTimeout) const
+    {
+        return {cloud.baseUrl(), timeout, std::chrono::milliseconds{0}, timeout};
+    }
+
+    // A client set up as start-up sets it up, with "BASE_URL" pointing at baseUrl.
+    static std::unique_ptr<ApiClient> configuredClient(const QString &baseUrl)
+    {
+        Env::loadFromText(QStringLiteral("BASE_URL=") + baseUrl);
+        auto client = std::make_unique<ApiClient>();
+        client->configure();
+        return client;
+    }
+
+    // Runs the call and gives its error; fails the test when it succeeds.
+    static ApiError failureOf(QCoro::Task<ApiResponse> call)
+    {
+        try {
+            test::runTask(std::move(call));
+        } catch (const ApiError &error) {
+            return error;
+        }
+        ADD_FAILURE() << "the call succeeded";
+        return ApiError(ApiErrorKind::unknown, {}, {});
+    }
+
+    static int networkFailuresIn(const test::LogCapture &log)
+    {
+        int count = 0;
+        for (const QString &line : log.messages())
+            count += line.startsWith(failureLine) ? 1 : 0;
+        return count;
+    }
+
+    CloudDouble cloud;
+};
+
+TEST_F(ApiClientTest, BearerHeaderIsSentWhileSetAndAbsentOnceRemoved)
+{
+    ApiClient client(options());
+    test::runTask(client.get("/items/1"));
+    client.setBearerToken("abc.def");
+    test::runTask(client.get("/items/2"));
+
+    // A call keeps the header it started with.
+    cloud.setFault("GET", "/items/3", {.delay = 100ms});
+    auto pending = client.get("/items/3");
+    client.removeBearerToken();
+    test::runTask(std::move(pending));
+    test::runTask(client.get("/items/4"));
+
+    const auto &log = cloud.requests();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_FALSE(log[0].hasHeader("Authorization"));
+    EXPECT_EQ(log[1].header("Authorization"), "Bearer abc.def");
+    EXPECT_EQ(log[2].header("Authorization"), "Bearer abc.def");
+    EXPECT_FALSE(log[3].hasHeader("Authorization")) << log[3].header("Authorization").toStdString();
+    EXPECT_FALSE(client.defaultHeaders().contains("Authorization"));
+}
+
+TEST_F(ApiClientTest, SendsJsonBodiesAndDecodesJsonAnswers)
+{
+    ApiClient client(options());
+    const QJsonObject body{{"name", "Cancello nord ü"}, {"count", 3}, {"nested", QJsonArray{1, true, QJsonValue::Null}}};
+    for (const QByteArray &method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("PATCH"), QByteArray("DELETE")}) {
+        SCOPED_TRACE(method.toStdString());
+        cloud.addRoute(method, "/things/{id}", [](const CloudRequest &request) {
+            return CloudResponse::json(QJsonObject{{"id", request.params.value("id")}, {"received", request.json()}});
+        });
+        ApiResponse response;
+        if (method == "POST")
+            response = test::runTask(client.post("/things/7", body));
+        else if (method == "PUT")
+            response = test::runTask(client.put("/things/7", body));
+        else if (method == "PATCH")
+            response = test::runTask(client.patch("/things/7", body));
+        else
+            response = test::runTask(client.deleteRequest("/things/7", body));
+        EXPECT_EQ(response.statusCode, 200);
+        EXPECT_EQ(response.data, QJsonValue(QJsonObject{{"id", "7"}, {"received", body}}));
+        const CloudRequest &received = cloud.requests().last();
+        EXPECT_EQ(received.method, method);
+        EXPECT_EQ(received.header("Content-Type"), "application/json");
+        EXPECT_EQ(received.json(), QJsonValue(body));
+    }
+
+    // Any JSON answer decodes; an empty one is null.
+    const struct {
+        QByteArray body;
+        QJsonValue expected;
+    } answers[] = {
+        {R"({"a":{"b":[1,2]}})", QJsonObject{{"a", QJsonObject{{"b", QJsonArray{1, 2}}}}}},
+        {R"([{"code":"it"}])", QJsonArray{QJsonObject{{"code", "it"}}}},
+        {R"("text")", QJsonValue("text")},
+        {"42", QJsonValue(42)},
+        {"", QJsonValue(QJsonValue::Null)},
+    };
+    for (const auto &answer : answers) {
+        SCOPED_TRACE(answer.body.toStdString());
+        cloud.setFault("GET", "/items/1", {.body = answer.body, .times = 1});
+        const ApiResponse response = test::runTask(client.get("/items/1"));
+        EXPECT_EQ(response.data, answer.expected);
+        EXPECT_EQ(response.body, answer.body);
+    }
+    EXPECT_FALSE(cloud.requestsTo("GET", "/items/1").first().hasHeader("Content-Type"));
+}
+
+TEST_F(ApiClientTest, AnswerThatIsNotJsonFailsWithAClearClientError)
+{
+    ApiClient client(options());
+    for (const QByteArray &body : {QByteArray("<html>Bad gateway</html>"), QByteArray("{\"a\":"), QByteArray("1 2")}) {
+        SCOPED_TRACE(body.toStdString());
+        cloud.setFault("GET", "/items/1", {.body = body, .times = 1});
+        const ApiError error = failureOf(client.get("/items/1"));
+        EXPECT_EQ(error.kind(), ApiErrorKind::unknown);
+        EXPECT_TRUE(error.message().contains("not valid JSON")) << error.message().toStdString();
+        EXPECT_EQ(error.statusCode(), 200);
+        EXPECT_EQ(error.responseBody(), body);
+        EXPECT_EQ(error.requestPath(), "/items/1");
+    }
+
+    // Where raw bytes are expected the same body is fine.
+    cloud.setFault("GET", "/items/1", {.body = "<html>", .times = 1});
+    ApiRequest request;
+    request.path = "/items/1";
+    request.responseType = ResponseType::bytes;
+    EXPECT_EQ(test::runTask(client.send(request)).body, "<html>");
+}
+
+TEST_F(ApiClientTest, ErrorStatusesFailWithTheAnswerAndOnlyServerErrorsCountAsNetworkFailures)
+{
+    const auto client = configuredClient(cloud.baseUrl());
+    const struct {
+        int status;
+        bool networkFailure;
+    } cases[] = {{400, false}, {401, false}, {403, false}, {404, false}, {500, true}, {502, true}, {503, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        test::LogCapture log("kelvora.network");
+        cloud.setFault("GET", "/items/{id}", {.status = c.status, .times = 1});
+        const ApiError error = failureOf(client->get("/items/9"));
+        EXPECT_EQ(error.kind(), ApiErrorKind::badResponse);
+        EXPECT_EQ(error.statusCode(), c.status);
+        EXPECT_EQ(error.requestPath(), "/items/9");
+        EXPECT_EQ(QJsonDocument::fromJson(error.responseBody())["error"]["status"].toInt(), c.status);
+        EXPECT_TRUE(error.message().contains(QString::number(c.status)));
+        EXPECT_EQ(networkFailuresIn(log), c.networkFailure ? 1 : 0);
+        if (c.networkFailure) {
+            EXPECT_EQ(log.messages().first(), failureLine + error.message());
+        }
+    }
+}
+
+TEST_F(ApiClientTest, CallsWithoutAnHttpAnswerAreToldApartAndCountAsNetworkFailures)
+{
+    test::UnansweredPort unanswered;
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString closedUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+
+    const struct {
+        const char *name;
+        QString baseUrl;
+        CloudFault fault;
+        ApiErrorKind kind;
+    } cases[] = {
+        {"never connects", unanswered.baseUrl(), {}, ApiErrorKind::connectionTimeout},
+        {"never answers", cloud.baseUrl(), {.delay = 3s}, ApiErrorKind::receiveTimeout},
+        {"refused", closedUrl, {}, ApiErrorKind::unknown},
+        {"cut off", cloud.baseUrl(), {.cutOff = true}, ApiErrorKind::unknown},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto client = configuredClient(c.baseUrl);
+        cloud.clearFaults();
+        cloud.setFault("GET", "/items/{id}", c.fault);
+        test::LogCapture log("kelvora.network");
+        ApiRequest request;
+        request.path = "/items/1";
+        request.connectTimeout = 300ms;
+        request.receiveTimeout = 300ms;
+        QElapsedTimer clock;
+        clock.start();
+        const ApiError error = failureOf(client->send(request));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(apiErrorKindName(error.kind()), apiErrorKindName(c.kind)) << error.message().toStdString();
+        EXPECT_FALSE(error.hasResponse());
+        EXPECT_EQ(error.requestPath(), "/items/1");
+        EXPECT_EQ(networkFailuresIn(log), 1);
+    }
+}
+
+TEST_F(ApiClientTest, RequestTimeoutsReplaceTheClientDefaults)
+{
+    ApiClient client(options(300ms));
+    cloud.setFault("GET", "/items/{id}", {.delay = 700ms});
+
+    // The client's own limit ends the call ...
+    EXPECT_EQ(failureOf(client.get("/items/1")).kind(), ApiErrorKind::receiveTimeout);
+
+    // ... a longer one for a single call lets it finish, and the next call is back to the default.
+    ApiRequest slow;
+    slow.path = "/items/2";
+    slow.receiveTimeout = 3s;
+    slow.sendTimeout = 3s;
+    EXPECT_EQ(test::runTask(client.send(slow)).data, QJsonValue(QJsonObject{{"id", "2"}}));
+    EXPECT_EQ(failureOf(client.get("/items/3")).kind(), ApiErrorKind::receiveTimeout);
+
+    // A shorter one cuts a call the default would have let through.
+    ApiClient patient(options(3s));
+    ApiRequest hurried;
+    hurried.path = "/items/4";
+    hurried.receiveTimeout = 200ms;
+    EXPECT_EQ(failureOf(patient.send(hurried)).kind(), ApiErrorKind::receiveTimeout);
+    EXPECT_EQ(test::runTask(patient.get("/items/5")).statusCode, 200);
+}
+
+// Records its turn; resolves or repeats when told to.
+class RecordingHook final : public ApiInterceptor {
+public:
+    RecordingHook(QString name, QStringList *trace, const test::LogCapture *log)
+        : m_name(std::move(name)), m_trace(trace), m_log(log)
+    {
+    }
+
+    QCoro::Task<std::optional<ApiResponse>> onError(ApiError error, ApiRequest request) override
+    {
+        // The logging hook has run before any appended hook.
+        m_trace->append(m_name + (m_log->messages().isEmpty() ? "" : " after log") + " " +
+                        QString::number(error.statusCode().value_or(0)));
+        if (repeatWith && !request.isRepeat && error.statusCode() == 401) {
+            co_await QCoro::sleepFor(20ms); // answers later, as a token refresh would
+            request.headers.insert("Authorization", "Bearer " + repeatWith->toUtf8());
+            request.isRepeat = true;
+            co_return co_await client->send(request);
+        }
+        co_return std::nullopt;
+    }
+
+    std::optional<QString> repeatWith;
+    ApiClient *client = nullptr;
+
+private:
+    QString m_name;
+    QStringList *m_trace;
+    const test::LogCapture *m_log;
+};
+
+TEST_F(ApiClientTest, FailedCallsPassTheLoggingHookFirstThenAppendedHooksInOrder)
+{
+    const auto client = configuredClient(cloud.baseUrl());
+    test::LogCapture log("kelvora.network");
+    QStringList trace;
+    auto first = std::make_shared<RecordingHook>("first", &trace, &log);
+    auto second = std::make_shared<RecordingHook>("second", &trace, &log);
+    client->addInterceptor(first);
+    client->addInterceptor(second);
+
+    cloud.setFault("GET", "/items/{id}", {.status = 503, .times = 1});
+    const ApiError error = failureOf(client->get("/items/1"));
+    EXPECT_EQ(error.statusCode(), 503);
+    EXPECT_EQ(trace, (QStringList{"first after log 503", "second after log 503"}));
+
+    // A successful call passes no hook.
+    trace.clear();
+    log.clear();
+    test::runTask(client->get("/items/1"));
+    EXPECT_TRUE(trace.isEmpty());
+
+    // A hook may resolve the call with a new answer: here it repeats it once
+    // with a fresh header, and the hooks after it do not run.
+    cloud.addRoute("GET", "/guarded", [](const CloudRequest &request) {
+        return request.header("Authorization") == "Bearer fresh" ? CloudResponse::json(QJsonObject{{"ok", true}})
+                                                                 : CloudResponse::error(401, "expired");
+    });
+    client->setBearerToken("stale");
+    first->client = client.get();
+    first->repeatWith = QStringLiteral("fresh");
+    trace.clear();
+    const ApiResponse response = test::runTask(client->get("/guarded"));
+    EXPECT_EQ(response.data, QJsonValue(QJsonObject{{"ok", true}}));
+    EXPECT_EQ(trace, (QStringList{"first 401"}));
+    const auto calls = cloud.requestsTo("GET", "/guarded");
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].header("Authorization"), "Bearer stale");
+    EXPECT_EQ(calls[1].header("Authorization"), "Bearer fresh");
+
+    // The repeat that fails again reaches the caller after the rest of the chain.
+    first->repeatWith = QStringLiteral("wrong");
+    trace.clear();
+    EXPECT_EQ(failureOf(client->get("/guarded")).statusCode(), 401);
+    EXPECT_EQ(trace, (QStringList{"first 401", "first 401", "second 401"}));
+}
+
+TEST_F(ApiClientTest, QueryParametersKeepTheirOrderAndTheServiceForms)
+{
+    ApiClient client(options());
+    cloud.addRoute("GET", "/list", [](const CloudRequest &) { return CloudResponse::json(QJsonArray{}); });
+    const QDateTime ts(QDate(2025, 4, 22), QTime(14, 3, 8), Qt::UTC);
+    test::runTask(client.get("/list", {{"offset", 0},
+                                       {"limit", 2000},
+                                       {"search", QStringLiteral("porta a/b & ü")},
+                                       {"missing", QVariant()},
+                                       {"ts", ts},
+                                       {"ratio", 0.5},
+                                       {"flag", true}}));
+    const CloudRequest &received = cloud.requests().last();
+    EXPECT_EQ(received.query.toString(QUrl::FullyEncoded),
+              "offset=0&limit=2000&search=porta+a%2Fb+%26+%C3%BC&ts=2025-04-22%2014:03:08.000Z&ratio=0.5&flag=true");
+    EXPECT_EQ(received.queryValue("search"), QStringLiteral("porta a/b & ü"));
+}
+
+TEST_F(ApiClientTest, DownloadStreamsIntoTheFileAndLeavesNothingWhenItFails)
+{
+    ApiClient client(options());
+    QByteArray firmware;
+    for (int i = 0; i < 200000; ++i)
+        firmware.append(char(i % 251));
+    cloud.addRoute("GET", "/firmware/download", [&firmware](const CloudRequest &) {
+        return CloudResponse::bytes(firmware);
+    });
+
+    const QString target = tempPath("firmware/dir/board.hex");
+    QList<std::pair<qint64, qint64>> progress;
+    const auto onProgress = [&progress](qint64 received, qint64 total) { progress.append({received, total}); };
+    test::runTask(client.download("/firmware/download", {{"path", "dir/board.hex"}}, target, onProgress));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), firmware);
+    written.close();
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), (std::pair<qint64, qint64>{firmware.size(), firmware.size()}));
+    EXPECT_EQ(cloud.requests().last().queryValue("path"), "dir/board.hex");
+
+    // A failed download keeps what was there and writes nothing new.
+    for (const CloudFault &fault : {CloudFault{.status = 404}, CloudFault{.cutOff = true}}) {
+        cloud.setFault("GET", "/firmware/download", fault);
+        const ApiError error = failureOf(client.download("/firmware/download", {}, target));
+        EXPECT_EQ(error.requestPath(), "/firmware/download");
+        const QString fresh = tempPath("firmware/other.hex");
+        failureOf(client.download("/firmware/download", {}, fresh));
+        EXPECT_FALSE(QFile::exists(fresh));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), firmware);
+        written.close();
+    }
+    // No half-written or temporary file stays behind.
+    EXPECT_EQ(QDir(tempPath("firmware/dir")).entryList(QDir::Files | QDir::Hidden), QStringList{"board.hex"});
+    EXPECT_TRUE(QDir(tempPath("firmware")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(ApiClientTest, ConfigurationReadsTheEnvironmentAndRegistersTheSharedClient)
+{
+    // Start-up loads the environment before the container is filled.
+    Env::clear();
+    EXPECT_THROW(ApiClient().configure(), EnvNotInitializedError);
+
+    Env::loadFromText(QStringLiteral("BASE_URL=") + cloud.baseUrl());
+    test::runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(serviceLocator().isRegistered<ApiClient>());
+    ApiClient &shared = serviceLocator().get<ApiClient>();
+    EXPECT_EQ(shared.baseUrl(), cloud.baseUrl());
+    EXPECT_EQ(shared.options().connectTimeout, 10s);
+    EXPECT_EQ(shared.options().receiveTimeout, 10s);
+    EXPECT_EQ(shared.options().sendTimeout, 0ms);
+    EXPECT_TRUE(shared.defaultHeaders().isEmpty());
+    EXPECT_EQ(test::runTask(shared.get("/items/5")).data, QJsonValue(QJsonObject{{"id", "5"}}));
+
+    // Without "BASE_URL" the base is empty and calls fail with the client's error.
+    Env::loadFromText(QStringLiteral("OTHER=1"));
+    ApiClient bare;
+    bare.configure();
+    EXPECT_EQ(bare.baseUrl(), QString());
+    test::LogCapture log("kelvora.network");
+    const ApiError error = failureOf(bare.get("/translations/it"));
+    EXPECT_EQ(error.kind(), ApiErrorKind::unknown);
+    EXPECT_EQ(error.requestPath(), "/translations/it");
+    EXPECT_FALSE(error.hasResponse());
+    EXPECT_EQ(networkFailuresIn(log), 1);
+}
+
+} // namespace
+} // namespace kelvora

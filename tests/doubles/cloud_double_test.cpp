@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
+
+#include "core/network/api_client.h"
+#include "support/cloud_double.h"
+#include "support/run_task.h"
+
+namespace kelvora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CloudDouble;
+using test::CloudFault;
+using test::CloudRequest;
+using test::CloudResponse;
+
+// Sends raw bytes and gives back everything the server wrote until it closed.
+QByteArray exchange(quint16 port, const QByteArray &bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(socket.waitForConnected(2000));
+    socket.write(bytes);
+    QByteArray answer;
+    test::waitUntil([&] {
+        answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    return answer + socket.readAll();
+}
+
+TEST(CloudDoubleTest, ServesSeededTranslationsAndLocales)
+{
+    CloudDouble cloud;
+    ASSERT_TRUE(cloud.start());
+    EXPECT_NE(cloud.port(), 0);
+    cloud.state().seed(QJsonObject{
+        {"translations", QJsonObject{{"it", QJsonObject{{"failures", QJsonObject{{"unknown", "Errore"}}}}}}},
+        {"locales", QJsonArray{QJsonObject{{"code", "it"}, {"name", "Italiano"}, {"isDefault", true}}}},
+    });
+    ApiClient client({cloud.baseUrl(), 2s, 0ms, 2s});
+
+    EXPECT_EQ(test::runTask(client.get("/translations/it")).data["failures"]["unknown"], "Errore");
+    try {
+        test::runTask(client.get("/translations/de"));
+        ADD_FAILURE() << "an unknown language was served";
+    } catch (const ApiError &error) {
+        EXPECT_EQ(error.statusCode(), 404);
+    }
+    EXPECT_EQ(test::runTask(client.get("/i18n/locales")).data, QJsonValue(cloud.state().locales));
+
+    cloud.state().translations.insert("en", QJsonObject{{"a", "b"}});
+    EXPECT_EQ(test::runTask(client.get("/translations/en")).data, QJsonValue(QJsonObject{{"a", "b"}}));
+}
+
+TEST(CloudDoubleTest, LogsRequestsAndAppliesFaultsToMatchingRoutesOnly)
+{
+    CloudDouble cloud;
+    ASSERT_TRUE(cloud.start());
+    cloud.addRoute("PUT", "/memories/{id}/remotes/{remote}", [](const CloudRequest &request) {
+        return CloudResponse::json(QJsonObject{{"id", request.params["id"]}, {"remote", request.params["remote"]}});
+    });
+
+    // Keep-alive: several requests on one connection, answered in order.
+    const QByteArray answer = exchange(cloud.port(), "PUT /memories/m1/remotes/r2?x=1&y=a+b HTTP/1.1\r\n"
+                                                     "Host: 127.0.0.1\r\nX-Test: yes\r\nContent-Length: 7\r\n\r\n"
+                                                     "{\"a\":1}"
+                                                     "GET /nowhere HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(answer.contains(R"({"id":"m1","remote":"r2"})"));
+    EXPECT_TRUE(answer.contains("HTTP/1.1 404 Not Found\r\n"));
+
+    ASSERT_EQ(cloud.requests().size(), 2);
+    const CloudRequest &logged = cloud.requests().first();
+    EXPECT_EQ(logged.method, "PUT");
+    EXPECT_EQ(logged.path, "/memories/m1/remotes/r2");
+    EXPECT_EQ(logged.queryValue("y"), "a b");
+    EXPECT_EQ(logged.header("x-test"), "yes");
+    EXPECT_EQ(logged.json(), QJsonValue(QJsonObject{{"a", 1}}));
+    EXPECT_EQ(cloud.requestsTo("GET", "/nowhere").size(), 1);
+
+    // A fault on one concrete path, for one call; other paths are untouched.
+    cloud.setFault("PUT", "/memories/m1/remotes/r2", {.status = 503, .times = 1});
+    const QByteArray put = "PUT /memories/m1/remotes/r2 HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray other = "PUT /memories/m9/remotes/r2 HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    EXPECT_TRUE(exchange(cloud.port(), other).startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(exchange(cloud.port(), put).startsWith("HTTP/1.1 503"));
+    EXPECT_TRUE(exchange(cloud.port(), put).startsWith("HTTP/1.1 200"));
+
+    // A cut-off answer announces more than it sends.
+    cloud.setFault("PUT", "/memories/{id}/remotes/{remote}", {.cutOff = true});
+    const QByteArray cut = exchange(cloud.port(), put);
+    EXPECT_TRUE(cut.contains("Content-Length: 25"));
+    EXPECT_FALSE(cut.contains(R"("r2"})"));
+    cloud.clearFaults();
+
+    cloud.stop();
+    EXPECT_FALSE(cloud.isRunning());
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, 1);
+    EXPECT_FALSE(socket.waitForConnected(500));
+}
+
+} // namespace
+} // namespace kelvora

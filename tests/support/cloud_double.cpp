@@ -1,0 +1,333 @@
+#include "support/cloud_double.h"
+
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace kelvora::test {
+
+namespace {
+
+QStringList segmentsOf(const QString &path)
+{
+    return path.split(u'/', Qt::SkipEmptyParts);
+}
+
+// Matches a path against a pattern; fills the {name} values when given.
+bool matches(const QStringList &pattern, const QStringList &path, QHash<QString, QString> *params = nullptr)
+{
+    if (pattern.size() != path.size())
+        return false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QString &part = pattern[i];
+        if (part.startsWith(u'{') && part.endsWith(u'}')) {
+            if (params)
+                params->insert(part.mid(1, part.size() - 2), path[i]);
+        } else if (part != path[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 411: return "Length Required";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QString errorName(int status)
+{
+    switch (status) {
+    case 400: return QStringLiteral("ValidationError");
+    case 401: return QStringLiteral("UnauthorizedError");
+    case 403: return QStringLiteral("ForbiddenError");
+    case 404: return QStringLiteral("NotFoundError");
+    default: return status >= 500 ? QStringLiteral("InternalServerError") : QStringLiteral("ApplicationError");
+    }
+}
+
+} // namespace
+
+QString CloudRequest::queryValue(const QString &key) const
+{
+    QString raw = query.queryItemValue(key, QUrl::FullyEncoded);
+    raw.replace(u'+', u' ');
+    return QUrl::fromPercentEncoding(raw.toUtf8());
+}
+
+QJsonValue CloudRequest::json() const
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        return QJsonValue(QJsonValue::Undefined);
+    return document.array().first();
+}
+
+CloudResponse CloudResponse::json(const QJsonValue &value, int status)
+{
+    CloudResponse response;
+    response.status = status;
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    response.body = wrapped.mid(1, wrapped.size() - 2);
+    return response;
+}
+
+CloudResponse CloudResponse::error(int status, const QString &message)
+{
+    return json(QJsonObject{{"data", QJsonValue::Null},
+                            {"error", QJsonObject{{"status", status}, {"name", errorName(status)}, {"message", message}}}},
+                status);
+}
+
+CloudResponse CloudResponse::bytes(QByteArray body, QByteArray contentType)
+{
+    CloudResponse response;
+    response.body = std::move(body);
+    response.contentType = std::move(contentType);
+    return response;
+}
+
+void CloudState::seed(const QJsonObject &data)
+{
+    const QJsonObject tables = data.value(QStringLiteral("translations")).toObject();
+    for (auto it = tables.begin(); it != tables.end(); ++it)
+        translations.insert(it.key(), it.value().toObject());
+    if (data.contains(QStringLiteral("locales")))
+        locales = data.value(QStringLiteral("locales")).toArray();
+}
+
+// One client connection: the bytes not yet parsed, and whether an answer is
+// still pending (requests on one connection are answered in order).
+struct CloudDouble::Connection final : QObject {
+    explicit Connection(QTcpSocket *socket) : QObject(socket), socket(socket) {}
+    QTcpSocket *socket;
+    QByteArray buffer;
+    bool busy = false;
+};
+
+CloudDouble::CloudDouble(QObject *parent) : QObject(parent)
+{
+    addStandardRoutes();
+}
+
+CloudDouble::~CloudDouble()
+{
+    stop();
+}
+
+bool CloudDouble::start(quint16 port)
+{
+    stop();
+    m_server = new QTcpServer(this);
+    connect(m_server, &QTcpServer::newConnection, this, &CloudDouble::accept);
+    if (!m_server->listen(QHostAddress::LocalHost, port)) {
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CloudDouble::stop()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    // Open connections are children of the server and go with it.
+    delete m_server;
+    m_server = nullptr;
+}
+
+bool CloudDouble::isRunning() const
+{
+    return m_server && m_server->isListening();
+}
+
+quint16 CloudDouble::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+QString CloudDouble::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void CloudDouble::addRoute(const QByteArray &method, const QString &pattern, Handler handler)
+{
+    const QStringList segments = segmentsOf(pattern);
+    for (Route &route : m_routes) {
+        if (route.method == method && route.segments == segments) {
+            route.handler = std::move(handler);
+            return;
+        }
+    }
+    m_routes.push_back({method, segments, std::move(handler)});
+}
+
+void CloudDouble::setFault(const QByteArray &method, const QString &pattern, CloudFault fault)
+{
+    m_faults.insert(m_faults.begin(), {method, segmentsOf(pattern), fault});
+}
+
+void CloudDouble::clearFaults()
+{
+    m_faults.clear();
+}
+
+QList<CloudRequest> CloudDouble::requestsTo(const QByteArray &method, const QString &path) const
+{
+    QList<CloudRequest> found;
+    for (const CloudRequest &request : m_requests) {
+        if (request.method == method && request.path == path)
+            found.append(request);
+    }
+    return found;
+}
+
+void CloudDouble::accept()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        // The server owns its sockets, so stop() ends every connection.
+        socket->setParent(m_server);
+        auto *connection = new Connection(socket);
+        connect(socket, &QTcpSocket::readyRead, connection, [this, connection] { readFrom(connection); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void CloudDouble::readFrom(Connection *connection)
+{
+    connection->buffer += connection->socket->readAll();
+    while (!connection->busy) {
+        QByteArray &buffer = connection->buffer;
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+        if (requestLine.size() != 3) {
+            respond(connection, CloudResponse::error(400, QStringLiteral("Malformed request line")), false, true);
+            return;
+        }
+        CloudRequest request;
+        request.method = requestLine[0];
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        if (request.headers.contains("transfer-encoding")) {
+            respond(connection, CloudResponse::error(411, QStringLiteral("Send a Content-Length")), false, true);
+            return;
+        }
+        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < headerEnd + 4 + length)
+            return; // the body is still on its way
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+
+        const QUrl target(QStringLiteral("http://127.0.0.1") + QString::fromLatin1(requestLine[1]));
+        request.path = target.path(QUrl::FullyDecoded);
+        request.query = QUrlQuery(target.query(QUrl::FullyEncoded));
+        const bool close = request.headers.value("connection").toLower() == "close" || requestLine[2] == "HTTP/1.0";
+        m_requests.append(request);
+        answer(connection, std::move(request), close);
+    }
+}
+
+void CloudDouble::answer(Connection *connection, CloudRequest request, bool close)
+{
+    const QStringList path = segmentsOf(request.path);
+    std::optional<CloudFault> fault;
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (it->method == request.method && matches(it->segments, path)) {
+            fault = it->fault;
+            if (it->fault.times > 0 && --it->fault.times == 0)
+                m_faults.erase(it);
+            break;
+        }
+    }
+
+    CloudResponse response;
+    if (fault && (fault->status || fault->body)) {
+        const int status = fault->status.value_or(200);
+        response = status >= 400 ? CloudResponse::error(status, QStringLiteral("Forced failure")) : CloudResponse{};
+        response.status = status;
+        if (fault->body)
+            response.body = *fault->body;
+    } else {
+        const Route *found = nullptr;
+        for (const Route &route : m_routes) {
+            if (route.method == request.method && matches(route.segments, path, &request.params)) {
+                found = &route;
+                break;
+            }
+            request.params.clear();
+        }
+        if (!found) {
+            response = CloudResponse::error(404, QStringLiteral("Not Found"));
+        } else {
+            try {
+                response = found->handler(request);
+            } catch (const std::exception &error) {
+                response = CloudResponse::error(500, QString::fromUtf8(error.what()));
+            }
+        }
+    }
+
+    const bool cutOff = fault && fault->cutOff;
+    if (fault && fault->delay.count() > 0) {
+        connection->busy = true;
+        QTimer::singleShot(fault->delay, connection, [this, connection, response, cutOff, close] {
+            connection->busy = false;
+            respond(connection, response, cutOff, close);
+            readFrom(connection);
+        });
+        return;
+    }
+    respond(connection, response, cutOff, close);
+}
+
+void CloudDouble::respond(Connection *connection, const CloudResponse &response, bool cutOff, bool close)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    if (!response.body.isEmpty() || response.status != 204)
+        head += "Content-Type: " + response.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto &[name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    head += close || cutOff ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    head += "\r\n";
+    QTcpSocket *socket = connection->socket;
+    if (cutOff && response.body.size() < 2) {
+        socket->write(head.left(head.size() / 2));
+    } else {
+        socket->write(head);
+        socket->write(cutOff ? response.body.left(response.body.size() / 2) : response.body);
+    }
+    if (close || cutOff) {
+        connection->busy = true; // nothing more is read from a closing connection
+        socket->disconnectFromHost();
+    }
+}
+
+} // namespace kelvora::test

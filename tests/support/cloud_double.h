@@ -1,0 +1,127 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QUrlQuery>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace kelvora::test {
+
+// One request as the cloud double received it.
+struct CloudRequest {
+    QByteArray method;
+    QString path; // decoded, without the query
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+    QHash<QString, QString> params; // the {name} segments of the matched route
+
+    bool hasHeader(const QByteArray &name) const { return headers.contains(name.toLower()); }
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    // A query value with "+" and percent escapes decoded.
+    QString queryValue(const QString &key) const;
+    // The body as JSON; undefined when it is not JSON.
+    QJsonValue json() const;
+};
+
+struct CloudResponse {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    QList<std::pair<QByteArray, QByteArray>> headers;
+
+    static CloudResponse json(const QJsonValue &value, int status = 200);
+    // The service's error form: {"error": {"status", "name", "message"}}.
+    static CloudResponse error(int status, const QString &message);
+    static CloudResponse bytes(QByteArray body, QByteArray contentType = "application/octet-stream");
+};
+
+// Forced behaviour of a route. A forced status or body replaces the handler's
+// answer (the handler does not run); a delay holds the answer back; a cut-off
+// answer sends the headers and half the body, then closes the connection.
+struct CloudFault {
+    std::optional<int> status = std::nullopt;
+    std::optional<QByteArray> body = std::nullopt;
+    std::chrono::milliseconds delay{0};
+    bool cutOff = false;
+    int times = -1; // calls it applies to; -1 until cleared
+};
+
+// What the service holds; tests seed and inspect it directly.
+struct CloudState {
+    QHash<QString, QJsonObject> translations; // by language tag
+    QJsonArray locales;                       // [{"code", "name", "isDefault"}]
+
+    // Merges a seed: {"translations": {tag: table}, "locales": [...]}.
+    void seed(const QJsonObject &data);
+};
+
+// The cloud service for tests: a real HTTP/1.1 server on 127.0.0.1 with a
+// route table over in-memory state, a log of every request and per-route faults.
+class CloudDouble final : public QObject {
+public:
+    using Handler = std::function<CloudResponse(const CloudRequest &)>;
+
+    explicit CloudDouble(QObject *parent = nullptr);
+    ~CloudDouble() override;
+    Q_DISABLE_COPY_MOVE(CloudDouble)
+
+    // Port 0: the system picks one.
+    bool start(quint16 port = 0);
+    void stop();
+    bool isRunning() const;
+    quint16 port() const;
+    QString baseUrl() const;
+
+    // Path segments written {name} match any one segment. A route added again
+    // for the same method and pattern replaces the earlier one.
+    void addRoute(const QByteArray &method, const QString &pattern, Handler handler);
+    // The pattern is matched like a route's ("/translations/{tag}" or "/translations/en").
+    void setFault(const QByteArray &method, const QString &pattern, CloudFault fault);
+    void clearFaults();
+
+    CloudState &state() { return m_state; }
+    const QList<CloudRequest> &requests() const { return m_requests; }
+    QList<CloudRequest> requestsTo(const QByteArray &method, const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    struct Route {
+        QByteArray method;
+        QStringList segments;
+        Handler handler;
+    };
+    struct Fault {
+        QByteArray method;
+        QStringList segments;
+        CloudFault fault;
+    };
+    struct Connection;
+
+    void addStandardRoutes();
+    void accept();
+    void readFrom(Connection *connection);
+    void answer(Connection *connection, CloudRequest request, bool close);
+    void respond(Connection *connection, const CloudResponse &response, bool cutOff, bool close);
+
+    CloudState m_state;
+    QTcpServer *m_server = nullptr;
+    std::vector<Route> m_routes;
+    std::vector<Fault> m_faults;
+    QList<CloudRequest> m_requests;
+};
+
+} // namespace kelvora::test

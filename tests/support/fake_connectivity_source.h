@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/platform/connectivity_source.h"
+
+namespace kelvora::test {
+
+// Reports whatever the test sets; counts how often it was asked.
+class FakeConnectivitySource final : public ConnectivitySource {
+public:
+    explicit FakeConnectivitySource(QList<ConnectionKind> kinds = {}) : kinds(std::move(kinds)) {}
+
+    QCoro::Task<QList<ConnectionKind>> checkConnectivity() override
+    {
+        ++checks;
+        co_return kinds;
+    }
+
+    QList<ConnectionKind> kinds;
+    int checks = 0;
+};
+
+} // namespace kelvora::test
