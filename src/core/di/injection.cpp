@@ -3,6 +3,7 @@
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "services/app_service.h"
+#include "services/bluetooth_service.h"
 
 namespace kelvora {
 
@@ -16,7 +17,9 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerSingleton(std::move(apiClient));
 
     locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-    co_return;
+
+    std::shared_ptr<BluetoothService> bluetooth = co_await BluetoothService::initialize(variant);
+    locator.registerLazySingleton<BluetoothService>([bluetooth] { return bluetooth; });
 }
 } // namespace
 

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include <QCoroTask>
+#include <QString>
+
+namespace kelvora {
+
+// The retry wrappers of every Bluetooth operation: whatever fails reaches the
+// caller as a BluetoothOperationFailure.
+class BluetoothUtils final {
+public:
+    static constexpr int maxAttempts = 3;
+    static constexpr std::chrono::milliseconds retryStep{500};
+
+    // Up to three attempts, waiting 500 ms times the attempt between them,
+    // for link failures whose text speaks of a time-out, the connection, a
+    // disconnection or a device not found; everything else fails at once.
+    template <class T>
+    static QCoro::Task<T> executeWithRetry(std::function<QCoro::Task<T>()> operation, QString operationName)
+    {
+        note(QStringLiteral("BLE: Starting ") + operationName);
+        for (int attempt = 1;; ++attempt) {
+            std::exception_ptr error;
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    co_await operation();
+                    note(QStringLiteral("BLE: Completed %1 successfully").arg(operationName));
+                    co_return;
+                } else {
+                    T result = co_await operation();
+                    note(QStringLiteral("BLE: Completed %1 successfully").arg(operationName));
+                    co_return result;
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // Throws the final failure when there is no further attempt.
+            const std::chrono::milliseconds wait = retryWait(error, operationName, attempt);
+            co_await sleep(wait);
+        }
+    }
+
+    template <class T>
+    static QCoro::Task<T> executeWithoutRetry(std::function<QCoro::Task<T>()> operation, QString operationName)
+    {
+        note(QStringLiteral("BLE: Starting ") + operationName);
+        std::exception_ptr error;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await operation();
+                note(QStringLiteral("BLE: Completed %1 successfully").arg(operationName));
+                co_return;
+            } else {
+                T result = co_await operation();
+                note(QStringLiteral("BLE: Completed %1 successfully").arg(operationName));
+                co_return result;
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        failOnce(error, operationName);
+    }
+
+    // The text a thrown value shows: a failure's translation key, an
+    // exception's own text.
+    static QString errorText(std::exception_ptr error);
+
+private:
+    static void note(const QString &breadcrumb);
+    static QCoro::Task<> sleep(std::chrono::milliseconds duration);
+    static std::chrono::milliseconds retryWait(std::exception_ptr error, const QString &operationName, int attempt);
+    [[noreturn]] static void failOnce(std::exception_ptr error, const QString &operationName);
+};
+
+} // namespace kelvora
