@@ -80,7 +80,7 @@ QStringList SimulatedBoard::journalText() const
 
 void SimulatedBoard::record(SimOp op, std::optional<BluetoothCharacteristicType> type, QByteArray value)
 {
-    m_journal.append({op, type ? bluetoothCharacteristic(*type).name : QString(), std::move(value)});
+    m_journal.append({op, type ? enumName(*type) : QString(), std::move(value)});
 }
 
 void SimulatedBoard::requireDevice(const QString &deviceId) const

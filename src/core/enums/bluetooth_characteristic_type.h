@@ -5,6 +5,7 @@
 
 #include "core/enums/bluetooth_characteristic_property.h"
 #include "core/enums/bluetooth_service_type.h"
+#include "core/enums/enum_text.h"
 
 namespace kelvora {
 
@@ -26,8 +27,14 @@ enum class BluetoothCharacteristicType {
     fwStart,
 };
 
+template <> struct EnumText<BluetoothCharacteristicType> {
+    static constexpr const char *type = "BluetoothCharacteristicType";
+    static constexpr std::array<const char *, 14> names{
+        "cbDiagnostics", "cbParameters", "cbParametersM2", "cbPassword", "rcTransmission", "rcSubstitution", "eeToggleLock",
+        "eePassword",    "eeType",       "eeRead",         "eeWrite",    "fwName",         "fwLoad",         "fwStart"};
+};
+
 struct BluetoothCharacteristic {
-    QString name;
     QString uuid; // lower case
     BluetoothServiceType service;
     // In this order in the property-check message.
@@ -37,8 +44,6 @@ struct BluetoothCharacteristic {
 };
 
 const BluetoothCharacteristic &bluetoothCharacteristic(BluetoothCharacteristicType type);
-// "BluetoothCharacteristicType." and the value's name.
-QString toString(BluetoothCharacteristicType type);
 const QList<BluetoothCharacteristicType> &allBluetoothCharacteristicTypes();
 
 } // namespace kelvora

@@ -3,6 +3,7 @@
 #include <QBluetoothLocalDevice>
 #include <QElapsedTimer>
 
+#include "core/config/env.h"
 #include "core/di/injection.h"
 #include "core/di/service_locator.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
@@ -41,6 +42,7 @@ TEST_F(WithoutAdapterTest, TheClientReportsTheAdapterOffAtOnceAndRefusesRequests
 
 TEST_F(WithoutAdapterTest, StartUpRegistersTheServiceWhichReportsBluetoothUnavailable)
 {
+    Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:9"));
     for (const BuildVariant variant : {BuildVariant::current, BuildVariant::previous}) {
         serviceLocator().reset();
         QElapsedTimer clock;
@@ -60,6 +62,7 @@ TEST_F(WithoutAdapterTest, StartUpRegistersTheServiceWhichReportsBluetoothUnavai
             EXPECT_TRUE(failure.message().endsWith("Exception: failures.bluetooth_not_available"));
         }
     }
+    Env::clear();
 }
 
 } // namespace
