@@ -341,59 +341,58 @@ QList<BleServiceInfo> QtBleClient::discoveredServices(const QString &deviceId) c
     return it == m_devices.end() ? QList<BleServiceInfo>{} : it->second->info;
 }
 
-QLowEnergyService *QtBleClient::serviceFor(const QString &deviceId, const QBluetoothUuid &uuid)
+QtBleClient::Target QtBleClient::targetFor(const QString &deviceId, const QBluetoothUuid &service,
+                                           const QBluetoothUuid &characteristic)
 {
     Device &device = connectedDevice(deviceId);
-    for (const auto &service : device.services) {
-        if (service->serviceUuid() == uuid)
-            return service.get();
+    for (const auto &gatt : device.services) {
+        if (gatt->serviceUuid() != service)
+            continue;
+        const QLowEnergyCharacteristic found = gatt->characteristic(characteristic);
+        if (!found.isValid())
+            break;
+        return {gatt.get(), found, device.controller.get()};
     }
-    throw BleClientException(QStringLiteral("Service not discovered"));
+    throw BleClientException(QStringLiteral("Characteristic not discovered"));
 }
 
 QCoro::Task<QByteArray> QtBleClient::read(QString deviceId, QBluetoothUuid service, QBluetoothUuid characteristic)
 {
-    QLowEnergyService *gatt = serviceFor(deviceId, service);
-    const QLowEnergyCharacteristic target = gatt->characteristic(characteristic);
-    if (!target.isValid())
-        throw BleClientException(QStringLiteral("Characteristic not discovered"));
+    const Target target = targetFor(deviceId, service, characteristic);
+    QLowEnergyService *gatt = target.service;
     RequestWait wait;
     QObject::connect(gatt, &QLowEnergyService::characteristicRead, wait.context(),
                      [&wait, characteristic](const QLowEnergyCharacteristic &read, const QByteArray &value) {
                          if (read.uuid() == characteristic)
                              wait.succeed(value);
                      });
-    watchService(wait, gatt, m_devices.at(deviceId)->controller.get());
-    gatt->readCharacteristic(target);
+    watchService(wait, gatt, target.controller);
+    gatt->readCharacteristic(target.characteristic);
     co_return co_await wait.result(requestTimeout, QStringLiteral("Read timeout"));
 }
 
 QCoro::Task<> QtBleClient::write(QString deviceId, QBluetoothUuid service, QBluetoothUuid characteristic,
                                  QByteArray value)
 {
-    QLowEnergyService *gatt = serviceFor(deviceId, service);
-    const QLowEnergyCharacteristic target = gatt->characteristic(characteristic);
-    if (!target.isValid())
-        throw BleClientException(QStringLiteral("Characteristic not discovered"));
+    const Target target = targetFor(deviceId, service, characteristic);
+    QLowEnergyService *gatt = target.service;
     RequestWait wait;
     QObject::connect(gatt, &QLowEnergyService::characteristicWritten, wait.context(),
                      [&wait, characteristic](const QLowEnergyCharacteristic &written, const QByteArray &) {
                          if (written.uuid() == characteristic)
                              wait.succeed();
                      });
-    watchService(wait, gatt, m_devices.at(deviceId)->controller.get());
-    gatt->writeCharacteristic(target, value, QLowEnergyService::WriteWithResponse);
+    watchService(wait, gatt, target.controller);
+    gatt->writeCharacteristic(target.characteristic, value, QLowEnergyService::WriteWithResponse);
     co_await wait.result(requestTimeout, QStringLiteral("Write timeout"));
 }
 
 QCoro::Task<> QtBleClient::setNotifyValue(QString deviceId, QBluetoothUuid service, QBluetoothUuid characteristic,
                                           bool enabled)
 {
-    QLowEnergyService *gatt = serviceFor(deviceId, service);
-    const QLowEnergyCharacteristic target = gatt->characteristic(characteristic);
-    if (!target.isValid())
-        throw BleClientException(QStringLiteral("Characteristic not discovered"));
-    const QLowEnergyDescriptor configuration = target.clientCharacteristicConfiguration();
+    const Target target = targetFor(deviceId, service, characteristic);
+    QLowEnergyService *gatt = target.service;
+    const QLowEnergyDescriptor configuration = target.characteristic.clientCharacteristicConfiguration();
     if (!configuration.isValid())
         throw BleClientException(QStringLiteral("The characteristic does not notify"));
     RequestWait wait;
@@ -402,7 +401,7 @@ QCoro::Task<> QtBleClient::setNotifyValue(QString deviceId, QBluetoothUuid servi
                          if (written == configuration)
                              wait.succeed();
                      });
-    watchService(wait, gatt, m_devices.at(deviceId)->controller.get());
+    watchService(wait, gatt, target.controller);
     gatt->writeDescriptor(configuration, enabled ? QLowEnergyCharacteristic::CCCDEnableNotification
                                                  : QLowEnergyCharacteristic::CCCDDisable);
     co_await wait.result(requestTimeout, QStringLiteral("Notification set-up timeout"));

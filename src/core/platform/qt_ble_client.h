@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QBluetoothDeviceInfo>
+#include <QLowEnergyCharacteristic>
 
 #include "core/platform/ble_client.h"
 
@@ -49,7 +50,12 @@ private:
     void onDeviceFound(const QBluetoothDeviceInfo &info);
     Device &deviceFor(const QString &deviceId);
     Device &connectedDevice(const QString &deviceId);
-    QLowEnergyService *serviceFor(const QString &deviceId, const QBluetoothUuid &service);
+    struct Target {
+        QLowEnergyService *service;
+        QLowEnergyCharacteristic characteristic;
+        QLowEnergyController *controller;
+    };
+    Target targetFor(const QString &deviceId, const QBluetoothUuid &service, const QBluetoothUuid &characteristic);
     void forget(const QString &deviceId);
 
     std::unique_ptr<QBluetoothLocalDevice> m_local;

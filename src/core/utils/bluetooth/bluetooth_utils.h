@@ -27,15 +27,7 @@ public:
         for (int attempt = 1;; ++attempt) {
             std::exception_ptr error;
             try {
-                if constexpr (std::is_void_v<T>) {
-                    co_await operation();
-                    note(QStringLiteral("BLE: Completed %1 successfully").arg(operationName));
-                    co_return;
-                } else {
-                    T result = co_await operation();
-                    note(QStringLiteral("BLE: Completed %1 successfully").arg(operationName));
-                    co_return result;
-                }
+                co_return co_await runNoted<T>(operation, operationName);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -51,15 +43,7 @@ public:
         note(QStringLiteral("BLE: Starting ") + operationName);
         std::exception_ptr error;
         try {
-            if constexpr (std::is_void_v<T>) {
-                co_await operation();
-                note(QStringLiteral("BLE: Completed %1 successfully").arg(operationName));
-                co_return;
-            } else {
-                T result = co_await operation();
-                note(QStringLiteral("BLE: Completed %1 successfully").arg(operationName));
-                co_return result;
-            }
+            co_return co_await runNoted<T>(operation, operationName);
         } catch (...) {
             error = std::current_exception();
         }
@@ -71,6 +55,19 @@ public:
     static QString errorText(std::exception_ptr error);
 
 private:
+    template <class T>
+    static QCoro::Task<T> runNoted(std::function<QCoro::Task<T>()> operation, QString operationName)
+    {
+        if constexpr (std::is_void_v<T>) {
+            co_await operation();
+            note(QStringLiteral("BLE: Completed %1 successfully").arg(operationName));
+        } else {
+            T result = co_await operation();
+            note(QStringLiteral("BLE: Completed %1 successfully").arg(operationName));
+            co_return result;
+        }
+    }
+
     static void note(const QString &breadcrumb);
     static QCoro::Task<> sleep(std::chrono::milliseconds duration);
     static std::chrono::milliseconds retryWait(std::exception_ptr error, const QString &operationName, int attempt);
