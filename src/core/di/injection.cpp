@@ -1,5 +1,6 @@
 #include "core/di/injection.h"
 
+#include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "services/app_service.h"
@@ -11,6 +12,8 @@ namespace {
 QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
 {
     locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
+    // 2: the file opens on the database worker at the first call.
+    locator.registerSingleton(std::make_shared<AppDatabase>());
 
     auto apiClient = std::make_shared<ApiClient>();
     apiClient->configure();

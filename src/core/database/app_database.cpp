@@ -1,0 +1,183 @@
+#include "core/database/app_database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include "core/database/daos/control_board_dao.h"
+#include "core/database/daos/control_board_model_dao.h"
+#include "core/database/daos/file_dao.h"
+#include "core/database/daos/gateway_dao.h"
+#include "core/database/daos/memory_dao.h"
+#include "core/database/daos/memory_type_dao.h"
+#include "core/database/daos/remote_button_dao.h"
+#include "core/database/daos/remote_dao.h"
+#include "core/database/daos/user_dao.h"
+#include "core/database/migrations/schema_migrations.h"
+#include "core/utils/error_hooks.h"
+
+namespace kelvora {
+
+namespace {
+
+// SQLite's folder for temporary files is process-wide: set it once, before the
+// first connection opens.
+void setTemporaryDirectoryOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString temp = QDir::tempPath();
+        if (!temp.isEmpty() && !sqlite3_temp_directory)
+            sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(temp).toUtf8().constData());
+    });
+}
+
+} // namespace
+
+AppDatabase::AppDatabase(QString path, int schemaVersion, QObject *parent)
+    : QObject(parent), m_path(std::move(path)), m_schemaVersion(schemaVersion), m_thread(std::make_unique<QThread>()),
+      m_worker(std::make_unique<QObject>())
+{
+    m_thread->setObjectName(QStringLiteral("AppDatabase"));
+    m_worker->moveToThread(m_thread.get());
+    m_thread->start();
+}
+
+AppDatabase::~AppDatabase()
+{
+    // Queued behind every job already posted, so they finish first.
+    QMetaObject::invokeMethod(
+        m_worker.get(),
+        [this] {
+            m_connection.reset();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    m_thread->wait();
+    m_worker.reset();
+}
+
+QString AppDatabase::defaultPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(fileName);
+}
+
+SqliteConnection &AppDatabase::connection()
+{
+    if (!isWorkerThread())
+        throw std::logic_error("The database connection is used outside its worker thread");
+    openIfNeeded();
+    return *m_connection;
+}
+
+void AppDatabase::post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_worker.get(), std::move(work), Qt::QueuedConnection);
+}
+
+void AppDatabase::JobAwaiter::await_suspend(std::coroutine_handle<> handle)
+{
+    AppDatabase *db = m_db;
+    db->post([db, job = std::move(m_job), handle]() {
+        job();
+        // Resumed on the caller's side; dropped if the database is gone by then.
+        QMetaObject::invokeMethod(db, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    });
+}
+
+void AppDatabase::runDetachedJob(std::function<void(SqliteConnection &)> job)
+{
+    post([this, job = std::move(job)]() {
+        try {
+            job(connection());
+        } catch (...) {
+            auto error = std::current_exception();
+            QMetaObject::invokeMethod(this, [error] { ErrorHooks::reportUncaught(error); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void AppDatabase::openIfNeeded()
+{
+    if (m_openError)
+        std::rethrow_exception(m_openError);
+    if (m_connection)
+        return;
+    try {
+        setTemporaryDirectoryOnce();
+        if (m_path.isEmpty())
+            m_path = defaultPath();
+        const QString folder = QFileInfo(m_path).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("Cannot create the database folder " + folder.toStdString());
+        auto connection = std::make_unique<SqliteConnection>(m_path);
+        const int stored = connection->userVersion();
+        if (stored == 0) {
+            connection->transaction([&] {
+                for (const TableDef &table : schemaTables(m_schemaVersion))
+                    connection->exec(table.createStatement());
+                connection->setUserVersion(m_schemaVersion);
+            });
+        } else if (stored > m_schemaVersion) {
+            connection->setUserVersion(m_schemaVersion);
+        } else if (stored != m_schemaVersion) {
+            upgradeSchema(*connection, stored, m_schemaVersion);
+        }
+        m_connection = std::move(connection);
+    } catch (...) {
+        m_openError = std::current_exception();
+        throw;
+    }
+}
+
+template <class Dao> Dao &AppDatabase::dao(std::unique_ptr<Dao> &slot, std::once_flag &flag)
+{
+    std::call_once(flag, [&] {
+        slot = std::make_unique<Dao>(*this);
+        slot->init();
+    });
+    return *slot;
+}
+
+ControlBoardDao &AppDatabase::controlBoardDao()
+{
+    return dao(m_controlBoardDao, m_controlBoardDaoOnce);
+}
+ControlBoardModelDao &AppDatabase::controlBoardModelDao()
+{
+    return dao(m_controlBoardModelDao, m_controlBoardModelDaoOnce);
+}
+GatewayDao &AppDatabase::gatewayDao()
+{
+    return dao(m_gatewayDao, m_gatewayDaoOnce);
+}
+MemoryDao &AppDatabase::memoryDao()
+{
+    return dao(m_memoryDao, m_memoryDaoOnce);
+}
+MemoryTypeDao &AppDatabase::memoryTypeDao()
+{
+    return dao(m_memoryTypeDao, m_memoryTypeDaoOnce);
+}
+RemoteDao &AppDatabase::remoteDao()
+{
+    return dao(m_remoteDao, m_remoteDaoOnce);
+}
+RemoteButtonDao &AppDatabase::remoteButtonDao()
+{
+    return dao(m_remoteButtonDao, m_remoteButtonDaoOnce);
+}
+UserDao &AppDatabase::userDao()
+{
+    return dao(m_userDao, m_userDaoOnce);
+}
+FileDao &AppDatabase::fileDao()
+{
+    return dao(m_fileDao, m_fileDaoOnce);
+}
+
+} // namespace kelvora

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#ifndef Q_MOC_RUN // moc cannot parse the standard library's concepts
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+
+#include <QCoroTask>
+
+#include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/tables/table_schema.h"
+#endif
+
+namespace kelvora {
+
+class ControlBoardDao;
+class ControlBoardModelDao;
+class GatewayDao;
+class MemoryDao;
+class MemoryTypeDao;
+class RemoteDao;
+class RemoteButtonDao;
+class UserDao;
+class FileDao;
+
+// The application's one handle on its SQLite file. One worker thread owns the
+// connection; every call posts a job there and the caller resumes on this
+// object's thread with the result. The file opens (created or upgraded) at the
+// first job; an opening failure is kept and fails every later job.
+class AppDatabase final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppDatabase)
+
+public:
+    static inline const QString fileName = QStringLiteral("kelvora.sqlite");
+
+    // An empty path means "kelvora.sqlite" in the application-support folder.
+    explicit AppDatabase(QString path = {}, int schemaVersion = kSchemaVersion, QObject *parent = nullptr);
+    // Lets the jobs already posted finish, then closes the connection and stops the worker.
+    ~AppDatabase() override;
+
+    static QString defaultPath();
+    int schemaVersion() const { return m_schemaVersion; }
+
+    // Runs `job(connection)` on the worker; one job runs at a time.
+    template <class F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>>
+    {
+        using R = std::invoke_result_t<F &, SqliteConnection &>;
+        std::exception_ptr error;
+        if constexpr (std::is_void_v<R>) {
+            co_await JobAwaiter(this, [&] {
+                try {
+                    job(connection());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            if (error)
+                std::rethrow_exception(error);
+        } else {
+            std::optional<R> result;
+            co_await JobAwaiter(this, [&] {
+                try {
+                    result.emplace(job(connection()));
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            });
+            if (error)
+                std::rethrow_exception(error);
+            co_return std::move(*result);
+        }
+    }
+
+    // Runs `job` as one transaction on the worker: committed when it returns,
+    // rolled back when it throws. Transactions opened inside it (on the
+    // connection) are savepoints, so stores compose.
+    template <class F> auto transaction(F job) -> QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>>
+    {
+        return run([job = std::move(job)](SqliteConnection &c) mutable { return c.transaction([&] { return job(c); }); });
+    }
+
+    // The connection, for code that runs inside a job on the worker only.
+    SqliteConnection &connection();
+    bool isWorkerThread() const { return QThread::currentThread() == m_thread.get(); }
+
+    // Posts a job whose failure nobody awaits: it goes to the uncaught-error hook.
+    void runDetachedJob(std::function<void(SqliteConnection &)> job);
+
+    ControlBoardDao &controlBoardDao();
+    ControlBoardModelDao &controlBoardModelDao();
+    GatewayDao &gatewayDao();
+    MemoryDao &memoryDao();
+    MemoryTypeDao &memoryTypeDao();
+    RemoteDao &remoteDao();
+    RemoteButtonDao &remoteButtonDao();
+    UserDao &userDao();
+    FileDao &fileDao();
+
+private:
+    class JobAwaiter {
+    public:
+        JobAwaiter(AppDatabase *db, std::function<void()> job) : m_db(db), m_job(std::move(job)) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle);
+        void await_resume() const noexcept {}
+
+    private:
+        AppDatabase *m_db;
+        std::function<void()> m_job;
+    };
+
+    void post(std::function<void()> work);
+    void openIfNeeded();
+    template <class Dao> Dao &dao(std::unique_ptr<Dao> &slot, std::once_flag &flag);
+
+    QString m_path;
+    const int m_schemaVersion;
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<QObject> m_worker;
+    // Worker-side state: touched only on the worker thread.
+    std::unique_ptr<SqliteConnection> m_connection;
+    std::exception_ptr m_openError;
+
+    std::once_flag m_controlBoardDaoOnce, m_controlBoardModelDaoOnce, m_gatewayDaoOnce, m_memoryDaoOnce,
+        m_memoryTypeDaoOnce, m_remoteDaoOnce, m_remoteButtonDaoOnce, m_userDaoOnce, m_fileDaoOnce;
+    std::unique_ptr<ControlBoardDao> m_controlBoardDao;
+    std::unique_ptr<ControlBoardModelDao> m_controlBoardModelDao;
+    std::unique_ptr<GatewayDao> m_gatewayDao;
+    std::unique_ptr<MemoryDao> m_memoryDao;
+    std::unique_ptr<MemoryTypeDao> m_memoryTypeDao;
+    std::unique_ptr<RemoteDao> m_remoteDao;
+    std::unique_ptr<RemoteButtonDao> m_remoteButtonDao;
+    std::unique_ptr<UserDao> m_userDao;
+    std::unique_ptr<FileDao> m_fileDao;
+};
+
+} // namespace kelvora
+

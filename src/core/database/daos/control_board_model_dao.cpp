@@ -1,0 +1,22 @@
+#include "core/database/daos/control_board_model_dao.h"
+
+namespace kelvora {
+
+ControlBoardModelDao::ControlBoardModelDao(AppDatabase &db) : DaoBase(db, QStringLiteral("control-board-models")) {}
+
+std::optional<ControlBoardModelData> ControlBoardModelDao::findOneBy(const char *column, const SqlValue &value) const
+{
+    return findOneByColumn<ControlBoardModelData>(connection(), column, value);
+}
+
+std::optional<QDateTime> ControlBoardModelDao::getLastSyncDate() const
+{
+    return newestLocalUpdate(ControlBoardModelData::tableName);
+}
+
+void ControlBoardModelDao::updateServerSyncDate(const QDateTime &time) const
+{
+    setLastSyncServer(time);
+}
+
+} // namespace kelvora

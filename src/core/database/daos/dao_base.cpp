@@ -1,0 +1,61 @@
+#include "core/database/daos/dao_base.h"
+
+#include "core/database/app_database.h"
+#include "core/database/tables/table_schema.h"
+
+namespace kelvora {
+
+DaoBase::DaoBase(AppDatabase &db, QString syncKey) : m_db(db), m_syncKey(std::move(syncKey)) {}
+
+void DaoBase::init()
+{
+    if (m_syncKey.isEmpty())
+        return;
+    m_db.runDetachedJob([key = m_syncKey](SqliteConnection &c) {
+        SqlQuery(c, QStringLiteral("INSERT OR IGNORE INTO \"sync_status\" (\"entity\") VALUES (?)")).bindAll(key).execute();
+    });
+}
+
+SqliteConnection &DaoBase::connection() const
+{
+    return m_db.connection();
+}
+
+std::optional<QDateTime> DaoBase::newestLocalUpdate(const char *table) const
+{
+    SqlQuery query(connection(), QStringLiteral("SELECT \"updated_at_local\" FROM \"%1\" ORDER BY \"updated_at_local\" "
+                                                "DESC LIMIT 1")
+                                     .arg(QLatin1String(table)));
+    if (!query.next() || query.row().isNull(0))
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(query.row().integer(0), Qt::UTC);
+}
+
+void DaoBase::setLastSyncServer(const QDateTime &time) const
+{
+    SqlQuery(connection(), QStringLiteral("UPDATE \"sync_status\" SET \"last_sync_server\" = ? WHERE \"entity\" = ?"))
+        .bindAll(toSeconds(time), m_syncKey)
+        .execute();
+}
+
+QString findOneBySql(const char *table, const char *column, bool liveOnly)
+{
+    if (!currentTable(QLatin1String(table)).column(QLatin1String(column)))
+        throw std::logic_error(std::string("No column ") + column + " in " + table);
+    return QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\" = ?%3 LIMIT 1")
+        .arg(QLatin1String(table), QLatin1String(column),
+             liveOnly ? QStringLiteral(" AND \"is_deleted\" = 0") : QString());
+}
+
+QDateTime storeNow()
+{
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+}
+
+qint64 toSeconds(const QDateTime &time)
+{
+    const qint64 ms = time.toMSecsSinceEpoch();
+    return ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+}
+
+} // namespace kelvora

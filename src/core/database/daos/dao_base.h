@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "core/database/sqlite/sqlite_connection.h"
+
+namespace kelvora {
+
+class AppDatabase;
+
+// What every data access object shares. A DAO is built once by its database
+// and runs its statements on the worker, inside the job that calls it.
+class DaoBase {
+public:
+    DaoBase(AppDatabase &db, QString syncKey);
+    virtual ~DaoBase() = default;
+    DaoBase(const DaoBase &) = delete;
+    DaoBase &operator=(const DaoBase &) = delete;
+
+    AppDatabase &database() const { return m_db; }
+    const QString &syncKey() const { return m_syncKey; }
+
+    // Makes this kind's sync_status row once per file (no-op without a key).
+    // Nobody waits for it; a failure goes to the uncaught-error hook.
+    void init();
+
+protected:
+    SqliteConnection &connection() const;
+
+    // The newest updated_at_local of `table`, deleted rows included.
+    std::optional<QDateTime> newestLocalUpdate(const char *table) const;
+    // Sets last_sync_server of this kind's sync_status row.
+    void setLastSyncServer(const QDateTime &time) const;
+
+private:
+    AppDatabase &m_db;
+    QString m_syncKey;
+};
+
+// SELECT of the first row whose `column` equals a bound value; the column must
+// belong to the table. `liveOnly` adds is_deleted = 0.
+QString findOneBySql(const char *table, const char *column, bool liveOnly);
+
+template <class Row>
+std::optional<Row> findOneByColumn(SqliteConnection &connection, const char *column, const SqlValue &value,
+                                   bool liveOnly = false)
+{
+    SqlQuery query(connection, findOneBySql(Row::tableName, column, liveOnly));
+    query.bind(1, value);
+    if (!query.next())
+        return std::nullopt;
+    return Row::fromRow(query.row());
+}
+
+// "Now" of the stores: the current time in UTC, whole seconds.
+QDateTime storeNow();
+qint64 toSeconds(const QDateTime &time);
+
+} // namespace kelvora

@@ -1,0 +1,12 @@
+#include "core/database/daos/user_dao.h"
+
+namespace kelvora {
+
+UserDao::UserDao(AppDatabase &db) : DaoBase(db, QString()) {}
+
+std::optional<UserData> UserDao::findOneBy(const char *column, const SqlValue &value) const
+{
+    return findOneByColumn<UserData>(connection(), column, value);
+}
+
+} // namespace kelvora

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include "core/database/app_database.h"
+#include "core/database/daos/control_board_dao.h"
+#include "core/database/daos/control_board_model_dao.h"
+#include "core/database/daos/memory_dao.h"
+#include "core/database/daos/memory_type_dao.h"
+#include "core/database/daos/remote_button_dao.h"
+#include "core/database/daos/remote_dao.h"
+#include "core/database/daos/user_dao.h"
+#include "core/database/tables/row_records.h"
+#include "core/database/tables/table_writer.h"
+#include "core/di/injection.h"
+#include "core/di/service_locator.h"
+#include "support/database_support.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+using test::onWorker;
+using test::runTask;
+using test::scalar;
+
+class AppDatabaseTest : public test::KelvoraTest {
+protected:
+    std::unique_ptr<AppDatabase> open(const QString &name = QStringLiteral("db.sqlite"))
+    {
+        return std::make_unique<AppDatabase>(tempPath(name));
+    }
+    static void useAllDaos(AppDatabase &db)
+    {
+        db.controlBoardDao();
+        db.controlBoardModelDao();
+        db.gatewayDao();
+        db.memoryDao();
+        db.memoryTypeDao();
+        db.remoteDao();
+        db.remoteButtonDao();
+        db.userDao();
+        db.fileDao();
+    }
+    static QStringList syncKeys(AppDatabase &db)
+    {
+        return onWorker(db, [](SqliteConnection &c) {
+            QStringList keys;
+            SqlQuery q(c, QStringLiteral("SELECT entity FROM sync_status ORDER BY entity"));
+            while (q.next())
+                keys << q.row().text(0);
+            return keys;
+        });
+    }
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(AppDatabaseTest, NewFileGetsEveryTableInOrderAtVersion16AndOneSyncRowPerKey)
+{
+    const QString path = tempPath(QStringLiteral("nested/deeper/kelvora.sqlite"));
+    {
+        AppDatabase db(path);
+        EXPECT_FALSE(QFile::exists(path)) << "the file is not touched before the first call";
+        const QStringList tables = onWorker(db, [](SqliteConnection &c) { return test::tableNames(c); });
+        EXPECT_EQ(tables, (QStringList{"control_board_entry", "control_board_model", "user",
+                                       "control_board_entry_user_relation", "control_board_entry_model_relation",
+                                       "sync_status", "gateways", "memory_type", "memory", "remote", "remote_button",
+                                       "memory_remote_relation", "file"}));
+        EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
+        EXPECT_TRUE(syncKeys(db).isEmpty()) << "sync rows come with the first use of each store";
+
+        useAllDaos(db);
+        useAllDaos(db); // built once: init does not run again
+        const QStringList expected{"control-board-models", "control-boards", "memories",
+                                   "memory-types",         "remote-buttons", "remotes"};
+        EXPECT_EQ(syncKeys(db), expected);
+        EXPECT_EQ(&db.memoryDao(), &db.memoryDao());
+        onWorker(db, [](SqliteConnection &c) {
+            SqlQuery(c, QStringLiteral("UPDATE sync_status SET last_sync_server = 1700000000")).execute();
+        });
+    }
+    AppDatabase again(path);
+    useAllDaos(again);
+    EXPECT_EQ(syncKeys(again).size(), 6);
+    EXPECT_EQ(onWorker(again, [](SqliteConnection &c) {
+                  return scalar(c, QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE last_sync_server = 1700000000"));
+              }),
+              6);
+}
+
+TEST_F(AppDatabaseTest, SeveralFirstCallsTogetherOpenOnce)
+{
+    auto db = open();
+    std::vector<QCoro::Task<qint64>> calls;
+    for (int i = 0; i < 8; ++i)
+        calls.push_back(db->run([](SqliteConnection &c) {
+            return scalar(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"));
+        }));
+    for (auto &call : calls)
+        EXPECT_GE(runTask(std::move(call)), 13);
+}
+
+struct BadVersionCase {
+    int version;
+    const char *message;
+};
+
+class AppDatabaseBadVersionTest : public AppDatabaseTest, public ::testing::WithParamInterface<BadVersionCase> {};
+
+TEST_P(AppDatabaseBadVersionTest, FailsEveryCallAndLeavesFileUntouched)
+{
+    const QString path = tempPath(QStringLiteral("old.sqlite"));
+    {
+        SqliteConnection raw(path);
+        raw.exec(QStringLiteral("CREATE TABLE keep (x INTEGER)"));
+        raw.setUserVersion(GetParam().version);
+    }
+    const QByteArray before = fileBytes(path);
+    AppDatabase db(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            onWorker(db, [](SqliteConnection &) { return 1; });
+            FAIL() << "opening should fail";
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), GetParam().message);
+        }
+    }
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, AppDatabaseBadVersionTest,
+                         ::testing::Values(BadVersionCase{1, "Unknown migration from 1"},
+                                           BadVersionCase{-3, "Unknown migration from -3"}));
+
+TEST_F(AppDatabaseTest, VersionAbove16IsSetTo16WithoutChangingTables)
+{
+    const QString path = tempPath(QStringLiteral("future.sqlite"));
+    {
+        SqliteConnection raw(path);
+        raw.exec(QStringLiteral("CREATE TABLE future (x INTEGER)"));
+        raw.setUserVersion(21);
+    }
+    AppDatabase db(path);
+    EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
+    EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return test::tableNames(c); }), QStringList{"future"});
+}
+
+TEST_F(AppDatabaseTest, FileThatIsNotADatabaseFailsClearlyAndStaysAsItWas)
+{
+    const QString path = tempPath(QStringLiteral("notes.sqlite"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("These are my notes, not a database. ").repeated(40));
+    f.close();
+    const QByteArray before = fileBytes(path);
+    AppDatabase db(path);
+    try {
+        onWorker(db, [](SqliteConnection &) { return 0; });
+        FAIL() << "a foreign file must not open";
+    } catch (const std::exception &e) {
+        EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST_F(AppDatabaseTest, LockedFileFailsClearlyAtFirstCall)
+{
+    const QString path = tempPath(QStringLiteral("locked.sqlite"));
+    SqliteConnection holder(path);
+    holder.exec(QStringLiteral("CREATE TABLE t (x INTEGER); PRAGMA user_version = 16;"));
+    holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    AppDatabase db(path);
+    try {
+        onWorker(db, [](SqliteConnection &) { return 0; });
+        FAIL() << "a locked file must not open";
+    } catch (const std::exception &e) {
+        EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+    }
+    holder.exec(QStringLiteral("ROLLBACK"));
+}
+
+TEST_F(AppDatabaseTest, TransactionsCommitRollBackAndNestAsSavepoints)
+{
+    auto db = open();
+    const auto count = [&] {
+        return onWorker(*db, [](SqliteConnection &c) { return scalar(c, QStringLiteral("SELECT COUNT(*) FROM memory_type")); });
+    };
+    const auto add = [](SqliteConnection &c, qint64 size) {
+        insertRow(c, MemoryTypeCompanion::insert(size, QStringLiteral("t")));
+    };
+    runTask(db->transaction([&](SqliteConnection &c) { add(c, 1); }));
+    EXPECT_EQ(count(), 1);
+
+    EXPECT_THROW(runTask(db->transaction([&](SqliteConnection &c) {
+                     add(c, 2);
+                     throw std::runtime_error("abort");
+                 })),
+                 std::runtime_error);
+    EXPECT_EQ(count(), 1) << "a failed transaction undoes its writes";
+
+    // An inner failure undoes only the inner writes when the outer one handles it.
+    runTask(db->transaction([&](SqliteConnection &c) {
+        add(c, 3);
+        try {
+            c.transaction([&] {
+                add(c, 4);
+                throw std::runtime_error("inner");
+            });
+        } catch (const std::runtime_error &) {
+        }
+    }));
+    EXPECT_EQ(onWorker(*db, [](SqliteConnection &c) { return scalar(c, QStringLiteral("SELECT SUM(size) FROM memory_type")); }),
+              4);
+
+    // An inner failure passed on undoes the whole outer transaction.
+    EXPECT_THROW(runTask(db->transaction([&](SqliteConnection &c) {
+                     add(c, 5);
+                     c.transaction([&] { add(c, 6); });
+                     c.transaction([&] { throw std::runtime_error("inner"); });
+                 })),
+                 std::runtime_error);
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(AppDatabaseTest, LongJobDoesNotBlockTheCallersEventLoop)
+{
+    auto db = open();
+    onWorker(*db, [](SqliteConnection &) { return 0; }); // opened
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] { ++ticks; });
+    timer.start(10);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    onWorker(*db, [](SqliteConnection &) {
+        QThread::msleep(400);
+        return 0;
+    });
+    EXPECT_GE(elapsed.elapsed(), 400);
+    EXPECT_GE(ticks, 10) << "the event loop kept running while the worker was busy";
+}
+
+TEST_F(AppDatabaseTest, RegisteredAsEagerSingletonThatOpensLazily)
+{
+    runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(serviceLocator().isRegistered<AppDatabase>());
+    EXPECT_EQ(serviceLocator().get<AppDatabase>().schemaVersion(), 16);
+    EXPECT_EQ(AppDatabase::defaultPath().section(QLatin1Char('/'), -1), QStringLiteral("kelvora.sqlite"));
+}
+
+} // namespace
+} // namespace kelvora
