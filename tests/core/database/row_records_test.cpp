@@ -185,7 +185,7 @@ TEST_F(RowRecordsTest, RowWithUnknownRoleCannotBeRead)
                                   .execute();
                               return readOne<UserData>(c, c.lastInsertRowId());
                           }),
-                 std::runtime_error);
+                 EnumParseError);
 }
 
 } // namespace

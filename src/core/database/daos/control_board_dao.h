@@ -11,8 +11,8 @@ public:
     explicit ControlBoardDao(AppDatabase &db);
 
     std::optional<ControlBoardEntryData> findOneBy(const char *column, const SqlValue &value) const;
-    std::optional<QDateTime> getLastSyncDate() const;
-    void updateServerSyncDate(const QDateTime &time) const;
+    using DaoBase::getLastSyncDate;
+    using DaoBase::updateServerSyncDate;
 };
 
 } // namespace kelvora

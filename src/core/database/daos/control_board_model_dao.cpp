@@ -2,21 +2,11 @@
 
 namespace kelvora {
 
-ControlBoardModelDao::ControlBoardModelDao(AppDatabase &db) : DaoBase(db, QStringLiteral("control-board-models")) {}
+ControlBoardModelDao::ControlBoardModelDao(AppDatabase &db) : DaoBase(db, ControlBoardModelData::tableName, QStringLiteral("control-board-models")) {}
 
 std::optional<ControlBoardModelData> ControlBoardModelDao::findOneBy(const char *column, const SqlValue &value) const
 {
     return findOneByColumn<ControlBoardModelData>(connection(), column, value);
-}
-
-std::optional<QDateTime> ControlBoardModelDao::getLastSyncDate() const
-{
-    return newestLocalUpdate(ControlBoardModelData::tableName);
-}
-
-void ControlBoardModelDao::updateServerSyncDate(const QDateTime &time) const
-{
-    setLastSyncServer(time);
 }
 
 } // namespace kelvora

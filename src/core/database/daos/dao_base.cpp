@@ -5,7 +5,10 @@
 
 namespace kelvora {
 
-DaoBase::DaoBase(AppDatabase &db, QString syncKey) : m_db(db), m_syncKey(std::move(syncKey)) {}
+DaoBase::DaoBase(AppDatabase &db, const char *table, QString syncKey)
+    : m_db(db), m_table(table), m_syncKey(std::move(syncKey))
+{
+}
 
 void DaoBase::init()
 {
@@ -21,17 +24,17 @@ SqliteConnection &DaoBase::connection() const
     return m_db.connection();
 }
 
-std::optional<QDateTime> DaoBase::newestLocalUpdate(const char *table) const
+std::optional<QDateTime> DaoBase::getLastSyncDate() const
 {
     SqlQuery query(connection(), QStringLiteral("SELECT \"updated_at_local\" FROM \"%1\" ORDER BY \"updated_at_local\" "
                                                 "DESC LIMIT 1")
-                                     .arg(QLatin1String(table)));
+                                     .arg(QLatin1String(m_table)));
     if (!query.next() || query.row().isNull(0))
         return std::nullopt;
     return QDateTime::fromSecsSinceEpoch(query.row().integer(0), Qt::UTC);
 }
 
-void DaoBase::setLastSyncServer(const QDateTime &time) const
+void DaoBase::updateServerSyncDate(const QDateTime &time) const
 {
     SqlQuery(connection(), QStringLiteral("UPDATE \"sync_status\" SET \"last_sync_server\" = ? WHERE \"entity\" = ?"))
         .bindAll(toSeconds(time), m_syncKey)

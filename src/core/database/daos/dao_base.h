@@ -15,7 +15,7 @@ class AppDatabase;
 // and runs its statements on the worker, inside the job that calls it.
 class DaoBase {
 public:
-    DaoBase(AppDatabase &db, QString syncKey);
+    DaoBase(AppDatabase &db, const char *table, QString syncKey);
     virtual ~DaoBase() = default;
     DaoBase(const DaoBase &) = delete;
     DaoBase &operator=(const DaoBase &) = delete;
@@ -30,13 +30,15 @@ public:
 protected:
     SqliteConnection &connection() const;
 
-    // The newest updated_at_local of `table`, deleted rows included.
-    std::optional<QDateTime> newestLocalUpdate(const char *table) const;
+    // The pull watermark: the newest updated_at_local of the table, deleted rows
+    // included (the synchronised kinds make these public).
+    std::optional<QDateTime> getLastSyncDate() const;
     // Sets last_sync_server of this kind's sync_status row.
-    void setLastSyncServer(const QDateTime &time) const;
+    void updateServerSyncDate(const QDateTime &time) const;
 
 private:
     AppDatabase &m_db;
+    const char *m_table;
     QString m_syncKey;
 };
 

@@ -2,7 +2,7 @@
 
 namespace kelvora {
 
-FileDao::FileDao(AppDatabase &db) : DaoBase(db, QString()) {}
+FileDao::FileDao(AppDatabase &db) : DaoBase(db, FileData::tableName, QString()) {}
 
 std::optional<FileData> FileDao::findOneBy(const char *column, const SqlValue &value) const
 {

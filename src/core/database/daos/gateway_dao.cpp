@@ -2,7 +2,7 @@
 
 namespace kelvora {
 
-GatewayDao::GatewayDao(AppDatabase &db) : DaoBase(db, QString()) {}
+GatewayDao::GatewayDao(AppDatabase &db) : DaoBase(db, Gateway::tableName, QString()) {}
 
 std::optional<Gateway> GatewayDao::findOneBy(const char *column, const SqlValue &value) const
 {

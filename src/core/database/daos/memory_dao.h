@@ -11,8 +11,8 @@ public:
     explicit MemoryDao(AppDatabase &db);
 
     std::optional<MemoryData> findOneBy(const char *column, const SqlValue &value) const;
-    std::optional<QDateTime> getLastSyncDate() const;
-    void updateServerSyncDate(const QDateTime &time) const;
+    using DaoBase::getLastSyncDate;
+    using DaoBase::updateServerSyncDate;
 };
 
 } // namespace kelvora

@@ -2,21 +2,11 @@
 
 namespace kelvora {
 
-MemoryTypeDao::MemoryTypeDao(AppDatabase &db) : DaoBase(db, QStringLiteral("memory-types")) {}
+MemoryTypeDao::MemoryTypeDao(AppDatabase &db) : DaoBase(db, MemoryTypeData::tableName, QStringLiteral("memory-types")) {}
 
 std::optional<MemoryTypeData> MemoryTypeDao::findOneBy(const char *column, const SqlValue &value) const
 {
     return findOneByColumn<MemoryTypeData>(connection(), column, value);
-}
-
-std::optional<QDateTime> MemoryTypeDao::getLastSyncDate() const
-{
-    return newestLocalUpdate(MemoryTypeData::tableName);
-}
-
-void MemoryTypeDao::updateServerSyncDate(const QDateTime &time) const
-{
-    setLastSyncServer(time);
 }
 
 } // namespace kelvora

@@ -2,7 +2,7 @@
 
 namespace kelvora {
 
-RemoteButtonDao::RemoteButtonDao(AppDatabase &db) : DaoBase(db, QStringLiteral("remote-buttons")) {}
+RemoteButtonDao::RemoteButtonDao(AppDatabase &db) : DaoBase(db, RemoteButtonData::tableName, QStringLiteral("remote-buttons")) {}
 
 std::optional<RemoteButtonData> RemoteButtonDao::findOneBy(const char *column, const SqlValue &value) const
 {

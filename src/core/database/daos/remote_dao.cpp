@@ -2,21 +2,11 @@
 
 namespace kelvora {
 
-RemoteDao::RemoteDao(AppDatabase &db) : DaoBase(db, QStringLiteral("remotes")) {}
+RemoteDao::RemoteDao(AppDatabase &db) : DaoBase(db, RemoteData::tableName, QStringLiteral("remotes")) {}
 
 std::optional<RemoteData> RemoteDao::findOneBy(const char *column, const SqlValue &value) const
 {
     return findOneByColumn<RemoteData>(connection(), column, value);
-}
-
-std::optional<QDateTime> RemoteDao::getLastSyncDate() const
-{
-    return newestLocalUpdate(RemoteData::tableName);
-}
-
-void RemoteDao::updateServerSyncDate(const QDateTime &time) const
-{
-    setLastSyncServer(time);
 }
 
 } // namespace kelvora

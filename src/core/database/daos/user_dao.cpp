@@ -2,7 +2,7 @@
 
 namespace kelvora {
 
-UserDao::UserDao(AppDatabase &db) : DaoBase(db, QString()) {}
+UserDao::UserDao(AppDatabase &db) : DaoBase(db, UserData::tableName, QString()) {}
 
 std::optional<UserData> UserDao::findOneBy(const char *column, const SqlValue &value) const
 {
