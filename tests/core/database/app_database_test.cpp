@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFile>
 #include <QTimer>
 
@@ -16,8 +19,6 @@
 #include "core/database/daos/user_dao.h"
 #include "core/database/tables/row_records.h"
 #include "core/database/tables/table_writer.h"
-#include "core/di/injection.h"
-#include "core/di/service_locator.h"
 #include "support/database_support.h"
 #include "support/test_fixture.h"
 
@@ -248,12 +249,12 @@ TEST_F(AppDatabaseTest, LongJobDoesNotBlockTheCallersEventLoop)
     EXPECT_GE(ticks, 10) << "the event loop kept running while the worker was busy";
 }
 
-TEST_F(AppDatabaseTest, RegisteredAsEagerSingletonThatOpensLazily)
+TEST_F(AppDatabaseTest, DefaultFileLivesInTheApplicationSupportFolder)
 {
-    runTask(configureDependencies(BuildVariant::current));
-    ASSERT_TRUE(serviceLocator().isRegistered<AppDatabase>());
-    EXPECT_EQ(serviceLocator().get<AppDatabase>().schemaVersion(), 16);
-    EXPECT_EQ(AppDatabase::defaultPath().section(QLatin1Char('/'), -1), QStringLiteral("kelvora.sqlite"));
+    const QString path = AppDatabase::defaultPath();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("kelvora.sqlite"));
+    EXPECT_EQ(QFileInfo(path).absolutePath(),
+              QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).absolutePath());
 }
 
 } // namespace
