@@ -25,8 +25,7 @@ TEST(EnumsTest, TextFormsAndIndices)
     };
     const Case cases[] = {
         {enumToString(ConnectionType::internet), "ConnectionType.internet", enumIndex(ConnectionType::internet), 0},
-        {enumToString(ConnectionType::bluetooth), "ConnectionType.bluetooth", enumIndex(ConnectionType::bluetooth),
-         1},
+        {enumToString(ConnectionType::bluetooth), "ConnectionType.bluetooth", enumIndex(ConnectionType::bluetooth), 1},
         {enumToString(RemoteType::virtual_), "RemoteType.virtual", enumIndex(RemoteType::virtual_), 0},
         {enumToString(RemoteType::physical), "RemoteType.physical", enumIndex(RemoteType::physical), 1},
         {enumToString(AuthenticationStatus::sessionExpired), "AuthenticationStatus.sessionExpired",

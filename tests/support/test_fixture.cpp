@@ -1,6 +1,27 @@
 #include "support/test_fixture.h"
 
+#include "core/platform/keychain_secure_store.h"
+#include "core/platform/preferences_store.h"
+#include "support/keyring_daemon.h"
+
 namespace kelvora::test {
+
+void KelvoraTest::SetUp()
+{
+    serviceLocator().reset();
+    static int serial = 0;
+    PreferencesStore::setPlatform(
+        std::make_shared<SettingsPreferencesStore>(tempPath(QStringLiteral("preferences.ini"))));
+    SecureStore::setPlatform(std::make_shared<KeychainSecureStore>(QStringLiteral("kelvora-test-%1").arg(++serial),
+                                                                   tempPath(QStringLiteral("secure_store_keys.ini"))));
+}
+
+void KelvoraTest::TearDown()
+{
+    serviceLocator().reset();
+    SecureStore::setPlatform(nullptr);
+    PreferencesStore::setPlatform(nullptr);
+}
 
 QString KelvoraTest::screenshotDir()
 {
@@ -8,6 +29,14 @@ QString KelvoraTest::screenshotDir()
     const QString dir = QDir(base).filePath(QStringLiteral("screenshots"));
     QDir().mkpath(dir);
     return dir;
+}
+
+::testing::AssertionResult KelvoraTest::startKeychain()
+{
+    QString error;
+    if (KeyringDaemon::ensureRunning(&error))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "keychain: " << error.toStdString();
 }
 
 } // namespace kelvora::test

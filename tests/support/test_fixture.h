@@ -10,16 +10,23 @@
 
 namespace kelvora::test {
 
-// A temporary folder per test and an empty service container around it.
+// A temporary folder per test and an empty service container around it. The
+// platform's preferences and secure store are fresh for each test: the
+// preferences in a file of the temporary folder, the secure store in a
+// keychain service of its own.
 class KelvoraTest : public ::testing::Test {
 protected:
-    void SetUp() override { serviceLocator().reset(); }
-    void TearDown() override { serviceLocator().reset(); }
+    void SetUp() override;
+    void TearDown() override;
 
     QString tempPath(const QString &name = {}) const { return name.isEmpty() ? m_temp.path() : m_temp.filePath(name); }
 
     // Where a test may write pictures for review.
     static QString screenshotDir();
+
+    // Tests that reach the secure store start the keychain first:
+    // ASSERT_TRUE(startKeychain());
+    static ::testing::AssertionResult startKeychain();
 
 private:
     QTemporaryDir m_temp;

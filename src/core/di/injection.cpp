@@ -3,6 +3,8 @@
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/secure_storage_service.h"
 #include "services/app_service.h"
 #include "services/bluetooth_service.h"
 
@@ -19,6 +21,8 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     apiClient->configure();
     locator.registerSingleton(std::move(apiClient));
 
+    locator.registerLazySingleton<SecureStorageService>(
+        [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
     locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
 
     std::shared_ptr<BluetoothService> bluetooth = co_await BluetoothService::initialize(variant);

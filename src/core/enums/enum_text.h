@@ -20,7 +20,10 @@ public:
 
 namespace detail {
 template <class E>
-concept HasValueTexts = requires { EnumText<E>::values; };
+concept HasValueTexts = requires
+{
+    EnumText<E>::values;
+};
 
 template <class E, std::size_t N>
 E parseEnum(const std::array<const char *, N> &texts, const QString &text, const char *what)

@@ -1,6 +1,6 @@
 #include "core/localization/localization.h"
 
-#include <QSettings>
+#include "core/platform/preferences_store.h"
 
 namespace kelvora {
 
@@ -12,8 +12,7 @@ Localization &Localization::instance()
 
 QCoro::Task<> Localization::ensureInitialized()
 {
-    QSettings settings;
-    m_savedLanguage = settings.value(savedLanguageKey).toString();
+    m_savedLanguage = PreferencesStore::platform()->getString(PreferenceKeys::locale).value_or(QString());
     m_deviceLocale = QLocale::system();
     m_initialized = true;
     co_return;

@@ -16,8 +16,6 @@ public:
     QString savedLanguage() const { return m_savedLanguage; }
     QLocale deviceLocale() const { return m_deviceLocale; }
 
-    static inline const QString savedLanguageKey = QStringLiteral("locale");
-
 private:
     Localization() = default;
     bool m_initialized = false;

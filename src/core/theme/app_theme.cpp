@@ -101,8 +101,9 @@ QString ThemeData::styleSheet() const
     sheet += QStringLiteral("QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QComboBox:disabled "
                             "{ border-color: %1; color: %2; }\n")
                  .arg(cssColor(d.borderColor), cssColor(d.labelColor));
-    sheet += QStringLiteral("QComboBox::drop-down { border: none; width: 36px; }\n"
-                            "QComboBox::down-arrow { image: url(:/theme/chevron_down.svg); width: 16px; height: 16px; }\n");
+    sheet +=
+        QStringLiteral("QComboBox::drop-down { border: none; width: 36px; }\n"
+                       "QComboBox::down-arrow { image: url(:/theme/chevron_down.svg); width: 16px; height: 16px; }\n");
     return sheet;
 }
 
@@ -118,8 +119,8 @@ void AppTheme::loadFonts()
     if (loaded)
         return;
     initThemeResources();
-    for (const char *file : {":/fonts/Poppins_400Regular.ttf", ":/fonts/Poppins_600SemiBold.ttf",
-                             ":/fonts/Poppins_700Bold.ttf"}) {
+    for (const char *file :
+         {":/fonts/Poppins_400Regular.ttf", ":/fonts/Poppins_600SemiBold.ttf", ":/fonts/Poppins_700Bold.ttf"}) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
             throw std::runtime_error(std::string("Cannot load the font ") + file);
     }

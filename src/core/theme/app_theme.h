@@ -14,7 +14,7 @@ struct InputDecorationTheme {
     QColor labelColor;
     QColor prefixColor;
     QColor fillColor;
-    QColor borderColor;         // default, enabled and disabled states
+    QColor borderColor; // default, enabled and disabled states
     QColor focusedBorderColor;
     int borderWidth = 1;
     int borderRadius = 16;

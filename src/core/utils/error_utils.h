@@ -40,7 +40,7 @@ public:
     // kept in this coroutine's frame until the task ends, so a capturing
     // coroutine lambda is safe here.
     template <class Action>
-        requires std::invocable<Action &>
+    requires std::invocable<Action &>
     static QCoro::Task<> runWithErrorHandling(Action action, FailureHandler onError, FinallyHandler onFinally = {})
     {
         std::exception_ptr error;

@@ -71,10 +71,14 @@ TEST_F(AppThemeTest, LightThemeValues)
         int weight;
     };
     const StyleCase styles[] = {
-        {"headlineHeavy", TextStyles::headlineHeavy, 24, 700}, {"titleHeavy", TextStyles::titleHeavy, 20, 600},
-        {"subheaderHeavy", TextStyles::subheaderHeavy, 16, 600}, {"subheaderLight", TextStyles::subheaderLight, 16, 400},
-        {"bodyHeavy", TextStyles::bodyHeavy, 14, 600},           {"bodyLight", TextStyles::bodyLight, 14, 400},
-        {"captionHeavy", TextStyles::captionHeavy, 12, 600},     {"captionLight", TextStyles::captionLight, 12, 400},
+        {"headlineHeavy", TextStyles::headlineHeavy, 24, 700},
+        {"titleHeavy", TextStyles::titleHeavy, 20, 600},
+        {"subheaderHeavy", TextStyles::subheaderHeavy, 16, 600},
+        {"subheaderLight", TextStyles::subheaderLight, 16, 400},
+        {"bodyHeavy", TextStyles::bodyHeavy, 14, 600},
+        {"bodyLight", TextStyles::bodyLight, 14, 400},
+        {"captionHeavy", TextStyles::captionHeavy, 12, 600},
+        {"captionLight", TextStyles::captionLight, 12, 400},
         {"smallLight", TextStyles::smallLight, 10, 400},
     };
     for (const auto &s : styles) {
@@ -111,14 +115,14 @@ TEST_F(AppThemeTest, RendersThemedControlsInPoppins)
         int weight;
     };
     std::vector<Weighted> labels;
-    for (const auto &[name, style] : std::initializer_list<std::pair<const char *, TextStyle>>{
-             {"headlineHeavy", TextStyles::headlineHeavy},
-             {"titleHeavy", TextStyles::titleHeavy},
-             {"subheaderLight", TextStyles::subheaderLight},
-             {"bodyHeavy", TextStyles::bodyHeavy},
-             {"bodyLight", TextStyles::bodyLight},
-             {"captionLight", TextStyles::captionLight},
-             {"smallLight", TextStyles::smallLight}}) {
+    for (const auto &[name, style] :
+         std::initializer_list<std::pair<const char *, TextStyle>>{{"headlineHeavy", TextStyles::headlineHeavy},
+                                                                   {"titleHeavy", TextStyles::titleHeavy},
+                                                                   {"subheaderLight", TextStyles::subheaderLight},
+                                                                   {"bodyHeavy", TextStyles::bodyHeavy},
+                                                                   {"bodyLight", TextStyles::bodyLight},
+                                                                   {"captionLight", TextStyles::captionLight},
+                                                                   {"smallLight", TextStyles::smallLight}}) {
         auto *label = new QLabel(QString::fromLatin1(name), &sample);
         label->setFont(style.font());
         layout->addWidget(label);
