@@ -2,7 +2,7 @@
 
 #include <QJsonArray>
 
-#include "core/di/injection.h"
+#include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "services/app_service.h"
 #include "support/run_task.h"
@@ -13,14 +13,21 @@ namespace {
 
 using test::runTask;
 
-// AppService as start-up registers it, over the real keychain.
+// AppService over the real keychain, both lazily created as the container does.
 class AppServiceTest : public test::KelvoraTest {
 protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
-        runTask(configureDependencies(BuildVariant::current));
+        registerServices();
+    }
+
+    static void registerServices()
+    {
+        serviceLocator().registerLazySingleton<SecureStorageService>(
+            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+        serviceLocator().registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
     }
 
     AppService &app() { return serviceLocator().get<AppService>(); }
@@ -91,7 +98,7 @@ TEST_F(AppServiceTest, DebugFlagIsOffAtEveryStartAndNeverStored)
     EXPECT_TRUE(app().debugMode());
 
     serviceLocator().reset();
-    runTask(configureDependencies(BuildVariant::current));
+    registerServices();
     EXPECT_FALSE(app().debugMode());
 }
 

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "core/config/env.h"
 #include "core/di/injection.h"
 #include "core/platform/keychain_secure_store.h"
 #include "core/storage/secure_storage_service.h"
@@ -102,7 +103,9 @@ TEST_F(SecureStorageTest, NoSecretInPlainFiles)
 
 TEST_F(SecureStorageTest, RegisteredOverThePlatformKeychain)
 {
+    Env::loadFromText("BASE_URL=http://127.0.0.1:9\n");
     runTask(configureDependencies(BuildVariant::current));
+    Env::clear();
     auto &storage = serviceLocator().get<SecureStorageService>();
     EXPECT_EQ(&storage, &serviceLocator().get<SecureStorageService>());
     runTask(storage.writeValue(SecureStorageService::firstLaunchKey, "false"));
