@@ -135,6 +135,18 @@ TEST_F(BluetoothServiceTest, ASingleOperationDisconnectsAlsoWhenItFails)
     }
 }
 
+TEST_F(BluetoothServiceTest, AConnectionThatDoesNotComeInTimeFailsAsATimeoutAndIsRetried)
+{
+    BleTiming::setTimeScale(0.01); // the five-second connect time-out becomes 50 ms
+    board().setConnectDelay(200ms);
+    EXPECT_EQ(failureOf(service().readCharacteristic(id(), Type::cbDiagnostics)), "Connection timeout after 50 ms");
+    EXPECT_EQ(board().journalText(), (QStringList{"connect", "connect", "connect", "disconnect"}));
+    EXPECT_EQ(ble->waits, (std::vector<std::chrono::milliseconds>{500ms, 1000ms}));
+
+    board().setConnectDelay(20ms);
+    EXPECT_NO_THROW(test::runTask(service().readCharacteristic(id(), Type::cbDiagnostics)));
+}
+
 TEST_F(BluetoothServiceTest, OperationsOnAnOpenConnectionLeaveItOpen)
 {
     test::runTask(service().connect(id()));

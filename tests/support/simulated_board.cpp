@@ -1,6 +1,7 @@
 #include "support/simulated_board.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace kelvora::test {
@@ -25,15 +26,6 @@ const char *opName(SimOp op)
     return "";
 }
 
-// One radio round trip. Never completes at once, as no real request does.
-QCoro::Task<> travel(std::chrono::milliseconds duration)
-{
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    timer.start(duration);
-    co_await timer;
-}
 } // namespace
 
 QString SimulatedBoard::Entry::text() const
@@ -51,6 +43,19 @@ SimulatedBoard::SimulatedBoard(QString deviceId, QObject *parent) : BleClient(pa
 }
 
 SimulatedBoard::~SimulatedBoard() = default;
+
+QCoro::Task<> SimulatedBoard::travel(std::chrono::milliseconds duration)
+{
+    // Never completes at once, as no real request does.
+    QElapsedTimer clock;
+    clock.start();
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+    m_radioTime += std::chrono::nanoseconds(clock.nsecsElapsed());
+}
 
 void SimulatedBoard::setAdapterOn(bool on)
 {

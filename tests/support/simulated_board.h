@@ -103,6 +103,8 @@ public:
     bool isConnected() const { return m_connected; }
     bool isNotifying(BluetoothCharacteristicType type) const { return m_notifying.contains(type); }
     int writeCount() const { return m_writeCount; }
+    // The time requests spent on the radio, as the platform's timers kept it.
+    std::chrono::nanoseconds radioTime() const { return m_radioTime; }
     // A request is being served or waits for its turn.
     bool isBusy() const { return m_turn.isLocked(); }
 
@@ -123,6 +125,7 @@ public:
                                  bool enabled) override;
 
 private:
+    QCoro::Task<> travel(std::chrono::milliseconds duration);
     void record(SimOp op, std::optional<BluetoothCharacteristicType> type = std::nullopt, QByteArray value = {});
     void requireDevice(const QString &deviceId) const;
     void requireConnected() const;
@@ -146,6 +149,7 @@ private:
     std::chrono::milliseconds m_ackDelay{50};
     int m_dropAtWrite = 0;
     int m_writeCount = 0;
+    std::chrono::nanoseconds m_radioTime{0};
     AsyncMutex m_turn;
     std::map<BluetoothCharacteristicType, QByteArray> m_values;
     std::map<BluetoothCharacteristicType, ReadHandler> m_readHandlers;

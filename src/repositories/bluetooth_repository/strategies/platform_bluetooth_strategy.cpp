@@ -5,6 +5,7 @@
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/platform/ble_client.h"
 #include "core/utils/async.h"
+#include "core/utils/bluetooth/ble_timing.h"
 #include "core/utils/bluetooth/data_chunking.h"
 #include "repositories/bluetooth_repository/scan_result_stream.h"
 
@@ -51,7 +52,7 @@ QCoro::Task<> PlatformBluetoothStrategy::stopScan()
 QCoro::Task<> PlatformBluetoothStrategy::connect(QString deviceId)
 {
     requireAdapter();
-    co_await m_client->connectDevice(deviceId, connectTimeout);
+    co_await m_client->connectDevice(deviceId, BleTiming::timeout(connectTimeout));
 }
 
 QCoro::Task<> PlatformBluetoothStrategy::disconnect(QString deviceId)
