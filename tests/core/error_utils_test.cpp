@@ -6,6 +6,7 @@
 #include <QCoroTimer>
 
 #include "core/di/service_locator.h"
+#include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "core/exceptions/failures/storage_failures.h"
 #include "core/exceptions/failures/unknown_failure.h"
@@ -50,6 +51,10 @@ TEST(FailureFamilyTest, EveryClassHasItsKeyKindAndDebugForm)
          "DifferentMemoryTypeFailure", "failures.different_memory_type", true},
         {std::make_shared<InvalidRemoteDataFailure>("Encountered empty remote data"), "InvalidRemoteDataFailure",
          "failures.invalid_remote_data", true},
+        {std::make_shared<BluetoothOperationFailure>("Characteristic not found"), "BluetoothOperationFailure",
+         "failures.bluetooth_operation", true},
+        {std::make_shared<BluetoothNotAvailableFailure>("Bluetooth is not available"), "BluetoothNotAvailableFailure",
+         "failures.bluetooth_not_available", true},
         {std::make_shared<EmptyMemoryWarning>("Memory is empty"), "EmptyMemoryWarning", "warnings.empty_memory", false},
         {std::make_shared<RemoteAlreadyLinked>("Remote is already linked to the current memory."),
          "RemoteAlreadyLinked", "warnings.remote_already_linked", false},
