@@ -5,6 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "services/app_service.h"
 #include "services/bluetooth_service.h"
 
@@ -23,6 +24,8 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
 
     locator.registerLazySingleton<SecureStorageService>(
         [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+    locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+
     locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
 
     std::shared_ptr<BluetoothService> bluetooth = co_await BluetoothService::initialize(variant);

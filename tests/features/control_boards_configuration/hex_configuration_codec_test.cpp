@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/config/env.h"
+#include "core/di/injection.h"
+#include "core/di/service_locator.h"
+#include "core/utils/hex_utils.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "models/api/json_record_error.h"
+#include "support/run_task.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+QStringList bank(const char *bytes)
+{
+    return QString::fromLatin1(bytes).split(u' ');
+}
+
+HexConfigurationCodec codecWith(const char *first, const char *second = nullptr)
+{
+    HexConfigurationCodec codec;
+    codec.initialize(bank(first), second ? std::optional<QStringList>(bank(second)) : std::nullopt);
+    return codec;
+}
+
+TEST(HexConfigurationCodecTest, FreshCodecHoldsAnEmptyFirstBankAndNoSecond)
+{
+    const HexConfigurationCodec codec;
+    EXPECT_TRUE(codec.parameters().isEmpty());
+    EXPECT_FALSE(codec.parametersM2().has_value());
+    EXPECT_FALSE(codec.useParametersM2());
+    EXPECT_THROW(codec.readParameter(0, DataType::byte), HexRangeError);
+}
+
+TEST(HexConfigurationCodecTest, ReadsEveryAccessForm)
+{
+    const HexConfigurationCodec codec = codecWith("34 12 a5 0f");
+    EXPECT_EQ(codec.readParameter(0, DataType::word), 0x1234);
+    EXPECT_EQ(codec.readParameter(1, DataType::word), 0x0FA5);
+    EXPECT_EQ(codec.readParameter(2, DataType::byte), 165);
+    EXPECT_EQ(codec.readParameter(3, DataType::byte), 15);
+    EXPECT_EQ(codec.readDipSwitches(1), (QList<int>{1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(codec.readDipSwitches(0), (QList<int>{0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(codec.readOutput(1), (QList<int>{5, 10, 15, 0}));
+    EXPECT_EQ(codec.readOutput(0), (QList<int>{4, 3, 2, 1}));
+    EXPECT_EQ(codec.parameters(), (QList<int>{0x34, 0x12, 0xa5, 0x0f}));
+    // Relay blocks arrive in upper case.
+    const HexConfigurationCodec upper = codecWith("34 12 A5 0F");
+    EXPECT_EQ(upper.readParameter(2, DataType::byte), 165);
+    EXPECT_EQ(upper.readDipSwitches(1), codec.readDipSwitches(1));
+    EXPECT_EQ(upper.readOutput(1), codec.readOutput(1));
+}
+
+TEST(HexConfigurationCodecTest, WritesTwoLowerCaseDigitsInPlace)
+{
+    const struct {
+        const char *before;
+        std::function<void(HexConfigurationCodec &)> write;
+        const char *after;
+        const char *what;
+    } cases[] = {
+        {"00 00 00 00 00 00 00 00", [](auto &c) { c.writeParameter(3, DataType::word, 0x0102); }, "00 00 00 00 00 00 02 01", "word"},
+        {"00 00 00 00 00 00", [](auto &c) { c.writeParameter(5, DataType::byte, 10); }, "00 00 00 00 00 0a", "byte"},
+        {"A5 FF", [](auto &c) { c.writeParameter(0, DataType::byte, 165); }, "a5 FF", "upper case rewritten"},
+        {"ff ff", [](auto &c) { c.writeParameter(0, DataType::word, 0); }, "00 00", "word zero"},
+        {"00 00 00 00", [](auto &c) { c.writeParameter(1, DataType::word, 0xFFFF); }, "00 00 ff ff", "word max"},
+        {"ff ff", [](auto &c) { c.writeDipSwitches(0, {1}); }, "01 00", "one DIP bit"},
+        {"00 00 00 00 00 00", [](auto &c) { c.writeDipSwitches(2, QList<int>(16, 1)); }, "00 00 00 00 ff ff", "sixteen DIP bits"},
+        {"00 00", [](auto &c) { c.writeDipSwitches(0, {0, 0, 0, 0, 0, 0, 0, 0, 1}); }, "00 01", "bit 8"},
+        {"00 00 00 00", [](auto &c) { c.writeOutput(1, {5, 10, 15, 0}); }, "00 00 a5 0f", "output"},
+        {"34 12 a5 0f", [](auto &c) { c.writeOutput(0, c.readOutput(0)); c.writeOutput(1, c.readOutput(1)); }, "34 12 a5 0f", "output round trip"},
+        {"34 12 a5 0f", [](auto &c) { c.writeDipSwitches(1, c.readDipSwitches(1)); }, "34 12 a5 0f", "DIP round trip"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HexConfigurationCodec codec = codecWith(c.before);
+        c.write(codec);
+        EXPECT_EQ(codec.parametersHex(), bank(c.after));
+    }
+    HexConfigurationCodec codec = codecWith("00 00 00 00 00 00 00 00");
+    codec.writeParameter(3, DataType::word, 0x0102);
+    EXPECT_EQ(codec.readParameter(3, DataType::word), 258);
+    codec.writeDipSwitches(0, {1});
+    EXPECT_EQ(codec.readDipSwitches(0), (QList<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(HexConfigurationCodecTest, SecondBankIsActiveOnlyWhenSelected)
+{
+    HexConfigurationCodec codec = codecWith("01 02 03 04", "a1 a2 a3 a4");
+    codec.setUseParametersM2(true);
+    EXPECT_EQ(codec.readParameter(0, DataType::byte), 0xa1);
+    EXPECT_EQ(codec.readParameter(1, DataType::word), 0xa4a3);
+    EXPECT_EQ(codec.readOutput(0), (QList<int>{1, 0xa, 2, 0xa}));
+    codec.writeParameter(1, DataType::byte, 0);
+    codec.writeDipSwitches(1, {1, 1});
+    codec.writeOutput(0, {1, 2, 3, 4});
+    EXPECT_EQ(codec.parametersM2Hex(), bank("21 43 03 00"));
+    EXPECT_EQ(codec.parametersHex(), bank("01 02 03 04"));
+    EXPECT_EQ(codec.parameters(), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(codec.parametersM2(), (QList<int>{0x21, 0x43, 3, 0}));
+    codec.setUseParametersM2(false);
+    EXPECT_EQ(codec.readParameter(0, DataType::byte), 1);
+}
+
+TEST(HexConfigurationCodecTest, InitializeReplacesOnlyTheGivenBanks)
+{
+    HexConfigurationCodec codec = codecWith("01 02", "03 04");
+    codec.initialize(bank("05 06"), std::nullopt);
+    EXPECT_EQ(codec.parametersHex(), bank("05 06"));
+    EXPECT_EQ(codec.parametersM2Hex(), bank("03 04"));
+    codec.initialize(std::nullopt, bank("07 08"));
+    EXPECT_EQ(codec.parametersHex(), bank("05 06"));
+    EXPECT_EQ(codec.parametersM2Hex(), bank("07 08"));
+}
+
+TEST(HexConfigurationCodecTest, FaultsFailAndLeaveTheBankUnchanged)
+{
+    const struct {
+        std::function<void(HexConfigurationCodec &)> operation;
+        bool format;
+        const char *what;
+    } cases[] = {
+        {[](auto &c) { c.readParameter(4, DataType::byte); }, false, "byte beyond the bank"},
+        {[](auto &c) { c.readParameter(-1, DataType::byte); }, false, "negative index"},
+        {[](auto &c) { c.readParameter(2, DataType::word); }, false, "word beyond the bank"},
+        {[](auto &c) { c.writeParameter(2, DataType::word, 1); }, false, "word write beyond the bank"},
+        {[](auto &c) { c.writeParameter(4, DataType::byte, 1); }, false, "byte write beyond the bank"},
+        {[](auto &c) { c.readOutput(2); }, false, "output beyond the bank"},
+        {[](auto &c) { c.writeDipSwitches(2, {1}); }, false, "DIP write beyond the bank"},
+        {[](auto &c) { c.writeParameter(0, DataType::byte, 256); }, false, "byte too large"},
+        {[](auto &c) { c.writeParameter(0, DataType::byte, -1); }, false, "negative byte"},
+        {[](auto &c) { c.writeParameter(0, DataType::word, 0x10000); }, false, "word too large"},
+        {[](auto &c) { c.writeOutput(0, {1, 2, 16, 0}); }, false, "nibble too large"},
+        {[](auto &c) { c.writeOutput(0, {1, 2, 3}); }, false, "three nibbles"},
+        {[](auto &c) { c.writeDipSwitches(0, QList<int>(17, 0)); }, false, "seventeen DIP bits"},
+        {[](auto &c) { c.writeDipSwitches(0, {2}); }, false, "DIP bit not 0 or 1"},
+        {[](auto &c) { c.setUseParametersM2(true); c.readParameter(0, DataType::byte); }, false, "no second bank"},
+        {[](auto &c) { c.setUseParametersM2(true); c.writeOutput(0, {0, 0, 0, 0}); }, false, "no second bank to write"},
+        {[](auto &c) { c.readParameter(3, DataType::byte); }, true, "not hexadecimal"},
+        {[](auto &c) { c.readDipSwitches(1); }, true, "word with a bad byte"},
+        {[](auto &c) { c.parameters(); }, true, "conversion of a bad bank"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HexConfigurationCodec codec = codecWith("01 02 03 zz");
+        if (c.format)
+            EXPECT_THROW(c.operation(codec), HexFormatError);
+        else
+            EXPECT_THROW(c.operation(codec), HexRangeError);
+        EXPECT_EQ(codec.parametersHex(), bank("01 02 03 zz"));
+    }
+}
+
+TEST(SavedConfigurationTest, JsonFormRoundTrips)
+{
+    const struct {
+        const char *json;
+        SavedConfiguration saved;
+        const char *written;
+    } cases[] = {
+        {R"({"parameters":["0a","ff"],"parametersM2":null})", {QStringList{"0a", "ff"}, std::nullopt},
+         R"({"parameters":["0a","ff"],"parametersM2":null})"},
+        {R"({"parameters": ["0A", "FF"]})", {QStringList{"0A", "FF"}, std::nullopt},
+         R"({"parameters":["0A","FF"],"parametersM2":null})"},
+        {R"({"parameters":["01"],"parametersM2":["a0","b1"]})", {QStringList{"01"}, QStringList{"a0", "b1"}},
+         R"({"parameters":["01"],"parametersM2":["a0","b1"]})"},
+        {R"({"parametersM2":[]})", {std::nullopt, QStringList{}}, R"({"parameters":null,"parametersM2":[]})"},
+        {R"({"parameters":null,"other":1})", {std::nullopt, std::nullopt}, R"({"parameters":null,"parametersM2":null})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        const SavedConfiguration saved = SavedConfiguration::fromJson(QString::fromLatin1(c.json));
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(saved.toJson(), QLatin1String(c.written));
+        EXPECT_EQ(SavedConfiguration::fromJson(saved.toJson()), saved);
+    }
+
+    // Loading a saved entry keeps a bank it does not hold; the codec's own
+    // form reads back to the same banks.
+    HexConfigurationCodec codec = codecWith("01 02", "03 04");
+    codec.initialize(SavedConfiguration::fromJson(QStringLiteral(R"({"parameters":["0A","ff"],"parametersM2":null})")));
+    EXPECT_EQ(codec.readParameter(0, DataType::word), 0xff0a);
+    EXPECT_EQ(codec.savedConfiguration().toJson(), QStringLiteral(R"({"parameters":["0A","ff"],"parametersM2":["03","04"]})"));
+}
+
+TEST(SavedConfigurationTest, DamagedTextsAreRefusedBeforeReachingTheCodec)
+{
+    const struct {
+        const char *json;
+        const char *key;
+    } cases[] = {
+        {"", "configuration"},
+        {"not json", "configuration"},
+        {"[]", "configuration"},
+        {R"({"parameters": "0a"})", "parameters"},
+        {R"({"parameters": [10]})", "parameters[0]"},
+        {R"({"parameters": ["0a", "zz"]})", "parameters[1]"},
+        {R"({"parameters": ["a"]})", "parameters[0]"},
+        {R"({"parameters": ["0a"], "parametersM2": ["0a0"]})", "parametersM2[0]"},
+        {R"({"parameters": ["0a"], "parametersM2": {"0": "0a"}})", "parametersM2"},
+    };
+    for (const auto &c : cases) {
+        try {
+            SavedConfiguration::fromJson(QString::fromLatin1(c.json));
+            ADD_FAILURE() << c.json;
+        } catch (const JsonRecordError &error) {
+            EXPECT_EQ(error.record(), QStringLiteral("SavedConfiguration"));
+            EXPECT_EQ(error.key(), QLatin1String(c.key)) << c.json;
+        }
+    }
+}
+
+using HexConfigurationCodecContainerTest = test::KelvoraTest;
+
+TEST_F(HexConfigurationCodecContainerTest, OneSharedCodecIsCreatedOnFirstLookup)
+{
+    Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:9"));
+    test::runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(serviceLocator().isRegistered<HexConfigurationCodec>());
+    HexConfigurationCodec &first = serviceLocator().get<HexConfigurationCodec>();
+    EXPECT_TRUE(first.parametersHex().isEmpty());
+    EXPECT_FALSE(first.parametersM2Hex().has_value());
+    EXPECT_FALSE(first.useParametersM2());
+    // What one screen reads, the next one sees.
+    first.initialize(bank("0a"), std::nullopt);
+    EXPECT_EQ(&serviceLocator().get<HexConfigurationCodec>(), &first);
+    EXPECT_EQ(serviceLocator().get<HexConfigurationCodec>().parametersHex(), bank("0a"));
+}
+
+} // namespace
+} // namespace kelvora
