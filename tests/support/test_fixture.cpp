@@ -1,5 +1,6 @@
 #include "support/test_fixture.h"
 
+#include "core/config/env.h"
 #include "core/platform/keychain_secure_store.h"
 #include "core/platform/preferences_store.h"
 #include "support/keyring_daemon.h"
@@ -9,6 +10,9 @@ namespace kelvora::test {
 void KelvoraTest::SetUp()
 {
     serviceLocator().reset();
+    // Start-up loads the environment before it fills the container; every test
+    // starts from the same one, whatever an earlier test in the shard left.
+    Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:9"));
     static int serial = 0;
     PreferencesStore::setPlatform(
         std::make_shared<SettingsPreferencesStore>(tempPath(QStringLiteral("preferences.ini"))));

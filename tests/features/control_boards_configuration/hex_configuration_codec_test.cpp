@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "core/config/env.h"
 #include "core/di/injection.h"
 #include "core/di/service_locator.h"
 #include "core/utils/hex_utils.h"
@@ -217,7 +216,6 @@ using HexConfigurationCodecContainerTest = test::KelvoraTest;
 
 TEST_F(HexConfigurationCodecContainerTest, OneSharedCodecIsCreatedOnFirstLookup)
 {
-    Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:9"));
     test::runTask(configureDependencies(BuildVariant::current));
     ASSERT_TRUE(serviceLocator().isRegistered<HexConfigurationCodec>());
     HexConfigurationCodec &first = serviceLocator().get<HexConfigurationCodec>();

@@ -1,5 +1,8 @@
 #include "models/api/dto/control_board_model_api_dto.h"
 
+#include <QJsonDocument>
+
+#include "core/database/tables/row_records.h"
 #include "models/api/json_record_reader.h"
 #include "models/api/json_record_writer.h"
 
@@ -28,6 +31,17 @@ QJsonObject ControlBoardModelApiDTO::toJson() const
     json.insert("name"_L1, m_fields.name);
     json.insert("settings"_L1, m_fields.settings.toJson());
     return json;
+}
+
+ControlBoardModelCompanion ControlBoardModelApiDTO::toDb() const
+{
+    ControlBoardModelCompanion row;
+    row.serverId = m_fields.id;
+    row.serverDocumentId = m_fields.documentId;
+    row.externalCode = m_fields.externalCode;
+    row.name = m_fields.name;
+    row.settings = QString::fromUtf8(QJsonDocument(m_fields.settings.toJson()).toJson(QJsonDocument::Compact));
+    return row;
 }
 
 } // namespace kelvora

@@ -9,6 +9,8 @@
 
 namespace kelvora {
 
+struct GatewaysCompanion;
+
 // A gateway as a board entry refers to it, and as the gateway list stores it.
 class GatewayRelationApiDTO final : public GatewayRelationDTO {
 public:
@@ -30,6 +32,10 @@ public:
     static GatewayRelationApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
+    // Server ids and dates and the gateway id. The board-model column refers to
+    // a local row, which the server's model id is not: it is left for the
+    // repository, which knows the local model.
+    GatewaysCompanion toDb() const;
     bool operator==(const GatewayRelationApiDTO &other) const { return m_fields == other.m_fields; }
 
     // Shared with GatewaySimpleApiDTO, whose JSON is the same.

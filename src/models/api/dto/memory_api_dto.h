@@ -15,6 +15,8 @@
 
 namespace kelvora {
 
+struct MemoryCompanion;
+
 // A receiver memory, full form; address and remotes may be absent.
 class MemoryApiDTO final : public MemoryDTO {
 public:
@@ -41,6 +43,10 @@ public:
     static MemoryApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
+    // Server ids and dates, name, blocked flag, and the address only when the
+    // record has one (none keeps the stored address). The deletion mark and
+    // the type and owner links are not written.
+    MemoryCompanion toDb() const;
     bool operator==(const MemoryApiDTO &other) const { return m_fields == other.m_fields; }
 
     qint64 id() const override { return m_fields.id; }

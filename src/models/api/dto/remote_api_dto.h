@@ -14,6 +14,8 @@
 
 namespace kelvora {
 
+struct RemoteCompanion;
+
 // A radio remote; counter and remoteButtons may be absent.
 class RemoteApiDTO final : public RemoteDTO {
 public:
@@ -38,6 +40,9 @@ public:
     static RemoteApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
+    // Server ids and dates, name, code, counter (none stored as none) and the
+    // type's value text.
+    RemoteCompanion toDb() const;
     bool operator==(const RemoteApiDTO &other) const { return m_fields == other.m_fields; }
 
     qint64 id() const override { return m_fields.id; }
