@@ -171,14 +171,13 @@ public:
         default: return m_receiveTimeout;
         }
     }
-    QString writeError() const { return m_writeError; }
+    qint64 written() const { return m_written; }
 
     // Keeps the file only after a complete, successful answer.
     bool commit(QString *error)
     {
         if (!m_file)
             return true;
-        writeAvailable();
         if (!m_writeError.isEmpty()) {
             *error = m_writeError;
             m_file->cancelWriting();
@@ -194,6 +193,12 @@ public:
     {
         if (m_file)
             m_file->cancelWriting();
+    }
+    // Writes what is still waiting in the reply.
+    void flush()
+    {
+        if (m_file)
+            writeAvailable();
     }
 
 private:
@@ -377,8 +382,23 @@ QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QBy
     ApiResponse response;
     response.statusCode = status;
     response.headers = headersOf(*reply);
+    // The network layer may end a body early without an error when the server
+    // closes the connection; a short answer must never pass as a whole one.
+    const auto requireComplete = [&](qint64 received) {
+        const QByteArray length = response.headers.value("content-length");
+        if (length.isEmpty() || response.headers.contains("content-encoding") || received >= length.toLongLong())
+            return;
+        watch->discard();
+        throw ApiError(ApiErrorKind::unknown,
+                       QStringLiteral("The connection closed after %1 of %2 bytes (%3)")
+                           .arg(received)
+                           .arg(QString::fromLatin1(length), call),
+                       request.path, status);
+    };
     switch (request.responseType) {
     case ResponseType::file: {
+        watch->flush();
+        requireComplete(watch->written());
         QString error;
         if (!watch->commit(&error))
             throw ApiError(ApiErrorKind::unknown, QStringLiteral("Cannot write %1: %2").arg(request.savePath, error),
@@ -387,9 +407,11 @@ QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QBy
     }
     case ResponseType::bytes:
         response.body = reply->readAll();
+        requireComplete(response.body.size());
         break;
     case ResponseType::json: {
         const QByteArray body = reply->readAll();
+        requireComplete(body.size());
         QString error;
         const auto data = decodeJson(body, &error);
         if (!data)

@@ -4,15 +4,19 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QCoroTimer>
+#include <QNetworkAccessManager>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 #include "core/config/env.h"
 #include "core/di/injection.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/network/network_access.h"
 #include "support/cloud_double.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
+#include "support/self_signed_https_server.h"
 #include "support/test_fixture.h"
 #include "support/unanswered_port.h"
 
@@ -264,6 +268,58 @@ TEST_F(ApiClientTest, RequestTimeoutsReplaceTheClientDefaults)
     hurried.receiveTimeout = 200ms;
     EXPECT_EQ(failureOf(patient.send(hurried)).kind(), ApiErrorKind::receiveTimeout);
     EXPECT_EQ(test::runTask(patient.get("/items/5")).statusCode, 200);
+
+    // A send limit covers sending the body, not waiting for the answer.
+    cloud.setFault("POST", "/echo", {.delay = 500ms});
+    ApiRequest upload;
+    upload.method = "POST";
+    upload.path = "/echo";
+    upload.body = QJsonObject{{"a", 1}};
+    upload.sendTimeout = 200ms;
+    EXPECT_EQ(test::runTask(patient.send(upload)).data["received"], QJsonValue(QJsonObject{{"a", 1}}));
+}
+
+TEST_F(ApiClientTest, SeveralCallsRunAtOnce)
+{
+    ApiClient client(options());
+    cloud.setFault("GET", "/items/{id}", {.delay = 400ms});
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<QCoro::Task<ApiResponse>> calls;
+    for (int i = 0; i < 4; ++i)
+        calls.push_back(client.get(QStringLiteral("/items/%1").arg(i)));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(test::runTask(std::move(calls[i])).data["id"], QString::number(i));
+    EXPECT_LT(clock.elapsed(), 1200);
+}
+
+TEST_F(ApiClientTest, ServerCertificatesAreValidatedAgainstTheTrustStore)
+{
+    test::SelfSignedHttpsServer https;
+    if (!https.start())
+        GTEST_SKIP() << "no TLS back end on this machine";
+    const auto client = configuredClient(https.baseUrl());
+    const ApiError error = failureOf(client->get("/items/1"));
+    EXPECT_EQ(error.kind(), ApiErrorKind::connectionError);
+    EXPECT_FALSE(error.hasResponse());
+    EXPECT_TRUE(error.message().contains("certificate", Qt::CaseInsensitive)) << error.message().toStdString();
+
+    // Once its certificate is trusted, the same server is reached.
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(test::SelfSignedHttpsServer::certificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    networkAccessManager().clearConnectionCache(); // a cached connection keeps its configuration
+    std::optional<ApiResponse> reached;
+    try {
+        reached = test::runTask(client->get("/items/1"));
+    } catch (const ApiError &trustedError) {
+        ADD_FAILURE() << trustedError.message().toStdString();
+    }
+    QSslConfiguration::setDefaultConfiguration(saved);
+    networkAccessManager().clearConnectionCache();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(reached->data, QJsonValue(QJsonObject{{"ok", true}}));
 }
 
 // Records its turn; resolves or repeats when told to.
@@ -385,6 +441,7 @@ TEST_F(ApiClientTest, DownloadStreamsIntoTheFileAndLeavesNothingWhenItFails)
 
     // A failed download keeps what was there and writes nothing new.
     for (const CloudFault &fault : {CloudFault{.status = 404}, CloudFault{.cutOff = true}}) {
+        SCOPED_TRACE(fault.cutOff ? "cut off" : "404");
         cloud.setFault("GET", "/firmware/download", fault);
         const ApiError error = failureOf(client.download("/firmware/download", {}, target));
         EXPECT_EQ(error.requestPath(), "/firmware/download");
