@@ -15,7 +15,8 @@ LogCapture::LogCapture(QString category) : m_category(std::move(category))
     m_previous = qInstallMessageHandler(&LogCapture::handle);
     previousHandler = m_previous;
     QLoggingCategory::setFilterRules(m_category + QStringLiteral(".debug=true\n") + m_category +
-                                     QStringLiteral(".info=true\n") + m_category + QStringLiteral(".warning=true"));
+                                     QStringLiteral(".info=true\n") + m_category + QStringLiteral(".warning=true\n") +
+                                     m_category + QStringLiteral(".critical=true"));
 }
 
 LogCapture::~LogCapture()

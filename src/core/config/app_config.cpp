@@ -14,6 +14,7 @@
 #include "core/utils/async.h"
 #include "core/utils/crashlytics.h"
 #include "core/utils/error_hooks.h"
+#include "services/locale_service.h"
 
 namespace kelvora {
 
@@ -89,8 +90,7 @@ QCoro::Task<> AppConfig::initFirebase()
 
 QCoro::Task<> AppConfig::initLocalization()
 {
-    // The supported-locale service joins here once it is registered.
-    co_return;
+    co_await serviceLocator().get<LocaleService>().initialize();
 }
 
 void AppConfig::setPlatformSpecificConfigs(HostChannel *host)

@@ -2,12 +2,15 @@
 
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
+#include "core/notifications/notification_module.h"
+#include "core/localization/translation_cache_service.h"
 #include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "services/app_service.h"
 #include "services/bluetooth_service.h"
+#include "services/locale_service.h"
 
 namespace kelvora {
 
@@ -15,6 +18,7 @@ namespace {
 QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
 {
     locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
+    locator.registerSingleton(NotificationModule().notificationPlugin());
     // 2: the file opens on the database worker at the first call.
     locator.registerSingleton(std::make_shared<AppDatabase>());
 
@@ -22,6 +26,7 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     apiClient->configure();
     locator.registerSingleton(std::move(apiClient));
 
+    locator.registerLazySingleton<TranslationCacheService>([] { return std::make_shared<TranslationCacheService>(); });
     locator.registerLazySingleton<SecureStorageService>(
         [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
     locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
@@ -30,6 +35,8 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
 
     std::shared_ptr<BluetoothService> bluetooth = co_await BluetoothService::initialize(variant);
     locator.registerLazySingleton<BluetoothService>([bluetooth] { return bluetooth; });
+
+    locator.registerLazySingleton<LocaleService>([] { return std::make_shared<LocaleService>(); });
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -22,10 +23,8 @@ RouteErrorView::RouteErrorView(QString titleKey, QString messageKey, QHash<QStri
     m_message->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_message->setWordWrap(true);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    m_title->setFont(TextStyles::titleHeavy.font());
+    m_message->setFont(TextStyles::bodyLight.font());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

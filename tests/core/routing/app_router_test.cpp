@@ -11,6 +11,7 @@
 #include "core/routing/app_router.h"
 #include "core/routing/navigation_failure.h"
 #include "core/routing/route_guard.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -281,13 +282,7 @@ TEST_F(AppRouterTest, DeepLinksOpenTheirRoutesAndDropTheRest)
         {"kelvora://home-route", false, {"HomeRoute", "WelcomeRoute"}, {}},
     };
 
-    QStringList logged;
-    QLoggingCategory::setFilterRules(QStringLiteral("kelvora.*=true"));
-    static QStringList *sink = nullptr;
-    sink = &logged;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &, const QString &message) { sink->append(message); });
-
+    test::LogCapture log(QStringLiteral("kelvora.router"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.link.toStdString());
         world->signedIn = true;
@@ -305,8 +300,7 @@ TEST_F(AppRouterTest, DeepLinksOpenTheirRoutesAndDropTheRest)
         }
     }
 
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
+    const QStringList logged = log.messages();
     EXPECT_EQ(logged.filter("Failed to handle deep link").size(), 2);
     EXPECT_TRUE(logged.filter("A1").isEmpty()) << logged.join('\n').toStdString();
 }

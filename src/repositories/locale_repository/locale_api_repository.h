@@ -1,0 +1,20 @@
+#pragma once
+
+#include "repositories/locale_repository/locale_abstract_repository.h"
+
+namespace kelvora {
+
+// The languages the cloud service offers (GET "/i18n/locales").
+class LocaleApiRepository final : public LocaleAbstractRepository {
+public:
+    // Entries without a plain language code are left out; a body that is not
+    // an array gives an empty list; a failed call throws.
+    QCoro::Task<QList<LocaleInfo>> findAll() override;
+};
+
+// Made afresh for every use.
+struct LocaleRepository final {
+    static LocaleApiRepository api() { return {}; }
+};
+
+} // namespace kelvora

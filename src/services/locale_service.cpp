@@ -1,0 +1,110 @@
+#include "services/locale_service.h"
+
+#include <stdexcept>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSettings>
+
+#include "core/di/service_locator.h"
+#include "core/localization/language_tag.h"
+#include "core/localization/translation_cache_service.h"
+#include "core/utils/async.h"
+#include "repositories/locale_repository/locale_api_repository.h"
+
+namespace kelvora {
+
+Q_LOGGING_CATEGORY(lcLocaleService, "kelvora.locales", QtFatalMsg)
+
+namespace {
+QCoro::Task<> refreshDetached(QPointer<LocaleService> service)
+{
+    if (service)
+        co_await service->refreshLocales();
+}
+} // namespace
+
+QList<LocaleInfo> LocaleService::startList()
+{
+    return {{QStringLiteral("it"), QStringLiteral("it"), true}, {QStringLiteral("en"), QStringLiteral("en"), false}};
+}
+
+LocaleService::LocaleService(QObject *parent) : QObject(parent), m_locales(startList()) {}
+
+QCoro::Task<> LocaleService::initialize()
+{
+    loadStored();
+    runDetached(refreshDetached(this));
+    co_return;
+}
+
+void LocaleService::loadStored()
+{
+    const QString stored = QSettings().value(supportedLocalesKey).toString();
+    if (stored.isEmpty())
+        return;
+    try {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+        if (!document.isArray())
+            throw std::runtime_error("the stored value is not a JSON array");
+        QList<LocaleInfo> locales;
+        for (const QJsonValue &item : document.array()) {
+            if (!item.isObject())
+                throw std::runtime_error("a stored entry is not an object");
+            LocaleInfo locale = LocaleInfo::fromJson(item.toObject());
+            if (isPlainLanguageTag(locale.code))
+                locales.append(std::move(locale));
+            else
+                qCWarning(lcLocaleService) << "Ignoring a stored language whose code is not a plain tag";
+        }
+        if (locales.isEmpty())
+            return;
+        qCInfo(lcLocaleService) << "Loaded" << locales.size() << "locales from prefs";
+        setLocales(std::move(locales));
+    } catch (const std::exception &error) {
+        qCWarning(lcLocaleService) << "Failed to load locales from prefs:" << error.what();
+    }
+}
+
+QCoro::Task<> LocaleService::refreshLocales()
+{
+    QPointer<LocaleService> self = this;
+    try {
+        QList<LocaleInfo> locales = co_await LocaleRepository::api().findAll();
+        if (!self || locales.isEmpty())
+            co_return;
+        QJsonArray stored;
+        for (const LocaleInfo &locale : std::as_const(locales))
+            stored.append(locale.toJson());
+        QSettings().setValue(supportedLocalesKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+        qCInfo(lcLocaleService) << "Refreshed and persisted" << locales.size() << "locales";
+        self->setLocales(std::move(locales));
+    } catch (const std::exception &error) {
+        qCWarning(lcLocaleService) << "Failed to refresh locales:" << error.what();
+    }
+}
+
+QCoro::Task<QList<LocaleInfo>> LocaleService::cachedLocales()
+{
+    QPointer<LocaleService> self = this;
+    const QStringList tags = co_await serviceLocator().get<TranslationCacheService>().cachedLocales();
+    QList<LocaleInfo> cached;
+    if (!self)
+        co_return cached;
+    for (const LocaleInfo &locale : std::as_const(self->m_locales)) {
+        if (tags.contains(locale.code))
+            cached.append(locale);
+    }
+    co_return cached;
+}
+
+void LocaleService::setLocales(QList<LocaleInfo> locales)
+{
+    m_locales = std::move(locales);
+    emit localesChanged();
+}
+
+} // namespace kelvora

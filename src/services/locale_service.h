@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+
+#include "models/locale/locale_info.h"
+
+namespace kelvora {
+
+// The languages the application offers: the last list the cloud service gave,
+// kept in the preferences store so that it is there at once at the next start.
+class LocaleService final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LocaleService)
+public:
+    static inline const QString supportedLocalesKey = QStringLiteral("SUPPORTED_LOCALES");
+
+    // Italian, then English.
+    static QList<LocaleInfo> startList();
+
+    explicit LocaleService(QObject *parent = nullptr);
+
+    const QList<LocaleInfo> &locales() const { return m_locales; }
+
+    // Loads the stored list, then refreshes it from the cloud without waiting.
+    QCoro::Task<> initialize();
+    // Never throws: a failure keeps the list and the stored value.
+    QCoro::Task<> refreshLocales();
+    // The offered languages whose translations are in the cache.
+    QCoro::Task<QList<LocaleInfo>> cachedLocales();
+
+signals:
+    void localesChanged();
+
+private:
+    void loadStored();
+    void setLocales(QList<LocaleInfo> locales);
+
+    QList<LocaleInfo> m_locales;
+};
+
+} // namespace kelvora
