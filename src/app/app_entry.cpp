@@ -10,6 +10,7 @@
 
 #include "app/main_app.h"
 #include "core/di/service_locator.h"
+#include "core/platform/app_links.h"
 #include "core/platform/host_channel.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
@@ -91,8 +92,6 @@ QCoro::Task<bool> runApplication(StartupContext context)
 
 int startApplication(BuildVariant variant, const KelvoraHost *host, int argc, const char *const *argv) noexcept
 {
-    Q_UNUSED(argc);
-    Q_UNUSED(argv); // the application does not read its arguments
     try {
         if (!host || host->interfaceVersion != KELVORA_APP_INTERFACE_VERSION) {
             std::fprintf(stderr, "Kelvora: the host speaks interface %d, the application %d\n",
@@ -104,6 +103,12 @@ int startApplication(BuildVariant variant, const KelvoraHost *host, int argc, co
             return KELVORA_START_FAILED;
         }
         hostChannel() = std::make_unique<AbiHostChannel>(*host);
+        // The arguments reach the application only as deep links.
+        QStringList arguments;
+        for (int i = 0; i < argc && argv; ++i)
+            arguments.append(QString::fromUtf8(argv[i]));
+        for (const QUrl &link : AppLinks::linksFromArguments(arguments))
+            AppLinks::instance().deliver(link);
         qAddPostRoutine(shutDown);
 
         StartupContext context;

@@ -1,18 +1,124 @@
 #include "app/main_app.h"
 
+#include <cstdio>
+
+#include <QApplication>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QMouseEvent>
+#include <QStackedLayout>
+
+#include "core/background/periodic_sync_hooks.h"
+#include "core/config/notification_config.h"
+#include "core/di/service_locator.h"
+#include "core/localization/localization_layer.h"
+#include "core/network/api_client.h"
+#include "core/platform/notification_plugin.h"
+#include "core/routing/app_router.h"
+#include "core/routing/notifier/auth_notifier.h"
+#include "core/utils/async.h"
+#include "core/utils/error_hooks.h"
 
 namespace kelvora {
 
-MainApp::MainApp(QWidget *parent) : QWidget(parent)
+namespace {
+PeriodicSyncHooks *periodicSync()
+{
+    return serviceLocator().isRegistered<PeriodicSyncHooks>() ? &serviceLocator().get<PeriodicSyncHooks>() : nullptr;
+}
+
+AppLifecycleState lifecycleState(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive: return AppLifecycleState::resumed;
+    case Qt::ApplicationInactive: return AppLifecycleState::inactive;
+    case Qt::ApplicationHidden: return AppLifecycleState::hidden;
+    case Qt::ApplicationSuspended: return AppLifecycleState::paused;
+    }
+    return AppLifecycleState::inactive;
+}
+} // namespace
+
+MainApp::MainApp(QWidget *parent)
+    : QWidget(parent), m_router(new AppRouter(this)), m_notifier(new AuthNotifier(this)),
+      m_localization(new LocalizationLayer(this)), m_layers(new QStackedLayout(this)), m_errorPanel(new QLabel(this))
 {
     setObjectName(QStringLiteral("mainApp"));
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Kelvora"), this);
-    title->setObjectName(QStringLiteral("mainAppTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    if (serviceLocator().isRegistered<ApiClient>())
+        m_baseUrl = serviceLocator().get<ApiClient>().baseUrl();
+
+    m_errorPanel->setObjectName(QStringLiteral("translationsErrorPanel"));
+    m_errorPanel->setAlignment(Qt::AlignCenter);
+    m_errorPanel->setWordWrap(true);
+    m_errorPanel->setStyleSheet(QStringLiteral("background: #FFB00020; color: #FFFFFF; padding: 16px;"));
+    m_layers->setContentsMargins(0, 0, 0, 0);
+    m_layers->addWidget(m_router->view());
+    m_layers->addWidget(m_errorPanel);
+
+    connect(m_notifier, &AuthNotifier::changed, m_router, &AppRouter::reevaluateGuards);
+    connect(m_localization, &LocalizationLayer::translationsChanged, this, &MainApp::onTranslationsChanged);
+    connect(m_localization, &LocalizationLayer::loadFailed, this, [this](const QString &error) {
+        // No table to translate with: the failure's own text in place of the application.
+        m_errorPanel->setText(error);
+        m_layers->setCurrentWidget(m_errorPanel);
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainApp::onApplicationStateChanged);
+    qApp->installEventFilter(this);
+
+    runDetached(initializePeriodicSync());
+    m_localization->start();
+}
+
+MainApp::~MainApp()
+{
+    qApp->removeEventFilter(this);
+    if (PeriodicSyncHooks *sync = periodicSync())
+        sync->stopPeriodicSync();
+}
+
+QCoro::Task<> MainApp::initializePeriodicSync()
+{
+    try {
+        auto plugin = serviceLocator().getShared<NotificationPlugin>();
+        co_await initializeNotifications(plugin);
+        if (PeriodicSyncHooks *sync = periodicSync()) {
+            co_await sync->initialize(plugin);
+            co_await sync->startPeriodicSync();
+        }
+    } catch (...) {
+        std::printf("Error initializing periodic sync: %s\n",
+                    qPrintable(ErrorHooks::describe(std::current_exception())));
+        std::fflush(stdout);
+    }
+}
+
+void MainApp::onTranslationsChanged()
+{
+    m_layers->setCurrentWidget(m_router->view());
+    // Open screens translate their texts again and keep their state.
+    for (QWidget *widget : m_router->view()->findChildren<QWidget *>()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(widget, &change);
+    }
+    m_router->start(); // the first table is in place: the first route opens
+}
+
+void MainApp::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (PeriodicSyncHooks *sync = periodicSync())
+        sync->onAppLifecycleChanged(lifecycleState(state));
+}
+
+bool MainApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // A tap anywhere outside the focused field takes its focus away.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto *target = static_cast<QWidget *>(watched);
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && target != focused && !focused->isAncestorOf(target) && isAncestorOf(target) &&
+            target->focusPolicy() == Qt::NoFocus)
+            focused->clearFocus();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kelvora

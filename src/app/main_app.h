@@ -1,15 +1,44 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
+
+class QLabel;
+class QStackedLayout;
 
 namespace kelvora {
 
-// The root view that start-up shows once every awaited step has finished.
+class AppRouter;
+class AuthNotifier;
+class LocalizationLayer;
+
+// The root view: the localisation layer, the router behind the authentication
+// guard, the lifecycle forwarding and the periodic synchronisation's start.
 class MainApp final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainApp)
 public:
     explicit MainApp(QWidget *parent = nullptr);
+    ~MainApp() override;
+
+    AppRouter &router() const { return *m_router; }
+    LocalizationLayer &localization() const { return *m_localization; }
+    const QString &baseUrl() const { return m_baseUrl; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    static QCoro::Task<> initializePeriodicSync();
+    void onTranslationsChanged();
+    void onApplicationStateChanged(Qt::ApplicationState state);
+
+    QString m_baseUrl;
+    AppRouter *m_router;
+    AuthNotifier *m_notifier;
+    LocalizationLayer *m_localization;
+    QStackedLayout *m_layers;
+    QLabel *m_errorPanel;
 };
 
 } // namespace kelvora

@@ -6,11 +6,11 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSettings>
 
 #include "core/di/service_locator.h"
 #include "core/localization/language_tag.h"
 #include "core/localization/translation_cache_service.h"
+#include "core/platform/preferences_store.h"
 #include "core/utils/async.h"
 #include "repositories/locale_repository/locale_api_repository.h"
 
@@ -42,7 +42,7 @@ QCoro::Task<> LocaleService::initialize()
 
 void LocaleService::loadStored()
 {
-    const QString stored = QSettings().value(supportedLocalesKey).toString();
+    const QString stored = PreferencesStore::platform()->getString(PreferenceKeys::supportedLocales).value_or(QString());
     if (stored.isEmpty())
         return;
     try {
@@ -79,7 +79,8 @@ QCoro::Task<> LocaleService::refreshLocales()
         QJsonArray stored;
         for (const LocaleInfo &locale : std::as_const(locales))
             stored.append(locale.toJson());
-        QSettings().setValue(supportedLocalesKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+        PreferencesStore::platform()->setString(PreferenceKeys::supportedLocales,
+                                                QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         qCInfo(lcLocaleService) << "Refreshed and persisted" << locales.size() << "locales";
         self->setLocales(std::move(locales));
     } catch (const std::exception &error) {

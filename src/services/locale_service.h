@@ -14,8 +14,6 @@ class LocaleService final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocaleService)
 public:
-    static inline const QString supportedLocalesKey = QStringLiteral("SUPPORTED_LOCALES");
-
     // Italian, then English.
     static QList<LocaleInfo> startList();
 

@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
+        ASSERT_TRUE(startKeychain()); // the root view's guard reads the secure store
         FirebaseCorePlatform::instance().reset();
         ErrorHooks::resetToDefaults();
         Env::clear();

@@ -41,6 +41,9 @@ protected:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KELVORA_EXIT_AFTER_FIRST_FRAME", "1");
+        // Kept off the shard's bus: a secret service started on demand there
+        // would lack the keyring the keychain tests set up.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelvora-test-bus");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::rootPath()); // the data folder must not be found from here
         process.start(program, {"kelvora://email-confirmed"});

@@ -5,6 +5,7 @@
 
 #include "core/di/service_locator.h"
 #include "core/platform/app_links.h"
+#include "core/routing/guards/auth_guard.h"
 #include "core/routing/navigation_failure.h"
 #include "core/routing/route_error_view.h"
 #include "core/routing/route_guard.h"
@@ -42,6 +43,7 @@ AppRouter::Options AppRouter::defaultOptions()
 {
     Options options;
     options.screens = boundScreens();
+    options.guard = [] { return std::make_shared<AuthGuard>(); };
     if (serviceLocator().isRegistered<BuildConfig>())
         options.variant = serviceLocator().get<BuildConfig>().variant;
     return options;

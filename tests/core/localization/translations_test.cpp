@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTest>
 
 #include "core/config/env.h"
@@ -15,6 +14,7 @@
 #include "core/localization/translations.h"
 #include "core/localization/translations_loader.h"
 #include "core/network/api_client.h"
+#include "core/platform/preferences_store.h"
 #include "repositories/locale_repository/locale_api_repository.h"
 #include "services/locale_service.h"
 #include "support/cloud_double.h"
@@ -51,12 +51,9 @@ protected:
         serviceLocator().registerSingleton(client);
         cache = std::make_shared<TranslationCacheService>(tempPath("documents/translations"));
         serviceLocator().registerSingleton(cache);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, tempPath("settings"));
-        QSettings().clear();
     }
     void TearDown() override
     {
-        QSettings().clear();
         Env::clear();
         KelvoraTest::TearDown();
     }
@@ -228,7 +225,7 @@ TEST_F(TranslationsTest, LocaleListFromPreferencesAndCloud)
         LocaleService service;
         test::runTask(service.refreshLocales());
         EXPECT_EQ(service.locales(), LocaleService::startList());
-        EXPECT_FALSE(QSettings().contains(LocaleService::supportedLocalesKey));
+        EXPECT_FALSE(PreferencesStore::platform()->getString(PreferenceKeys::supportedLocales));
     }
 
     // A served list replaces it and is stored for the next start; odd codes are dropped.
@@ -257,7 +254,7 @@ TEST_F(TranslationsTest, LocaleListFromPreferencesAndCloud)
     // Stored values that are empty or broken keep the start list.
     for (const QString stored : {"[]", "{\"code\":\"de\"}", "not json", "[{\"code\": 5}]"}) {
         SCOPED_TRACE(stored.toStdString());
-        QSettings().setValue(LocaleService::supportedLocalesKey, stored);
+        PreferencesStore::platform()->setString(PreferenceKeys::supportedLocales, stored);
         LocaleService service;
         test::runTask(service.initialize());
         EXPECT_EQ(service.locales(), LocaleService::startList());

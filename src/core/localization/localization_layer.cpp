@@ -1,0 +1,124 @@
+#include "core/localization/localization_layer.h"
+
+#include <QLocale>
+#include <QPointer>
+
+#include "core/di/service_locator.h"
+#include "core/localization/localization.h"
+#include "core/localization/translation_cache_service.h"
+#include "core/localization/translations.h"
+#include "core/localization/translations_loader.h"
+#include "core/platform/preferences_store.h"
+#include "core/utils/async.h"
+#include "core/utils/error_hooks.h"
+#include "services/locale_service.h"
+
+namespace kelvora {
+
+namespace {
+LocalizationLayer *live = nullptr;
+
+QString languageOf(const QString &localeName)
+{
+    return localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0);
+}
+} // namespace
+
+LocalizationLayer::LocalizationLayer(QObject *parent) : QObject(parent)
+{
+    live = this;
+    if (serviceLocator().isRegistered<TranslationCacheService>())
+        connect(&serviceLocator().get<TranslationCacheService>(), &TranslationCacheService::versionChanged, this,
+                [this] { scheduleReload(); });
+    if (serviceLocator().isRegistered<LocaleService>())
+        connect(&serviceLocator().get<LocaleService>(), &LocaleService::localesChanged, this, [this] {
+            const QString before = m_language;
+            m_language = resolveLanguage(m_language, m_language, supportedLanguages());
+            if (m_language != before)
+                scheduleReload();
+        });
+}
+
+LocalizationLayer::~LocalizationLayer()
+{
+    if (live == this)
+        live = nullptr;
+}
+
+LocalizationLayer *LocalizationLayer::current()
+{
+    return live;
+}
+
+QStringList LocalizationLayer::supportedLanguages()
+{
+    QStringList codes;
+    if (serviceLocator().isRegistered<LocaleService>()) {
+        for (const LocaleInfo &locale : serviceLocator().get<LocaleService>().locales())
+            codes.append(locale.code);
+    }
+    return codes.isEmpty() ? QStringList{QStringLiteral("it"), QStringLiteral("en")} : codes;
+}
+
+QString LocalizationLayer::resolveLanguage(const QString &saved, const QString &system, const QStringList &supported)
+{
+    // A saved language is the only one matched, even when the system's is supported.
+    const QString wanted = languageOf(saved.isEmpty() ? system : saved);
+    return supported.contains(wanted) ? wanted : fallbackLanguage;
+}
+
+void LocalizationLayer::start()
+{
+    const QString saved = PreferencesStore::platform()->getString(PreferenceKeys::locale).value_or(QString());
+    m_language = resolveLanguage(saved, QLocale::system().name(), supportedLanguages());
+    scheduleReload();
+}
+
+void LocalizationLayer::setLanguage(const QString &code)
+{
+    if (!supportedLanguages().contains(code))
+        return;
+    PreferencesStore::platform()->setString(PreferenceKeys::locale, code);
+    if (code == m_language && m_loaded)
+        return;
+    m_language = code;
+    scheduleReload();
+}
+
+void LocalizationLayer::scheduleReload()
+{
+    if (m_loading) {
+        m_reloadAgain = true;
+        return;
+    }
+    m_loading = true;
+    runDetached(reload(this));
+}
+
+QCoro::Task<> LocalizationLayer::reload(QPointer<LocalizationLayer> self)
+{
+    do {
+        self->m_reloadAgain = false;
+        const QString language = self->m_language;
+        std::exception_ptr error;
+        QJsonObject table;
+        try {
+            table = co_await TranslationsLoader().load(TranslationsLoader::bundledAssetPath(), language);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (error) {
+            emit self->loadFailed(ErrorHooks::describe(error));
+        } else if (language == self->m_language) {
+            Translations::instance().setTable(language, table);
+            self->m_loaded = true;
+            emit self->translationsChanged();
+        }
+    } while (self && self->m_reloadAgain);
+    if (self)
+        self->m_loading = false;
+}
+
+} // namespace kelvora

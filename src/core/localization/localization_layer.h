@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+namespace kelvora {
+
+// Picks the current language among the supported ones, loads its table into
+// the translate call, and loads it again when the language, the supported
+// list or the cache version changes. The chosen language is kept in the
+// preferences store.
+class LocalizationLayer final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LocalizationLayer)
+public:
+    static inline const QString fallbackLanguage = QStringLiteral("it");
+
+    explicit LocalizationLayer(QObject *parent = nullptr);
+    ~LocalizationLayer() override;
+
+    // The live layer (the root view's), for the language screen.
+    static LocalizationLayer *current();
+
+    // The supported languages' codes; "it" and "en" when none are known.
+    static QStringList supportedLanguages();
+    // The saved language, else the system's, when supported; else "it".
+    static QString resolveLanguage(const QString &saved, const QString &system, const QStringList &supported);
+
+    const QString &language() const { return m_language; }
+    bool isLoaded() const { return m_loaded; }
+
+    void start();
+    void setLanguage(const QString &code);
+
+signals:
+    // A new table is in place: visible texts are to be translated again.
+    void translationsChanged();
+    void loadFailed(const QString &error);
+
+private:
+    static QCoro::Task<> reload(QPointer<LocalizationLayer> self);
+    void scheduleReload();
+
+    QString m_language;
+    bool m_loaded = false;
+    bool m_loading = false;
+    bool m_reloadAgain = false;
+};
+
+} // namespace kelvora
