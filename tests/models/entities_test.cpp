@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QTimeZone>
 
 #include "models/api/dto/control_board_entry_api_dto.h"
@@ -16,6 +18,7 @@
 #include "models/entities/gateway_simple.h"
 #include "models/entities/memory.h"
 #include "models/entities/memory_simple.h"
+#include "models/db/requests/db_requests.h"
 #include "models/record_fixtures.h"
 
 namespace kelvora {
@@ -184,6 +187,60 @@ TEST(EntitiesTest, FileEntryNamesAndCopies)
     EXPECT_EQ(moved.id, 2);
     EXPECT_EQ(moved.path, entry.path);
     EXPECT_EQ(moved.type, FileSystemEntryType::directory);
+}
+
+TEST(EntitiesTest, LocalRequestsCarryTheEntityValues)
+{
+    const ControlBoardEntry entry = ControlBoardEntry::fromDTO(ControlBoardEntryApiDTO::fromJson(jsonObject(test::entryJson())));
+    EXPECT_EQ(entry.toCreateDbRequest(),
+              (CreateControlBoardEntryDbRequest{"Villa gate", "Via Roma 1", "12.3", entry.configuration, "3.1"}));
+    EXPECT_EQ(entry.toUpdateDbRequest(), (UpdateControlBoardEntryDbRequest{21, "Villa gate", "Via Roma 1"}));
+
+    const Memory memory = Memory::fromDTO(MemoryApiDTO::fromJson(jsonObject(test::memoryJson())));
+    EXPECT_EQ(memory.toCreateDbRequest(), (CreateMemoryDbRequest{"Garage", QStringLiteral("Via Po 2"), 1, 3, true}));
+    EXPECT_EQ(memory.copyWith({.address = std::optional<QString>()}).toUpdateDbRequest(),
+              (UpdateMemoryDbRequest{11, "Garage", std::nullopt, 1, true}));
+
+    const Remote remote = memory.remotes->at(0);
+    EXPECT_EQ(remote.toCreateDbRequest(), (CreateRemoteDbRequest{"Blue", "1193046", "513", RemoteType::physical}));
+    Remote withoutCounter = remote;
+    withoutCounter.counter.reset();
+    const CreateRemoteDbRequest create = withoutCounter.toCreateDbRequest();
+    EXPECT_EQ(create.counter, QStringLiteral(""));
+    EXPECT_FALSE(create.counter.isNull());
+    EXPECT_EQ(withoutCounter.toUpdateDbRequest(), (UpdateRemoteDbRequest{40, "Blue", "1193046", "", RemoteType::physical}));
+    EXPECT_EQ(remote.remoteButtons->at(0).toCreateDbRequest(40, 11), (CreateRemoteButtonDbRequest{1, 2, 40, 11}));
+
+    // Never saved: no update request, with the message the services show.
+    ControlBoardEntry unsaved = entry;
+    unsaved.id.reset();
+    const struct {
+        std::function<void()> build;
+        const char *message;
+    } cases[] = {
+        {[&] { unsaved.toUpdateDbRequest(); }, "ControlBoardEntry id cannot be null for update."},
+        {[&] { memory.copyWith().toUpdateDbRequest(); }, nullptr},
+        {[&] {
+             Memory fresh = memory;
+             fresh.id.reset();
+             fresh.toUpdateDbRequest();
+         },
+         "Cannot create update request without an ID"},
+        {[&] { remote.copyWith({.id = std::optional<qint64>()}).toUpdateDbRequest(); },
+         "Cannot create update request without an ID"},
+    };
+    for (const auto &c : cases) {
+        if (!c.message) {
+            EXPECT_NO_THROW(c.build());
+            continue;
+        }
+        try {
+            c.build();
+            ADD_FAILURE() << c.message;
+        } catch (const std::invalid_argument &error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
 }
 
 } // namespace

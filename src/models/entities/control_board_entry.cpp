@@ -1,6 +1,9 @@
 #include "models/entities/control_board_entry.h"
 
+#include <stdexcept>
+
 #include "models/abstract/dto/control_board_entry_dto.h"
+#include "models/db/requests/db_requests.h"
 
 namespace kelvora {
 
@@ -25,6 +28,18 @@ ControlBoardEntry ControlBoardEntry::copyWith(const Changes &changes) const
     copy.name = changes.name.value_or(name);
     copy.address = changes.address.value_or(address);
     return copy;
+}
+
+CreateControlBoardEntryDbRequest ControlBoardEntry::toCreateDbRequest() const
+{
+    return {name, address, controlBoardModel.externalCode, configuration, firmwareVersion};
+}
+
+UpdateControlBoardEntryDbRequest ControlBoardEntry::toUpdateDbRequest() const
+{
+    if (!id)
+        throw std::invalid_argument("ControlBoardEntry id cannot be null for update.");
+    return {*id, name, address};
 }
 
 } // namespace kelvora

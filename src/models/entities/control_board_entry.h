@@ -10,6 +10,8 @@
 
 namespace kelvora {
 
+struct CreateControlBoardEntryDbRequest;
+struct UpdateControlBoardEntryDbRequest;
 class ControlBoardEntryDTO;
 
 // A saved board: what was read from it and where it is installed.
@@ -32,6 +34,9 @@ struct ControlBoardEntry {
 
     // The owner is not read: a local create links the signed-in user.
     static ControlBoardEntry fromDTO(const ControlBoardEntryDTO &dto);
+    CreateControlBoardEntryDbRequest toCreateDbRequest() const;
+    // Throws std::invalid_argument for an entry that was never saved.
+    UpdateControlBoardEntryDbRequest toUpdateDbRequest() const;
     ControlBoardEntry copyWith(const Changes &changes) const;
     ControlBoardEntry copyWith() const { return copyWith(Changes()); }
 };

@@ -1,8 +1,11 @@
 #include "models/entities/memory.h"
 
+#include <stdexcept>
+
 #include "models/abstract/dto/memory_dto.h"
 #include "models/abstract/dto/remote_dto.h"
 #include "models/entities/entity_list.h"
+#include "models/db/requests/db_requests.h"
 
 namespace kelvora {
 
@@ -32,6 +35,18 @@ Memory Memory::copyWith(const Changes &changes) const
     copy.name = changes.name.value_or(name);
     copy.remotes = changes.remotes.value_or(remotes);
     return copy;
+}
+
+CreateMemoryDbRequest Memory::toCreateDbRequest() const
+{
+    return {name, address, memoryType.id, user.id, isBlocked};
+}
+
+UpdateMemoryDbRequest Memory::toUpdateDbRequest() const
+{
+    if (!id)
+        throw std::invalid_argument("Cannot create update request without an ID");
+    return {*id, name, address, memoryType.id, isBlocked};
 }
 
 } // namespace kelvora

@@ -12,6 +12,8 @@
 
 namespace kelvora {
 
+struct CreateMemoryDbRequest;
+struct UpdateMemoryDbRequest;
 class MemoryDTO;
 
 // A receiver memory: the remotes a receiver accepts, with its type and owner.
@@ -38,6 +40,9 @@ struct Memory {
     };
 
     static Memory fromDTO(const MemoryDTO &dto);
+    CreateMemoryDbRequest toCreateDbRequest() const;
+    // Throws std::invalid_argument for a memory that was never saved.
+    UpdateMemoryDbRequest toUpdateDbRequest() const;
     Memory copyWith(const Changes &changes) const;
     Memory copyWith() const { return copyWith(Changes()); }
 };

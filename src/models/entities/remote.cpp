@@ -1,8 +1,11 @@
 #include "models/entities/remote.h"
 
+#include <stdexcept>
+
 #include "models/abstract/dto/remote_button_dto.h"
 #include "models/abstract/dto/remote_dto.h"
 #include "models/entities/entity_list.h"
+#include "models/db/requests/db_requests.h"
 
 namespace kelvora {
 
@@ -31,6 +34,18 @@ Remote Remote::copyWith(const Changes &changes) const
     copy.type = changes.type.value_or(type);
     copy.updatedAt = changes.updatedAt.value_or(updatedAt);
     return copy;
+}
+
+CreateRemoteDbRequest Remote::toCreateDbRequest() const
+{
+    return {name, code, counter.value_or(QStringLiteral("")), type};
+}
+
+UpdateRemoteDbRequest Remote::toUpdateDbRequest() const
+{
+    if (!id)
+        throw std::invalid_argument("Cannot create update request without an ID");
+    return {*id, name, code, counter.value_or(QStringLiteral("")), type};
 }
 
 } // namespace kelvora

@@ -11,6 +11,8 @@
 
 namespace kelvora {
 
+struct CreateRemoteDbRequest;
+struct UpdateRemoteDbRequest;
 class RemoteDTO;
 
 // A radio remote. Code and counter are decimal texts. Two remotes are equal
@@ -37,6 +39,10 @@ struct Remote {
     };
 
     static Remote fromDTO(const RemoteDTO &dto);
+    // The counter travels as the empty text when the remote has none.
+    CreateRemoteDbRequest toCreateDbRequest() const;
+    // Throws std::invalid_argument for a remote that was never saved.
+    UpdateRemoteDbRequest toUpdateDbRequest() const;
     Remote copyWith(const Changes &changes) const;
     Remote copyWith() const { return copyWith(Changes()); }
 

@@ -1,6 +1,7 @@
 #include "models/entities/remote_button.h"
 
 #include "models/abstract/dto/remote_button_dto.h"
+#include "models/db/requests/db_requests.h"
 
 namespace kelvora {
 
@@ -14,6 +15,11 @@ RemoteButton RemoteButton::copyWith(const Changes &changes) const
     RemoteButton copy = *this;
     copy.channel = changes.channel.value_or(channel);
     return copy;
+}
+
+CreateRemoteButtonDbRequest RemoteButton::toCreateDbRequest(qint64 remoteId, qint64 memoryId) const
+{
+    return {order, channel, remoteId, memoryId};
 }
 
 } // namespace kelvora

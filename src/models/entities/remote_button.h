@@ -6,6 +6,7 @@
 
 namespace kelvora {
 
+struct CreateRemoteButtonDbRequest;
 class RemoteButtonDTO;
 
 // A button of a remote and the receiver channel it drives. Equal when order
@@ -22,6 +23,7 @@ struct RemoteButton {
     };
 
     static RemoteButton fromDTO(const RemoteButtonDTO &dto);
+    CreateRemoteButtonDbRequest toCreateDbRequest(qint64 remoteId, qint64 memoryId) const;
     RemoteButton copyWith(const Changes &changes) const;
     RemoteButton copyWith() const { return copyWith(Changes()); }
 
