@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include "app/main_app.h"
+#include "core/config/env.h"
+#include "core/di/service_locator.h"
+#include "core/localization/localization_layer.h"
+#include "core/localization/translation_cache_service.h"
+#include "core/network/api_client.h"
+#include "core/platform/app_links.h"
+#include "core/platform/dbus_notification_plugin.h"
+#include "core/platform/secure_store.h"
+#include "core/routing/app_router.h"
+#include "core/storage/secure_storage_service.h"
+#include "services/app_service.h"
+#include "services/locale_service.h"
+#include "support/run_task.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+class MainAppTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        ASSERT_TRUE(startKeychain());
+        Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:9"));
+        auto &locator = serviceLocator();
+        locator.registerSingleton<NotificationPlugin>(std::make_shared<DbusNotificationPlugin>());
+        auto client = std::make_shared<ApiClient>();
+        client->configure();
+        locator.registerSingleton(client);
+        locator.registerSingleton(std::make_shared<TranslationCacheService>(tempPath("translations")));
+        locator.registerSingleton(std::make_shared<SecureStorageService>(SecureStore::platform()));
+        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        locator.registerSingleton(std::make_shared<LocaleService>());
+        locator.registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
+    }
+    void TearDown() override
+    {
+        Env::clear();
+        KelvoraTest::TearDown();
+    }
+};
+
+// The first start of a signed-out user, before the welcome screen exists:
+// a translated error page, and a language switch that keeps the page.
+TEST_F(MainAppTest, FirstStartShowsTheTranslatedFirstRouteAndSwitchesLanguageInPlace)
+{
+    MainApp app;
+    app.resize(390, 696);
+    app.show();
+    QLabel *title = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        QWidget *screen = app.router().currentScreen();
+        title = screen ? screen->findChild<QLabel *>("routeErrorTitle") : nullptr;
+        return title != nullptr;
+    }));
+    app.localization().setLanguage("it");
+    ASSERT_TRUE(test::waitUntil([&] { return title->text() == "Schermata non disponibile"; }));
+    EXPECT_EQ(app.router().stackRouteNames(), QStringList{""});
+    QTest::qWait(400); // the page slides in
+    ASSERT_TRUE(app.grab().save(screenshotDir() + "/main_app_first_start.png"));
+
+    QPointer<QLabel> same = title;
+    app.localization().setLanguage("en");
+    ASSERT_TRUE(test::waitUntil([&] { return same && same->text() == "Screen not available"; }));
+}
+
+} // namespace
+} // namespace kelvora
