@@ -36,6 +36,33 @@ void setTemporaryDirectoryOnce()
     });
 }
 
+// Indexes the store queries need, kept apart from the versioned tables: table and statement.
+std::vector<std::pair<QString, QString>> supportingIndexes()
+{
+    const QString serverOrder =
+        QStringLiteral("(CASE WHEN \"updated_at_server\" IS NULL THEN \"updated_at_local\" ELSE \"updated_at_server\" END DESC)");
+    const auto index = [](const QString &name, const QString &table, const QString &columns) {
+        return std::pair(table, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" %3").arg(name, table, columns));
+    };
+    return {
+        index(QStringLiteral("memory_server_order"), QStringLiteral("memory"), serverOrder),
+        index(QStringLiteral("control_board_entry_server_order"), QStringLiteral("control_board_entry"), serverOrder),
+        index(QStringLiteral("remote_code"), QStringLiteral("remote"), QStringLiteral("(\"code\")")),
+        index(QStringLiteral("remote_button_remote_memory"), QStringLiteral("remote_button"),
+              QStringLiteral("(\"remote\", \"memory\")")),
+        index(QStringLiteral("memory_remote_relation_remote"), QStringLiteral("memory_remote_relation"),
+              QStringLiteral("(\"remote\")")),
+        index(QStringLiteral("file_path"), QStringLiteral("file"), QStringLiteral("(\"path\")")),
+    };
+}
+
+bool hasTable(SqliteConnection &connection, const QString &table)
+{
+    SqlQuery query(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.bindAll(table);
+    return query.next();
+}
+
 } // namespace
 
 AppDatabase::AppDatabase(QString path, int schemaVersion, QObject *parent)
@@ -126,6 +153,10 @@ void AppDatabase::openIfNeeded()
             connection->setUserVersion(m_schemaVersion);
         } else if (stored != m_schemaVersion) {
             upgradeSchema(*connection, stored, m_schemaVersion);
+        }
+        for (const auto &[table, index] : supportingIndexes()) {
+            if (hasTable(*connection, table))
+                connection->exec(index);
         }
         m_connection = std::move(connection);
     } catch (...) {

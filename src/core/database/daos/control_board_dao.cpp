@@ -1,12 +1,178 @@
 #include "core/database/daos/control_board_dao.h"
 
+#include "core/database/tables/table_writer.h"
+
 namespace kelvora {
 
-ControlBoardDao::ControlBoardDao(AppDatabase &db) : DaoBase(db, ControlBoardEntryData::tableName, QStringLiteral("control-boards")) {}
+namespace {
+const QByteArray kEntry = "e";
+const QByteArray kUser = "u";
+const QByteArray kModel = "m";
+} // namespace
+
+ControlBoardDao::ControlBoardDao(AppDatabase &db)
+    : DaoBase(db, ControlBoardEntryData::tableName, QStringLiteral("control-boards"))
+{
+}
 
 std::optional<ControlBoardEntryData> ControlBoardDao::findOneBy(const char *column, const SqlValue &value) const
 {
     return findOneByColumn<ControlBoardEntryData>(connection(), column, value);
+}
+
+QList<ControlBoardEntryJoined> ControlBoardDao::select(const QString &where, const std::vector<SqlValue> &args,
+                                                       const QString &tail) const
+{
+    static const QString head =
+        QStringLiteral("SELECT ") + selectColumns(QStringLiteral("control_board_entry"), QStringLiteral("e"), "e") +
+        QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), "u") + QStringLiteral(", ") +
+        selectColumns(QStringLiteral("control_board_model"), QStringLiteral("m"), "m") +
+        QStringLiteral(" FROM \"control_board_entry\" e"
+                       " INNER JOIN \"control_board_entry_user_relation\" ur ON ur.\"control_board_entry\" = e.\"id\""
+                       " INNER JOIN \"user\" u ON u.\"id\" = ur.\"user\""
+                       " INNER JOIN \"control_board_entry_model_relation\" mr ON mr.\"control_board_entry\" = e.\"id\""
+                       " INNER JOIN \"control_board_model\" m ON m.\"id\" = mr.\"control_board_model\"");
+    SqlQuery query(connection(), head + QStringLiteral(" WHERE ") + where + tail);
+    int index = 1;
+    for (const SqlValue &arg : args)
+        query.bind(index++, arg);
+    QList<ControlBoardEntryJoined> rows;
+    while (query.next())
+        rows.append({ControlBoardEntryData::fromRow(query.row(), kEntry), UserData::fromRow(query.row(), kUser),
+                     ControlBoardModelData::fromRow(query.row(), kModel)});
+    return rows;
+}
+
+QList<ControlBoardEntryJoined> ControlBoardDao::findAll(int page, const std::optional<QString> &search,
+                                                        const std::optional<QString> &boardId) const
+{
+    QString where = QStringLiteral("e.\"is_deleted\" = 0");
+    std::vector<SqlValue> args;
+    if (boardId) {
+        where += QStringLiteral(" AND m.\"external_code\" = ?");
+        args.emplace_back(*boardId);
+    }
+    if (search && !search->isEmpty()) {
+        where += QStringLiteral(" AND e.\"name\" LIKE ?");
+        args.emplace_back(likePattern(*search));
+    }
+    const auto [limit, offset] = pageBounds(page);
+    args.emplace_back(limit);
+    args.emplace_back(offset);
+    return select(where, args, QStringLiteral(" ORDER BY ") + serverOrder(QStringLiteral("e")) +
+                                   QStringLiteral(" LIMIT ? OFFSET ?"));
+}
+
+std::optional<ControlBoardEntryJoined> ControlBoardDao::findOne(qint64 id) const
+{
+    const auto rows = select(QStringLiteral("e.\"id\" = ?"), {id}, QStringLiteral(" LIMIT 1"));
+    return rows.isEmpty() ? std::nullopt : std::optional(rows.first());
+}
+
+QList<ControlBoardEntryJoined> ControlBoardDao::findAllToExport() const
+{
+    return select(QStringLiteral("e.\"to_export\" = 1"), {});
+}
+
+qint64 ControlBoardDao::insert(const QString &name, const QString &address, const QString &configuration,
+                               const QString &firmwareVersion) const
+{
+    ControlBoardEntryCompanion row = ControlBoardEntryCompanion::insert(name, address);
+    row.configuration = configuration;
+    row.firmwareVersion = firmwareVersion;
+    const QDateTime now = storeNow();
+    row.updatedAtLocal = now;
+    row.createdAtServer = now;
+    row.toExport = true;
+    return insertRow(connection(), row);
+}
+
+qint64 ControlBoardDao::updateLocal(qint64 id, const QString &name, const QString &address) const
+{
+    ControlBoardEntryCompanion row;
+    row.name = name;
+    row.address = address;
+    row.updatedAtLocal = storeNow();
+    row.toExport = true;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
+    return id;
+}
+
+void ControlBoardDao::deleteLocal(qint64 id) const
+{
+    ControlBoardEntryCompanion row;
+    row.isDeleted = true;
+    row.toExport = true;
+    row.updatedAtLocal = storeNow();
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
+}
+
+qint64 ControlBoardDao::updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId) const
+{
+    ControlBoardEntryCompanion row;
+    row.serverId = serverId;
+    row.serverDocumentId = documentId;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
+    return id;
+}
+
+void ControlBoardDao::markAsExported(const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return;
+    std::vector<SqlValue> args(ids.begin(), ids.end());
+    ControlBoardEntryCompanion row;
+    row.toExport = false;
+    row.updatedAtLocal = storeNow();
+    updateRows(connection(), row, QStringLiteral("\"id\" IN (") + placeholders(ids.size()) + QLatin1Char(')'), args);
+}
+
+qint64 ControlBoardDao::insertOrReplaceModel(qint64 entryId, qint64 modelId) const
+{
+    return connection().transaction([&] {
+        SqlQuery(connection(), QStringLiteral("DELETE FROM \"control_board_entry_model_relation\" WHERE "
+                                              "\"control_board_entry\" = ?"))
+            .bindAll(entryId)
+            .execute();
+        return insertRow(connection(), ControlBoardEntryModelRelationCompanion::insert(entryId, modelId));
+    });
+}
+
+qint64 ControlBoardDao::insertOrReplaceUser(qint64 entryId, qint64 userId) const
+{
+    return connection().transaction([&] {
+        SqlQuery(connection(),
+                 QStringLiteral("DELETE FROM \"control_board_entry_user_relation\" WHERE \"control_board_entry\" = ?"))
+            .bindAll(entryId)
+            .execute();
+        return insertRow(connection(), ControlBoardEntryUserRelationCompanion::insert(entryId, userId));
+    });
+}
+
+qint64 ControlBoardDao::insertFromServer(const ControlBoardEntryCompanion &from) const
+{
+    ControlBoardEntryCompanion row;
+    row.serverId = from.serverId;
+    row.serverDocumentId = from.serverDocumentId;
+    row.createdAtServer = from.createdAtServer;
+    row.updatedAtServer = from.updatedAtServer;
+    row.isDeleted = from.isDeleted;
+    row.name = from.name;
+    row.address = from.address;
+    row.configuration = from.configuration;
+    row.firmwareVersion = from.firmwareVersion;
+    return insertRow(connection(), row);
+}
+
+qint64 ControlBoardDao::updateFromServer(const ControlBoardEntryCompanion &from) const
+{
+    ControlBoardEntryCompanion row;
+    row.updatedAtServer = from.updatedAtServer;
+    row.isDeleted = from.isDeleted;
+    row.name = from.name;
+    row.address = from.address;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {from.id.value()});
+    return from.id.value();
 }
 
 } // namespace kelvora

@@ -13,6 +13,10 @@ public:
     std::optional<ControlBoardModelData> findOneBy(const char *column, const SqlValue &value) const;
     using DaoBase::getLastSyncDate;
     using DaoBase::updateServerSyncDate;
+
+    qint64 insertFromServer(const ControlBoardModelCompanion &row) const;
+    // Matches by external code; throws when no row has it afterwards.
+    qint64 updateFromServer(const ControlBoardModelCompanion &row) const;
 };
 
 } // namespace kelvora

@@ -50,6 +50,33 @@ QString findOneBySql(const char *table, const char *column, bool liveOnly)
              liveOnly ? QStringLiteral(" AND \"is_deleted\" = 0") : QString());
 }
 
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+std::pair<qint64, qint64> pageBounds(int page)
+{
+    if (page == -1)
+        return {-1, 0};
+    return {10, qint64(page) * 10};
+}
+
+QString likePattern(const QString &text)
+{
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+QString serverOrder(const QString &alias)
+{
+    return QStringLiteral("CASE WHEN \"%1\".\"updated_at_server\" IS NULL THEN \"%1\".\"updated_at_local\" ELSE "
+                          "\"%1\".\"updated_at_server\" END DESC")
+        .arg(alias);
+}
+
 QDateTime storeNow()
 {
     return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);

@@ -57,6 +57,15 @@ std::optional<Row> findOneByColumn(SqliteConnection &connection, const char *col
     return Row::fromRow(query.row());
 }
 
+// "?, ?, ?" for a bound id list.
+QString placeholders(qsizetype count);
+// LIMIT and OFFSET values of a local page: 10 rows at page × 10; page -1 is every row.
+std::pair<qint64, qint64> pageBounds(int page);
+// Text search: "%" + text + "%", the text's own wildcards kept.
+QString likePattern(const QString &text);
+// The server order of the lists: server time of the last change, else local time, newest first.
+QString serverOrder(const QString &alias);
+
 // "Now" of the stores: the current time in UTC, whole seconds.
 QDateTime storeNow();
 qint64 toSeconds(const QDateTime &time);

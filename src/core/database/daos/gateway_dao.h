@@ -11,6 +11,8 @@ public:
     explicit GatewayDao(AppDatabase &db);
 
     std::optional<Gateway> findOneBy(const char *column, const SqlValue &value) const;
+    qint64 insertFromServer(const GatewaysCompanion &row) const;
+    qint64 updateFromServer(const GatewaysCompanion &row) const;
 };
 
 } // namespace kelvora

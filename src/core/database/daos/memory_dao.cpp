@@ -1,12 +1,207 @@
 #include "core/database/daos/memory_dao.h"
 
+#include "core/database/tables/table_writer.h"
+
 namespace kelvora {
+
+namespace {
+
+QString detailSelect(bool withButtons)
+{
+    QString sql = QStringLiteral("SELECT ") + selectColumns(QStringLiteral("memory"), QStringLiteral("m"), QStringLiteral("m")) +
+                  QStringLiteral(", ") + selectColumns(QStringLiteral("memory_type"), QStringLiteral("t"), QStringLiteral("t")) +
+                  QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), QStringLiteral("u")) +
+                  QStringLiteral(", ") + selectColumns(QStringLiteral("remote"), QStringLiteral("r"), QStringLiteral("r"));
+    if (withButtons)
+        sql += QStringLiteral(", ") + selectColumns(QStringLiteral("remote_button"), QStringLiteral("b"), QStringLiteral("b"));
+    sql += QStringLiteral(" FROM \"memory\" m"
+                          " INNER JOIN \"memory_type\" t ON t.\"id\" = m.\"memory_type\""
+                          " INNER JOIN \"user\" u ON u.\"id\" = m.\"user\""
+                          " LEFT OUTER JOIN \"memory_remote_relation\" l ON l.\"memory\" = m.\"id\""
+                          " LEFT OUTER JOIN \"remote\" r ON r.\"id\" = l.\"remote\"");
+    if (withButtons)
+        sql += QStringLiteral(" LEFT OUTER JOIN \"remote_button\" b ON b.\"remote\" = r.\"id\" AND b.\"memory\" = m.\"id\"");
+    return sql;
+}
+
+QList<MemoryJoined> readRows(SqlQuery &query, bool withButtons)
+{
+    QList<MemoryJoined> rows;
+    const SqliteStatement &row = query.row();
+    while (query.next()) {
+        MemoryJoined joined{MemoryData::fromRow(row, "m"), MemoryTypeData::fromRow(row, "t"),
+                            UserData::fromRow(row, "u"), std::nullopt, std::nullopt};
+        if (!row.isNull(row.requireColumn("r.id")))
+            joined.remote = RemoteData::fromRow(row, "r");
+        if (withButtons && !row.isNull(row.requireColumn("b.id")))
+            joined.button = RemoteButtonData::fromRow(row, "b");
+        rows.append(std::move(joined));
+    }
+    return rows;
+}
+
+void bindArgs(SqlQuery &query, const std::vector<SqlValue> &args)
+{
+    int index = 1;
+    for (const SqlValue &arg : args)
+        query.bind(index++, arg);
+}
+
+} // namespace
 
 MemoryDao::MemoryDao(AppDatabase &db) : DaoBase(db, MemoryData::tableName, QStringLiteral("memories")) {}
 
 std::optional<MemoryData> MemoryDao::findOneBy(const char *column, const SqlValue &value) const
 {
     return findOneByColumn<MemoryData>(connection(), column, value);
+}
+
+QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &search,
+                                       const std::optional<qint64> &userId, bool remoteCodeSearch) const
+{
+    QStringList conditions;
+    std::vector<SqlValue> args;
+    if (userId) {
+        conditions << QStringLiteral("u.\"id\" = ?");
+        args.emplace_back(*userId);
+    }
+    if (search && !search->isEmpty()) {
+        const QString pattern = likePattern(*search);
+        if (remoteCodeSearch) {
+            // One row per memory, as grouping the remote join would give, without
+            // sorting every match before the page is cut.
+            conditions << QStringLiteral("(m.\"name\" LIKE ? OR m.\"id\" IN (SELECT l.\"memory\" FROM \"remote\" r "
+                                         "INNER JOIN \"memory_remote_relation\" l ON l.\"remote\" = r.\"id\" WHERE "
+                                         "r.\"code\" LIKE ?))");
+            args.emplace_back(pattern);
+            args.emplace_back(pattern);
+        } else {
+            conditions << QStringLiteral("m.\"name\" LIKE ?");
+            args.emplace_back(pattern);
+        }
+    }
+    conditions << QStringLiteral("m.\"is_deleted\" = 0");
+    const auto [limit, offset] = pageBounds(page);
+    args.emplace_back(limit);
+    args.emplace_back(offset);
+    static const QString head =
+        QStringLiteral("SELECT ") + selectColumns(QStringLiteral("memory"), QStringLiteral("m"), QStringLiteral("m")) +
+        QStringLiteral(", ") + selectColumns(QStringLiteral("memory_type"), QStringLiteral("t"), QStringLiteral("t")) +
+        QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), QStringLiteral("u")) +
+        QStringLiteral(" FROM \"memory\" m INNER JOIN \"memory_type\" t ON t.\"id\" = m.\"memory_type\""
+                       " INNER JOIN \"user\" u ON u.\"id\" = m.\"user\" WHERE ");
+    SqlQuery query(connection(), head + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
+                                     serverOrder(QStringLiteral("m")) + QStringLiteral(" LIMIT ? OFFSET ?"));
+    bindArgs(query, args);
+    QList<MemoryJoined> rows;
+    while (query.next())
+        rows.append({MemoryData::fromRow(query.row(), "m"), MemoryTypeData::fromRow(query.row(), "t"),
+                     UserData::fromRow(query.row(), "u"), std::nullopt, std::nullopt});
+    return rows;
+}
+
+QList<MemoryJoined> MemoryDao::findAllToExport() const
+{
+    SqlQuery query(connection(),
+                   QStringLiteral("SELECT ") + selectColumns(QStringLiteral("memory"), QStringLiteral("m"), QStringLiteral("m")) +
+                       QStringLiteral(", ") + selectColumns(QStringLiteral("memory_type"), QStringLiteral("t"), QStringLiteral("t")) +
+                       QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), QStringLiteral("u")) +
+                       QStringLiteral(" FROM \"memory\" m INNER JOIN \"memory_type\" t ON t.\"id\" = m.\"memory_type\""
+                                      " INNER JOIN \"user\" u ON u.\"id\" = m.\"user\" WHERE m.\"to_export\" = 1 ORDER BY ") +
+                       serverOrder(QStringLiteral("m")));
+    QList<MemoryJoined> rows;
+    while (query.next())
+        rows.append({MemoryData::fromRow(query.row(), "m"), MemoryTypeData::fromRow(query.row(), "t"),
+                     UserData::fromRow(query.row(), "u"), std::nullopt, std::nullopt});
+    return rows;
+}
+
+QList<MemoryJoined> MemoryDao::findOne(qint64 id) const
+{
+    SqlQuery query(connection(), detailSelect(true) + QStringLiteral(" WHERE m.\"id\" = ? AND m.\"is_deleted\" = 0"));
+    query.bindAll(id);
+    return readRows(query, true);
+}
+
+qint64 MemoryDao::insert(const QString &name, const std::optional<QString> &address, qint64 memoryTypeId,
+                         qint64 userId, bool isBlocked) const
+{
+    MemoryCompanion row = MemoryCompanion::insert(name, memoryTypeId, userId);
+    if (address)
+        row.address = *address;
+    row.isBlocked = isBlocked;
+    row.toExport = true;
+    return insertRow(connection(), row);
+}
+
+void MemoryDao::updateLocal(qint64 id, qint64 memoryTypeId, bool isBlocked, const QString &name,
+                            const std::optional<QString> &address) const
+{
+    MemoryCompanion row;
+    row.updatedAtLocal = storeNow();
+    row.toExport = true;
+    row.name = name;
+    row.memoryType = memoryTypeId;
+    row.isBlocked = isBlocked;
+    if (address)
+        row.address = *address;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
+}
+
+void MemoryDao::insertRemotes(qint64 memoryId, const QList<qint64> &remoteIds) const
+{
+    connection().transaction([&] {
+        SqlQuery(connection(), QStringLiteral("DELETE FROM \"memory_remote_relation\" WHERE \"memory\" = ?"))
+            .bindAll(memoryId)
+            .execute();
+        for (qint64 remoteId : remoteIds)
+            insertRow(connection(), MemoryRemoteRelationCompanion::insert(memoryId, remoteId), InsertMode::orIgnore);
+    });
+}
+
+qint64 MemoryDao::updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId) const
+{
+    MemoryCompanion row;
+    row.serverId = serverId;
+    row.serverDocumentId = documentId;
+    row.toExport = false;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
+    return id;
+}
+
+void MemoryDao::markAsExported(const QList<qint64> &ids) const
+{
+    if (ids.isEmpty())
+        return;
+    MemoryCompanion row;
+    row.toExport = false;
+    updateRows(connection(), row, QStringLiteral("\"id\" IN (") + placeholders(ids.size()) + QLatin1Char(')'),
+               std::vector<SqlValue>(ids.begin(), ids.end()));
+}
+
+qint64 MemoryDao::insertFromServer(const MemoryCompanion &from) const
+{
+    MemoryCompanion row;
+    row.serverId = from.serverId;
+    row.serverDocumentId = from.serverDocumentId;
+    row.createdAtServer = from.createdAtServer;
+    row.updatedAtServer = from.updatedAtServer;
+    row.name = from.name;
+    row.address = from.address.present() ? from.address : ColumnValue<std::optional<QString>>(std::nullopt);
+    row.memoryType = from.memoryType;
+    row.user = from.user;
+    row.isDeleted = false;
+    row.toExport = false;
+    return insertRow(connection(), row);
+}
+
+qint64 MemoryDao::updateFromServer(const MemoryCompanion &from) const
+{
+    MemoryCompanion row;
+    row.memoryType = from.memoryType;
+    row.isDeleted = false;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {from.id.value()});
+    return from.id.value();
 }
 
 } // namespace kelvora

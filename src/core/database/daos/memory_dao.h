@@ -1,11 +1,23 @@
 #pragma once
 
+#include <QList>
+
 #include "core/database/daos/dao_base.h"
 #include "core/database/tables/row_records.h"
 
 namespace kelvora {
 
-// Statements on memory. Runs on the database worker only.
+// A memory with its type and owner; the list and detail queries add one linked
+// remote (and, in the detail, one of its buttons in this memory) or none.
+struct MemoryJoined {
+    MemoryData memory;
+    MemoryTypeData memoryType;
+    UserData user;
+    std::optional<RemoteData> remote;
+    std::optional<RemoteButtonData> button;
+};
+
+// Statements on memory and its links. Runs on the database worker only.
 class MemoryDao final : public DaoBase {
 public:
     explicit MemoryDao(AppDatabase &db);
@@ -13,6 +25,20 @@ public:
     std::optional<MemoryData> findOneBy(const char *column, const SqlValue &value) const;
     using DaoBase::getLastSyncDate;
     using DaoBase::updateServerSyncDate;
+
+    QList<MemoryJoined> findAll(int page, const std::optional<QString> &search, const std::optional<qint64> &userId,
+                                bool remoteCodeSearch) const;
+    QList<MemoryJoined> findAllToExport() const;
+    QList<MemoryJoined> findOne(qint64 id) const;
+    qint64 insert(const QString &name, const std::optional<QString> &address, qint64 memoryTypeId, qint64 userId,
+                  bool isBlocked) const;
+    void updateLocal(qint64 id, qint64 memoryTypeId, bool isBlocked, const QString &name,
+                     const std::optional<QString> &address) const;
+    void insertRemotes(qint64 memoryId, const QList<qint64> &remoteIds) const;
+    qint64 updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId) const;
+    void markAsExported(const QList<qint64> &ids) const;
+    qint64 insertFromServer(const MemoryCompanion &row) const;
+    qint64 updateFromServer(const MemoryCompanion &row) const;
 };
 
 } // namespace kelvora

@@ -11,6 +11,10 @@ public:
     explicit RemoteButtonDao(AppDatabase &db);
 
     std::optional<RemoteButtonData> findOneBy(const char *column, const SqlValue &value) const;
+    qint64 insert(qint64 order, qint64 channel) const;
+    qint64 insertRelationships(qint64 buttonId, qint64 remoteId, qint64 memoryId) const;
+    void deleteAllByRemoteAndMemory(qint64 remoteId, qint64 memoryId) const;
+    qint64 insertFromServer(const RemoteButtonCompanion &row) const;
 };
 
 } // namespace kelvora

@@ -1,5 +1,7 @@
 #include "core/database/daos/remote_dao.h"
 
+#include "core/database/tables/table_writer.h"
+
 namespace kelvora {
 
 RemoteDao::RemoteDao(AppDatabase &db) : DaoBase(db, RemoteData::tableName, QStringLiteral("remotes")) {}
@@ -7,6 +9,87 @@ RemoteDao::RemoteDao(AppDatabase &db) : DaoBase(db, RemoteData::tableName, QStri
 std::optional<RemoteData> RemoteDao::findOneBy(const char *column, const SqlValue &value) const
 {
     return findOneByColumn<RemoteData>(connection(), column, value);
+}
+
+QList<RemoteJoined> RemoteDao::joined(const QString &where, const SqlValue &value) const
+{
+    SqlQuery query(connection(),
+                   QStringLiteral("SELECT ") + selectColumns(QStringLiteral("remote"), QStringLiteral("r"), QStringLiteral("r")) +
+                       QStringLiteral(", ") + selectColumns(QStringLiteral("remote_button"), QStringLiteral("b"), QStringLiteral("b")) +
+                       QStringLiteral(" FROM \"remote\" r LEFT OUTER JOIN \"remote_button\" b ON b.\"remote\" = r.\"id\" "
+                                      "WHERE ") +
+                       where + QStringLiteral(" AND r.\"is_deleted\" = 0"));
+    query.bind(1, value);
+    QList<RemoteJoined> rows;
+    while (query.next()) {
+        RemoteJoined row{RemoteData::fromRow(query.row(), "r"), std::nullopt};
+        if (!query.row().isNull(query.row().requireColumn("b.id")))
+            row.button = RemoteButtonData::fromRow(query.row(), "b");
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<RemoteJoined> RemoteDao::findOne(qint64 id) const
+{
+    return joined(QStringLiteral("r.\"id\" = ?"), id);
+}
+
+QList<RemoteJoined> RemoteDao::findOneByCode(const QString &code) const
+{
+    return joined(QStringLiteral("r.\"code\" = ?"), code);
+}
+
+bool RemoteDao::existsInMemory(const QString &code, qint64 memoryId) const
+{
+    SqlQuery query(connection(), QStringLiteral("SELECT 1 FROM \"remote\" r INNER JOIN \"memory_remote_relation\" l ON "
+                                                "l.\"remote\" = r.\"id\" WHERE r.\"code\" = ? AND l.\"memory\" = ? AND "
+                                                "r.\"is_deleted\" = 0 LIMIT 1"));
+    query.bindAll(code, memoryId);
+    return query.next();
+}
+
+qint64 RemoteDao::insert(const QString &name, const QString &code, const QString &counter, const QString &type) const
+{
+    RemoteCompanion row = RemoteCompanion::insert(name, code, type);
+    row.counter = counter;
+    row.toExport = true;
+    return insertRow(connection(), row);
+}
+
+void RemoteDao::updateLocal(qint64 id, const QString &name, const QString &code, const QString &counter,
+                            const QString &type) const
+{
+    RemoteCompanion row;
+    row.updatedAtLocal = storeNow();
+    row.toExport = true;
+    row.name = name;
+    row.code = code;
+    row.counter = counter;
+    row.type = type;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
+}
+
+qint64 RemoteDao::insertFromServer(const RemoteCompanion &from) const
+{
+    RemoteCompanion row;
+    row.serverId = from.serverId;
+    row.serverDocumentId = from.serverDocumentId;
+    row.name = from.name;
+    row.code = from.code;
+    row.counter = from.counter;
+    row.type = from.type;
+    row.isDeleted = false;
+    row.toExport = false;
+    return insertRow(connection(), row);
+}
+
+qint64 RemoteDao::updateFromServer(const RemoteCompanion &from) const
+{
+    RemoteCompanion row;
+    row.name = from.name;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {from.id.value()});
+    return from.id.value();
 }
 
 } // namespace kelvora

@@ -1,0 +1,98 @@
+#include "models/db/dto/board_db_dtos.h"
+
+#include <stdexcept>
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace kelvora {
+
+QDateTime recordDate(const std::optional<QDateTime> &server, const QDateTime &local)
+{
+    return (server ? *server : local).toUTC();
+}
+
+ControlBoardModelRelationDbDTO ControlBoardModelRelationDbDTO::fromDb(const ControlBoardModelData &row)
+{
+    ControlBoardModelRelationDbDTO dto;
+    dto.m_id = row.id;
+    dto.m_externalCode = row.externalCode;
+    dto.m_name = row.name;
+    return dto;
+}
+
+ControlBoardModelDbDTO ControlBoardModelDbDTO::fromDb(const ControlBoardModelData &row)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(row.settings.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw std::runtime_error("Board model settings are not JSON: " + error.errorString().toStdString());
+    if (!document.isObject())
+        throw std::runtime_error("Board model settings are not a JSON object");
+    ControlBoardModelDbDTO dto;
+    dto.m_id = row.id;
+    dto.m_externalCode = row.externalCode;
+    dto.m_name = row.name;
+    dto.m_settings = ControlBoardModelSettingsApiDTO::fromJson(document.object());
+    return dto;
+}
+
+UserRelationDbDTO UserRelationDbDTO::fromDb(const UserData &row)
+{
+    UserRelationDbDTO dto;
+    dto.m_row = row;
+    return dto;
+}
+
+UserDbDTO UserDbDTO::fromDb(const UserData &row)
+{
+    UserDbDTO dto;
+    dto.m_row = row;
+    return dto;
+}
+
+ControlBoardEntrySimpleDbDTO ControlBoardEntrySimpleDbDTO::fromDb(const ControlBoardEntryData &entry,
+                                                                 const UserData &user,
+                                                                 const ControlBoardModelData &model)
+{
+    ControlBoardEntrySimpleDbDTO dto;
+    dto.m_entry = entry;
+    dto.m_user = UserRelationDbDTO::fromDb(user);
+    dto.m_model = ControlBoardModelRelationDbDTO::fromDb(model);
+    return dto;
+}
+
+ControlBoardEntryDbDTO ControlBoardEntryDbDTO::fromDb(const ControlBoardEntryData &entry, const UserData &user,
+                                                     const ControlBoardModelData &model)
+{
+    ControlBoardEntryDbDTO dto;
+    dto.m_entry = entry;
+    dto.m_user = UserRelationDbDTO::fromDb(user);
+    dto.m_model = ControlBoardModelRelationDbDTO::fromDb(model);
+    return dto;
+}
+
+CreateControlBoardEntryApiRequest ControlBoardEntryDbDTO::toApiCreateRequest() const
+{
+    CreateControlBoardEntryApiRequest request;
+    request.name = m_entry.name;
+    request.address = m_entry.address;
+    request.controlBoardModel = m_model.externalCode();
+    request.configuration = m_entry.configuration;
+    request.firmwareVersion = m_entry.firmwareVersion;
+    return request;
+}
+
+UpdateControlBoardEntryApiRequest ControlBoardEntryDbDTO::toApiUpdateRequest() const
+{
+    if (!m_entry.serverDocumentId)
+        throw std::logic_error("Control board entry documentId is required for API update request");
+    UpdateControlBoardEntryApiRequest request;
+    request.id = *m_entry.serverDocumentId;
+    request.name = m_entry.name;
+    request.address = m_entry.address;
+    request.isDeleted = m_entry.isDeleted;
+    return request;
+}
+
+} // namespace kelvora
