@@ -1,0 +1,111 @@
+#include "repositories/file_system_repository/file_system_offline_repository.h"
+
+#include <stdexcept>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+
+#include "core/database/daos/file_dao.h"
+#include "repositories/offline_database.h"
+
+namespace kelvora {
+
+namespace {
+Q_LOGGING_CATEGORY(fileStoreLog, "kelvora.database.files", QtWarningMsg)
+
+// The place of a stored path inside the folder, or nothing when the path is
+// absolute or climbs out of it.
+std::optional<QString> placeInside(const QString &folder, const QString &path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path) || QDir::fromNativeSeparators(path).split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return std::nullopt;
+    const QString base = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString place = QDir::cleanPath(base + QLatin1Char('/') + path);
+    if (!place.startsWith(base + QLatin1Char('/')))
+        return std::nullopt;
+    return place;
+}
+} // namespace
+
+QString FileSystemOfflineRepository::firmwareFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        throw std::runtime_error("The documents directory is unavailable");
+    return QDir(documents).filePath(QStringLiteral("firmware"));
+}
+
+QList<FileSystemEntryDbDTO> FileSystemOfflineRepository::findAll(AppDatabase &db, const QString &path)
+{
+    QList<FileSystemEntryDbDTO> items;
+    for (const FileData &row : db.fileDao().findAll(path, QStringLiteral("firmware")))
+        items.append(FileSystemEntryDbDTO::fromDb(row));
+    return items;
+}
+
+FileSystemEntryDbDTO FileSystemOfflineRepository::findOne(AppDatabase &db, const QString &path)
+{
+    const auto row = db.fileDao().findOne(path);
+    if (!row)
+        throw std::runtime_error("No stored file with that path");
+    return FileSystemEntryDbDTO::fromDb(*row);
+}
+
+FileSystemEntryDbDTO FileSystemOfflineRepository::save(AppDatabase &db, const QString &path)
+{
+    const qint64 id = db.fileDao().insert(path);
+    const auto row = db.fileDao().findOneBy("id", id);
+    if (!row)
+        throw std::runtime_error("The saved file row cannot be read back");
+    return FileSystemEntryDbDTO::fromDb(*row);
+}
+
+void FileSystemOfflineRepository::deleteMany(AppDatabase &db, const QList<qint64> &ids, const QString &firmwareFolder)
+{
+    for (qint64 id : ids) {
+        try {
+            const auto row = db.fileDao().findOneBy("id", id);
+            if (!row) {
+                qCWarning(fileStoreLog).noquote() << QStringLiteral("File not found in DB for id %1").arg(id);
+                continue;
+            }
+            const auto place = placeInside(firmwareFolder, row->path);
+            if (!place) {
+                qCWarning(fileStoreLog).noquote()
+                    << QStringLiteral("Refused to delete file with id %1: its path leaves the firmware folder").arg(id);
+                continue;
+            }
+            if (QFileInfo(*place).isFile() && !QFile::remove(*place))
+                throw std::runtime_error("cannot remove the file");
+            db.fileDao().markAsDeleted(id);
+        } catch (const std::exception &) {
+            qCCritical(fileStoreLog).noquote() << QStringLiteral("An error has occured while deleting file with id: %1").arg(id);
+        }
+    }
+}
+
+QCoro::Task<QList<FileSystemEntryDbDTO>> FileSystemOfflineRepository::findAll(QString path) const
+{
+    return onAppDatabase([path](AppDatabase &db) { return findAll(db, path); });
+}
+
+QCoro::Task<FileSystemEntryDbDTO> FileSystemOfflineRepository::findOne(QString path) const
+{
+    return onAppDatabase([path](AppDatabase &db) { return findOne(db, path); });
+}
+
+QCoro::Task<FileSystemEntryDbDTO> FileSystemOfflineRepository::save(QString path) const
+{
+    return onAppDatabase([path](AppDatabase &db) { return save(db, path); });
+}
+
+QCoro::Task<> FileSystemOfflineRepository::deleteMany(QList<qint64> ids) const
+{
+    const QString folder = firmwareFolder(); // fails the whole call before any id
+    return onAppDatabase([ids, folder](AppDatabase &db) { deleteMany(db, ids, folder); });
+}
+
+} // namespace kelvora

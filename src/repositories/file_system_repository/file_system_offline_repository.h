@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include "models/db/dto/memory_db_dtos.h"
+
+namespace kelvora {
+
+class AppDatabase;
+
+// Downloaded firmware files recorded in the local database (static forms: on the database worker).
+class FileSystemOfflineRepository final {
+public:
+    static QList<FileSystemEntryDbDTO> findAll(AppDatabase &db, const QString &path);
+    static FileSystemEntryDbDTO findOne(AppDatabase &db, const QString &path);
+    static FileSystemEntryDbDTO save(AppDatabase &db, const QString &path);
+    // Removes each file under `firmwareFolder` and marks its row deleted; a
+    // missing row, a path leaving the folder or a failure is logged and skipped.
+    static void deleteMany(AppDatabase &db, const QList<qint64> &ids, const QString &firmwareFolder);
+
+    // The live firmware rows whose path begins with `path`, newest first.
+    QCoro::Task<QList<FileSystemEntryDbDTO>> findAll(QString path) const;
+    // The live firmware row with exactly this path; fails when there is none.
+    QCoro::Task<FileSystemEntryDbDTO> findOne(QString path) const;
+    QCoro::Task<FileSystemEntryDbDTO> save(QString path) const;
+    // Works inside the folder "firmware" of the documents directory.
+    QCoro::Task<> deleteMany(QList<qint64> ids) const;
+
+    static QString firmwareFolder();
+};
+
+} // namespace kelvora

@@ -1,0 +1,46 @@
+#include "repositories/gateway_repository/gateway_offline_repository.h"
+
+#include "core/database/daos/gateway_dao.h"
+#include "core/exceptions/failures/db_failures.h"
+#include "models/api/db/api_dto_to_db.h"
+#include "repositories/offline_database.h"
+
+namespace kelvora {
+
+bool GatewayOfflineRepository::existsFromServer(AppDatabase &db, const QString &gatewayId)
+{
+    return db.gatewayDao().findOneBy("gateway_id", gatewayId).has_value();
+}
+
+qint64 GatewayOfflineRepository::createFromServer(AppDatabase &db, const GatewayRelationApiDTO &record)
+{
+    return db.gatewayDao().insertFromServer(toDb(record));
+}
+
+qint64 GatewayOfflineRepository::updateFromServer(AppDatabase &db, const GatewayRelationApiDTO &record)
+{
+    const QString gatewayId = record.fields().gatewayId;
+    const auto found = db.gatewayDao().findOneBy("gateway_id", gatewayId);
+    if (!found)
+        throw DbNotFoundFailure(QStringLiteral("Gateway with gatewayId %1 not found in local database.").arg(gatewayId));
+    GatewaysCompanion row = toDb(record);
+    row.id = found->id;
+    return db.gatewayDao().updateFromServer(row);
+}
+
+QCoro::Task<bool> GatewayOfflineRepository::existsFromServer(QString gatewayId) const
+{
+    return onAppDatabase([gatewayId](AppDatabase &db) { return existsFromServer(db, gatewayId); });
+}
+
+QCoro::Task<qint64> GatewayOfflineRepository::createFromServer(GatewayRelationApiDTO record) const
+{
+    return onAppDatabase([record](AppDatabase &db) { return createFromServer(db, record); });
+}
+
+QCoro::Task<qint64> GatewayOfflineRepository::updateFromServer(GatewayRelationApiDTO record) const
+{
+    return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+}
+
+} // namespace kelvora

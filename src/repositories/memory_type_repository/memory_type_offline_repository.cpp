@@ -1,0 +1,83 @@
+#include "repositories/memory_type_repository/memory_type_offline_repository.h"
+
+#include "core/database/daos/memory_type_dao.h"
+#include "core/exceptions/failures/db_failures.h"
+#include "models/api/db/api_dto_to_db.h"
+#include "repositories/offline_database.h"
+
+namespace kelvora {
+
+FindAllResponse<MemoryTypeDbDTO> MemoryTypeOfflineRepository::findAll(AppDatabase &db, const FindAllRequest &request)
+{
+    const auto search = textFilter(request, QStringLiteral("search"));
+    QList<MemoryTypeDbDTO> items;
+    for (const MemoryTypeData &row : db.memoryTypeDao().findAll(request.offset, search))
+        items.append(MemoryTypeDbDTO::fromDb(row));
+    return localPage(std::move(items), request.offset);
+}
+
+MemoryTypeDbDTO MemoryTypeOfflineRepository::findOneBySize(AppDatabase &db)
+{
+    const auto row = db.memoryTypeDao().findOneBy("size", qint64(30));
+    if (!row)
+        throw DbNotFoundFailure(QStringLiteral("Memory type with size 30 not found in local database."));
+    return MemoryTypeDbDTO::fromDb(*row);
+}
+
+bool MemoryTypeOfflineRepository::existsFromServer(AppDatabase &db, const QString &documentId)
+{
+    return db.memoryTypeDao().findOneBy("server_document_id", documentId).has_value();
+}
+
+qint64 MemoryTypeOfflineRepository::createFromServer(AppDatabase &db, const MemoryTypeApiDTO &record)
+{
+    return db.memoryTypeDao().insertFromServer(toDb(record));
+}
+
+qint64 MemoryTypeOfflineRepository::updateFromServer(AppDatabase &db, const MemoryTypeApiDTO &record)
+{
+    const QString documentId = record.fields().documentId;
+    const auto found = db.memoryTypeDao().findOneBy("server_document_id", documentId);
+    if (!found)
+        throw DbNotFoundFailure(QStringLiteral("Memory type with documentId %1 not found in local database.").arg(documentId));
+    MemoryTypeCompanion row = toDb(record);
+    row.id = found->id;
+    return db.memoryTypeDao().updateFromServer(row);
+}
+
+QCoro::Task<FindAllResponse<MemoryTypeDbDTO>> MemoryTypeOfflineRepository::findAll(FindAllRequest request) const
+{
+    return onAppDatabase([request](AppDatabase &db) { return findAll(db, request); });
+}
+
+QCoro::Task<MemoryTypeDbDTO> MemoryTypeOfflineRepository::findOneBySize() const
+{
+    return onAppDatabase([](AppDatabase &db) { return findOneBySize(db); });
+}
+
+QCoro::Task<bool> MemoryTypeOfflineRepository::existsFromServer(QString documentId) const
+{
+    return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+}
+
+QCoro::Task<qint64> MemoryTypeOfflineRepository::createFromServer(MemoryTypeApiDTO record) const
+{
+    return onAppDatabase([record](AppDatabase &db) { return createFromServer(db, record); });
+}
+
+QCoro::Task<qint64> MemoryTypeOfflineRepository::updateFromServer(MemoryTypeApiDTO record) const
+{
+    return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+}
+
+QCoro::Task<std::optional<QDateTime>> MemoryTypeOfflineRepository::getLastSyncDate() const
+{
+    return onAppDatabase([](AppDatabase &db) { return db.memoryTypeDao().getLastSyncDate(); });
+}
+
+QCoro::Task<> MemoryTypeOfflineRepository::updateServerSyncDate() const
+{
+    return onAppDatabase([](AppDatabase &db) { db.memoryTypeDao().updateServerSyncDate(storeNow()); });
+}
+
+} // namespace kelvora

@@ -1,0 +1,72 @@
+#include "repositories/remote_button_repository/remote_button_repository.h"
+
+#include "core/database/daos/remote_button_dao.h"
+#include "core/exceptions/failures/db_failures.h"
+#include "models/api/db/api_dto_to_db.h"
+#include "repositories/offline_database.h"
+
+namespace kelvora {
+
+RemoteButtonDbDTO RemoteButtonRepository::create(AppDatabase &db, const CreateRemoteButtonDbRequest &request)
+{
+    // Inserted and tied in one transaction, so no button is left without its links.
+    const qint64 id = db.connection().transaction([&] {
+        const qint64 buttonId = db.remoteButtonDao().insert(request.order, request.channel);
+        return db.remoteButtonDao().insertRelationships(buttonId, request.remoteId, request.memoryId);
+    });
+    return findOne(db, id);
+}
+
+RemoteButtonDbDTO RemoteButtonRepository::findOne(AppDatabase &db, qint64 id)
+{
+    const auto row = db.remoteButtonDao().findOneBy("id", id);
+    if (!row)
+        throw DbNotFoundFailure(QStringLiteral("Remote button with id %1 not found").arg(id));
+    return RemoteButtonDbDTO::fromDb(*row);
+}
+
+void RemoteButtonRepository::deleteAllByRemoteAndMemory(AppDatabase &db, qint64 remoteId, qint64 memoryId)
+{
+    db.remoteButtonDao().deleteAllByRemoteAndMemory(remoteId, memoryId);
+}
+
+qint64 RemoteButtonRepository::createFromServer(AppDatabase &db, const RemoteButtonApiDTO &record, qint64 remoteId,
+                                                qint64 memoryId)
+{
+    RemoteButtonCompanion row = toDb(record);
+    row.remote = std::optional(remoteId);
+    row.memory = std::optional(memoryId);
+    return db.remoteButtonDao().insertFromServer(row);
+}
+
+bool RemoteButtonRepository::existsFromServer(AppDatabase &db, const QString &documentId)
+{
+    return db.remoteButtonDao().findOneBy("server_document_id", documentId).has_value();
+}
+
+QCoro::Task<RemoteButtonDbDTO> RemoteButtonRepository::create(CreateRemoteButtonDbRequest request)
+{
+    return onAppDatabase([request](AppDatabase &db) { return create(db, request); });
+}
+
+QCoro::Task<RemoteButtonDbDTO> RemoteButtonRepository::findOne(qint64 id)
+{
+    return onAppDatabase([id](AppDatabase &db) { return findOne(db, id); });
+}
+
+QCoro::Task<> RemoteButtonRepository::deleteAllByRemoteAndMemory(qint64 remoteId, qint64 memoryId)
+{
+    return onAppDatabase([=](AppDatabase &db) { deleteAllByRemoteAndMemory(db, remoteId, memoryId); });
+}
+
+QCoro::Task<qint64> RemoteButtonRepository::createFromServer(RemoteButtonApiDTO record, qint64 remoteId, qint64 memoryId)
+{
+    return onAppDatabase([=](AppDatabase &db) { return createFromServer(db, record, remoteId, memoryId); });
+}
+
+QCoro::Task<bool> RemoteButtonRepository::existsFromServer(QString documentId)
+{
+    return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+}
+
+} // namespace kelvora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include "models/api/dto/remote_button_api_dto.h"
+#include "models/db/dto/memory_db_dtos.h"
+#include "models/db/requests/db_requests.h"
+
+namespace kelvora {
+
+class AppDatabase;
+
+// Buttons of remotes as set in memories; local only, all operations static.
+// The forms taking an AppDatabase run on the database worker.
+class RemoteButtonRepository final {
+public:
+    RemoteButtonRepository() = delete;
+
+    static RemoteButtonDbDTO create(AppDatabase &db, const CreateRemoteButtonDbRequest &request);
+    static RemoteButtonDbDTO findOne(AppDatabase &db, qint64 id);
+    static void deleteAllByRemoteAndMemory(AppDatabase &db, qint64 remoteId, qint64 memoryId);
+    static qint64 createFromServer(AppDatabase &db, const RemoteButtonApiDTO &record, qint64 remoteId, qint64 memoryId);
+    static bool existsFromServer(AppDatabase &db, const QString &documentId);
+
+    static QCoro::Task<RemoteButtonDbDTO> create(CreateRemoteButtonDbRequest request);
+    static QCoro::Task<RemoteButtonDbDTO> findOne(qint64 id);
+    static QCoro::Task<> deleteAllByRemoteAndMemory(qint64 remoteId, qint64 memoryId);
+    static QCoro::Task<qint64> createFromServer(RemoteButtonApiDTO record, qint64 remoteId, qint64 memoryId);
+    static QCoro::Task<bool> existsFromServer(QString documentId);
+};
+
+} // namespace kelvora

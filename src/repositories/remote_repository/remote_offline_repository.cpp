@@ -1,0 +1,140 @@
+#include "repositories/remote_repository/remote_offline_repository.h"
+
+#include "core/database/daos/remote_dao.h"
+#include "core/exceptions/failures/db_failures.h"
+#include "models/api/db/api_dto_to_db.h"
+#include "repositories/offline_database.h"
+
+namespace kelvora {
+
+namespace {
+std::optional<RemoteDbDTO> withButtons(const QList<RemoteJoined> &rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    QList<RemoteButtonData> buttons;
+    for (const RemoteJoined &row : rows) {
+        if (row.button)
+            buttons.append(*row.button);
+    }
+    return RemoteDbDTO::fromDb(rows.first().remote, buttons);
+}
+} // namespace
+
+std::optional<RemoteDbDTO> RemoteOfflineRepository::findOne(AppDatabase &db, qint64 id)
+{
+    return withButtons(db.remoteDao().findOne(id));
+}
+
+std::optional<RemoteDbDTO> RemoteOfflineRepository::findOneByCode(AppDatabase &db, const QString &code)
+{
+    return withButtons(db.remoteDao().findOneByCode(code));
+}
+
+bool RemoteOfflineRepository::exists(AppDatabase &db, qint64 id)
+{
+    return db.remoteDao().findOneBy("id", id).has_value();
+}
+
+bool RemoteOfflineRepository::existsInMemory(AppDatabase &db, const QString &code, qint64 memoryId)
+{
+    return db.remoteDao().existsInMemory(code, memoryId);
+}
+
+RemoteDbDTO RemoteOfflineRepository::create(AppDatabase &db, const CreateRemoteDbRequest &request)
+{
+    const qint64 id = db.remoteDao().insert(request.name, request.code, request.counter, enumValue(request.type));
+    const auto row = db.remoteDao().findOneBy("id", id);
+    if (!row)
+        throw DbNotFoundFailure(QStringLiteral("Failed to retrieve newly created remote."));
+    return RemoteDbDTO::fromDb(*row, std::nullopt);
+}
+
+RemoteDbDTO RemoteOfflineRepository::update(AppDatabase &db, const UpdateRemoteDbRequest &request)
+{
+    if (!db.remoteDao().findOneBy("id", request.id))
+        throw DbNotFoundFailure(QStringLiteral("Remote with id %1 not found in local database.").arg(request.id));
+    db.remoteDao().updateLocal(request.id, request.name, request.code, request.counter, enumValue(request.type));
+    const auto row = db.remoteDao().findOneBy("id", request.id);
+    if (!row)
+        throw DbNotFoundFailure(QStringLiteral("Failed to retrieve updated remote."));
+    return RemoteDbDTO::fromDb(*row, std::nullopt);
+}
+
+bool RemoteOfflineRepository::existsFromServer(AppDatabase &db, const QString &documentId)
+{
+    return db.remoteDao().findOneBy("server_document_id", documentId).has_value();
+}
+
+qint64 RemoteOfflineRepository::createFromServer(AppDatabase &db, const RemoteApiDTO &record)
+{
+    return db.remoteDao().insertFromServer(toDb(record));
+}
+
+qint64 RemoteOfflineRepository::updateFromServer(AppDatabase &db, const RemoteApiDTO &record)
+{
+    const QString documentId = record.fields().documentId;
+    const auto found = db.remoteDao().findOneBy("server_document_id", documentId);
+    if (!found)
+        throw DbNotFoundFailure(QStringLiteral("Remote with documentId %1 not found in local database.").arg(documentId));
+    RemoteCompanion row = toDb(record);
+    row.id = found->id;
+    return db.remoteDao().updateFromServer(row);
+}
+
+QCoro::Task<std::optional<RemoteDbDTO>> RemoteOfflineRepository::findOne(qint64 id) const
+{
+    return onAppDatabase([id](AppDatabase &db) { return findOne(db, id); });
+}
+
+QCoro::Task<std::optional<RemoteDbDTO>> RemoteOfflineRepository::findOneByCode(QString code) const
+{
+    return onAppDatabase([code](AppDatabase &db) { return findOneByCode(db, code); });
+}
+
+QCoro::Task<bool> RemoteOfflineRepository::exists(qint64 id) const
+{
+    return onAppDatabase([id](AppDatabase &db) { return exists(db, id); });
+}
+
+QCoro::Task<bool> RemoteOfflineRepository::existsInMemory(QString code, qint64 memoryId) const
+{
+    return onAppDatabase([=](AppDatabase &db) { return existsInMemory(db, code, memoryId); });
+}
+
+QCoro::Task<RemoteDbDTO> RemoteOfflineRepository::create(CreateRemoteDbRequest request) const
+{
+    return onAppDatabase([request](AppDatabase &db) { return create(db, request); });
+}
+
+QCoro::Task<RemoteDbDTO> RemoteOfflineRepository::update(UpdateRemoteDbRequest request) const
+{
+    return onAppDatabase([request](AppDatabase &db) { return update(db, request); });
+}
+
+QCoro::Task<bool> RemoteOfflineRepository::existsFromServer(QString documentId) const
+{
+    return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+}
+
+QCoro::Task<qint64> RemoteOfflineRepository::createFromServer(RemoteApiDTO record) const
+{
+    return onAppDatabase([record](AppDatabase &db) { return createFromServer(db, record); });
+}
+
+QCoro::Task<qint64> RemoteOfflineRepository::updateFromServer(RemoteApiDTO record) const
+{
+    return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+}
+
+QCoro::Task<std::optional<QDateTime>> RemoteOfflineRepository::getLastSyncDate() const
+{
+    return onAppDatabase([](AppDatabase &db) { return db.remoteDao().getLastSyncDate(); });
+}
+
+QCoro::Task<> RemoteOfflineRepository::updateServerSyncDate() const
+{
+    return onAppDatabase([](AppDatabase &db) { db.remoteDao().updateServerSyncDate(storeNow()); });
+}
+
+} // namespace kelvora
