@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+
+#include <QWidget>
+
+class QLabel;
+
+namespace kelvora {
+
+class CustomActionButton;
+
+// Asks before a step that changes or loses data: title, message, and the
+// cancel and confirm buttons. It is given translation keys and translates them.
+class ConfirmDialog final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ConfirmDialog)
+public:
+    ConfirmDialog(const QString &title, const QString &content, const std::optional<QString> &confirmText = {},
+                  const std::optional<QString> &cancelText = {}, bool hideCancelButton = false,
+                  QWidget *parent = nullptr);
+
+    CustomActionButton *confirmButton() const { return m_confirm; }
+    CustomActionButton *cancelButton() const { return m_cancel; }
+
+signals:
+    // True for the confirm button, false for the cancel button.
+    void answered(bool confirmed);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+
+    QString m_titleKey;
+    QString m_contentKey;
+    QString m_confirmKey;
+    QString m_cancelKey;
+    QLabel *m_title;
+    QLabel *m_content;
+    CustomActionButton *m_confirm;
+    CustomActionButton *m_cancel = nullptr;
+};
+
+} // namespace kelvora

@@ -1,0 +1,119 @@
+#include "core/presentation/widgets/custom_checkbox_field.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/presentation/widgets/app_icon.h"
+#include "core/presentation/widgets/kit_painting.h"
+#include "core/presentation/widgets/text_styles_shim.h"
+
+namespace kelvora {
+
+CheckBoxView::CheckBoxView(QWidget *parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(24, 24);
+}
+
+void CheckBoxView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(3, 3, 18, 18);
+    const QColor accent = isEnabled() ? kit::argb(0xFFDD052B) : kit::argb(0xFFC2C9D1);
+    if (isChecked()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accent);
+        painter.drawRoundedRect(box, 3, 3);
+        paintIcon(painter, box.adjusted(1, 1, -1, -1), AppIcon::Check, Qt::white);
+    } else {
+        painter.setPen(QPen(isEnabled() ? kit::argb(0xFF91979D) : kit::argb(0xFFC2C9D1), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+    }
+    if (hasFocus())
+        kit::paintFocusRing(painter, QRectF(rect()), 6);
+}
+
+void CheckBoxView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+CustomCheckboxField::CustomCheckboxField(const QString &name, const QString &title, bool initialValue,
+                                         QWidget *parent)
+    : FormField(name, parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_box = new CheckBoxView(this);
+    m_box->setObjectName(QStringLiteral("input"));
+    m_box->setChecked(initialValue);
+    row->addWidget(m_box);
+    auto *text = new QLabel(title, this);
+    text->setObjectName(QStringLiteral("title"));
+    text->setFont(TextStyles::bodyLight());
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    layout->addLayout(row);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setFont(TextStyles::captionLight());
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: #F03738;"));
+    m_error->hide();
+    layout->addWidget(m_error);
+    setFocusProxy(m_box);
+    setInitialValue(initialValue);
+
+    connect(m_box, &QAbstractButton::toggled, this, [this](bool checked) {
+        emit valueChanged(checked);
+        emit changed(checked);
+        // A check-box is checked as soon as it changes.
+        validate();
+    });
+}
+
+bool CustomCheckboxField::isChecked() const
+{
+    return m_box->isChecked();
+}
+
+QVariant CustomCheckboxField::value() const
+{
+    return m_box->isChecked();
+}
+
+void CustomCheckboxField::setValue(const QVariant &value)
+{
+    m_box->setChecked(value.toBool());
+}
+
+void CustomCheckboxField::showError(const std::optional<QString> &error)
+{
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+}
+
+void CustomCheckboxField::mousePressEvent(QMouseEvent *event)
+{
+    // The text beside the box toggles it too.
+    if (isEnabled())
+        m_box->click();
+    FormField::mousePressEvent(event);
+}
+
+} // namespace kelvora

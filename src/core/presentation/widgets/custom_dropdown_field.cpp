@@ -1,0 +1,89 @@
+#include "core/presentation/widgets/custom_dropdown_field.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/presentation/widgets/field_frame.h"
+#include "core/presentation/widgets/text_styles_shim.h"
+
+namespace kelvora {
+
+CustomDropdownField::CustomDropdownField(const QString &name, const QList<Item> &items, const QVariant &initialValue,
+                                         QWidget *parent)
+    : FormField(name, parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_frame = new FieldFrame(this);
+    m_combo = new QComboBox(m_frame);
+    m_combo->setObjectName(QStringLiteral("input"));
+    m_combo->setFont(TextStyles::subheaderLight());
+    m_combo->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; color: #000000; }"
+                                          "QComboBox:disabled { color: #91979D; }"
+                                          "QComboBox::drop-down { border: none; width: 24px; }"));
+    for (const Item &item : items)
+        m_combo->addItem(item.text, item.value);
+    m_combo->installEventFilter(this);
+    m_frame->setEditor(m_combo);
+    m_frame->setHasContent(true);
+    layout->addWidget(m_frame);
+    setFocusProxy(m_combo);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setFont(TextStyles::captionLight());
+    m_error->setWordWrap(true);
+    m_error->setContentsMargins(16, 0, 16, 0);
+    m_error->setStyleSheet(QStringLiteral("color: #F03738;"));
+    m_error->hide();
+    layout->addWidget(m_error);
+
+    setValue(initialValue);
+    setInitialValue(initialValue);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    connect(m_combo, &QComboBox::currentIndexChanged, this, [this] { emit valueChanged(value()); });
+    connect(m_combo, &QComboBox::activated, this, [this] { emit changed(value()); });
+}
+
+void CustomDropdownField::setLabel(const QString &label)
+{
+    m_frame->setLabel(label);
+}
+
+QVariant CustomDropdownField::value() const
+{
+    return m_combo->currentData();
+}
+
+void CustomDropdownField::setValue(const QVariant &value)
+{
+    for (int i = 0; i < m_combo->count(); ++i) {
+        const QVariant data = m_combo->itemData(i);
+        if ((!value.isValid() && !data.isValid()) || (value.isValid() && data == value)) {
+            m_combo->setCurrentIndex(i);
+            return;
+        }
+    }
+    m_combo->setCurrentIndex(-1);
+}
+
+void CustomDropdownField::showError(const std::optional<QString> &error)
+{
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    m_frame->setError(error.has_value());
+}
+
+bool CustomDropdownField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_combo && event->type() == QEvent::FocusOut && !m_combo->view()->isVisible())
+        validate();
+    return FormField::eventFilter(watched, event);
+}
+
+} // namespace kelvora

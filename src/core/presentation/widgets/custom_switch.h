@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace kelvora {
+
+// An on/off switch 22 high: red thumb on a pale red track when on, grey thumb
+// on a pale grey outlined track when off. `toggled` reports the new state.
+class CustomSwitch final : public QAbstractButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CustomSwitch)
+public:
+    explicit CustomSwitch(bool value, QWidget *parent = nullptr);
+
+    void setColors(const QColor &activeColor, const QColor &inactiveThumbColor, const QColor &activeTrackColor,
+                   const QColor &inactiveTrackColor);
+    QColor thumbColor() const;
+    QColor trackColor() const;
+    QSize sizeHint() const override { return {36, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QColor m_activeColor;
+    QColor m_inactiveThumb;
+    QColor m_activeTrack;
+    QColor m_inactiveTrack;
+};
+
+} // namespace kelvora

@@ -1,0 +1,217 @@
+#include "core/presentation/widgets/custom_text_field.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include "core/presentation/widgets/field_frame.h"
+#include "core/presentation/widgets/kit_painting.h"
+#include "core/presentation/widgets/text_controller.h"
+#include "core/presentation/widgets/text_styles_shim.h"
+
+namespace kelvora {
+
+namespace {
+
+// Runs the input filters on every edit; the text before the edit is the line edit's own.
+class FilterValidator final : public QValidator {
+public:
+    FilterValidator(QLineEdit *edit, std::vector<InputFilter> filters)
+        : QValidator(edit), m_edit(edit), m_filters(std::move(filters))
+    {
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        const QString before = m_edit->text();
+        if (input == before)
+            return Acceptable;
+        const QString filtered = InputFilters::apply(m_filters, before, input);
+        if (filtered == input)
+            return Acceptable;
+        if (filtered == before)
+            return Invalid;
+        pos = qBound(0, pos - int(input.size() - filtered.size()), int(filtered.size()));
+        input = filtered;
+        return Acceptable;
+    }
+
+private:
+    QLineEdit *m_edit;
+    std::vector<InputFilter> m_filters;
+};
+
+} // namespace
+
+CustomTextField::CustomTextField(const QString &name, const QString &initialValue, QWidget *parent)
+    : FormField(name, parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    m_frame = new FieldFrame(this);
+    m_edit = new QLineEdit(initialValue, m_frame);
+    m_edit->setObjectName(QStringLiteral("input"));
+    m_edit->setFrame(false);
+    m_edit->setFont(TextStyles::subheaderLight());
+    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: #000000; }"
+                                         "QLineEdit:disabled { color: #91979D; }"));
+    m_edit->installEventFilter(this);
+    m_frame->setEditor(m_edit);
+    m_frame->setHasContent(!initialValue.isEmpty());
+    layout->addWidget(m_frame);
+    setFocusProxy(m_edit);
+
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setFont(TextStyles::captionLight());
+    m_error->setWordWrap(true);
+    m_error->setContentsMargins(16, 0, 16, 0);
+    m_error->setStyleSheet(QStringLiteral("color: #F03738;"));
+    m_error->hide();
+    layout->addWidget(m_error);
+
+    setInitialValue(initialValue);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_frame->setHasContent(!text.isEmpty());
+        if (m_controller)
+            m_controller->setText(text);
+        emit valueChanged(text);
+    });
+    connect(m_edit, &QLineEdit::textEdited, this, &CustomTextField::changed);
+}
+
+void CustomTextField::setController(TextController *controller)
+{
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
+    m_controller = controller;
+    if (!controller)
+        return;
+    m_edit->setText(controller->text());
+    connect(controller, &TextController::textChanged, this, [this](const QString &text) {
+        if (m_edit->text() != text)
+            m_edit->setText(text);
+    });
+}
+
+void CustomTextField::setLabel(const QString &label)
+{
+    m_frame->setLabel(label);
+}
+
+void CustomTextField::setObscureText(bool obscure)
+{
+    m_edit->setEchoMode(obscure ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+bool CustomTextField::obscureText() const
+{
+    return m_edit->echoMode() == QLineEdit::Password;
+}
+
+void CustomTextField::setKeyboardType(KeyboardType type)
+{
+    m_keyboardType = type;
+    updateInputHints();
+}
+
+void CustomTextField::setAutocorrect(bool autocorrect)
+{
+    m_autocorrect = autocorrect;
+    updateInputHints();
+}
+
+void CustomTextField::setEnableSuggestions(bool enable)
+{
+    m_suggestions = enable;
+    updateInputHints();
+}
+
+void CustomTextField::updateInputHints()
+{
+    Qt::InputMethodHints hints;
+    switch (m_keyboardType) {
+    case KeyboardType::number:
+        hints |= Qt::ImhDigitsOnly;
+        break;
+    case KeyboardType::emailAddress:
+        hints |= Qt::ImhEmailCharactersOnly;
+        break;
+    case KeyboardType::visiblePassword:
+        hints |= Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase;
+        break;
+    case KeyboardType::text:
+    case KeyboardType::name:
+        break;
+    }
+    if (!m_autocorrect || !m_suggestions)
+        hints |= Qt::ImhNoPredictiveText;
+    m_edit->setInputMethodHints(hints);
+}
+
+void CustomTextField::setSuffix(QWidget *suffix)
+{
+    m_frame->setTrailing(suffix);
+}
+
+void CustomTextField::setTextStyle(const QFont &font, const QColor &color)
+{
+    m_edit->setFont(font);
+    QPalette palette = m_edit->palette();
+    palette.setColor(QPalette::Text, color);
+    m_edit->setPalette(palette);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                              .arg(color.name(QColor::HexArgb)));
+}
+
+void CustomTextField::setReadOnly(bool readOnly)
+{
+    m_edit->setReadOnly(readOnly);
+}
+
+void CustomTextField::setInputFilters(std::vector<InputFilter> filters)
+{
+    m_edit->setValidator(filters.empty() ? nullptr : new FilterValidator(m_edit, std::move(filters)));
+}
+
+QString CustomTextField::text() const
+{
+    return m_edit->text();
+}
+
+void CustomTextField::setValue(const QVariant &value)
+{
+    m_edit->setText(value.toString());
+}
+
+void CustomTextField::showError(const std::optional<QString> &error)
+{
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    m_frame->setError(error.has_value());
+}
+
+bool CustomTextField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && event->type() == QEvent::FocusOut)
+        validate();
+    return FormField::eventFilter(watched, event);
+}
+
+void CustomTextField::showEvent(QShowEvent *event)
+{
+    FormField::showEvent(event);
+    if (m_autofocus && !m_focusedOnce) {
+        m_focusedOnce = true;
+        m_edit->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+} // namespace kelvora

@@ -1,0 +1,80 @@
+#include "core/presentation/widgets/form_field.h"
+
+namespace kelvora {
+
+FormField::FormField(const QString &name, QWidget *parent) : QWidget(parent), m_name(name)
+{
+    setObjectName(name);
+}
+
+bool FormField::validate()
+{
+    const std::optional<QString> error = m_validator ? m_validator(value()) : std::nullopt;
+    if (error != m_error) {
+        m_error = error;
+        showError(m_error);
+        emit errorChanged();
+    }
+    return !error;
+}
+
+bool FormField::isValid() const
+{
+    return !m_validator || !m_validator(value());
+}
+
+void FormField::reset()
+{
+    setValue(m_initial);
+    if (m_error) {
+        m_error.reset();
+        showError(m_error);
+        emit errorChanged();
+    }
+}
+
+FormState::FormState(QWidget *root) : QObject(root), m_root(root) {}
+
+QList<FormField *> FormState::fields() const
+{
+    return m_root ? m_root->findChildren<FormField *>() : QList<FormField *>{};
+}
+
+FormField *FormState::field(const QString &name) const
+{
+    for (FormField *field : fields()) {
+        if (field->name() == name)
+            return field;
+    }
+    return nullptr;
+}
+
+bool FormState::validate()
+{
+    bool valid = true;
+    for (FormField *field : fields())
+        valid = field->validate() && valid;
+    return valid;
+}
+
+bool FormState::isValid() const
+{
+    const QList<FormField *> all = fields();
+    return std::all_of(all.begin(), all.end(), [](const FormField *field) { return field->isValid(); });
+}
+
+QVariantMap FormState::values() const
+{
+    QVariantMap values;
+    for (FormField *field : fields())
+        values.insert(field->name(), field->value());
+    return values;
+}
+
+void FormState::reset()
+{
+    for (FormField *field : fields())
+        field->reset();
+}
+
+} // namespace kelvora

@@ -1,0 +1,119 @@
+#include "core/presentation/widgets/kit_button.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+
+#include "core/presentation/widgets/kit_painting.h"
+
+namespace kelvora {
+
+KitButton::KitButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void KitButton::setIgnoresPresses(bool ignore)
+{
+    m_ignorePresses = ignore;
+    if (ignore)
+        setDown(false);
+}
+
+void KitButton::setSurface(const QColor &fill, qreal radius)
+{
+    m_fill = fill;
+    m_radius = radius;
+    update();
+}
+
+void KitButton::setShadow(const QColor &color, qreal blur, QPointF offset, int margin)
+{
+    m_shadowColor = color;
+    m_shadowBlur = blur;
+    m_shadowOffset = offset;
+    m_margin = margin;
+    setContentsMargins(margin, margin, margin, margin);
+}
+
+QRectF KitButton::surfaceRect() const
+{
+    return QRectF(rect()).adjusted(m_margin, m_margin, -m_margin, -m_margin);
+}
+
+QLabel *KitButton::makeLabel(const QString &text, const QFont &font, const QColor &color)
+{
+    auto *label = new QLabel(text, this);
+    label->setFont(font);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setLabelColor(label, color);
+    return label;
+}
+
+void KitButton::setLabelColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+void KitButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = surfaceRect();
+    if (m_shadowColor.isValid() && m_shadowBlur > 0)
+        kit::paintBoxShadow(painter, box, m_radius, m_shadowColor, m_shadowOffset, m_shadowBlur);
+    painter.setPen(Qt::NoPen);
+    if (m_fill.isValid()) {
+        painter.setBrush(m_fill);
+        painter.drawRoundedRect(box, m_radius, m_radius);
+    }
+    if (isEnabled() && !m_ignorePresses && (isDown() || m_hovered)) {
+        QColor tint = m_overlay;
+        tint.setAlphaF(isDown() ? 0.10 : 0.08);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(box, m_radius, m_radius);
+    }
+    if (hasFocus())
+        kit::paintFocusRing(painter, box, m_radius);
+}
+
+void KitButton::keyPressEvent(QKeyEvent *event)
+{
+    if (m_ignorePresses && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                            event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+bool KitButton::hitButton(const QPoint &pos) const
+{
+    return !m_ignorePresses && surfaceRect().contains(pos);
+}
+
+void KitButton::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void KitButton::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace kelvora

@@ -1,0 +1,63 @@
+#include "core/presentation/widgets/kit_painting.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace kelvora::kit {
+
+void paintBoxShadow(QPainter &painter, const QRectF &box, qreal radius, const QColor &color, QPointF offset,
+                    qreal blur)
+{
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    const int steps = qMax(1, qRound(blur));
+    const QRectF base = box.translated(offset);
+    for (int i = steps; i >= 1; --i) {
+        // Each layer adds a little opacity; together they fade out over `blur`.
+        const qreal spread = blur * i / steps / 2.0;
+        QColor layer = color;
+        layer.setAlphaF(color.alphaF() * 0.9 / steps);
+        painter.setBrush(layer);
+        painter.drawRoundedRect(base.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
+    }
+    painter.restore();
+}
+
+void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)
+{
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(argb(0xFF1E1D1C), 2));
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+int lineHeight(const QFont &font)
+{
+    return QFontMetrics(font).height();
+}
+
+QString elideLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    if (width <= 0 || maxLines <= 0)
+        return {};
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            // The last allowed line takes the rest of the text, cut with an ellipsis.
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace kelvora::kit

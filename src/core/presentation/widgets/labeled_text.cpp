@@ -1,0 +1,34 @@
+#include "core/presentation/widgets/labeled_text.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/presentation/widgets/text_styles_shim.h"
+
+namespace kelvora {
+
+LabeledText::LabeledText(const QString &label, const QString &value, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *caption = new QLabel(label, this);
+    caption->setObjectName(QStringLiteral("caption"));
+    caption->setFont(TextStyles::bodyHeavy());
+    caption->setStyleSheet(QStringLiteral("color: #91979D;"));
+    caption->setWordWrap(true);
+    layout->addWidget(caption);
+    m_value = new QLabel(value, this);
+    m_value->setObjectName(QStringLiteral("value"));
+    m_value->setFont(TextStyles::bodyLight());
+    m_value->setWordWrap(true);
+    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_value);
+}
+
+void LabeledText::setValue(const QString &value)
+{
+    m_value->setText(value);
+}
+
+} // namespace kelvora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+
+namespace kelvora {
+
+class TextController;
+
+// The filter field of a list: outlined, magnifier first, floating label. It
+// reports every change at once; waiting for a pause is the screen's job.
+class SearchField final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SearchField)
+public:
+    SearchField(TextController *controller, const QString &label, QWidget *parent = nullptr);
+
+    QLineEdit *lineEdit() const { return m_edit; }
+
+signals:
+    void changed(const QString &text);
+    void editingComplete();
+
+private:
+    QLineEdit *m_edit;
+    QPointer<TextController> m_controller;
+};
+
+} // namespace kelvora
