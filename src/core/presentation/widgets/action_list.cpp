@@ -23,7 +23,7 @@ ActionList::ActionList(const QList<ActionListItem> &items, std::optional<QColor>
             divider->setObjectName(QStringLiteral("divider"));
             divider->setFixedHeight(1);
             divider->setAttribute(Qt::WA_StyledBackground);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(m_dividerColor.name(QColor::HexArgb)));
+            divider->setStyleSheet(QStringLiteral("background: %1;").arg(kit::css(m_dividerColor)));
             column->addWidget(divider);
             ++m_dividers;
         }

@@ -4,13 +4,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "core/presentation/widgets/icon_view.h"
 #include "core/presentation/widgets/kit_painting.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -39,9 +40,7 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
     auto *label = new QLabel(text, parent);
     label->setFont(font);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    kit::setTextColor(label, color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -81,12 +80,12 @@ ActionListTile::ActionListTile(const ActionListItem &item, TileCorners corners, 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    QLabel *title = textLabel(item.title, item.titleStyle.value_or(TextStyles::bodyLight()), item.titleColor, this);
+    QLabel *title = textLabel(item.title, item.titleStyle.value_or(TextStyles::bodyLight.font()), item.titleColor, this);
     title->setObjectName(QStringLiteral("tileTitle"));
     m_title = title;
     texts->addWidget(title);
     if (item.subtitle) {
-        QLabel *subtitle = textLabel(*item.subtitle, TextStyles::bodyLight(), Qt::black, this);
+        QLabel *subtitle = textLabel(*item.subtitle, TextStyles::bodyLight.font(), Qt::black, this);
         subtitle->setObjectName(QStringLiteral("tileSubtitle"));
         texts->addWidget(subtitle);
     }
@@ -132,7 +131,7 @@ void ActionListTile::paintEvent(QPaintEvent *)
     painter.fillPath(shape, Qt::white);
     if (isDown() && m_enabled && m_tappable)
         painter.fillPath(shape, kit::argb(0xFFE0E4E8));
-    if (hasFocus()) {
+    if (hasFocus() && m_focusRing) {
         painter.setClipPath(shape);
         kit::paintFocusRing(painter, QRectF(rect()), 0);
     }
@@ -150,6 +149,12 @@ void ActionListTile::keyPressEvent(QKeyEvent *event)
 bool ActionListTile::hitButton(const QPoint &pos) const
 {
     return m_enabled && m_tappable && rect().contains(pos);
+}
+
+void ActionListTile::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::showsFocusRing(event->reason());
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace kelvora

@@ -55,6 +55,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
@@ -63,6 +64,7 @@ private:
     bool m_enabled;
     bool m_tappable;
     QWidget *m_title = nullptr;
+    bool m_focusRing = false;
 };
 
 } // namespace kelvora

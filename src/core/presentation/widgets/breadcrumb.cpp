@@ -7,7 +7,7 @@
 
 #include "core/presentation/widgets/icon_view.h"
 #include "core/presentation/widgets/kit_painting.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -30,7 +30,7 @@ Breadcrumb::Breadcrumb(const QStringList &items, QWidget *parent) : QScrollArea(
         const bool last = i == items.size() - 1;
         auto *part = new QLabel(items[i], row);
         part->setObjectName(QStringLiteral("breadcrumbPart%1").arg(i));
-        part->setFont(last ? TextStyles::subheaderHeavy() : TextStyles::subheaderLight());
+        part->setFont(last ? TextStyles::subheaderHeavy.font() : TextStyles::subheaderLight.font());
         part->setStyleSheet(QStringLiteral("color: #91979D;"));
         layout->addWidget(part);
         if (!last) {

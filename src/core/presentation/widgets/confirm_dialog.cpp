@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/presentation/widgets/custom_action_button.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 #include "core/presentation/widgets/translate.h"
 
 namespace kelvora {
@@ -26,12 +26,12 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &content, const
     layout->setSpacing(16);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
-    m_title->setFont(TextStyles::titleHeavy());
+    m_title->setFont(TextStyles::titleHeavy.font());
     m_title->setWordWrap(true);
     layout->addWidget(m_title);
     m_content = new QLabel(this);
     m_content->setObjectName(QStringLiteral("dialogContent"));
-    m_content->setFont(TextStyles::subheaderLight());
+    m_content->setFont(TextStyles::subheaderLight.font());
     m_content->setStyleSheet(QStringLiteral("color: #91979D;"));
     m_content->setWordWrap(true);
     layout->addWidget(m_content);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -10,7 +11,7 @@
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/spinner.h"
 #include "core/presentation/widgets/svg_picture.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -73,8 +74,8 @@ ControlBoardCard::ControlBoardCard(const QString &title, const QString &subtitle
 
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
-    column->addWidget(cardText(title, 2, TextStyles::subheaderHeavy(), QStringLiteral("cardTitle"), this));
-    column->addWidget(cardText(subtitle, 1, TextStyles::bodyLight(), QStringLiteral("cardSubtitle"), this));
+    column->addWidget(cardText(title, 2, TextStyles::subheaderHeavy.font(), QStringLiteral("cardTitle"), this));
+    column->addWidget(cardText(subtitle, 1, TextStyles::bodyLight.font(), QStringLiteral("cardSubtitle"), this));
     // The toolkit's divider: 16 high with a 1 line in the middle.
     auto *divider = new QWidget(this);
     divider->setFixedHeight(16);
@@ -90,7 +91,7 @@ ControlBoardCard::ControlBoardCard(const QString &title, const QString &subtitle
     auto *addressRow = new QHBoxLayout;
     addressRow->setSpacing(4);
     addressRow->addWidget(new IconView(AppIcon::LocationPin, 24, kit::argb(0xFF33B5E5), this), 0, Qt::AlignTop);
-    addressRow->addWidget(cardText(address, 2, TextStyles::bodyLight(), QStringLiteral("cardAddress"), this), 1);
+    addressRow->addWidget(cardText(address, 2, TextStyles::bodyLight.font(), QStringLiteral("cardAddress"), this), 1);
     column->addLayout(addressRow);
     row->addLayout(column, 1);
 
@@ -120,11 +121,11 @@ void ControlBoardCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
-    kit::paintBoxShadow(painter, card, 16, kit::argb(0xFFC2C9D1), QPointF(0, 2), 4);
+    kit::paintBoxShadow(painter, card, 16, Shadows::elevation1);
     painter.setPen(Qt::NoPen);
     painter.setBrush(isDown() ? kit::argb(0xFFE0E4E8) : QColor(Qt::white));
     painter.drawRoundedRect(card, 16, 16);
-    if (hasFocus())
+    if (hasFocus() && m_focusRing)
         kit::paintFocusRing(painter, card, 16);
 }
 
@@ -140,6 +141,12 @@ void ControlBoardCard::keyPressEvent(QKeyEvent *event)
 bool ControlBoardCard::hitButton(const QPoint &pos) const
 {
     return cardRect().contains(pos);
+}
+
+void ControlBoardCard::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::showsFocusRing(event->reason());
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace kelvora

@@ -20,6 +20,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
 
@@ -29,6 +30,7 @@ private:
     QWidget *m_chevron;
     QWidget *m_spinner;
     bool m_loading = false;
+    bool m_focusRing = false;
 };
 
 } // namespace kelvora

@@ -6,7 +6,7 @@
 
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/spinner.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -18,7 +18,7 @@ CustomActionButton::CustomActionButton(const QString &label, const QColor &color
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(0);
-    m_label = makeLabel(label, TextStyles::subheaderHeavy(), color);
+    m_label = makeLabel(label, TextStyles::subheaderHeavy.font(), color);
     m_label->setObjectName(QStringLiteral("label"));
     m_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_label);
@@ -77,7 +77,7 @@ void CustomActionButton::changeEvent(QEvent *event)
 
 void CustomActionButton::refresh()
 {
-    m_label->setFont(m_style ? m_style->first : TextStyles::subheaderHeavy());
+    m_label->setFont(m_style ? m_style->first : TextStyles::subheaderHeavy.font());
     setLabelColor(m_label, textColor());
     setOverlayColor(textColor());
     m_label->setVisible(!m_loading);

@@ -7,7 +7,7 @@
 
 #include "core/presentation/widgets/icon_view.h"
 #include "core/presentation/widgets/kit_painting.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -34,13 +34,13 @@ CustomAlert::CustomAlert(const QString &title, const QString &text, CustomAlertT
     column->setSpacing(6);
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("alertTitle"));
-    titleLabel->setFont(TextStyles::bodyHeavy());
+    titleLabel->setFont(TextStyles::bodyHeavy.font());
     titleLabel->setStyleSheet(QStringLiteral("color: #B68C15;"));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     auto *textLabel = new QLabel(text, this);
     textLabel->setObjectName(QStringLiteral("alertText"));
-    textLabel->setFont(TextStyles::bodyLight());
+    textLabel->setFont(TextStyles::bodyLight.font());
     textLabel->setWordWrap(true);
     column->addWidget(textLabel);
     row->addLayout(column, 1);
@@ -51,7 +51,7 @@ void CustomAlert::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(contentsRect());
-    kit::paintBoxShadow(painter, box, 16, kit::argb(0xFFC2C9D1), QPointF(0, 2), 4);
+    kit::paintBoxShadow(painter, box, 16, Shadows::elevation1);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kit::argb(0xFFFCEEC6));
     painter.drawRoundedRect(box, 16, 16);

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/presentation/widgets/enums_shim.h"
+#include "core/enums/custom_alert_type.h"
 
 namespace kelvora {
 

@@ -8,7 +8,7 @@
 
 #include "core/presentation/widgets/app_icon.h"
 #include "core/presentation/widgets/kit_painting.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -64,14 +64,14 @@ CustomCheckboxField::CustomCheckboxField(const QString &name, const QString &tit
     row->addWidget(m_box);
     auto *text = new QLabel(title, this);
     text->setObjectName(QStringLiteral("title"));
-    text->setFont(TextStyles::bodyLight());
+    text->setFont(TextStyles::bodyLight.font());
     text->setWordWrap(true);
     row->addWidget(text, 1);
     layout->addLayout(row);
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("error"));
-    m_error->setFont(TextStyles::captionLight());
+    m_error->setFont(TextStyles::captionLight.font());
     m_error->setWordWrap(true);
     m_error->setStyleSheet(QStringLiteral("color: #F03738;"));
     m_error->hide();

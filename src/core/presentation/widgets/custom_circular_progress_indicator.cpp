@@ -5,7 +5,7 @@
 #include <QtMath>
 
 #include "core/presentation/widgets/kit_painting.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -78,7 +78,7 @@ void CustomCircularProgressIndicator::paintEvent(QPaintEvent *)
     }
     const QString text = centreText();
     if (!text.isEmpty()) {
-        painter.setFont(TextStyles::headlineHeavy());
+        painter.setFont(TextStyles::headlineHeavy.font());
         painter.setPen(kit::argb(0xFFDD052B));
         painter.drawText(QRectF(rect()), Qt::AlignCenter, text);
     }

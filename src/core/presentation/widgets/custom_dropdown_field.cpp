@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/presentation/widgets/field_frame.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -21,10 +21,12 @@ CustomDropdownField::CustomDropdownField(const QString &name, const QList<Item> 
     m_frame = new FieldFrame(this);
     m_combo = new QComboBox(m_frame);
     m_combo->setObjectName(QStringLiteral("input"));
-    m_combo->setFont(TextStyles::subheaderLight());
-    m_combo->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; color: #000000; }"
+    m_combo->setFont(TextStyles::subheaderLight.font());
+    m_combo->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; padding: 0; color: #000000; }"
                                           "QComboBox:disabled { color: #91979D; }"
-                                          "QComboBox::drop-down { border: none; width: 24px; }"));
+                                          "QComboBox::drop-down { border: none; width: 24px; }"
+                                          "QComboBox::down-arrow { image: url(:/theme/chevron_down.svg); width: 16px;"
+                                          " height: 16px; }"));
     for (const Item &item : items)
         m_combo->addItem(item.text, item.value);
     m_combo->installEventFilter(this);
@@ -35,7 +37,7 @@ CustomDropdownField::CustomDropdownField(const QString &name, const QList<Item> 
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("error"));
-    m_error->setFont(TextStyles::captionLight());
+    m_error->setFont(TextStyles::captionLight.font());
     m_error->setWordWrap(true);
     m_error->setContentsMargins(16, 0, 16, 0);
     m_error->setStyleSheet(QStringLiteral("color: #F03738;"));

@@ -7,7 +7,7 @@
 #include "core/presentation/widgets/icon_view.h"
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/spinner.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -39,7 +39,7 @@ CustomElevatedButton::CustomElevatedButton(const QString &label, const QColor &b
     m_gap = new QWidget(this);
     m_gap->setFixedWidth(12);
     layout->addWidget(m_gap);
-    m_label = makeLabel(label, TextStyles::bodyHeavy(), m_foreground);
+    m_label = makeLabel(label, TextStyles::bodyHeavy.font(), m_foreground);
     m_label->setObjectName(QStringLiteral("label"));
     layout->addWidget(m_label);
     layout->addStretch();

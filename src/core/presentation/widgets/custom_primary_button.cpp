@@ -5,7 +5,7 @@
 
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/spinner.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -15,7 +15,7 @@ CustomPrimaryButton::CustomPrimaryButton(const QString &label, QWidget *parent) 
     setOverlayColor(Qt::black);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    m_label = makeLabel(label, TextStyles::subheaderHeavy(), Qt::white);
+    m_label = makeLabel(label, TextStyles::subheaderHeavy.font(), Qt::white);
     m_label->setObjectName(QStringLiteral("label"));
     m_spinner = new Spinner(20, 2, Qt::white, this);
     m_spinner->setObjectName(QStringLiteral("spinner"));

@@ -8,7 +8,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 #include "core/presentation/widgets/translate.h"
 
 namespace kelvora {
@@ -23,13 +23,13 @@ QWidget *boundColumn(const QString &caption, int bound, const QString &name, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto *title = new QLabel(caption, column);
-    title->setFont(TextStyles::captionLight());
+    title->setFont(TextStyles::captionLight.font());
     title->setStyleSheet(QStringLiteral("color: #91979D;"));
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
     auto *number = new QLabel(QString::number(bound), column);
     number->setObjectName(QStringLiteral("bound"));
-    number->setFont(TextStyles::subheaderLight());
+    number->setFont(TextStyles::subheaderLight.font());
     number->setAlignment(Qt::AlignHCenter);
     layout->addWidget(number);
     return column;

@@ -5,7 +5,7 @@
 
 #include "core/presentation/widgets/icon_view.h"
 #include "core/presentation/widgets/spinner.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -40,7 +40,7 @@ CustomSmallButton::CustomSmallButton(AppIcon icon, const QColor &backgroundColor
     } else {
         layout->setContentsMargins(12, 8, 12, 8);
         layout->addSpacing(4);
-        QLabel *text = makeLabel(label, TextStyles::captionHeavy(), foregroundColor);
+        QLabel *text = makeLabel(label, TextStyles::captionHeavy.font(), foregroundColor);
         text->setObjectName(QStringLiteral("label"));
         layout->addWidget(text);
     }

@@ -9,29 +9,30 @@
 #include "core/presentation/widgets/field_frame.h"
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/text_controller.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
 namespace {
 
-// Runs the input filters on every edit; the text before the edit is the line edit's own.
+// Runs the input filters on every edit. The line edit already holds the new
+// text when it asks, so the text before the edit is tracked here.
 class FilterValidator final : public QValidator {
 public:
     FilterValidator(QLineEdit *edit, std::vector<InputFilter> filters)
-        : QValidator(edit), m_edit(edit), m_filters(std::move(filters))
+        : QValidator(edit), m_filters(std::move(filters)), m_before(edit->text())
     {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_before = text; });
     }
 
     State validate(QString &input, int &pos) const override
     {
-        const QString before = m_edit->text();
-        if (input == before)
+        if (input == m_before)
             return Acceptable;
-        const QString filtered = InputFilters::apply(m_filters, before, input);
+        const QString filtered = InputFilters::apply(m_filters, m_before, input);
         if (filtered == input)
             return Acceptable;
-        if (filtered == before)
+        if (filtered == m_before)
             return Invalid;
         pos = qBound(0, pos - int(input.size() - filtered.size()), int(filtered.size()));
         input = filtered;
@@ -39,8 +40,8 @@ public:
     }
 
 private:
-    QLineEdit *m_edit;
     std::vector<InputFilter> m_filters;
+    QString m_before;
 };
 
 } // namespace
@@ -56,9 +57,9 @@ CustomTextField::CustomTextField(const QString &name, const QString &initialValu
     m_edit = new QLineEdit(initialValue, m_frame);
     m_edit->setObjectName(QStringLiteral("input"));
     m_edit->setFrame(false);
-    m_edit->setFont(TextStyles::subheaderLight());
+    m_edit->setFont(TextStyles::subheaderLight.font());
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: #000000; }"
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: #000000; }"
                                          "QLineEdit:disabled { color: #91979D; }"));
     m_edit->installEventFilter(this);
     m_frame->setEditor(m_edit);
@@ -68,7 +69,7 @@ CustomTextField::CustomTextField(const QString &name, const QString &initialValu
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("error"));
-    m_error->setFont(TextStyles::captionLight());
+    m_error->setFont(TextStyles::captionLight.font());
     m_error->setWordWrap(true);
     m_error->setContentsMargins(16, 0, 16, 0);
     m_error->setStyleSheet(QStringLiteral("color: #F03738;"));
@@ -164,11 +165,8 @@ void CustomTextField::setSuffix(QWidget *suffix)
 void CustomTextField::setTextStyle(const QFont &font, const QColor &color)
 {
     m_edit->setFont(font);
-    QPalette palette = m_edit->palette();
-    palette.setColor(QPalette::Text, color);
-    m_edit->setPalette(palette);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                              .arg(color.name(QColor::HexArgb)));
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: %1; }")
+                              .arg(kit::css(color)));
 }
 
 void CustomTextField::setReadOnly(bool readOnly)

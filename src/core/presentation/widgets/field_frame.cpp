@@ -6,7 +6,7 @@
 #include <QPainterPath>
 
 #include "core/presentation/widgets/kit_painting.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -95,7 +95,7 @@ void FieldFrame::paintEvent(QPaintEvent *)
     painter.fillPath(outline, Qt::white);
 
     QRectF labelBox;
-    QFont labelFont = TextStyles::subheaderLight();
+    QFont labelFont = TextStyles::subheaderLight.font();
     if (!m_label.isEmpty() && isFloating()) {
         labelFont.setPixelSize(12);
         const QFontMetricsF metrics(labelFont);

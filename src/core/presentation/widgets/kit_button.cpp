@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFocusEvent>
 #include <QPainter>
 
 #include "core/presentation/widgets/kit_painting.h"
@@ -54,10 +55,7 @@ QLabel *KitButton::makeLabel(const QString &text, const QFont &font, const QColo
 
 void KitButton::setLabelColor(QLabel *label, const QColor &color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, color);
-    label->setPalette(palette);
+    kit::setTextColor(label, color);
 }
 
 void KitButton::paintEvent(QPaintEvent *)
@@ -78,7 +76,7 @@ void KitButton::paintEvent(QPaintEvent *)
         painter.setBrush(tint);
         painter.drawRoundedRect(box, m_radius, m_radius);
     }
-    if (hasFocus())
+    if (hasFocus() && m_focusRing)
         kit::paintFocusRing(painter, box, m_radius);
 }
 
@@ -114,6 +112,12 @@ void KitButton::leaveEvent(QEvent *event)
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void KitButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::showsFocusRing(event->reason());
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace kelvora

@@ -32,6 +32,7 @@ protected:
     static void setLabelColor(QLabel *label, const QColor &color);
 
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void enterEvent(QEnterEvent *event) override;
@@ -47,6 +48,7 @@ private:
     int m_margin = 0;
     bool m_hovered = false;
     bool m_ignorePresses = false;
+    bool m_focusRing = false;
 };
 
 } // namespace kelvora

@@ -4,8 +4,24 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QWidget>
 
 namespace kelvora::kit {
+
+QString css(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    widget->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
+    // Kept in step for code that reads the colour back.
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
 
 void paintBoxShadow(QPainter &painter, const QRectF &box, qreal radius, const QColor &color, QPointF offset,
                     qreal blur)
@@ -23,6 +39,12 @@ void paintBoxShadow(QPainter &painter, const QRectF &box, qreal radius, const QC
         painter.drawRoundedRect(base.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
     }
     painter.restore();
+}
+
+bool showsFocusRing(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
+           reason == Qt::OtherFocusReason;
 }
 
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -14,13 +14,13 @@ LabeledText::LabeledText(const QString &label, const QString &value, QWidget *pa
     layout->setSpacing(0);
     auto *caption = new QLabel(label, this);
     caption->setObjectName(QStringLiteral("caption"));
-    caption->setFont(TextStyles::bodyHeavy());
+    caption->setFont(TextStyles::bodyHeavy.font());
     caption->setStyleSheet(QStringLiteral("color: #91979D;"));
     caption->setWordWrap(true);
     layout->addWidget(caption);
     m_value = new QLabel(value, this);
     m_value->setObjectName(QStringLiteral("value"));
-    m_value->setFont(TextStyles::bodyLight());
+    m_value->setFont(TextStyles::bodyLight.font());
     m_value->setWordWrap(true);
     m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_value);

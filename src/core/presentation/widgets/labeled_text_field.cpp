@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/presentation/widgets/kit_painting.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -16,7 +17,7 @@ LabeledField::LabeledField(const QString &label, QWidget *child, QWidget *parent
     m_caption = new QLabel(label, this);
     m_caption->setObjectName(QStringLiteral("caption"));
     m_caption->setWordWrap(true);
-    setLabelStyle(TextStyles::bodyHeavy(), QColor::fromRgba(0xFF91979D));
+    setLabelStyle(TextStyles::bodyHeavy.font(), QColor::fromRgba(0xFF91979D));
     layout->addWidget(m_caption);
     child->setParent(this);
     layout->addWidget(child);
@@ -26,9 +27,7 @@ LabeledField::LabeledField(const QString &label, QWidget *child, QWidget *parent
 void LabeledField::setLabelStyle(const QFont &font, const QColor &color)
 {
     m_caption->setFont(font);
-    QPalette palette = m_caption->palette();
-    palette.setColor(QPalette::WindowText, color);
-    m_caption->setPalette(palette);
+    kit::setTextColor(m_caption, color);
 }
 
 int LabeledField::spacing() const

@@ -1,5 +1,6 @@
 #include "core/presentation/widgets/paged_list_view.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -99,7 +100,9 @@ void PagedListView::sync()
     if (kind != m_statusKind) {
         m_statusKind = kind;
         if (m_status) {
+            // Its own retry button may be what got us here: delete it later.
             m_status->hide();
+            m_status->setParent(nullptr);
             m_status->deleteLater();
             m_status = nullptr;
         }
@@ -149,6 +152,8 @@ void PagedListView::checkNearEnd()
     if (!m_controller || !isVisible() || m_controller->status() != PagingStatus::ongoing ||
         m_controller->isRequestPending())
         return;
+    // Positions are only known once pending layouts have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const int visibleBottom = verticalScrollBar()->value() + viewport()->height();
     int below = 0;
     for (auto it = m_items.crbegin(); it != m_items.crend(); ++it) {

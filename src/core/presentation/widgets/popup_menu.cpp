@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "core/presentation/widgets/kit_painting.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -18,7 +18,7 @@ CustomPopupMenu::CustomPopupMenu(QList<CustomPopupMenuItem> items, QWidget *pare
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("popupMenu"));
-    m_menu->setFont(TextStyles::subheaderLight());
+    m_menu->setFont(TextStyles::subheaderLight.font());
     m_menu->setAttribute(Qt::WA_TranslucentBackground);
     m_menu->setWindowFlag(Qt::FramelessWindowHint);
     m_menu->setStyleSheet(QStringLiteral(

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/presentation/widgets/custom_primary_button.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 #include "core/presentation/widgets/translate.h"
 
 namespace kelvora {
@@ -19,7 +19,7 @@ RetryError::RetryError(const QString &message, std::function<void()> onRetry, QW
     layout->addStretch();
     m_message = new QLabel(message, this);
     m_message->setObjectName(QStringLiteral("retryMessage"));
-    m_message->setFont(TextStyles::subheaderLight());
+    m_message->setFont(TextStyles::subheaderLight.font());
     m_message->setStyleSheet(QStringLiteral("color: #91979D;"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

@@ -5,7 +5,7 @@
 
 #include "core/presentation/widgets/field_frame.h"
 #include "core/presentation/widgets/text_controller.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -19,8 +19,8 @@ SearchField::SearchField(TextController *controller, const QString &label, QWidg
     m_edit = new QLineEdit(controller ? controller->text() : QString(), frame);
     m_edit->setObjectName(QStringLiteral("input"));
     m_edit->setFrame(false);
-    m_edit->setFont(TextStyles::subheaderLight());
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: #000000; }"));
+    m_edit->setFont(TextStyles::subheaderLight.font());
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: #000000; }"));
     frame->setEditor(m_edit);
     frame->setLeadingIcon(AppIcon::Search);
     frame->setLabel(label);

@@ -6,7 +6,7 @@
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/spinner.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 #include "core/presentation/widgets/translate.h"
 
 namespace kelvora {
@@ -67,7 +67,7 @@ QWidget *PagedChildBuilderDelegate::noItemsFound(QWidget *parent) const
 {
     auto *label = new QLabel(m_noItemsFoundText, parent);
     label->setObjectName(QStringLiteral("noItemsFound"));
-    label->setFont(TextStyles::subheaderLight());
+    label->setFont(TextStyles::subheaderLight.font());
     label->setStyleSheet(QStringLiteral("color: #91979D;"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/presentation/widgets/kit_painting.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -17,11 +17,11 @@ SummaryRowView::SummaryRowView(const QString &label, const QString &value, QWidg
 {
     m_label = new QLabel(label, this);
     m_label->setObjectName(QStringLiteral("summaryLabel"));
-    m_label->setFont(TextStyles::bodyHeavy());
+    m_label->setFont(TextStyles::bodyHeavy.font());
     m_label->setWordWrap(true);
     m_value = new QLabel(value, this);
     m_value->setObjectName(QStringLiteral("summaryValue"));
-    m_value->setFont(TextStyles::bodyLight());
+    m_value->setFont(TextStyles::bodyLight.font());
     m_value->setWordWrap(true);
     m_value->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -11,7 +11,7 @@
 
 #include "core/presentation/widgets/icon_view.h"
 #include "core/presentation/widgets/kit_painting.h"
-#include "core/presentation/widgets/text_styles_shim.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -61,19 +61,19 @@ CustomToast::CustomToast(ToastType type, const QString &title, const QString &me
     row->setSpacing(16);
     auto *icon = new IconView(CustomToast::icon(type), 24, Qt::white, this);
     icon->setObjectName(QStringLiteral("toastIcon"));
-    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("toastTitle"));
-    titleLabel->setFont(TextStyles::subheaderHeavy());
+    titleLabel->setFont(TextStyles::subheaderHeavy.font());
     titleLabel->setStyleSheet(QStringLiteral("color: white;"));
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     auto *messageLabel = new QLabel(message, this);
     messageLabel->setObjectName(QStringLiteral("toastMessage"));
-    messageLabel->setFont(TextStyles::subheaderLight());
+    messageLabel->setFont(TextStyles::subheaderLight.font());
     messageLabel->setStyleSheet(QStringLiteral("color: white;"));
     messageLabel->setWordWrap(true);
     column->addWidget(messageLabel);
