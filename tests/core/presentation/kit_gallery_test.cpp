@@ -8,7 +8,16 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/presentation/base/base_loading_screen.h"
+#include "core/presentation/base/base_primary_screen.h"
+#include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/screens/splash.h"
 #include "core/presentation/widgets/action_list.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_primary_app_bar.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/custom_menu.h"
+#include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/breadcrumb.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/control_board_card.h"
@@ -115,7 +124,7 @@ TEST_F(KitGalleryTest, ControlsRenderToPictures)
              auto *loading = new CustomPrimaryButton(QStringLiteral("Sign in"));
              loading->setLoading(true);
              auto *disabled = new CustomElevatedButton(QStringLiteral("Diagnostics"), QColor::fromRgba(0xFFFCEEC6),
-                                                       QColor::fromRgba(0xFFF3BB1C), IconSpec{AppIcon::Settings});
+                                                       QColor::fromRgba(0xFFF3BB1C), IconSpec{AppIcon::Settings, 24, QColor()});
              disabled->setEnabled(false);
              auto *busy = new CustomElevatedButton(QStringLiteral("Write on device"), QColor::fromRgba(0xFFCEEFCE),
                                                    QColor::fromRgba(0xFF2D912C));
@@ -259,6 +268,51 @@ TEST_F(KitGalleryTest, FeedbackAndListsRenderToPictures)
              return list;
          },
          400},
+    });
+}
+
+TEST_F(KitGalleryTest, ScaffoldsRenderToPictures)
+{
+    render({
+        {QStringLiteral("primary_screen"),
+         [](QWidget *parent) {
+             return new BasePrimaryScreen(new BasePrimaryAppBar(QStringLiteral("Saved control boards of the site")),
+                                          new ControlBoardCard(QStringLiteral("Main gate"), QStringLiteral("Board 24V"),
+                                                               QStringLiteral("Via Roma 1")),
+                                          QMargins(16, 16, 16, 16), parent);
+         },
+         500},
+        {QStringLiteral("secondary_screen"),
+         [](QWidget *parent) {
+             auto *fab = new CustomFAB(CustomFABType::large, AppIcon::Edit, QColor::fromRgba(0xFFE8E8E8),
+                                       QColor::fromRgba(0x801E1D1C));
+             fab->setLabel(QStringLiteral("Edit"), TextStyles::bodyHeavy.font(), QColor::fromRgba(0x801E1D1C));
+             return new BaseSecondaryScreen(
+                 new BaseSecondaryAppBar(true, new CustomActionButton(QStringLiteral("Save"))),
+                 new BaseHeading(QStringLiteral("Firmware"), QStringLiteral("Choose a folder"),
+                                 new Breadcrumb({QStringLiteral("firmware"), QStringLiteral("boards")})),
+                 new SummaryCard({{QStringLiteral("Model"), QStringLiteral("Board 24V"), {}}}), fab, true, parent);
+         },
+         500},
+        {QStringLiteral("loading_screen"),
+         [](QWidget *parent) {
+             return new BaseLoadingScreen(new BaseSecondaryAppBar(false),
+                                          new BaseHeading(QStringLiteral("Uploading"), QStringLiteral("Keep the board on"),
+                                                          nullptr, Qt::AlignHCenter),
+                                          new CustomCircularProgressIndicator(false, 0.42, 42), parent);
+         },
+         500},
+        {QStringLiteral("menu"), [](QWidget *parent) { return new CustomMenu(parent); }, 600},
+        {QStringLiteral("pin_sheet"),
+         [](QWidget *parent) {
+             auto *sheet = new PasswordBottomSheet(QStringLiteral("Wrong PIN"), QStringLiteral("123456"),
+                                                   QStringLiteral("Enter the board's PIN"), QStringLiteral("PIN"),
+                                                   parent);
+             QTest::keyClicks(sheet->pinField(), QStringLiteral("12345"));
+             QTest::keyClick(sheet->pinField(), Qt::Key_Return);
+             return sheet;
+         }},
+        {QStringLiteral("splash"), [](QWidget *parent) { return new SplashScreen(parent); }, 300},
     });
 }
 

@@ -8,7 +8,8 @@
 
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/theme/text_styles.h"
-#include "core/presentation/widgets/translate.h"
+#include "core/extensions/string_extensions.h"
+#include "core/routing/app_router.h"
 
 namespace kelvora {
 
@@ -53,6 +54,24 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &content, const
     layout->addLayout(actions);
     retranslate();
     setFocusProxy(m_cancel ? static_cast<QWidget *>(m_cancel) : m_confirm);
+}
+
+QCoro::Task<std::optional<bool>> ConfirmDialog::show(QWidget *context, QString title, QString content,
+                                                     std::optional<QString> confirmText,
+                                                     std::optional<QString> cancelText, bool hideCancelButton)
+{
+    QPointer<AppRouter> router = AppRouter::of(context);
+    if (!router)
+        co_return std::nullopt;
+    auto *dialog = new ConfirmDialog(title, content, confirmText, cancelText, hideCancelButton);
+    connect(dialog, &ConfirmDialog::answered, dialog, [dialog](bool confirmed) {
+        if (AppRouter *owner = AppRouter::of(dialog))
+            owner->closeModal(dialog, confirmed);
+    });
+    const QVariant result = co_await router->showModal(dialog, ModalStyle::dialog);
+    if (!result.isValid())
+        co_return std::nullopt;
+    co_return result.toBool();
 }
 
 void ConfirmDialog::retranslate()

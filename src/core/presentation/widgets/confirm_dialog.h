@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QCoroTask>
 #include <QWidget>
 
 class QLabel;
@@ -19,6 +20,14 @@ public:
     ConfirmDialog(const QString &title, const QString &content, const std::optional<QString> &confirmText = {},
                   const std::optional<QString> &cancelText = {}, bool hideCancelButton = false,
                   QWidget *parent = nullptr);
+
+    // Opens the dialog above every screen of the router that holds `context`;
+    // true for confirm, false for cancel, nothing when dismissed otherwise.
+    static QCoro::Task<std::optional<bool>> show(QWidget *context, QString title, QString content,
+                                                 std::optional<QString> confirmText = std::nullopt,
+                                                 std::optional<QString> cancelText = std::nullopt,
+                                                 bool hideCancelButton = false);
+    using QWidget::show;
 
     CustomActionButton *confirmButton() const { return m_confirm; }
     CustomActionButton *cancelButton() const { return m_cancel; }

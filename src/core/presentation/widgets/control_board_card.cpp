@@ -64,7 +64,7 @@ ControlBoardCard::ControlBoardCard(const QString &title, const QString &subtitle
     setObjectName(QStringLiteral("controlBoardCard"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     setContentsMargins(shadowRoom, shadowRoom, shadowRoom, shadowRoom);
 
     auto *row = new QHBoxLayout(this);

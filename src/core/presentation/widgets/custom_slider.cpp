@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/text_styles.h"
-#include "core/presentation/widgets/translate.h"
+#include "core/extensions/string_extensions.h"
 
 namespace kelvora {
 

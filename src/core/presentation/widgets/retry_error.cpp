@@ -6,7 +6,7 @@
 
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/theme/text_styles.h"
-#include "core/presentation/widgets/translate.h"
+#include "core/extensions/string_extensions.h"
 
 namespace kelvora {
 

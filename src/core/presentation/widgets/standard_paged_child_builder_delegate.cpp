@@ -7,7 +7,7 @@
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/spinner.h"
 #include "core/theme/text_styles.h"
-#include "core/presentation/widgets/translate.h"
+#include "core/extensions/string_extensions.h"
 
 namespace kelvora {
 

@@ -1,0 +1,95 @@
+#include "core/presentation/base/base_screen.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "core/routing/app_router.h"
+
+namespace kelvora {
+
+namespace {
+
+// The controls that act or edit; lists and scroll areas stay usable.
+bool isAction(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget) ||
+           qobject_cast<const QComboBox *>(widget) || qobject_cast<const QSlider *>(widget);
+}
+
+} // namespace
+
+BaseScreen::BaseScreen(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setAutoFillBackground(true);
+    QPalette page = palette();
+    page.setColor(QPalette::Window, Qt::white);
+    setPalette(page);
+}
+
+void BaseScreen::setBusy(bool busy, const QList<QWidget *> &keepEnabled)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy) {
+        for (QWidget *widget : findChildren<QWidget *>()) {
+            if (!widget->isEnabled() || !isAction(widget))
+                continue;
+            const bool kept = std::any_of(keepEnabled.begin(), keepEnabled.end(), [widget](QWidget *keep) {
+                return keep == widget || keep->isAncestorOf(widget) || widget->isAncestorOf(keep);
+            });
+            if (kept)
+                continue;
+            widget->setEnabled(false);
+            m_disabled.append(widget);
+        }
+    } else {
+        for (const QPointer<QWidget> &widget : std::as_const(m_disabled)) {
+            if (widget)
+                widget->setEnabled(true);
+        }
+        m_disabled.clear();
+    }
+    emit busyChanged(busy);
+}
+
+bool BaseScreen::requestBack()
+{
+    if (m_busy)
+        return false;
+    if (m_onBack) {
+        m_onBack();
+        return true;
+    }
+    AppRouter *router = AppRouter::of(this);
+    return router && router->pop();
+}
+
+void BaseScreen::keyPressEvent(QKeyEvent *event)
+{
+    const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    if (back) {
+        requestBack();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BaseScreen::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        requestBack();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace kelvora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+
+#include <QPointer>
+#include <QWidget>
+
+namespace kelvora {
+
+// What every screen of the kit shares: a white page that goes back on Escape,
+// Alt+Left or the mouse's back button, and a busy mode in which, while an
+// operation runs, it refuses to go back and disables its other actions.
+class BaseScreen : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BaseScreen)
+public:
+    explicit BaseScreen(QWidget *parent = nullptr);
+
+    // While busy, back is refused and every action but those in `keepEnabled`
+    // (a stop button, say) is disabled; they come back as they were after.
+    void setBusy(bool busy, const QList<QWidget *> &keepEnabled = {});
+    bool isBusy() const { return m_busy; }
+
+    // Replaces the default back (one entry back in the router).
+    void setOnBack(std::function<void()> onBack) { m_onBack = std::move(onBack); }
+    // The system's back: refused while busy; true when it went back.
+    bool requestBack();
+
+signals:
+    void busyChanged(bool busy);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool m_busy = false;
+    std::function<void()> m_onBack;
+    QList<QPointer<QWidget>> m_disabled;
+};
+
+} // namespace kelvora

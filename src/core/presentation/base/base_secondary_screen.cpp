@@ -1,0 +1,52 @@
+#include "core/presentation/base/base_secondary_screen.h"
+
+#include <QVBoxLayout>
+
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+
+namespace kelvora {
+
+BaseSecondaryScreen::BaseSecondaryScreen(BaseSecondaryAppBar *appBar, BaseHeading *heading, QWidget *body,
+                                         QWidget *floatingActionButton, bool resizeForKeyboard, QWidget *parent)
+    : BaseScreen(parent), m_appBar(appBar), m_heading(heading), m_body(body), m_fab(floatingActionButton),
+      m_resizeForKeyboard(resizeForKeyboard)
+{
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    appBar->setParent(this);
+    frame->addWidget(appBar);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    if (heading) {
+        heading->setParent(this);
+        column->addWidget(heading);
+    }
+    body->setParent(this);
+    column->addWidget(body, 1);
+    frame->addLayout(column, 1);
+    if (m_fab) {
+        m_fab->setParent(this);
+        m_fab->raise();
+    }
+}
+
+void BaseSecondaryScreen::resizeEvent(QResizeEvent *event)
+{
+    BaseScreen::resizeEvent(event);
+    placeFab();
+}
+
+void BaseSecondaryScreen::placeFab()
+{
+    if (!m_fab)
+        return;
+    // The toolkit's usual place: 16 from the right and bottom edges.
+    const QSize size = m_fab->sizeHint();
+    m_fab->setGeometry(width() - 16 - size.width(), height() - 16 - size.height(), size.width(), size.height());
+    m_fab->raise();
+}
+
+} // namespace kelvora

@@ -1,0 +1,145 @@
+#include "core/presentation/widgets/custom_menu.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/extensions/string_extensions.h"
+#include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/widgets/action_list.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/kit_painting.h"
+#include "core/presentation/widgets/svg_picture.h"
+#include "core/routing/app_router.h"
+#include "core/utils/async.h"
+
+namespace kelvora {
+
+namespace {
+
+ActionListItem entry(const QString &name, const QString &titleKey)
+{
+    ActionListItem item;
+    item.objectName = name;
+    item.title = kelvora::tr(titleKey);
+    return item;
+}
+
+} // namespace
+
+CustomMenu::CustomMenu(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("customMenu"));
+
+    ActionListItem home = entry(QStringLiteral("menuHomePage"), QStringLiteral("core.presentation.widgets.custom_menu.text.home_page"));
+    home.icon = AppIcon::Link;
+    home.onTap = [this] { navigateTo(HomeRoute()); };
+    ActionListItem boards = entry(QStringLiteral("menuControlBoards"),
+                                  QStringLiteral("core.presentation.widgets.custom_menu.text.control_boards"));
+    boards.picture = [](QWidget *p) {
+        return new SvgPicture(SvgPicture::assetResource(QStringLiteral("assets/icons/board.svg")), QSize(24, 24), {},
+                              p);
+    };
+    boards.onTap = [this] { navigateTo(ControlBoardsEntriesListRoute()); };
+    ActionListItem memories =
+        entry(QStringLiteral("menuMemories"), QStringLiteral("core.presentation.widgets.custom_menu.text.memories"));
+    memories.icon = AppIcon::MemoryCard;
+    memories.onTap = [this] { navigateTo(MemoriesListRoute()); };
+    ActionListItem settings =
+        entry(QStringLiteral("menuSettings"), QStringLiteral("core.presentation.widgets.custom_menu.text.settings"));
+    settings.icon = AppIcon::Settings;
+    settings.onTap = [this] { navigateTo(SettingsRoute(), false); };
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_list = new ActionList({home, boards, memories, settings}, std::nullopt, false, body);
+    column->addWidget(m_list);
+    column->addStretch();
+
+    auto *screen = new BaseSecondaryScreen(
+        new BaseSecondaryAppBar(true),
+        new BaseHeading(kelvora::tr(QStringLiteral("core.presentation.widgets.custom_menu.title")),
+                        kelvora::tr(QStringLiteral("core.presentation.widgets.custom_menu.subtitle"))),
+        body, nullptr, true, this);
+    screen->setObjectName(QStringLiteral("customMenuScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen);
+}
+
+QCoro::Task<> CustomMenu::show(QWidget *context)
+{
+    QPointer<AppRouter> router = AppRouter::of(context);
+    if (!router)
+        co_return;
+    auto *menu = new CustomMenu;
+    co_await router->showModal(menu, ModalStyle::sheet);
+}
+
+void CustomMenu::navigateTo(const PageRouteInfo &route, bool replace)
+{
+    AppRouter *router = AppRouter::of(this);
+    if (!router || router->currentRouteName() == route.routeName())
+        return;
+    if (replace) {
+        // Going back one entry closes the menu.
+        router->pop();
+        router->push(route);
+        return;
+    }
+    // Modal sheets stay above the screens, so the menu cannot stay under the
+    // pushed screen: it closes now and opens again when going back from that
+    // screen reveals the screen it was opened on.
+    QPointer<QWidget> origin = router->currentScreen();
+    const QString pushed = route.routeName();
+    router->pop();
+    router->push(route);
+    auto *watch = new QObject(router);
+    connect(router, &AppRouter::didPop, watch, [router, origin, pushed, watch](const QString &popped) {
+        if (!origin) {
+            watch->deleteLater();
+            return;
+        }
+        if (popped != pushed || router->currentScreen() != origin)
+            return;
+        watch->deleteLater();
+        runDetached(CustomMenu::show(origin));
+    });
+    connect(origin, &QObject::destroyed, watch, &QObject::deleteLater);
+}
+
+// The modal layer gives sheets at most nine tenths of the height; the menu
+// fills the whole window.
+void CustomMenu::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fillParent();
+}
+
+void CustomMenu::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fillParent();
+}
+
+void CustomMenu::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fillParent();
+}
+
+void CustomMenu::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), kit::argb(0xFFDD052B));
+}
+
+void CustomMenu::fillParent()
+{
+    if (parentWidget() && geometry() != parentWidget()->rect())
+        setGeometry(parentWidget()->rect());
+}
+
+} // namespace kelvora

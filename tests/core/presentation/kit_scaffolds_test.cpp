@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/extensions/string_extensions.h"
+#include "core/platform/app_links.h"
+#include "core/presentation/base/base_loading_screen.h"
+#include "core/presentation/base/base_primary_screen.h"
+#include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/widgets/action_list.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_primary_app_bar.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/breadcrumb.h"
+#include "core/presentation/widgets/custom_action_button.h"
+#include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_back_button.h"
+#include "core/presentation/widgets/custom_menu.h"
+#include "core/presentation/widgets/custom_primary_button.h"
+#include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/password_bottom_sheet.h"
+#include "core/routing/app_router.h"
+#include "core/utils/async.h"
+#include "support/run_task.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+using test::waitUntil;
+
+// Screens built on the kit behind a router without guards.
+class KitScaffoldsTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        serviceLocator().registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
+        AppLinks::instance().takePendingLinks();
+        AppRouter::Options options;
+        for (const RouteDefinition &def : appRouteTable(BuildVariant::current)) {
+            const QString name = def.name;
+            options.screens.insert(name, [name](const PageRouteInfo &) -> QWidget * {
+                if (name == HomeRoute::name || name == MemoriesListRoute::name ||
+                    name == ControlBoardsEntriesListRoute::name) {
+                    auto *screen = new BasePrimaryScreen(new BasePrimaryAppBar(name, name != HomeRoute::name),
+                                                         new QLabel(name), QMargins(16, 16, 16, 16));
+                    screen->setObjectName(name);
+                    return screen;
+                }
+                auto *field = new CustomTextField(QStringLiteral("name"));
+                auto *body = new QWidget;
+                auto *column = new QVBoxLayout(body);
+                column->addWidget(field);
+                column->addWidget(new CustomPrimaryButton(QStringLiteral("Write"), body));
+                auto *screen = new BaseSecondaryScreen(
+                    new BaseSecondaryAppBar(true, new CustomActionButton(QStringLiteral("Save"))),
+                    new BaseHeading(name, QStringLiteral("subtitle")), body);
+                screen->setObjectName(name);
+                return screen;
+            });
+        }
+        options.animated = false;
+        router = std::make_unique<AppRouter>(options);
+        router->view()->resize(390, 696);
+        router->view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+    }
+
+    void TearDown() override
+    {
+        router.reset();
+        KelvoraTest::TearDown();
+    }
+
+    bool settle(QStringList stack)
+    {
+        return waitUntil([&] { return router->isIdle() && router->stackRouteNames() == stack; });
+    }
+
+    CustomMenu *menu() const { return router->view()->findChild<CustomMenu *>(QStringLiteral("customMenu")); }
+
+    void openMenu()
+    {
+        auto *bar = router->currentScreen()->findChild<BasePrimaryAppBar *>();
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar->menuButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return menu() && menu()->isVisible(); }));
+    }
+
+    void choose(const QString &entry)
+    {
+        auto *tile = menu()->findChild<ActionListTile *>(entry);
+        ASSERT_NE(tile, nullptr) << entry.toStdString();
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key_Return);
+    }
+
+    std::unique_ptr<AppRouter> router;
+};
+
+TEST_F(KitScaffoldsTest, MenuOpensOverTheWholeWindowAndLeadsToTheDestinations)
+{
+    router->replaceAll({HomeRoute()});
+    ASSERT_TRUE(settle({HomeRoute::name}));
+    openMenu();
+    EXPECT_EQ(menu()->geometry(), router->view()->rect());
+    ASSERT_EQ(menu()->list()->tiles().size(), 4);
+
+    // The screen under the menu is the chosen one: nothing happens.
+    choose(QStringLiteral("menuHomePage"));
+    QTest::qWait(20);
+    EXPECT_TRUE(menu() && menu()->isVisible());
+    EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name});
+
+    choose(QStringLiteral("menuMemories"));
+    ASSERT_TRUE(settle({HomeRoute::name, MemoriesListRoute::name}));
+    ASSERT_TRUE(waitUntil([&] { return !menu(); }));
+    EXPECT_EQ(router->view()->topModal(), nullptr);
+
+    openMenu();
+    choose(QStringLiteral("menuMemories"));
+    QTest::qWait(20);
+    EXPECT_NE(menu(), nullptr);
+    choose(QStringLiteral("menuControlBoards"));
+    ASSERT_TRUE(settle({HomeRoute::name, MemoriesListRoute::name, ControlBoardsEntriesListRoute::name}));
+}
+
+TEST_F(KitScaffoldsTest, GoingBackFromSettingsShowsTheMenuAgain)
+{
+    router->replaceAll({HomeRoute()});
+    ASSERT_TRUE(settle({HomeRoute::name}));
+    openMenu();
+    choose(QStringLiteral("menuSettings"));
+    ASSERT_TRUE(settle({HomeRoute::name, SettingsRoute::name}));
+    // Its own back button.
+    auto *bar = router->currentScreen()->findChild<BaseSecondaryAppBar *>();
+    ASSERT_TRUE(waitUntil([&] { return bar->isBackShown(); }));
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(settle({HomeRoute::name}));
+    ASSERT_TRUE(waitUntil([&] { return menu() && menu()->isVisible(); }));
+
+    // The menu's back button closes it.
+    auto *menuBar = menu()->findChild<BaseSecondaryAppBar *>();
+    ASSERT_TRUE(menuBar->isBackShown());
+    EXPECT_EQ(menuBar->backButton()->labelText(), kelvora::tr(QStringLiteral("miscellaneous.buttons.back")));
+    QTest::mouseClick(menuBar->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !menu(); }));
+    EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name});
+}
+
+TEST_F(KitScaffoldsTest, SecondaryBarShowsBackOnlyWhenTheRouterCanGoBack)
+{
+    router->replaceAll({SettingsRoute()});
+    ASSERT_TRUE(settle({SettingsRoute::name}));
+    auto *first = router->currentScreen()->findChild<BaseSecondaryAppBar *>();
+    EXPECT_FALSE(first->isBackShown());
+    EXPECT_EQ(first->height(), 56);
+    // Alone, the trailing element stands at the start of the bar.
+    EXPECT_LT(first->trailing()->geometry().left(), first->width() / 2);
+
+    router->push(LocaleRoute());
+    ASSERT_TRUE(settle({SettingsRoute::name, LocaleRoute::name}));
+    auto *second = router->currentScreen()->findChild<BaseSecondaryAppBar *>();
+    ASSERT_TRUE(waitUntil([&] { return second->isBackShown(); }));
+    QTest::qWait(10);
+    EXPECT_GT(second->trailing()->geometry().left(), second->width() / 2);
+
+    // Keyboard: focus follows the layout, back button first, then the bar's action, then the body.
+    second->backButton()->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    QWidget *focus = QApplication::focusWidget();
+    for (int i = 0; i < 4 && focus; ++i) {
+        order << (focus->objectName().isEmpty() ? QString::fromLatin1(focus->metaObject()->className())
+                                                : focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("backButton"), QStringLiteral("kelvora::CustomActionButton"),
+                                  QStringLiteral("input"), QStringLiteral("kelvora::CustomPrimaryButton")}));
+}
+
+TEST_F(KitScaffoldsTest, BusyScreenRefusesBackAndDisablesItsActions)
+{
+    router->replaceAll({HomeRoute(), SettingsRoute()});
+    ASSERT_TRUE(settle({HomeRoute::name, SettingsRoute::name}));
+    auto *screen = qobject_cast<BaseSecondaryScreen *>(router->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    auto *write = screen->findChild<CustomPrimaryButton *>();
+    auto *save = screen->findChild<CustomActionButton *>();
+    screen->setBusy(true, {write});
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(screen->findChild<CustomTextField *>()->lineEdit()->isEnabled());
+    EXPECT_FALSE(screen->appBar()->backButton()->isEnabled());
+    EXPECT_TRUE(write->isEnabled());
+    QTest::keyClick(screen, Qt::Key_Escape);
+    EXPECT_FALSE(screen->requestBack());
+    QTest::qWait(20);
+    EXPECT_EQ(router->stackRouteNames(), (QStringList{HomeRoute::name, SettingsRoute::name}));
+
+    screen->setBusy(false);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(screen->appBar()->backButton()->isEnabled());
+    QTest::keyClick(screen, Qt::Key_Escape);
+    ASSERT_TRUE(settle({HomeRoute::name}));
+}
+
+TEST_F(KitScaffoldsTest, HeadingLinesStandEightApart)
+{
+    BaseHeading titleOnly(QStringLiteral("Title"));
+    EXPECT_EQ(titleOnly.subtitleLabel(), nullptr);
+    BaseHeading withPath(QStringLiteral("Title"), std::nullopt, new Breadcrumb({QStringLiteral("a")}));
+    withPath.resize(358, withPath.sizeHint().height());
+    withPath.show();
+    QTest::qWait(10);
+    auto *crumb = withPath.findChild<Breadcrumb *>();
+    EXPECT_EQ(crumb->geometry().top() - withPath.titleLabel()->geometry().bottom() - 1, 8);
+}
+
+QCoro::Task<> askInto(QPointer<QWidget> context, std::shared_ptr<std::optional<std::optional<bool>>> answer)
+{
+    *answer = co_await ConfirmDialog::show(context, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+                                           QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"));
+}
+
+TEST_F(KitScaffoldsTest, ConfirmDialogAnswersTrueFalseOrNothing)
+{
+    router->replaceAll({HomeRoute()});
+    ASSERT_TRUE(settle({HomeRoute::name}));
+    auto dialog = [&] { return router->view()->findChild<ConfirmDialog *>(QStringLiteral("confirmDialog")); };
+    const struct {
+        const char *how;
+        std::optional<bool> expected;
+    } cases[] = {{"confirm", true}, {"cancel", false}, {"escape", std::nullopt}};
+    for (const auto &c : cases) {
+        auto answer = std::make_shared<std::optional<std::optional<bool>>>();
+        runDetached(askInto(router->currentScreen(), answer));
+        ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->isVisible(); })) << c.how;
+        if (QByteArray(c.how) == "confirm")
+            QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
+        else if (QByteArray(c.how) == "cancel")
+            QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(router->view(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return answer->has_value(); })) << c.how;
+        EXPECT_EQ(**answer, c.expected) << c.how;
+        ASSERT_TRUE(waitUntil([&] { return !dialog() || !dialog()->isVisible(); }));
+        QTest::qWait(5);
+    }
+}
+
+struct PinOutcome {
+    int successes = 0;
+    int pops = 0;
+};
+
+class PinSheetTest : public KitScaffoldsTest {
+protected:
+    PasswordBottomSheet *open(const QString &expected)
+    {
+        router->replaceAll({HomeRoute()});
+        EXPECT_TRUE(settle({HomeRoute::name}));
+        PasswordBottomSheet::show(
+            router->currentScreen(), QStringLiteral("Wrong PIN"), [this] { ++outcome.successes; }, expected,
+            QStringLiteral("Enter the PIN"), QStringLiteral("PIN"), [this] { ++outcome.pops; });
+        EXPECT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+        return sheet();
+    }
+
+    PasswordBottomSheet *sheet() const
+    {
+        auto *found = router->view()->findChild<PasswordBottomSheet *>(QStringLiteral("passwordBottomSheet"));
+        return found && found->isVisible() ? found : nullptr;
+    }
+
+    void type(const QString &text) { QTest::keyClicks(sheet()->pinField(), text); }
+
+    PinOutcome outcome;
+};
+
+TEST_F(PinSheetTest, WrongPinShowsTheErrorAndTheRightOneSucceedsOnce)
+{
+    PasswordBottomSheet *pin = open(QStringLiteral("AbC123"));
+    ASSERT_NE(pin, nullptr);
+    EXPECT_TRUE(pin->pinField()->hasFocus());
+    auto *error = pin->findChild<QLabel *>(QStringLiteral("pinError"));
+    EXPECT_TRUE(error->isHidden());
+    // The same letters in another case are wrong, checked at the sixth character.
+    type(QStringLiteral("abc123"));
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_EQ(error->text(), QStringLiteral("Wrong PIN"));
+    EXPECT_TRUE(pin->pinField()->hasError());
+    EXPECT_NE(sheet(), nullptr);
+    EXPECT_EQ(outcome.successes, 0);
+
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(pin->pinField(), Qt::Key_Backspace);
+    type(QStringLiteral("AbC12"));
+    QTest::keyClick(pin->pinField(), Qt::Key_Return);
+    EXPECT_NE(sheet(), nullptr);
+    type(QStringLiteral("3"));
+    ASSERT_TRUE(waitUntil([&] { return outcome.successes == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
+    QTest::qWait(20);
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_EQ(outcome.pops, 0);
+}
+
+TEST_F(PinSheetTest, DismissingTheSheetCallsOnPopOnly)
+{
+    ASSERT_NE(open(QStringLiteral("123456")), nullptr);
+    type(QStringLiteral("12"));
+    QTest::keyClick(router->view(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return outcome.pops == 1; }));
+    EXPECT_EQ(outcome.successes, 0);
+    EXPECT_EQ(sheet(), nullptr);
+}
+
+} // namespace
+} // namespace kelvora
