@@ -11,14 +11,7 @@ BaseLoadingScreen::BaseLoadingScreen(BaseSecondaryAppBar *appBar, BaseHeading *h
                                      QWidget *parent)
     : BaseScreen(parent), m_appBar(appBar), m_content(content)
 {
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
-    appBar->setParent(this);
-    frame->addWidget(appBar);
-    auto *column = new QVBoxLayout;
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(0);
+    QVBoxLayout *column = frame(appBar, QMargins(16, 16, 16, 16), 0);
     column->addStretch();
     heading->setParent(this);
     column->addWidget(heading);
@@ -26,7 +19,6 @@ BaseLoadingScreen::BaseLoadingScreen(BaseSecondaryAppBar *appBar, BaseHeading *h
     content->setParent(this);
     column->addWidget(content, 0, Qt::AlignHCenter);
     column->addStretch();
-    frame->addLayout(column, 1);
 }
 
 } // namespace kelvora

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -56,6 +57,20 @@ void BaseScreen::setBusy(bool busy, const QList<QWidget *> &keepEnabled)
         m_disabled.clear();
     }
     emit busyChanged(busy);
+}
+
+QVBoxLayout *BaseScreen::frame(QWidget *appBar, QMargins insets, int spacing)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    appBar->setParent(this);
+    outer->addWidget(appBar);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(insets);
+    column->setSpacing(spacing);
+    outer->addLayout(column, 1);
+    return column;
 }
 
 bool BaseScreen::requestBack()

@@ -2,8 +2,11 @@
 
 #include <functional>
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
+
+class QVBoxLayout;
 
 namespace kelvora {
 
@@ -30,6 +33,9 @@ signals:
     void busyChanged(bool busy);
 
 protected:
+    // Puts the bar at the top and gives the column under it, inside `insets`.
+    QVBoxLayout *frame(QWidget *appBar, QMargins insets, int spacing);
+
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

@@ -12,21 +12,13 @@ BaseSecondaryScreen::BaseSecondaryScreen(BaseSecondaryAppBar *appBar, BaseHeadin
     : BaseScreen(parent), m_appBar(appBar), m_heading(heading), m_body(body), m_fab(floatingActionButton),
       m_resizeForKeyboard(resizeForKeyboard)
 {
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->setSpacing(0);
-    appBar->setParent(this);
-    frame->addWidget(appBar);
-    auto *column = new QVBoxLayout;
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
+    QVBoxLayout *column = frame(appBar, QMargins(16, 16, 16, 16), 16);
     if (heading) {
         heading->setParent(this);
         column->addWidget(heading);
     }
     body->setParent(this);
     column->addWidget(body, 1);
-    frame->addLayout(column, 1);
     if (m_fab) {
         m_fab->setParent(this);
         m_fab->raise();

@@ -23,13 +23,7 @@ CustomActionButton::CustomActionButton(const QString &label, const QColor &color
     m_label->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_label);
 
-    m_spinnerBox = new QWidget(this);
-    auto *box = new QHBoxLayout(m_spinnerBox);
-    box->setContentsMargins(0, 0, 24, 0);
-    auto *spinner = new Spinner(20, 3, kit::argb(0xFFDD052B), m_spinnerBox);
-    spinner->setObjectName(QStringLiteral("spinner"));
-    box->addWidget(spinner);
-    m_spinnerBox->hide();
+    m_spinnerBox = makeSpinnerBox(20, 3, kit::argb(0xFFDD052B), QMargins(0, 0, 24, 0));
     layout->addWidget(m_spinnerBox);
     refresh();
 }

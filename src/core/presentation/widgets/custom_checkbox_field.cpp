@@ -69,12 +69,7 @@ CustomCheckboxField::CustomCheckboxField(const QString &name, const QString &tit
     row->addWidget(text, 1);
     layout->addLayout(row);
 
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("error"));
-    m_error->setFont(TextStyles::captionLight.font());
-    m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #F03738;"));
-    m_error->hide();
+    m_error = makeErrorLabel(0);
     layout->addWidget(m_error);
     setFocusProxy(m_box);
     setInitialValue(initialValue);

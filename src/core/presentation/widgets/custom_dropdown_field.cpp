@@ -35,13 +35,7 @@ CustomDropdownField::CustomDropdownField(const QString &name, const QList<Item> 
     layout->addWidget(m_frame);
     setFocusProxy(m_combo);
 
-    m_error = new QLabel(this);
-    m_error->setObjectName(QStringLiteral("error"));
-    m_error->setFont(TextStyles::captionLight.font());
-    m_error->setWordWrap(true);
-    m_error->setContentsMargins(16, 0, 16, 0);
-    m_error->setStyleSheet(QStringLiteral("color: #F03738;"));
-    m_error->hide();
+    m_error = makeErrorLabel(16);
     layout->addWidget(m_error);
 
     setValue(initialValue);

@@ -26,14 +26,7 @@ CustomFAB::CustomFAB(CustomFABType type, AppIcon icon, const QColor &backgroundC
     m_icon->setObjectName(QStringLiteral("icon"));
     layout->addWidget(m_icon);
 
-    m_spinnerBox = new QWidget(this);
-    m_spinnerBox->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *box = new QHBoxLayout(m_spinnerBox);
-    box->setContentsMargins(large ? 0 : 4, 4, 4, 4);
-    auto *spinner = new Spinner(16, 3, foregroundColor, m_spinnerBox);
-    spinner->setObjectName(QStringLiteral("spinner"));
-    box->addWidget(spinner);
-    m_spinnerBox->hide();
+    m_spinnerBox = makeSpinnerBox(16, 3, foregroundColor, QMargins(large ? 0 : 4, 4, 4, 4));
     layout->addWidget(m_spinnerBox);
 
     if (large) {

@@ -25,14 +25,8 @@ CustomSmallButton::CustomSmallButton(AppIcon icon, const QColor &backgroundColor
 
     // Icon only: a 14 spinner in 5 of space keeps the 24 box; with a label the spinner is 24.
     const bool iconOnly = label.isEmpty();
-    m_spinnerBox = new QWidget(this);
-    m_spinnerBox->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *box = new QHBoxLayout(m_spinnerBox);
-    box->setContentsMargins(iconOnly ? 5 : 0, iconOnly ? 5 : 0, iconOnly ? 5 : 0, iconOnly ? 5 : 0);
-    m_spinner = new Spinner(iconOnly ? 14 : 24, 2.2, foregroundColor, m_spinnerBox);
-    m_spinner->setObjectName(QStringLiteral("spinner"));
-    box->addWidget(m_spinner);
-    m_spinnerBox->hide();
+    const int space = iconOnly ? 5 : 0;
+    m_spinnerBox = makeSpinnerBox(iconOnly ? 14 : 24, 2.2, foregroundColor, QMargins(space, space, space, space));
     layout->addWidget(m_spinnerBox);
 
     if (iconOnly) {

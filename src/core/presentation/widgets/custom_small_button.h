@@ -23,7 +23,6 @@ public:
 
 private:
     IconView *m_icon;
-    Spinner *m_spinner;
     QWidget *m_spinnerBox;
     bool m_loading = false;
 };

@@ -1,10 +1,27 @@
 #include "core/presentation/widgets/form_field.h"
 
+#include <QLabel>
+
+#include "core/presentation/widgets/kit_painting.h"
+#include "core/theme/text_styles.h"
+
 namespace kelvora {
 
 FormField::FormField(const QString &name, QWidget *parent) : QWidget(parent), m_name(name)
 {
     setObjectName(name);
+}
+
+QLabel *FormField::makeErrorLabel(int indent)
+{
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("error"));
+    label->setFont(TextStyles::captionLight.font());
+    label->setWordWrap(true);
+    label->setContentsMargins(indent, 0, indent, 0);
+    kit::setTextColor(label, kit::argb(0xFFF03738));
+    label->hide();
+    return label;
 }
 
 bool FormField::validate()

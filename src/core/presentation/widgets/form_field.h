@@ -7,6 +7,8 @@
 
 #include "core/presentation/widgets/validators.h"
 
+class QLabel;
+
 namespace kelvora {
 
 // A field of a form: a name under which the form keys its value, a value, an
@@ -37,6 +39,8 @@ signals:
 protected:
     void setInitialValue(const QVariant &value) { m_initial = value; }
     virtual void showError(const std::optional<QString> &error) = 0;
+    // The red caption under an input, hidden until there is an error.
+    QLabel *makeErrorLabel(int indent);
 
 private:
     QString m_name;

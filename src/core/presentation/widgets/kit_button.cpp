@@ -1,11 +1,13 @@
 #include "core/presentation/widgets/kit_button.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QFocusEvent>
 #include <QPainter>
 
 #include "core/presentation/widgets/kit_painting.h"
+#include "core/presentation/widgets/spinner.h"
 
 namespace kelvora {
 
@@ -51,6 +53,19 @@ QLabel *KitButton::makeLabel(const QString &text, const QFont &font, const QColo
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     setLabelColor(label, color);
     return label;
+}
+
+QWidget *KitButton::makeSpinnerBox(int size, qreal strokeWidth, const QColor &color, QMargins space)
+{
+    auto *box = new QWidget(this);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(space);
+    auto *spinner = new Spinner(size, strokeWidth, color, box);
+    spinner->setObjectName(QStringLiteral("spinner"));
+    layout->addWidget(spinner);
+    box->hide();
+    return box;
 }
 
 void KitButton::setLabelColor(QLabel *label, const QColor &color)

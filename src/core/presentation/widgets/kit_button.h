@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QMargins>
 
 class QLabel;
 
@@ -30,6 +31,8 @@ protected:
     // A label that lets presses through to the button.
     QLabel *makeLabel(const QString &text, const QFont &font, const QColor &color);
     static void setLabelColor(QLabel *label, const QColor &color);
+    // A hidden spinner in its own space, shown in place of the icon while loading.
+    QWidget *makeSpinnerBox(int size, qreal strokeWidth, const QColor &color, QMargins space);
 
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

@@ -22,6 +22,15 @@ std::optional<qint64> wholeNumber(const QString &text)
     return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
+// An empty or non-numeric value passes: those are for `required` and `numeric`.
+template <class Fails>
+std::optional<QString> failsComparison(const QVariant &value, Fails fails, const QString &message)
+{
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    return ok && fails(number) ? std::optional<QString>(message) : std::nullopt;
+}
+
 } // namespace
 
 namespace Validators {
@@ -50,25 +59,15 @@ FieldValidator numeric(const QString &message)
 
 FieldValidator min(qint64 bound, const QString &message)
 {
-    return [bound, message](const QVariant &value) -> std::optional<QString> {
-        const QString text = value.toString();
-        if (text.isEmpty())
-            return std::nullopt;
-        bool ok = false;
-        const double number = text.trimmed().toDouble(&ok);
-        return ok && number < bound ? std::optional<QString>(message) : std::nullopt;
+    return [bound, message](const QVariant &value) {
+        return failsComparison(value, [bound](double number) { return number < bound; }, message);
     };
 }
 
 FieldValidator max(qint64 bound, const QString &message)
 {
-    return [bound, message](const QVariant &value) -> std::optional<QString> {
-        const QString text = value.toString();
-        if (text.isEmpty())
-            return std::nullopt;
-        bool ok = false;
-        const double number = text.trimmed().toDouble(&ok);
-        return ok && number > bound ? std::optional<QString>(message) : std::nullopt;
+    return [bound, message](const QVariant &value) {
+        return failsComparison(value, [bound](double number) { return number > bound; }, message);
     };
 }
 
