@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_primary_button.h"
@@ -80,8 +81,8 @@ TEST_F(KitFeedbackTest, ConfirmDialogButtonsDefaultToCancelAndSave)
 {
     ConfirmDialog both(QStringLiteral("miscellaneous.dialogs.confirm.title"), QStringLiteral("content"));
     ASSERT_NE(both.cancelButton(), nullptr);
-    EXPECT_EQ(both.cancelButton()->label(), QStringLiteral("miscellaneous.buttons.cancel"));
-    EXPECT_EQ(both.confirmButton()->label(), QStringLiteral("miscellaneous.buttons.save"));
+    EXPECT_EQ(both.cancelButton()->label(), kelvora::tr(QStringLiteral("miscellaneous.buttons.cancel")));
+    EXPECT_EQ(both.confirmButton()->label(), kelvora::tr(QStringLiteral("miscellaneous.buttons.save")));
     QSignalSpy answers(&both, &ConfirmDialog::answered);
     QTest::mouseClick(both.cancelButton(), Qt::LeftButton);
     QTest::mouseClick(both.confirmButton(), Qt::LeftButton);
@@ -92,7 +93,7 @@ TEST_F(KitFeedbackTest, ConfirmDialogButtonsDefaultToCancelAndSave)
     ConfirmDialog ackOnly(QStringLiteral("t"), QStringLiteral("c"), QStringLiteral("miscellaneous.buttons.ok"),
                           std::nullopt, true);
     EXPECT_EQ(ackOnly.cancelButton(), nullptr);
-    EXPECT_EQ(ackOnly.confirmButton()->label(), QStringLiteral("miscellaneous.buttons.ok"));
+    EXPECT_EQ(ackOnly.confirmButton()->label(), kelvora::tr(QStringLiteral("miscellaneous.buttons.ok")));
 }
 
 TEST_F(KitFeedbackTest, RetryErrorCallsItsActionOnEveryPress)

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/exceptions/failures/unknown_failure.h"
+#include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/breadcrumb.h"
 #include "core/presentation/widgets/control_board_card.h"
@@ -258,7 +259,7 @@ TEST_F(PagedListTest, FirstPageFailureOffersRetryThatReloadsFromTheFirstPage)
     ASSERT_TRUE(controller->setError(requests.at(0), std::make_shared<UnknownFailure>(QStringLiteral("down"))));
     auto *retry = list->findChild<RetryError *>(QStringLiteral("firstPageError"));
     ASSERT_NE(retry, nullptr);
-    EXPECT_EQ(retry->message(), QStringLiteral("failures.unknown"));
+    EXPECT_EQ(retry->message(), kelvora::tr(QStringLiteral("failures.unknown")));
     QTest::mouseClick(retry->retryButton(), Qt::LeftButton);
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(1).pageKey, 1);
