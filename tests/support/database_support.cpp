@@ -40,6 +40,17 @@ QStringList columnShapes(SqliteConnection &c, const QString &table)
     return shapes;
 }
 
+QStringList differingColumns(const QJsonObject &before, const QJsonObject &after)
+{
+    QStringList keys;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (after.value(it.key()) != it.value())
+            keys << it.key();
+    }
+    keys.sort();
+    return keys;
+}
+
 void buildFixture(const QString &path, int version)
 {
     QFile::remove(path);

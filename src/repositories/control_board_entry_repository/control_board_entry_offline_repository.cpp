@@ -109,9 +109,13 @@ QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::findOne(
 
 QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::create(CreateControlBoardEntryDbRequest request) const
 {
-    const UserDbDTO me = co_await UserOfflineRepository().findMe();
-    const qint64 userId = me.id();
-    co_return co_await onAppDatabase([request, userId](AppDatabase &db) { return create(db, request, userId); });
+    const UserOfflineRepository users;
+    QCoro::Task<UserDbDTO> lookup = users.findMe();
+    const qint64 userId = (co_await std::move(lookup)).id();
+    // Named tasks: see UserOfflineRepository::findMe.
+    QCoro::Task<ControlBoardEntryDbDTO> creation =
+        onAppDatabase([request, userId](AppDatabase &db) { return create(db, request, userId); });
+    co_return co_await std::move(creation);
 }
 
 QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::update(UpdateControlBoardEntryDbRequest request) const

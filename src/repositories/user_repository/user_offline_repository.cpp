@@ -37,13 +37,18 @@ qint64 UserOfflineRepository::updateFromServer(AppDatabase &db, const UserApiDTO
 QCoro::Task<UserDbDTO> UserOfflineRepository::findMe() const
 {
     const std::optional<QString> email = co_await serviceLocator().get<AppService>().getCurrentUserEmail();
-    co_return co_await onAppDatabase([email](AppDatabase &db) { return findMe(db, email); });
+    // A named task: GCC 12 destroys a capturing temporary of a co_await
+    // expression twice when the awaited task throws.
+    QCoro::Task<UserDbDTO> found = onAppDatabase([email](AppDatabase &db) { return findMe(db, email); });
+    co_return co_await std::move(found);
 }
 
 QCoro::Task<> UserOfflineRepository::deleteMe() const
 {
     const std::optional<QString> email = co_await serviceLocator().get<AppService>().getCurrentUserEmail();
-    co_await onAppDatabase([email](AppDatabase &db) { db.userDao().deleteOne(findMe(db, email).id()); });
+    QCoro::Task<> deletion =
+        onAppDatabase([email](AppDatabase &db) { db.userDao().deleteOne(findMe(db, email).id()); });
+    co_await std::move(deletion);
 }
 
 QCoro::Task<bool> UserOfflineRepository::exists(QString email) const
