@@ -63,7 +63,8 @@ TEST(ApiRecordsToDbTest, BoardEntryModelGatewayAndUser)
     const GatewaysCompanion gateway = GatewayRelationApiDTO::fromJson(jsonObject(test::kGatewayJson)).toDb();
     expectServerColumns(gateway, 5, "g5");
     EXPECT_EQ(gateway.gatewayId.value(), QStringLiteral("GW-0005"));
-    EXPECT_FALSE(gateway.controlBoardModel.present());
+    ASSERT_TRUE(gateway.controlBoardModel.present());
+    EXPECT_EQ(gateway.controlBoardModel.value(), std::optional<qint64>(9)) << "the server's model id";
     EXPECT_FALSE(gateway.isDeleted.present());
 
     QJsonObject userJson = jsonObject(test::kUserJson);

@@ -2,7 +2,6 @@
 
 #include "core/database/daos/control_board_dao.h"
 #include "core/exceptions/failures/db_failures.h"
-#include "models/api/db/api_dto_to_db.h"
 #include "repositories/control_board_model_repository/control_board_model_offline_repository.h"
 #include "repositories/offline_database.h"
 #include "repositories/user_repository/user_offline_repository.h"
@@ -71,7 +70,7 @@ bool ControlBoardEntryOfflineRepository::existsFromServer(AppDatabase &db, const
 
 qint64 ControlBoardEntryOfflineRepository::createFromServer(AppDatabase &db, const ControlBoardEntryApiDTO &record)
 {
-    return db.controlBoardDao().insertFromServer(toDb(record));
+    return db.controlBoardDao().insertFromServer(record.toDb());
 }
 
 qint64 ControlBoardEntryOfflineRepository::updateFromServer(AppDatabase &db, const ControlBoardEntryApiDTO &record)
@@ -81,7 +80,7 @@ qint64 ControlBoardEntryOfflineRepository::updateFromServer(AppDatabase &db, con
     if (!found)
         throw DbNotFoundFailure(
             QStringLiteral("Control board entry with documentId %1 not found in local database.").arg(documentId));
-    ControlBoardEntryCompanion row = toDb(record);
+    ControlBoardEntryCompanion row = record.toDb();
     row.id = found->id;
     return db.controlBoardDao().updateFromServer(row);
 }

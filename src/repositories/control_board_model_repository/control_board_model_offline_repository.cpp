@@ -2,7 +2,6 @@
 
 #include "core/database/daos/control_board_model_dao.h"
 #include "core/exceptions/failures/db_failures.h"
-#include "models/api/db/api_dto_to_db.h"
 #include "repositories/offline_database.h"
 
 namespace kelvora {
@@ -22,7 +21,7 @@ bool ControlBoardModelOfflineRepository::existsFromServer(AppDatabase &db, const
 
 qint64 ControlBoardModelOfflineRepository::createFromServer(AppDatabase &db, const ControlBoardModelApiDTO &record)
 {
-    return db.controlBoardModelDao().insertFromServer(toDb(record));
+    return db.controlBoardModelDao().insertFromServer(record.toDb());
 }
 
 qint64 ControlBoardModelOfflineRepository::updateFromServer(AppDatabase &db, const ControlBoardModelApiDTO &record)
@@ -32,7 +31,7 @@ qint64 ControlBoardModelOfflineRepository::updateFromServer(AppDatabase &db, con
     if (!found)
         throw DbNotFoundFailure(
             QStringLiteral("Control board model with documentId %1 not found in local database.").arg(documentId));
-    ControlBoardModelCompanion row = toDb(record);
+    ControlBoardModelCompanion row = record.toDb();
     row.id = found->id;
     return db.controlBoardModelDao().updateFromServer(row);
 }

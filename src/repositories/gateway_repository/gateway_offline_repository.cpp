@@ -2,7 +2,6 @@
 
 #include "core/database/daos/gateway_dao.h"
 #include "core/exceptions/failures/db_failures.h"
-#include "models/api/db/api_dto_to_db.h"
 #include "repositories/offline_database.h"
 
 namespace kelvora {
@@ -14,7 +13,7 @@ bool GatewayOfflineRepository::existsFromServer(AppDatabase &db, const QString &
 
 qint64 GatewayOfflineRepository::createFromServer(AppDatabase &db, const GatewayRelationApiDTO &record)
 {
-    return db.gatewayDao().insertFromServer(toDb(record));
+    return db.gatewayDao().insertFromServer(record.toDb());
 }
 
 qint64 GatewayOfflineRepository::updateFromServer(AppDatabase &db, const GatewayRelationApiDTO &record)
@@ -23,7 +22,7 @@ qint64 GatewayOfflineRepository::updateFromServer(AppDatabase &db, const Gateway
     const auto found = db.gatewayDao().findOneBy("gateway_id", gatewayId);
     if (!found)
         throw DbNotFoundFailure(QStringLiteral("Gateway with gatewayId %1 not found in local database.").arg(gatewayId));
-    GatewaysCompanion row = toDb(record);
+    GatewaysCompanion row = record.toDb();
     row.id = found->id;
     return db.gatewayDao().updateFromServer(row);
 }

@@ -2,7 +2,6 @@
 
 #include "core/database/daos/memory_dao.h"
 #include "core/exceptions/failures/db_failures.h"
-#include "models/api/db/api_dto_to_db.h"
 #include "repositories/offline_database.h"
 
 namespace kelvora {
@@ -90,7 +89,7 @@ bool MemoryOfflineRepository::existsFromServer(AppDatabase &db, const QString &d
 qint64 MemoryOfflineRepository::createFromServer(AppDatabase &db, const MemoryApiDTO &record, qint64 memoryTypeId,
                                                  qint64 userId)
 {
-    MemoryCompanion row = toDb(record);
+    MemoryCompanion row = record.toDb();
     row.memoryType = memoryTypeId;
     row.user = userId;
     return db.memoryDao().insertFromServer(row);
@@ -102,7 +101,7 @@ qint64 MemoryOfflineRepository::updateFromServer(AppDatabase &db, const MemoryAp
     const auto found = db.memoryDao().findOneBy("server_document_id", documentId);
     if (!found)
         throw DbNotFoundFailure(QStringLiteral("Memory with documentId %1 not found in local database.").arg(documentId));
-    MemoryCompanion row = toDb(record);
+    MemoryCompanion row = record.toDb();
     row.id = found->id;
     row.memoryType = memoryTypeId;
     return db.memoryDao().updateFromServer(row);

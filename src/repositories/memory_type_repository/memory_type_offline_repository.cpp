@@ -2,7 +2,6 @@
 
 #include "core/database/daos/memory_type_dao.h"
 #include "core/exceptions/failures/db_failures.h"
-#include "models/api/db/api_dto_to_db.h"
 #include "repositories/offline_database.h"
 
 namespace kelvora {
@@ -31,7 +30,7 @@ bool MemoryTypeOfflineRepository::existsFromServer(AppDatabase &db, const QStrin
 
 qint64 MemoryTypeOfflineRepository::createFromServer(AppDatabase &db, const MemoryTypeApiDTO &record)
 {
-    return db.memoryTypeDao().insertFromServer(toDb(record));
+    return db.memoryTypeDao().insertFromServer(record.toDb());
 }
 
 qint64 MemoryTypeOfflineRepository::updateFromServer(AppDatabase &db, const MemoryTypeApiDTO &record)
@@ -40,7 +39,7 @@ qint64 MemoryTypeOfflineRepository::updateFromServer(AppDatabase &db, const Memo
     const auto found = db.memoryTypeDao().findOneBy("server_document_id", documentId);
     if (!found)
         throw DbNotFoundFailure(QStringLiteral("Memory type with documentId %1 not found in local database.").arg(documentId));
-    MemoryTypeCompanion row = toDb(record);
+    MemoryTypeCompanion row = record.toDb();
     row.id = found->id;
     return db.memoryTypeDao().updateFromServer(row);
 }

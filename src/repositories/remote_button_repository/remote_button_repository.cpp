@@ -2,7 +2,6 @@
 
 #include "core/database/daos/remote_button_dao.h"
 #include "core/exceptions/failures/db_failures.h"
-#include "models/api/db/api_dto_to_db.h"
 #include "repositories/offline_database.h"
 
 namespace kelvora {
@@ -33,7 +32,7 @@ void RemoteButtonRepository::deleteAllByRemoteAndMemory(AppDatabase &db, qint64 
 qint64 RemoteButtonRepository::createFromServer(AppDatabase &db, const RemoteButtonApiDTO &record, qint64 remoteId,
                                                 qint64 memoryId)
 {
-    RemoteButtonCompanion row = toDb(record);
+    RemoteButtonCompanion row = record.toDb();
     row.remote = std::optional(remoteId);
     row.memory = std::optional(memoryId);
     return db.remoteButtonDao().insertFromServer(row);

@@ -2,7 +2,6 @@
 
 #include "core/database/daos/remote_dao.h"
 #include "core/exceptions/failures/db_failures.h"
-#include "models/api/db/api_dto_to_db.h"
 #include "repositories/offline_database.h"
 
 namespace kelvora {
@@ -68,7 +67,7 @@ bool RemoteOfflineRepository::existsFromServer(AppDatabase &db, const QString &d
 
 qint64 RemoteOfflineRepository::createFromServer(AppDatabase &db, const RemoteApiDTO &record)
 {
-    return db.remoteDao().insertFromServer(toDb(record));
+    return db.remoteDao().insertFromServer(record.toDb());
 }
 
 qint64 RemoteOfflineRepository::updateFromServer(AppDatabase &db, const RemoteApiDTO &record)
@@ -77,7 +76,7 @@ qint64 RemoteOfflineRepository::updateFromServer(AppDatabase &db, const RemoteAp
     const auto found = db.remoteDao().findOneBy("server_document_id", documentId);
     if (!found)
         throw DbNotFoundFailure(QStringLiteral("Remote with documentId %1 not found in local database.").arg(documentId));
-    RemoteCompanion row = toDb(record);
+    RemoteCompanion row = record.toDb();
     row.id = found->id;
     return db.remoteDao().updateFromServer(row);
 }

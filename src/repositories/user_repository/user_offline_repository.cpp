@@ -3,7 +3,6 @@
 #include "core/database/daos/user_dao.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "core/exceptions/failures/storage_failures.h"
-#include "models/api/db/api_dto_to_db.h"
 #include "repositories/offline_database.h"
 #include "services/app_service.h"
 
@@ -26,12 +25,12 @@ bool UserOfflineRepository::exists(AppDatabase &db, const QString &email)
 
 qint64 UserOfflineRepository::createFromServer(AppDatabase &db, const UserApiDTO &record)
 {
-    return db.userDao().insertFromServer(toDb(record));
+    return db.userDao().insertFromServer(record.toDb());
 }
 
 qint64 UserOfflineRepository::updateFromServer(AppDatabase &db, const UserApiDTO &record)
 {
-    return db.userDao().updateFromServer(toDb(record));
+    return db.userDao().updateFromServer(record.toDb());
 }
 
 QCoro::Task<UserDbDTO> UserOfflineRepository::findMe() const

@@ -51,6 +51,8 @@ GatewaysCompanion GatewayRelationApiDTO::toDb() const
     row.createdAtServer = m_fields.createdAt;
     row.updatedAtServer = m_fields.updatedAt;
     row.gatewayId = m_fields.gatewayId;
+    // The model as the server names it; nothing reads the column back.
+    row.controlBoardModel = std::optional<qint64>(m_fields.controlBoardModel.id());
     return row;
 }
 

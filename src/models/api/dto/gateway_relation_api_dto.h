@@ -32,9 +32,8 @@ public:
     static GatewayRelationApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
-    // Server ids and dates and the gateway id. The board-model column refers to
-    // a local row, which the server's model id is not: it is left for the
-    // repository, which knows the local model.
+    // Server ids and dates, the gateway id and the board-model column, which
+    // takes the model's server id as the record carries it.
     GatewaysCompanion toDb() const;
     bool operator==(const GatewayRelationApiDTO &other) const { return m_fields == other.m_fields; }
 
