@@ -1,5 +1,9 @@
 #include "support/cloud_double.h"
 
+#include "core/config/env.h"
+#include "core/di/service_locator.h"
+#include "core/network/api_client.h"
+
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -328,6 +332,15 @@ void CloudDouble::respond(Connection *connection, const CloudResponse &response,
         connection->busy = true; // nothing more is read from a closing connection
         socket->disconnectFromHost();
     }
+}
+
+std::shared_ptr<ApiClient> useCloudDouble(const CloudDouble &cloud)
+{
+    Env::loadFromText(QStringLiteral("BASE_URL=") + cloud.baseUrl());
+    auto client = std::make_shared<ApiClient>();
+    client->configure();
+    serviceLocator().registerSingleton(client);
+    return client;
 }
 
 } // namespace kelvora::test

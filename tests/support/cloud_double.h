@@ -18,6 +18,10 @@
 class QTcpServer;
 class QTcpSocket;
 
+namespace kelvora {
+class ApiClient;
+}
+
 namespace kelvora::test {
 
 // One request as the cloud double received it.
@@ -123,5 +127,9 @@ private:
     std::vector<Fault> m_faults;
     QList<CloudRequest> m_requests;
 };
+
+// Points the application's HTTP client at the double: "BASE_URL" set to its
+// address, a configured ApiClient in the service container (given back).
+std::shared_ptr<ApiClient> useCloudDouble(const CloudDouble &cloud);
 
 } // namespace kelvora::test

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/di/service_locator.h"
+#include "core/exceptions/failures/unknown_failure.h"
 #include "core/localization/localization.h"
 #include "core/localization/translation_cache_service.h"
 #include "core/localization/translations.h"
@@ -83,6 +84,23 @@ void LocalizationLayer::setLanguage(const QString &code)
         return;
     m_language = code;
     scheduleReload();
+}
+
+QCoro::Task<> LocalizationLayer::switchLanguage(QPointer<LocalizationLayer> self, QString code)
+{
+    if (!self)
+        throw UnknownFailure(QStringLiteral("No localisation layer is live"));
+    if (!supportedLanguages().contains(code))
+        throw UnknownFailure(QStringLiteral("The language %1 is not supported").arg(code));
+    const QJsonObject table = co_await TranslationsLoader().load(TranslationsLoader::bundledAssetPath(), code);
+    if (!self)
+        co_return;
+    // A reload still running for the former language drops its result.
+    self->m_language = code;
+    PreferencesStore::platform()->setString(PreferenceKeys::locale, code);
+    Translations::instance().setTable(code, table);
+    self->m_loaded = true;
+    emit self->translationsChanged();
 }
 
 void LocalizationLayer::scheduleReload()

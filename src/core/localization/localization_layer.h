@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 namespace kelvora {
@@ -32,6 +33,9 @@ public:
 
     void start();
     void setLanguage(const QString &code);
+    // Loads the table of a supported language and puts it in place; throws
+    // when it can not be loaded, and the current language stays in force.
+    static QCoro::Task<> switchLanguage(QPointer<LocalizationLayer> self, QString code);
 
 signals:
     // A new table is in place: visible texts are to be translated again.

@@ -1,12 +1,13 @@
 #include "core/routing/route_screens.h"
 
+#include "features/settings/presentation/screens/locale_screen.h"
+
 namespace kelvora {
 
 AppRouter::ScreenBindings boundScreens()
 {
     AppRouter::ScreenBindings screens;
-    // One line per screen, added with the screen:
-    // screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return new HomeScreen; });
+    screens.insert(LocaleRoute::name, [](const PageRouteInfo &) { return new LocaleScreen; });
     return screens;
 }
 

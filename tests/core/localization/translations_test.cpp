@@ -45,10 +45,7 @@ protected:
     {
         KelvoraTest::SetUp();
         ASSERT_TRUE(cloud.start());
-        Env::loadFromText(QStringLiteral("BASE_URL=") + cloud.baseUrl());
-        auto client = std::make_shared<ApiClient>();
-        client->configure();
-        serviceLocator().registerSingleton(client);
+        test::useCloudDouble(cloud);
         cache = std::make_shared<TranslationCacheService>(tempPath("documents/translations"));
         serviceLocator().registerSingleton(cache);
     }

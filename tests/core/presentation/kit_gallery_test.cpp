@@ -47,7 +47,16 @@
 #include "core/presentation/widgets/text_controller.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/presentation/widgets/validators.h"
+#include "core/config/env.h"
+#include "core/localization/localization_layer.h"
+#include "core/localization/translation_cache_service.h"
+#include "core/platform/preferences_store.h"
 #include "core/theme/text_styles.h"
+#include "features/settings/presentation/screens/locale_screen.h"
+#include "services/locale_service.h"
+#include "support/cloud_double.h"
+#include "support/fake_connectivity_source.h"
+#include "support/run_task.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -314,6 +323,32 @@ TEST_F(KitGalleryTest, ScaffoldsRenderToPictures)
          }},
         {QStringLiteral("splash"), [](QWidget *parent) { return new SplashScreen(parent); }, 300},
     });
+}
+
+TEST_F(KitGalleryTest, LanguageScreenRendersToPicture)
+{
+    test::CloudDouble cloud;
+    ASSERT_TRUE(cloud.start());
+    QJsonArray offered;
+    for (const auto &[code, name] : {std::pair{"it", "Italiano"}, std::pair{"en", "English"},
+                                     std::pair{"de", "Deutsch"}, std::pair{"fr", "Français"},
+                                     std::pair{"pt", "Português"}})
+        offered.append(QJsonObject{{"code", code}, {"name", name}, {"isDefault", QLatin1String(code) == "it"}});
+    cloud.state().seed(QJsonObject{{"locales", offered}});
+    test::useCloudDouble(cloud);
+    serviceLocator().registerSingleton(std::make_shared<TranslationCacheService>(tempPath("translations")));
+    auto locales = std::make_shared<LocaleService>();
+    serviceLocator().registerSingleton(locales);
+    test::runTask(locales->refreshLocales());
+    PreferencesStore::platform()->setString(PreferenceKeys::locale, QStringLiteral("it"));
+    LocalizationLayer layer;
+    layer.start();
+    ASSERT_TRUE(test::waitUntil([&] { return layer.isLoaded(); }));
+
+    auto online = std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::wifi});
+    render({{QStringLiteral("locale_screen"), [online](QWidget *parent) { return new LocaleScreen(online, parent); },
+             600}});
+    Env::clear();
 }
 
 } // namespace
