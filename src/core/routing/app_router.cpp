@@ -72,8 +72,6 @@ AppRouter::~AppRouter()
         if (entry.slot)
             entry.slot->complete({});
     }
-    for (const ModalEntry &modal : m_modals)
-        modal.slot->complete({});
     if (m_held && m_held->op.slot)
         m_held->op.slot->complete({});
     for (const NavOp &op : m_queue) {
@@ -182,18 +180,36 @@ void AppRouter::handleDeepLink(const QUrl &link)
 
 bool AppRouter::pop(QVariant result)
 {
-    if (!m_modals.empty()) {
-        closeModal(m_modals.back().content, std::move(result));
+    if (!m_stack.empty() && m_stack.back().modal) {
+        closeModal(m_stack.back().screen, std::move(result));
         return true;
     }
     if (!canPop())
         return false;
     const QString popped = m_stack.back().route.routeName();
     removeTop(std::move(result));
-    m_view->revealPage(m_stack.back().screen);
-    emit didPop(popped, m_stack.back().route.routeName());
+    emit didPop(popped, currentRouteName());
     emit stackChanged();
     return true;
+}
+
+bool AppRouter::hasEntryBelow(const QWidget *widget) const
+{
+    for (std::size_t i = m_stack.size(); i-- > 0;) {
+        const QWidget *screen = m_stack[i].screen;
+        if (screen && (screen == widget || screen->isAncestorOf(widget)))
+            return i > 0;
+    }
+    return canPop();
+}
+
+const AppRouter::Entry *AppRouter::topScreenEntry() const
+{
+    for (auto it = m_stack.crbegin(); it != m_stack.crend(); ++it) {
+        if (!it->modal)
+            return &*it;
+    }
+    return nullptr;
 }
 
 void AppRouter::popUntilRouteWithName(const QString &routeName)
@@ -204,39 +220,48 @@ void AppRouter::popUntilRouteWithName(const QString &routeName)
 
 QString AppRouter::currentRouteName() const
 {
-    return m_stack.empty() ? QString() : m_stack.back().route.routeName();
+    const Entry *top = topScreenEntry();
+    return top ? top->route.routeName() : QString();
 }
 
 QStringList AppRouter::stackRouteNames() const
 {
     QStringList names;
-    for (const Entry &entry : m_stack)
-        names.append(entry.route.routeName());
+    for (const Entry &entry : m_stack) {
+        if (!entry.modal)
+            names.append(entry.route.routeName());
+    }
     return names;
 }
 
 QWidget *AppRouter::currentScreen() const
 {
-    return m_stack.empty() ? nullptr : m_stack.back().screen.data();
+    const Entry *top = topScreenEntry();
+    return top ? top->screen.data() : nullptr;
 }
 
 QCoro::Task<QVariant> AppRouter::showModal(QWidget *content, ModalStyle style, bool dismissible)
 {
     auto slot = std::make_shared<RouteResultSlot>();
-    m_modals.push_back({content, slot});
+    m_stack.push_back({PageRouteInfo(QString()), content, slot, true});
     m_view->addModal(content, style, dismissible);
+    emit stackChanged();
     co_return co_await RouteResultSlot::wait(slot);
 }
 
 void AppRouter::closeModal(QWidget *content, QVariant result)
 {
-    const auto it = std::find_if(m_modals.begin(), m_modals.end(),
-                                 [content](const ModalEntry &m) { return m.content == content; });
-    if (it == m_modals.end())
+    const auto it = std::find_if(m_stack.begin(), m_stack.end(),
+                                 [content](const Entry &e) { return e.modal && e.screen == content; });
+    if (it == m_stack.end())
         return;
     const auto slot = it->slot;
-    m_modals.erase(it);
+    // A held navigation's depth counts the entries under it.
+    if (m_held && it - m_stack.begin() < m_held->baseDepth)
+        --m_held->baseDepth;
+    m_stack.erase(it);
     m_view->removeModal(content);
+    emit stackChanged();
     slot->complete(std::move(result));
 }
 
@@ -421,8 +446,6 @@ void AppRouter::truncate(int depth)
         return;
     while (static_cast<int>(m_stack.size()) > depth)
         removeTop({});
-    if (!m_stack.empty())
-        m_view->revealPage(m_stack.back().screen);
     emit stackChanged();
 }
 
@@ -430,7 +453,10 @@ void AppRouter::removeTop(QVariant result)
 {
     Entry entry = std::move(m_stack.back());
     m_stack.pop_back();
-    m_view->removePage(entry.screen);
+    if (entry.modal)
+        m_view->removeModal(entry.screen);
+    else
+        m_view->removePage(entry.screen);
     if (entry.slot)
         entry.slot->complete(std::move(result));
 }

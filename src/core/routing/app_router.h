@@ -25,9 +25,10 @@ class NavigationResolver;
 class RouteGuard;
 class RouteResultSlot;
 
-// The root stack router: the route table with its guards, a stack of screens
-// with push, replace, pop and replace-stack, a modal layer above the screens,
-// and the deep links of the operating system.
+// The root stack router: the route table with its guards, one stack of
+// screens and modal sheets or dialogs (a screen may open above a sheet) with
+// push, replace, pop and replace-stack, and the deep links of the operating
+// system.
 class AppRouter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppRouter)
@@ -67,16 +68,22 @@ public:
     // Opens a location ("/reset-password?code=A1") by path; a location that
     // matches no route, or names a route that needs arguments, throws.
     void pushPath(const QString &location);
+    // Removes the topmost entry, a screen or a modal.
     bool pop(QVariant result = {});
     void popUntilRouteWithName(const QString &routeName);
     bool canPop() const { return m_stack.size() > 1; }
+    // Whether there is an entry under the one (screen or modal) that holds the widget.
+    bool hasEntryBelow(const QWidget *widget) const;
+    // The topmost screen's route, under any modal above it.
     QString currentRouteName() const;
+    // The screens' routes, bottom first (modals have none).
     QStringList stackRouteNames() const;
     QWidget *currentScreen() const;
     bool isIdle() const { return !m_draining && m_queue.empty(); }
 
-    // Modal sheets and dialogs above the screens; the task completes with the
-    // value given to closeModal, or null when the user dismisses it.
+    // Opens a modal sheet or dialog on top of the stack; screens pushed while it
+    // is open go above it. The task completes with the value given to
+    // closeModal, or null when it is dismissed or removed with its screens.
     QCoro::Task<QVariant> showModal(QWidget *content, ModalStyle style = ModalStyle::sheet, bool dismissible = true);
     void closeModal(QWidget *content, QVariant result = {});
 
@@ -99,17 +106,14 @@ private:
         std::shared_ptr<RouteResultSlot> slot;
     };
     struct Entry {
-        PageRouteInfo route;
-        QPointer<QWidget> screen;
+        PageRouteInfo route; // no name for a modal
+        QPointer<QWidget> screen; // the screen, or the modal's content
         std::shared_ptr<RouteResultSlot> slot;
+        bool modal = false;
     };
     struct Held {
         NavOp op;
         int baseDepth = 0;
-    };
-    struct ModalEntry {
-        QPointer<QWidget> content;
-        std::shared_ptr<RouteResultSlot> slot;
     };
 
     void enqueue(NavOp op);
@@ -124,6 +128,7 @@ private:
     void pushEntry(PageRouteInfo route, QWidget *screen, std::shared_ptr<RouteResultSlot> slot);
     void truncate(int depth);
     void removeTop(QVariant result);
+    const Entry *topScreenEntry() const;
     void showErrorPage(QWidget *page);
     void failOp(const NavOp &op, std::exception_ptr error);
     std::optional<RouteDefinition> definition(const QString &routeName) const;
@@ -134,7 +139,6 @@ private:
     std::vector<Entry> m_stack;
     std::deque<NavOp> m_queue;
     std::optional<Held> m_held;
-    std::vector<ModalEntry> m_modals;
     QList<QUrl> m_linksBeforeStart;
     bool m_started = false;
     bool m_draining = false;

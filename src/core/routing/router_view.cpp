@@ -2,145 +2,270 @@
 
 #include "core/routing/app_router.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
-#include <QStackedWidget>
 
 namespace kelvora {
 
+namespace {
+
+constexpr int slideMs = 220;
+
+// Dims and blocks everything under a modal.
+class ModalScrim final : public QWidget {
+public:
+    explicit ModalScrim(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("modalScrim")); }
+    Q_DISABLE_COPY_MOVE(ModalScrim)
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    }
+};
+
+bool canTakeTabFocus(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() && widget->isVisible() &&
+           widget->isEnabled();
+}
+
+} // namespace
+
 RouterView::RouterView(AppRouter *router, QWidget *parent)
-    : QWidget(parent), m_router(router), m_pages(new QStackedWidget(this)), m_scrim(new QWidget(this))
+    : QWidget(parent), m_router(router), m_area(new QWidget(this))
 {
     setObjectName(QStringLiteral("routerView"));
-    m_pages->setObjectName(QStringLiteral("routerPages"));
-    m_scrim->setObjectName(QStringLiteral("modalScrim"));
-    m_scrim->setAttribute(Qt::WA_StyledBackground);
-    m_scrim->setStyleSheet(QStringLiteral("#modalScrim { background-color: rgba(0, 0, 0, 110); }"));
-    m_scrim->hide();
-    m_scrim->installEventFilter(this);
+    m_area->setObjectName(QStringLiteral("routerPages"));
 }
 
 void RouterView::addPage(QWidget *page)
 {
-    m_pages->addWidget(page);
-    m_pages->setCurrentWidget(page);
-    slideIn(page, true);
-}
-
-void RouterView::revealPage(QWidget *page)
-{
-    if (m_pages->indexOf(page) < 0)
-        return;
-    m_pages->setCurrentWidget(page);
+    page->setParent(m_area);
+    page->setGeometry(m_area->rect());
+    m_layers.append({page, page, false, ModalStyle::sheet, false, {}});
+    restack();
+    slideIn(page);
 }
 
 void RouterView::removePage(QWidget *page)
 {
-    if (!page)
-        return;
-    m_pages->removeWidget(page);
-    page->hide();
-    page->deleteLater();
+    remove(page);
 }
 
 QWidget *RouterView::currentPage() const
 {
-    return m_pages->currentWidget();
+    for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it) {
+        if (!it->modal && it->widget)
+            return it->widget;
+    }
+    return nullptr;
 }
 
 void RouterView::addModal(QWidget *content, ModalStyle style, bool dismissible)
 {
-    content->setParent(m_scrim);
+    auto *scrim = new ModalScrim(m_area);
+    scrim->setGeometry(m_area->rect());
+    scrim->installEventFilter(this);
+    content->setParent(scrim);
     content->setAttribute(Qt::WA_StyledBackground);
-    m_modals.append({content, style, dismissible});
-    m_scrim->show();
-    m_scrim->raise();
-    layoutModals();
+    m_layers.append({scrim, content, true, style, dismissible, {}});
+    placeModal(m_layers.constLast());
     content->show();
-    content->raise();
-    content->setFocus();
+    restack();
+    content->setFocus(Qt::OtherFocusReason);
+    if (style != ModalStyle::dialog)
+        slideUp(content);
 }
 
 void RouterView::removeModal(QWidget *content)
 {
-    m_modals.removeIf([content](const Modal &m) { return m.content == content || !m.content; });
-    if (content) {
-        content->hide();
-        content->deleteLater();
-    }
-    m_scrim->setVisible(!m_modals.isEmpty());
-    layoutModals();
+    remove(content);
 }
 
 QWidget *RouterView::topModal() const
 {
-    for (auto it = m_modals.crbegin(); it != m_modals.crend(); ++it) {
-        if (it->content)
+    for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it) {
+        if (it->modal && it->content)
             return it->content;
     }
     return nullptr;
 }
 
+void RouterView::remove(QWidget *content)
+{
+    if (!content)
+        return;
+    const auto it = std::find_if(m_layers.begin(), m_layers.end(),
+                                 [content](const Layer &layer) { return layer.content == content; });
+    if (it == m_layers.end()) {
+        content->hide();
+        content->deleteLater();
+        return;
+    }
+    const QPointer<QWidget> widget = it->widget;
+    m_layers.erase(it);
+    // The layer that shows now takes the focus before this one goes.
+    restack();
+    if (widget) {
+        widget->hide();
+        widget->deleteLater(); // a scrim takes its content with it
+    }
+}
+
+const RouterView::Layer *RouterView::topLayer() const
+{
+    return m_layers.isEmpty() ? nullptr : &m_layers.constLast();
+}
+
+void RouterView::restack()
+{
+    // A layer whose widget went elsewhere is no layer any more.
+    for (qsizetype i = m_layers.size() - 1; i >= 0; --i) {
+        Layer &layer = m_layers[i];
+        if (layer.widget && layer.content)
+            continue;
+        if (layer.widget)
+            layer.widget->deleteLater();
+        m_layers.removeAt(i);
+    }
+    qsizetype topPage = 0;
+    for (qsizetype i = 0; i < m_layers.size(); ++i) {
+        if (!m_layers[i].modal)
+            topPage = i;
+    }
+    for (qsizetype i = topPage; i < m_layers.size(); ++i) {
+        m_layers[i].widget->show();
+        m_layers[i].widget->raise();
+    }
+
+    if (!m_layers.isEmpty()) {
+        Layer &top = m_layers.last();
+        QWidget *focus = QApplication::focusWidget();
+        const bool focusInView = focus && m_area->isAncestorOf(focus);
+        if (!(focus && top.widget->isAncestorOf(focus)) && (!focus || focusInView)) {
+            // Each layer gets back the focus it had when it is shown again.
+            for (Layer &layer : m_layers) {
+                if (focusInView && layer.widget->isAncestorOf(focus))
+                    layer.lastFocus = focus;
+            }
+            QWidget *target = top.lastFocus;
+            if (!target || !target->isVisible() || !target->isEnabled())
+                target = top.content;
+            target->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+    for (qsizetype i = 0; i < topPage; ++i)
+        m_layers[i].widget->hide();
+}
+
+void RouterView::placeModal(const Layer &layer) const
+{
+    if (!layer.widget || !layer.content)
+        return;
+    const QRect area = m_area->rect();
+    layer.widget->setGeometry(area);
+    QWidget *content = layer.content;
+    const QSize hint = content->sizeHint().expandedTo(content->minimumSizeHint());
+    switch (layer.style) {
+    case ModalStyle::fullHeightSheet:
+        content->setGeometry(0, 0, area.width(), area.height());
+        break;
+    case ModalStyle::sheet: {
+        const int height = qMin(qMax(hint.height(), 120), area.height() * 9 / 10);
+        content->setGeometry(0, area.height() - height, area.width(), height);
+        break;
+    }
+    case ModalStyle::dialog: {
+        const int w = qMin(qMax(hint.width(), area.width() * 4 / 5), area.width() - 32);
+        const int h = qMin(hint.height(), area.height() - 32);
+        content->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+        break;
+    }
+    }
+}
+
 void RouterView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_pages->setGeometry(rect());
-    m_scrim->setGeometry(rect());
-    layoutModals();
+    m_area->setGeometry(rect());
+    for (const Layer &layer : std::as_const(m_layers)) {
+        if (!layer.widget)
+            continue;
+        if (layer.modal)
+            placeModal(layer);
+        else
+            layer.widget->setGeometry(m_area->rect());
+    }
 }
 
 bool RouterView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_scrim || m_modals.isEmpty())
+    const Layer *top = topLayer();
+    if (event->type() != QEvent::MouseButtonPress || !top || !top->modal || watched != top->widget)
         return QWidget::eventFilter(watched, event);
-    const Modal &top = m_modals.constLast();
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (top.content && !top.content->geometry().contains(mouse->position().toPoint()) && top.dismissible)
-            emit modalDismissRequested(top.content);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (top->content && top->dismissible && !top->content->geometry().contains(mouse->position().toPoint()))
+        emit modalDismissRequested(top->content);
+    return true;
 }
 
 void RouterView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && !m_modals.isEmpty() && m_modals.constLast().dismissible) {
-        emit modalDismissRequested(m_modals.constLast().content);
+    const Layer *top = topLayer();
+    if (event->key() == Qt::Key_Escape && top && top->modal && top->dismissible) {
+        emit modalDismissRequested(top->content);
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void RouterView::slideIn(QWidget *page, bool fromRight)
+bool RouterView::focusNextPrevChild(bool next)
+{
+    // Tab goes round the top layer only: nothing under a sheet or a screen takes the focus.
+    const Layer *top = topLayer();
+    QWidget *focus = QApplication::focusWidget();
+    if (!top || !top->widget || !focus || !m_area->isAncestorOf(focus))
+        return QWidget::focusNextPrevChild(next);
+    QWidget *candidate = focus;
+    while (true) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == focus)
+            return true;
+        if (top->widget->isAncestorOf(candidate) && canTakeTabFocus(candidate)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}
+
+void RouterView::slideIn(QWidget *page)
 {
     if (!m_animated || !isVisible() || width() <= 0)
         return;
     auto *animation = new QPropertyAnimation(page, "pos", page);
-    animation->setDuration(220);
-    animation->setStartValue(QPoint(fromRight ? width() : -width(), 0));
+    animation->setDuration(slideMs);
+    animation->setStartValue(QPoint(width(), 0));
     animation->setEndValue(QPoint(0, 0));
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void RouterView::layoutModals()
+void RouterView::slideUp(QWidget *content)
 {
-    const QRect area = m_scrim->rect();
-    for (const Modal &modal : std::as_const(m_modals)) {
-        if (!modal.content)
-            continue;
-        const QSize hint = modal.content->sizeHint().expandedTo(modal.content->minimumSizeHint());
-        if (modal.style == ModalStyle::sheet) {
-            const int height = qMin(qMax(hint.height(), 120), area.height() * 9 / 10);
-            modal.content->setGeometry(0, area.height() - height, area.width(), height);
-        } else {
-            const int w = qMin(qMax(hint.width(), area.width() * 4 / 5), area.width() - 32);
-            const int h = qMin(hint.height(), area.height() - 32);
-            modal.content->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
-        }
-    }
+    if (!m_animated || !isVisible() || height() <= 0)
+        return;
+    auto *animation = new QPropertyAnimation(content, "pos", content);
+    animation->setDuration(slideMs);
+    animation->setStartValue(QPoint(content->x(), m_area->height()));
+    animation->setEndValue(content->pos());
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace kelvora

@@ -3,16 +3,19 @@
 #include <QPointer>
 #include <QWidget>
 
-class QStackedWidget;
-
 namespace kelvora {
 
 class AppRouter;
 
-enum class ModalStyle { sheet, dialog };
+// sheet: from the bottom, as high as its content (at most nine tenths of the
+// window); fullHeightSheet: the whole window; dialog: centred.
+enum class ModalStyle { sheet, fullHeightSheet, dialog };
 
-// The router's widget: the screen stack, and above it a layer for modal
-// sheets and dialogs that dims and blocks the screens while one is open.
+// The router's widget: one stack of layers, screens and modal sheets or
+// dialogs in the order they were opened, so that a screen can open above a
+// sheet. The topmost screen and the modals above it show; a modal dims what
+// lies under it and blocks it; everything under the topmost screen is hidden.
+// Keyboard focus stays in the top layer.
 class RouterView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RouterView)
@@ -23,12 +26,13 @@ public:
 
     void setAnimated(bool animated) { m_animated = animated; }
     void addPage(QWidget *page);
-    void revealPage(QWidget *page);
     void removePage(QWidget *page);
+    // The topmost screen.
     QWidget *currentPage() const;
 
     void addModal(QWidget *content, ModalStyle style, bool dismissible);
     void removeModal(QWidget *content);
+    // The topmost modal, whether or not a screen was opened above it.
     QWidget *topModal() const;
 
 signals:
@@ -39,21 +43,30 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    struct Modal {
-        QPointer<QWidget> content;
-        ModalStyle style;
-        bool dismissible;
+    struct Layer {
+        QPointer<QWidget> widget;  // the screen, or the modal's scrim
+        QPointer<QWidget> content; // the screen, or the modal's content
+        bool modal = false;
+        ModalStyle style = ModalStyle::sheet;
+        bool dismissible = true;
+        QPointer<QWidget> lastFocus;
     };
 
-    void slideIn(QWidget *page, bool fromRight);
-    void layoutModals();
+    void remove(QWidget *content);
+    void restack();
+    void placeModal(const Layer &layer) const;
+    const Layer *topLayer() const;
+    void slideIn(QWidget *page);
+    void slideUp(QWidget *content);
 
     QPointer<AppRouter> m_router;
-    QStackedWidget *m_pages;
-    QWidget *m_scrim;
-    QList<Modal> m_modals;
+    // Holds the layers, so that raising one never covers what the window
+    // keeps above the router (toasts).
+    QWidget *m_area;
+    QList<Layer> m_layers;
     bool m_animated = true;
 };
 

@@ -130,19 +130,38 @@ TEST_F(KitScaffoldsTest, MenuOpensOverTheWholeWindowAndLeadsToTheDestinations)
     ASSERT_TRUE(settle({HomeRoute::name, MemoriesListRoute::name, ControlBoardsEntriesListRoute::name}));
 }
 
-TEST_F(KitScaffoldsTest, GoingBackFromSettingsShowsTheMenuAgain)
+TEST_F(KitScaffoldsTest, SettingsOpensAboveTheMenuWhichStaysOpenBelowIt)
 {
     router->replaceAll({HomeRoute()});
     ASSERT_TRUE(settle({HomeRoute::name}));
     openMenu();
+    QPointer<CustomMenu> opened = menu();
     choose(QStringLiteral("menuSettings"));
     ASSERT_TRUE(settle({HomeRoute::name, SettingsRoute::name}));
-    // Its own back button.
-    auto *bar = router->currentScreen()->findChild<BaseSecondaryAppBar *>();
+    // The same menu, still in the stack under the settings screen, covered by it.
+    EXPECT_EQ(menu(), opened);
+    EXPECT_EQ(router->view()->topModal(), opened);
+    EXPECT_FALSE(opened->isVisible());
+    QWidget *settings = router->currentScreen();
+    ASSERT_TRUE(waitUntil([&] { return settings->isVisible(); }));
+    EXPECT_EQ(settings->mapTo(router->view(), QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(settings->size(), router->view()->size());
+    // Keyboard: Tab goes round the settings screen only.
+    auto *bar = settings->findChild<BaseSecondaryAppBar *>();
     ASSERT_TRUE(waitUntil([&] { return bar->isBackShown(); }));
+    bar->backButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(settings->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // Its own back button reveals the menu again, with the focus on the entry it left from.
     QTest::mouseClick(bar->backButton(), Qt::LeftButton);
     ASSERT_TRUE(settle({HomeRoute::name}));
-    ASSERT_TRUE(waitUntil([&] { return menu() && menu()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return opened && opened->isVisible(); }));
+    EXPECT_EQ(menu(), opened);
+    EXPECT_EQ(opened->geometry(), router->view()->rect());
+    EXPECT_EQ(QApplication::focusWidget(), opened->findChild<ActionListTile *>(QStringLiteral("menuSettings")));
 
     // The menu's back button closes it.
     auto *menuBar = menu()->findChild<BaseSecondaryAppBar *>();
@@ -151,6 +170,46 @@ TEST_F(KitScaffoldsTest, GoingBackFromSettingsShowsTheMenuAgain)
     QTest::mouseClick(menuBar->backButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !menu(); }));
     EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name});
+    EXPECT_FALSE(router->canPop());
+}
+
+TEST_F(KitScaffoldsTest, TabStaysInTheOpenMenuAndEscapeClosesIt)
+{
+    router->replaceAll({HomeRoute()});
+    ASSERT_TRUE(settle({HomeRoute::name}));
+    openMenu();
+    QWidget *home = router->currentScreen();
+    QStringList visited;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(menu()->isAncestorOf(focus)) << focus->objectName().toStdString();
+        EXPECT_FALSE(home->isAncestorOf(focus));
+        if (!visited.contains(focus->objectName()))
+            visited << focus->objectName();
+    }
+    // Back button, then the four entries in order, and round again.
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("backButton"), QStringLiteral("menuHomePage"),
+                                    QStringLiteral("menuControlBoards"), QStringLiteral("menuMemories"),
+                                    QStringLiteral("menuSettings")}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !menu(); }));
+    EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name});
+}
+
+TEST_F(KitScaffoldsTest, ReplacingTheWholeStackClosesAMenuUnderAScreen)
+{
+    router->replaceAll({HomeRoute()});
+    ASSERT_TRUE(settle({HomeRoute::name}));
+    openMenu();
+    choose(QStringLiteral("menuSettings"));
+    ASSERT_TRUE(settle({HomeRoute::name, SettingsRoute::name}));
+    ASSERT_NE(menu(), nullptr);
+    router->replaceAll({MemoriesListRoute()});
+    ASSERT_TRUE(settle({MemoriesListRoute::name}));
+    ASSERT_TRUE(waitUntil([&] { return !menu(); }));
+    EXPECT_EQ(router->view()->topModal(), nullptr);
+    EXPECT_TRUE(router->currentScreen()->isVisible());
 }
 
 TEST_F(KitScaffoldsTest, SecondaryBarShowsBackOnlyWhenTheRouterCanGoBack)

@@ -345,5 +345,60 @@ TEST_F(AppRouterTest, ModalLayerReturnsItsResultAndClosesBeforeScreens)
     EXPECT_EQ(router->stackRouteNames(), (QStringList{"HomeRoute", "SettingsRoute"}));
 }
 
+TEST_F(AppRouterTest, AScreenOpensAboveASheetAndGoesFirst)
+{
+    world->signedIn = true;
+    auto router = makeRouter();
+    router->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+    router->replaceAll({HomeRoute()});
+    settle(*router);
+    QWidget *home = router->currentScreen();
+
+    auto *sheet = new QLabel("sheet");
+    auto closed = router->showModal(sheet, ModalStyle::fullHeightSheet);
+    EXPECT_EQ(sheet->geometry(), router->view()->rect());
+    EXPECT_TRUE(router->canPop());
+    EXPECT_TRUE(router->hasEntryBelow(sheet));
+    EXPECT_FALSE(router->hasEntryBelow(home));
+    EXPECT_EQ(router->currentRouteName(), "HomeRoute");
+
+    router->push(SettingsRoute());
+    settle(*router);
+    EXPECT_EQ(router->stackRouteNames(), (QStringList{"HomeRoute", "SettingsRoute"}));
+    EXPECT_EQ(router->currentRouteName(), "SettingsRoute");
+    EXPECT_EQ(router->view()->topModal(), sheet);
+    EXPECT_TRUE(router->currentScreen()->isVisible());
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(home->isVisible());
+
+    // A replace takes the top screen only; the sheet stays under it.
+    router->replace(LocaleRoute());
+    settle(*router);
+    EXPECT_EQ(router->stackRouteNames(), (QStringList{"HomeRoute", "LocaleRoute"}));
+    EXPECT_FALSE(closed.isReady());
+
+    // Back: first the screen, which shows the sheet over the screen under it, then the sheet.
+    EXPECT_TRUE(router->pop());
+    EXPECT_EQ(router->stackRouteNames(), QStringList{"HomeRoute"});
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(home->isVisible());
+    EXPECT_FALSE(closed.isReady());
+    EXPECT_TRUE(router->pop(5));
+    EXPECT_EQ(test::runTask(std::move(closed)).toInt(), 5);
+    EXPECT_FALSE(router->canPop());
+
+    // Replacing the stack closes a sheet under a screen with no value.
+    auto *second = new QLabel("second");
+    auto dropped = router->showModal(second, ModalStyle::sheet);
+    router->push(SettingsRoute());
+    settle(*router);
+    router->replaceAll({MemoriesListRoute()});
+    settle(*router);
+    EXPECT_FALSE(test::runTask(std::move(dropped)).isValid());
+    EXPECT_EQ(router->view()->topModal(), nullptr);
+    EXPECT_EQ(router->stackRouteNames(), QStringList{"MemoriesListRoute"});
+}
+
 } // namespace
 } // namespace kelvora

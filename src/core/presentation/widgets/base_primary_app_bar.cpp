@@ -114,7 +114,7 @@ void BasePrimaryAppBar::showEvent(QShowEvent *event)
 
 void BasePrimaryAppBar::refresh()
 {
-    m_leading->setVisible(m_showBack && m_router && m_router->canPop());
+    m_leading->setVisible(m_showBack && m_router && m_router->hasEntryBelow(this));
 }
 
 } // namespace kelvora

@@ -42,12 +42,9 @@ void BaseSecondaryAppBar::goBack()
 
 bool BaseSecondaryAppBar::canGoBack() const
 {
-    AppRouter *router = AppRouter::of(this);
-    if (!router)
-        return false;
     // Inside a sheet, going back closes the sheet.
-    QWidget *modal = router->view()->topModal();
-    return router->canPop() || (modal && modal->isAncestorOf(this));
+    AppRouter *router = AppRouter::of(this);
+    return router && router->hasEntryBelow(this);
 }
 
 bool BaseSecondaryAppBar::isBackShown() const

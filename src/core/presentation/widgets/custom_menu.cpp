@@ -1,6 +1,5 @@
 #include "core/presentation/widgets/custom_menu.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -12,7 +11,6 @@
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/svg_picture.h"
 #include "core/routing/app_router.h"
-#include "core/utils/async.h"
 
 namespace kelvora {
 
@@ -75,7 +73,7 @@ QCoro::Task<> CustomMenu::show(QWidget *context)
     if (!router)
         co_return;
     auto *menu = new CustomMenu;
-    co_await router->showModal(menu, ModalStyle::sheet);
+    co_await router->showModal(menu, ModalStyle::fullHeightSheet);
 }
 
 void CustomMenu::navigateTo(const PageRouteInfo &route, bool replace)
@@ -83,63 +81,17 @@ void CustomMenu::navigateTo(const PageRouteInfo &route, bool replace)
     AppRouter *router = AppRouter::of(this);
     if (!router || router->currentRouteName() == route.routeName())
         return;
-    if (replace) {
-        // Going back one entry closes the menu.
+    // Going back one entry closes the menu; otherwise the screen opens above
+    // it and going back from that screen shows the menu again.
+    if (replace)
         router->pop();
-        router->push(route);
-        return;
-    }
-    // Modal sheets stay above the screens, so the menu cannot stay under the
-    // pushed screen: it closes now and opens again when going back from that
-    // screen reveals the screen it was opened on.
-    QPointer<QWidget> origin = router->currentScreen();
-    const QString pushed = route.routeName();
-    router->pop();
     router->push(route);
-    auto *watch = new QObject(router);
-    connect(router, &AppRouter::didPop, watch, [router, origin, pushed, watch](const QString &popped) {
-        if (!origin) {
-            watch->deleteLater();
-            return;
-        }
-        if (popped != pushed || router->currentScreen() != origin)
-            return;
-        watch->deleteLater();
-        runDetached(CustomMenu::show(origin));
-    });
-    connect(origin, &QObject::destroyed, watch, &QObject::deleteLater);
-}
-
-// The modal layer gives sheets at most nine tenths of the height; the menu
-// fills the whole window.
-void CustomMenu::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    fillParent();
-}
-
-void CustomMenu::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    fillParent();
-}
-
-void CustomMenu::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    fillParent();
 }
 
 void CustomMenu::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), kit::argb(0xFFDD052B));
-}
-
-void CustomMenu::fillParent()
-{
-    if (parentWidget() && geometry() != parentWidget()->rect())
-        setGeometry(parentWidget()->rect());
 }
 
 } // namespace kelvora

@@ -23,14 +23,10 @@ public:
     ActionList *list() const { return m_list; }
 
 protected:
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void navigateTo(const PageRouteInfo &route, bool replace = true);
-    void fillParent();
 
     ActionList *m_list = nullptr;
 };
