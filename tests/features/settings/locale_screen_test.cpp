@@ -39,9 +39,10 @@ using test::waitUntil;
 const QString errorKey = QStringLiteral("features.settings.presentation.screens.locale.error");
 const QString titleKey = QStringLiteral("features.settings.presentation.screens.locale.title");
 
-QJsonObject table(const QString &title)
+QJsonObject table(const QString &title, const QString &back = QStringLiteral("Back"))
 {
-    return {{"features",
+    return {{"miscellaneous", QJsonObject{{"buttons", QJsonObject{{"back", back}}}}},
+            {"features",
              QJsonObject{{"settings",
                           QJsonObject{{"presentation",
                                        QJsonObject{{"screens", QJsonObject{{"locale", QJsonObject{{"title", title}}}}}}}}}}}};
@@ -236,6 +237,8 @@ TEST_F(LocaleScreenTest, ANewLanguageIsCachedFirstThenSwitchedToAndASecondTapIsI
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_TRUE(waitUntil([&] { return shownCodes().size() == 4; }));
     QPointer<LocaleScreen> locale = screen();
+    auto *settingsBack = router->view()->findChild<QWidget *>(SettingsRoute::name)->findChild<CustomBackButton *>();
+    const QString italianBack = settingsBack->labelText();
 
     tap("en");
     EXPECT_EQ(locale->switchingTo(), std::optional<QString>("en"));
@@ -257,6 +260,9 @@ TEST_F(LocaleScreenTest, ANewLanguageIsCachedFirstThenSwitchedToAndASecondTapIsI
     EXPECT_EQ(layer->language(), "en");
     EXPECT_EQ(Translations::instance().languageCode(), "en");
     EXPECT_EQ(kelvora::tr(titleKey), "Language");
+    // The screen left open under it shows the new language.
+    EXPECT_EQ(settingsBack->labelText(), "Back");
+    EXPECT_NE(italianBack, "Back");
     EXPECT_EQ(PreferencesStore::platform()->getString(PreferenceKeys::locale), std::optional<QString>("en"));
     EXPECT_TRUE(toasts().isEmpty());
 }
@@ -321,6 +327,8 @@ TEST_F(LocaleScreenTest, AFailedDownloadKeepsTheLanguageAndTheScreenAndShowsTheE
         EXPECT_TRUE(tile("de")->isEnabled());
         EXPECT_NE(tile("it")->findChild<QWidget *>("localeCurrent"), nullptr);
         EXPECT_TRUE(screen()->appBar()->backButton()->isEnabled());
+        // The row keeps the focus it took with the tap.
+        EXPECT_EQ(QApplication::focusWidget(), tile("en"));
     }
 }
 

@@ -217,8 +217,10 @@ void LocaleScreen::close()
 
 void LocaleScreen::render()
 {
-    // The row that had the focus keeps it across the rebuild.
-    if (QWidget *focus = QApplication::focusWidget(); focus && m_list && m_list->isAncestorOf(focus))
+    // The row that had the focus keeps it across the rebuild; the row of a
+    // switch takes it back when the switch ends.
+    QWidget *focus = QApplication::focusWidget();
+    if (m_focusAfterRender.isEmpty() && focus && m_list && m_list->isAncestorOf(focus))
         m_focusAfterRender = focus->objectName();
 
     const QString current = currentLanguage();
@@ -283,6 +285,8 @@ void LocaleScreen::render()
             m_focusAfterRender.clear();
         }
     }
+    if (!m_switchingTo)
+        m_focusAfterRender.clear();
 }
 
 void LocaleScreen::retranslate()
