@@ -50,6 +50,8 @@
 #include "core/config/env.h"
 #include "core/localization/localization_layer.h"
 #include "core/localization/translation_cache_service.h"
+#include "core/localization/translations.h"
+#include "core/localization/translations_loader.h"
 #include "core/platform/preferences_store.h"
 #include "core/theme/text_styles.h"
 #include "features/settings/presentation/screens/locale_screen.h"
@@ -282,6 +284,12 @@ TEST_F(KitGalleryTest, FeedbackAndListsRenderToPictures)
 
 TEST_F(KitGalleryTest, ScaffoldsRenderToPictures)
 {
+    // The menu translates its own texts: show the shipped English ones rather than keys.
+    Translations &translations = Translations::instance();
+    const QString previousLanguage = translations.languageCode();
+    const QJsonObject previousTable = translations.table();
+    translations.setTable(QStringLiteral("en"),
+                          TranslationsLoader::loadAsset(TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
     render({
         {QStringLiteral("primary_screen"),
          [](QWidget *parent) {
@@ -323,6 +331,7 @@ TEST_F(KitGalleryTest, ScaffoldsRenderToPictures)
          }},
         {QStringLiteral("splash"), [](QWidget *parent) { return new SplashScreen(parent); }, 300},
     });
+    translations.setTable(previousLanguage, previousTable);
 }
 
 TEST_F(KitGalleryTest, LanguageScreenRendersToPicture)
