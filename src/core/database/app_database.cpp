@@ -18,6 +18,7 @@
 #include "core/database/daos/remote_dao.h"
 #include "core/database/daos/user_dao.h"
 #include "core/database/migrations/schema_migrations.h"
+#include "core/database/trigram_search.h"
 #include "core/utils/error_hooks.h"
 
 namespace kelvora {
@@ -158,6 +159,7 @@ void AppDatabase::openIfNeeded()
             if (hasTable(*connection, table))
                 connection->exec(index);
         }
+        TrigramSearch::ensure(*connection);
         m_connection = std::move(connection);
     } catch (...) {
         m_openError = std::current_exception();

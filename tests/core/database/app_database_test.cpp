@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "core/database/app_database.h"
+#include "core/database/trigram_search.h"
 #include "core/database/daos/control_board_dao.h"
 #include "core/database/daos/control_board_model_dao.h"
 #include "core/database/daos/memory_dao.h"
@@ -71,10 +72,15 @@ TEST_F(AppDatabaseTest, NewFileGetsEveryTableInOrderAtVersion16AndOneSyncRowPerK
         AppDatabase db(path);
         EXPECT_FALSE(QFile::exists(path)) << "the file is not touched before the first call";
         const QStringList tables = onWorker(db, [](SqliteConnection &c) { return test::tableNames(c); });
-        EXPECT_EQ(tables, (QStringList{"control_board_entry", "control_board_model", "user",
-                                       "control_board_entry_user_relation", "control_board_entry_model_relation",
-                                       "sync_status", "gateways", "memory_type", "memory", "remote", "remote_button",
-                                       "memory_remote_relation", "file"}));
+        EXPECT_EQ(tables.mid(0, 13),
+                  (QStringList{"control_board_entry", "control_board_model", "user", "control_board_entry_user_relation",
+                               "control_board_entry_model_relation", "sync_status", "gateways", "memory_type", "memory",
+                               "remote", "remote_button", "memory_remote_relation", "file"}));
+        // Then the search indexes, outside the versioned tables.
+        for (const QString &table : tables.mid(13))
+            EXPECT_TRUE(table.startsWith(QLatin1String(TrigramSearch::memoryNames)) ||
+                        table.startsWith(QLatin1String(TrigramSearch::remoteCodes)))
+                << table.toStdString();
         EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
         EXPECT_TRUE(syncKeys(db).isEmpty()) << "sync rows come with the first use of each store";
 

@@ -1,6 +1,7 @@
 #include "core/database/daos/memory_dao.h"
 
 #include "core/database/tables/table_writer.h"
+#include "core/database/trigram_search.h"
 
 namespace kelvora {
 
@@ -56,6 +57,22 @@ std::optional<MemoryData> MemoryDao::findOneBy(const char *column, const SqlValu
     return findOneByColumn<MemoryData>(connection(), column, value);
 }
 
+namespace {
+
+// Above this many trigram candidates a match is common enough for the ordered
+// scan to fill a page quickly; below it, checking the candidates is quicker.
+constexpr qint64 kCandidateLimit = 5000;
+
+qint64 candidateCount(SqliteConnection &c, const char *index, const QString &match)
+{
+    SqlQuery query(c, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM \"%1\" WHERE \"%1\" MATCH ? LIMIT ?)")
+                          .arg(QLatin1String(index)));
+    query.bindAll(match, kCandidateLimit);
+    query.next();
+    return query.row().integer(0);
+}
+} // namespace
+
 QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &search,
                                        const std::optional<qint64> &userId, bool remoteCodeSearch) const
 {
@@ -67,14 +84,44 @@ QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &s
     }
     if (search && !search->isEmpty()) {
         const QString pattern = likePattern(*search);
-        if (remoteCodeSearch) {
+        // Where the text is rare the trigram candidates find the rows, checked
+        // with the same LIKE as the scan; a common text is found soonest by
+        // scanning in list order.
+        const std::optional<QString> match =
+            TrigramSearch::available(connection()) ? TrigramSearch::matchQuery(*search) : std::nullopt;
+        const bool fewNames = match && candidateCount(connection(), TrigramSearch::memoryNames, *match) < kCandidateLimit;
+        const bool fewCodes = match && remoteCodeSearch &&
+                              candidateCount(connection(), TrigramSearch::remoteCodes, *match) < kCandidateLimit;
+        // The memories linked to a remote whose code matches.
+        const QString codeMatches =
+            fewCodes ? QStringLiteral("SELECT l.\"memory\" FROM \"memory_remote_relation\" l INNER JOIN \"remote\" r ON "
+                                      "r.\"id\" = l.\"remote\" WHERE l.\"remote\" IN (SELECT rowid FROM "
+                                      "\"remote_code_trigram\" WHERE \"remote_code_trigram\" MATCH ?) AND r.\"code\" LIKE ?")
+                     : QStringLiteral("SELECT l.\"memory\" FROM \"remote\" r INNER JOIN \"memory_remote_relation\" l ON "
+                                      "l.\"remote\" = r.\"id\" WHERE r.\"code\" LIKE ?");
+        const auto addCodeArgs = [&] {
+            if (fewCodes)
+                args.emplace_back(*match);
+            args.emplace_back(pattern);
+        };
+        if (fewNames && (fewCodes || !remoteCodeSearch)) {
+            conditions << QStringLiteral("m.\"id\" IN (SELECT rowid FROM \"memory_name_trigram\" WHERE "
+                                         "\"memory_name_trigram\" MATCH ?%1)")
+                              .arg(remoteCodeSearch ? QStringLiteral(" UNION ALL ") + codeMatches : QString());
+            args.emplace_back(*match);
+            if (remoteCodeSearch)
+                addCodeArgs();
+            conditions << (remoteCodeSearch ? QStringLiteral("(m.\"name\" LIKE ? OR m.\"id\" IN (%1))").arg(codeMatches)
+                                            : QStringLiteral("m.\"name\" LIKE ?"));
+            args.emplace_back(pattern);
+            if (remoteCodeSearch)
+                addCodeArgs();
+        } else if (remoteCodeSearch) {
             // One row per memory, as grouping the remote join would give, without
             // sorting every match before the page is cut.
-            conditions << QStringLiteral("(m.\"name\" LIKE ? OR m.\"id\" IN (SELECT l.\"memory\" FROM \"remote\" r "
-                                         "INNER JOIN \"memory_remote_relation\" l ON l.\"remote\" = r.\"id\" WHERE "
-                                         "r.\"code\" LIKE ?))");
+            conditions << QStringLiteral("(m.\"name\" LIKE ? OR m.\"id\" IN (%1))").arg(codeMatches);
             args.emplace_back(pattern);
-            args.emplace_back(pattern);
+            addCodeArgs();
         } else {
             conditions << QStringLiteral("m.\"name\" LIKE ?");
             args.emplace_back(pattern);
@@ -90,8 +137,9 @@ QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &s
         QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), QStringLiteral("u")) +
         QStringLiteral(" FROM \"memory\" m INNER JOIN \"memory_type\" t ON t.\"id\" = m.\"memory_type\""
                        " INNER JOIN \"user\" u ON u.\"id\" = m.\"user\" WHERE ");
+    // Equal times in id order, whichever way the rows were found (the order index ends in the id).
     SqlQuery query(connection(), head + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
-                                     serverOrder(QStringLiteral("m")) + QStringLiteral(" LIMIT ? OFFSET ?"));
+                                     serverOrder(QStringLiteral("m")) + QStringLiteral(", m.\"id\" ASC LIMIT ? OFFSET ?"));
     bindArgs(query, args);
     QList<MemoryJoined> rows;
     while (query.next())

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "core/database/app_database.h"
+#include "core/database/daos/memory_dao.h"
+#include "core/database/daos/remote_dao.h"
+#include "core/database/daos/user_dao.h"
+#include "core/database/tables/table_writer.h"
+#include "core/database/trigram_search.h"
+#include "support/database_support.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+using test::onWorker;
+
+TEST(TrigramSearchTest, MatchQueryTakesTheRunsOfThreeCharacters)
+{
+    const struct {
+        QString text;
+        std::optional<QString> match;
+    } cases[] = {
+        {QStringLiteral("ab"), std::nullopt},
+        {QStringLiteral("a_b%c"), std::nullopt},
+        {QStringLiteral("abc"), QStringLiteral("\"abc\"")},
+        {QStringLiteral("Gate 7"), QStringLiteral("\"Gate 7\"")},
+        {QStringLiteral("ab%cde_fg%hij"), QStringLiteral("\"cde\" AND \"hij\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
+        {QStringLiteral("a*b OR c"), QStringLiteral("\"a*b OR c\"")},
+        // Characters, not UTF-16 units: two emoji are no run of three.
+        {QStringLiteral("\U0001F600\U0001F600"), std::nullopt},
+        {QStringLiteral("\U0001F600\U0001F600\U0001F600"), QStringLiteral("\"\U0001F600\U0001F600\U0001F600\"")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(TrigramSearch::matchQuery(c.text), c.match);
+    }
+}
+
+// The list with the trigram indexes answers exactly what a scan answers.
+class MemorySearchTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        path = tempPath(QStringLiteral("search.sqlite"));
+        db = std::make_unique<AppDatabase>(path);
+        onWorker(*db, [](SqliteConnection &c) {
+            insertRow(c, MemoryTypeCompanion::insert(30, QStringLiteral("standard")));
+            for (const char *email : {"a@x.io", "b@x.io", "gone@x.io"})
+                insertRow(c, UserCompanion::insert(email, "F", "L", email, Role::technician));
+            const QStringList names{QStringLiteral("Gate 50%"),      QStringLiteral("Gate_A"),
+                                    QStringLiteral("garden"),        QStringLiteral("GARAGE nord"),
+                                    QStringLiteral("Café Roma"),     QStringLiteral("CAFÉ roma"),
+                                    QStringLiteral("say \"hi\" door"), QStringLiteral("emoji \U0001F600\U0001F600\U0001F600 gate"),
+                                    QStringLiteral("Σίσυφος"),       QStringLiteral("Old name"),
+                                    QStringLiteral("a*b OR c"),      QStringLiteral("Gate 12%34")};
+            const QStringList codes{QStringLiteral("ABC123"), QStringLiteral("abc999"), QStringLiteral("5000123"),
+                                    QStringLiteral("12%34"),  QStringLiteral("x_y_z"),  QStringLiteral("Gate99")};
+            qint64 n = 0;
+            for (int round = 0; round < 3; ++round) {
+                for (const QString &name : names) {
+                    ++n;
+                    MemoryCompanion memory = MemoryCompanion::insert(name + (round ? QStringLiteral(" %1").arg(round) : QString()),
+                                                                     1, 1 + n % 3);
+                    // Few distinct times: ties must come out in the same order either way.
+                    memory.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1000 + n % 4, Qt::UTC);
+                    if (n % 5 == 0)
+                        memory.updatedAtServer = std::optional(QDateTime::fromSecsSinceEpoch(1002, Qt::UTC));
+                    memory.isDeleted = n % 11 == 0;
+                    const qint64 id = insertRow(c, memory);
+                    RemoteCompanion remote = RemoteCompanion::insert(QStringLiteral("R"), codes.at(n % codes.size()), "physical");
+                    remote.isDeleted = n % 7 == 0;
+                    insertRow(c, MemoryRemoteRelationCompanion::insert(id, insertRow(c, remote)));
+                }
+            }
+            return 0;
+        });
+        MemoryDao *memories = &db->memoryDao();
+        RemoteDao *remotes = &db->remoteDao();
+        UserDao *users = &db->userDao();
+        // Edits after the indexes exist: their triggers keep them in step.
+        onWorker(*db, [=](SqliteConnection &) {
+            memories->updateLocal(10, 1, false, QStringLiteral("Renamed gate"), std::nullopt);
+            remotes->updateLocal(1, QStringLiteral("R"), QStringLiteral("zq77xy"), QString(), QStringLiteral("physical"));
+            users->deleteOne(3);
+            return 0;
+        });
+    }
+
+    // Every search, flag, owner and page, as "id name" lines.
+    QStringList listAll()
+    {
+        const QStringList searches{
+            QString(), "gar", "GAR", "Gate", "ga_e", "50%", "%", "_", "e%0", "12%34", "café", "CAFÉ", "afé r",
+            "\"hi\"", "\U0001F600\U0001F600\U0001F600", "\U0001F600", "Σίσυ", "ΣΊΣΥ", "abc", "ABC", "123", "5000123",
+            "x_y", "zq77", "Renamed", "Old name", "a*b OR", "zzz", "a", "ro", "1 2", "e 2"};
+        MemoryDao *dao = &db->memoryDao();
+        return onWorker(*db, [=](SqliteConnection &) {
+            QStringList lines;
+            for (const QString &search : searches) {
+                for (const bool codes : {false, true}) {
+                    for (const std::optional<qint64> user : {std::optional<qint64>(1), std::optional<qint64>()}) {
+                        for (const int page : {-1, 0, 1}) {
+                            QStringList ids;
+                            for (const MemoryJoined &row : dao->findAll(page, search, user, codes))
+                                ids << QString::number(row.memory.id);
+                            lines << QStringLiteral("%1|%2|%3|%4: %5")
+                                         .arg(search)
+                                         .arg(codes ? 1 : 0)
+                                         .arg(user.value_or(0))
+                                         .arg(page)
+                                         .arg(ids.join(QLatin1Char(' ')));
+                        }
+                    }
+                }
+            }
+            return lines;
+        });
+    }
+    bool indexed()
+    {
+        return onWorker(*db, [](SqliteConnection &c) { return TrigramSearch::available(c); });
+    }
+
+    QString path;
+    std::unique_ptr<AppDatabase> db;
+};
+
+TEST_F(MemorySearchTest, TrigramCandidatesGiveTheRowsAndOrderOfAScan)
+{
+    ASSERT_TRUE(indexed());
+    const QStringList withIndex = listAll();
+
+    onWorker(*db, [](SqliteConnection &c) {
+        for (const char *index : {TrigramSearch::memoryNames, TrigramSearch::remoteCodes}) {
+            c.exec(QStringLiteral("DROP TABLE \"%1\"").arg(QLatin1String(index)));
+            for (const char *trigger : {"_insert", "_delete", "_update"})
+                c.exec(QStringLiteral("DROP TRIGGER \"%1%2\"").arg(QLatin1String(index), QLatin1String(trigger)));
+        }
+        return 0;
+    });
+    ASSERT_FALSE(indexed());
+    const QStringList scanned = listAll();
+    ASSERT_EQ(withIndex.size(), scanned.size());
+    for (qsizetype i = 0; i < scanned.size(); ++i)
+        EXPECT_EQ(withIndex.at(i).toStdString(), scanned.at(i).toStdString());
+
+    // Spot checks that the comparison is not between two empty answers.
+    EXPECT_TRUE(scanned.contains(QStringLiteral("Renamed|0|0|-1: 10")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("Old name|0|0|-1: 34")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("zq77|1|0|-1: 1")));
+
+    // A file without the indexes gets them, filled, when it opens again.
+    db.reset();
+    db = std::make_unique<AppDatabase>(path);
+    ASSERT_TRUE(indexed());
+    EXPECT_EQ(listAll(), scanned);
+}
+
+} // namespace
+} // namespace kelvora
