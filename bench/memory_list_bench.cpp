@@ -60,7 +60,7 @@ QCoro::Task<std::map<QString, std::vector<double>>> measure(AppDatabase &db, int
                 const bool codes = kind.remoteCodes;
                 QElapsedTimer timer;
                 timer.start();
-                // A named task: GCC 12 mishandles capturing temporaries in co_await.
+                // Named first: g++ 12 destroys a lambda made inside co_await twice.
                 QCoro::Task<QList<MemoryJoined>> listing = db.run([dao, search, page, codes](SqliteConnection &) {
                     return dao->findAll(page, search, qint64(1), codes);
                 });

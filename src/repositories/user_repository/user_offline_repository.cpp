@@ -36,8 +36,8 @@ qint64 UserOfflineRepository::updateFromServer(AppDatabase &db, const UserApiDTO
 QCoro::Task<UserDbDTO> UserOfflineRepository::findMe() const
 {
     const std::optional<QString> email = co_await serviceLocator().get<AppService>().getCurrentUserEmail();
-    // A named task: GCC 12 destroys a capturing temporary of a co_await
-    // expression twice when the awaited task throws.
+    // Named first: g++ 12 destroys a lambda made inside a co_await expression
+    // twice, which frees its captured text twice.
     QCoro::Task<UserDbDTO> found = onAppDatabase([email](AppDatabase &db) { return findMe(db, email); });
     co_return co_await std::move(found);
 }
