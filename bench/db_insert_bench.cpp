@@ -14,6 +14,7 @@
 #include "core/database/tables/row_records.h"
 #include "core/database/tables/table_schema.h"
 #include "core/database/tables/table_writer.h"
+#include "core/database/trigram_search.h"
 
 using namespace kelvora;
 
@@ -23,10 +24,15 @@ constexpr int kRows = 100000;
 
 double rawInserts(const QString &path)
 {
+    {
+        // The same tables and search index (with its triggers) as AppDatabase makes.
+        SqliteConnection setup(path);
+        for (const TableDef &t : schemaTables(kSchemaVersion))
+            setup.exec(t.createStatement());
+        TrigramSearch::ensure(setup);
+    }
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    for (const TableDef &t : schemaTables(kSchemaVersion))
-        sqlite3_exec(db, t.createStatement().toUtf8().constData(), nullptr, nullptr, nullptr);
     QElapsedTimer timer;
     timer.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
