@@ -45,7 +45,7 @@ protected:
         KelvoraTest::SetUp();
         path = tempPath(QStringLiteral("search.sqlite"));
         db = std::make_unique<AppDatabase>(path);
-        onWorker(*db, [](SqliteConnection &c) {
+        test::runTask(db->transaction([](SqliteConnection &c) {
             insertRow(c, MemoryTypeCompanion::insert(30, QStringLiteral("standard")));
             for (const char *email : {"a@x.io", "b@x.io", "gone@x.io"})
                 insertRow(c, UserCompanion::insert(email, "F", "L", email, Role::technician));
@@ -75,7 +75,7 @@ protected:
                 }
             }
             return 0;
-        });
+        }));
         MemoryDao *memories = &db->memoryDao();
         RemoteDao *remotes = &db->remoteDao();
         UserDao *users = &db->userDao();
@@ -88,13 +88,16 @@ protected:
         });
     }
 
-    // Every search, flag, owner and page, as "id name" lines.
+    // Every search, flag, owner and page, as "search|codes|owner|page: ids" lines.
     QStringList listAll()
     {
-        const QStringList searches{
+        return listAll({
             QString(), "gar", "GAR", "Gate", "ga_e", "50%", "%", "_", "e%0", "12%34", "café", "CAFÉ", "afé r",
             "\"hi\"", "\U0001F600\U0001F600\U0001F600", "\U0001F600", "Σίσυ", "ΣΊΣΥ", "abc", "ABC", "123", "5000123",
-            "x_y", "zq77", "Renamed", "Old name", "a*b OR", "zzz", "a", "ro", "1 2", "e 2"};
+            "x_y", "zq77", "Renamed", "Old name", "a*b OR", "zzz", "a", "ro", "1 2", "e 2"});
+    }
+    QStringList listAll(const QStringList &searches)
+    {
         MemoryDao *dao = &db->memoryDao();
         return onWorker(*db, [=](SqliteConnection &) {
             QStringList lines;
@@ -118,6 +121,17 @@ protected:
             return lines;
         });
     }
+    void dropIndexes()
+    {
+        onWorker(*db, [](SqliteConnection &c) {
+            for (const char *index : {TrigramSearch::memoryNames, TrigramSearch::remoteCodes}) {
+                c.exec(QStringLiteral("DROP TABLE \"%1\"").arg(QLatin1String(index)));
+                for (const char *trigger : {"_insert", "_delete", "_update"})
+                    c.exec(QStringLiteral("DROP TRIGGER \"%1%2\"").arg(QLatin1String(index), QLatin1String(trigger)));
+            }
+            return 0;
+        });
+    }
     bool indexed()
     {
         return onWorker(*db, [](SqliteConnection &c) { return TrigramSearch::available(c); });
@@ -132,14 +146,7 @@ TEST_F(MemorySearchTest, TrigramCandidatesGiveTheRowsAndOrderOfAScan)
     ASSERT_TRUE(indexed());
     const QStringList withIndex = listAll();
 
-    onWorker(*db, [](SqliteConnection &c) {
-        for (const char *index : {TrigramSearch::memoryNames, TrigramSearch::remoteCodes}) {
-            c.exec(QStringLiteral("DROP TABLE \"%1\"").arg(QLatin1String(index)));
-            for (const char *trigger : {"_insert", "_delete", "_update"})
-                c.exec(QStringLiteral("DROP TRIGGER \"%1%2\"").arg(QLatin1String(index), QLatin1String(trigger)));
-        }
-        return 0;
-    });
+    dropIndexes();
     ASSERT_FALSE(indexed());
     const QStringList scanned = listAll();
     ASSERT_EQ(withIndex.size(), scanned.size());
@@ -156,6 +163,44 @@ TEST_F(MemorySearchTest, TrigramCandidatesGiveTheRowsAndOrderOfAScan)
     db = std::make_unique<AppDatabase>(path);
     ASSERT_TRUE(indexed());
     EXPECT_EQ(listAll(), scanned);
+}
+
+// Thousands of candidates: the list scans in order, with the few code matches
+// found through their index, or with every code checked.
+TEST_F(MemorySearchTest, CommonTextsScanInListOrderWithTheSameAnswer)
+{
+    test::runTask(db->transaction([](SqliteConnection &c) {
+        for (int n = 0; n < 5100; ++n) {
+            // A few memories match "Common" by their remote's code only.
+            const bool rare = n % 1000 == 7;
+            MemoryCompanion memory =
+                MemoryCompanion::insert((rare ? QStringLiteral("Other %1") : QStringLiteral("Common gate %1")).arg(n), 1, 1 + n % 2);
+            memory.updatedAtLocal = QDateTime::fromSecsSinceEpoch(2000 + n % 50, Qt::UTC);
+            const qint64 id = insertRow(c, memory);
+            const QString code = (rare ? QStringLiteral("Common-code %1") : QStringLiteral("CODE-%1")).arg(n);
+            insertRow(c, MemoryRemoteRelationCompanion::insert(id, insertRow(c, RemoteCompanion::insert("R", code, "physical"))));
+        }
+        return 0;
+    }));
+    // Many names, few codes; few names, many codes; many of both; few of both.
+    const QStringList searches{"Common", "mmon gate 1", "on-code", "CODE-", "E-40", "gate 7"};
+    const QStringList withIndex = listAll(searches);
+    dropIndexes();
+    const QStringList scanned = listAll(searches);
+    ASSERT_EQ(withIndex.size(), scanned.size());
+    for (qsizetype i = 0; i < scanned.size(); ++i)
+        EXPECT_EQ(withIndex.at(i).toStdString(), scanned.at(i).toStdString());
+    // "Other 7" (the 44th memory) is found by its code only.
+    const auto ids = [&](const QString &key) {
+        for (const QString &line : scanned) {
+            if (line.startsWith(key))
+                return line.mid(key.size()).split(QLatin1Char(' '));
+        }
+        return QStringList();
+    };
+    EXPECT_TRUE(ids(QStringLiteral("Common|1|0|-1: ")).contains(QStringLiteral("44")));
+    EXPECT_FALSE(ids(QStringLiteral("Common|0|0|-1: ")).contains(QStringLiteral("44")));
+    EXPECT_EQ(ids(QStringLiteral("Common|1|0|-1: ")).size(), 5100);
 }
 
 } // namespace
