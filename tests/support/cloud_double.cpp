@@ -3,6 +3,8 @@
 #include "core/config/env.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/utils/async.h"
+#include "support/cloud_relay.h"
 
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -126,9 +128,10 @@ struct CloudDouble::Connection final : QObject {
     bool busy = false;
 };
 
-CloudDouble::CloudDouble(QObject *parent) : QObject(parent)
+CloudDouble::CloudDouble(QObject *parent) : QObject(parent), m_relay(std::make_shared<CloudRelay>())
 {
     addStandardRoutes();
+    addRelayRoutes();
 }
 
 CloudDouble::~CloudDouble()
@@ -176,14 +179,23 @@ QString CloudDouble::baseUrl() const
 
 void CloudDouble::addRoute(const QByteArray &method, const QString &pattern, Handler handler)
 {
-    const QStringList segments = segmentsOf(pattern);
-    for (Route &route : m_routes) {
-        if (route.method == method && route.segments == segments) {
-            route.handler = std::move(handler);
+    addAnyRoute({method, segmentsOf(pattern), std::move(handler), {}});
+}
+
+void CloudDouble::addAsyncRoute(const QByteArray &method, const QString &pattern, AsyncHandler handler)
+{
+    addAnyRoute({method, segmentsOf(pattern), {}, std::move(handler)});
+}
+
+void CloudDouble::addAnyRoute(Route route)
+{
+    for (Route &existing : m_routes) {
+        if (existing.method == route.method && existing.segments == route.segments) {
+            existing = std::move(route);
             return;
         }
     }
-    m_routes.push_back({method, segments, std::move(handler)});
+    m_routes.push_back(std::move(route));
 }
 
 void CloudDouble::setFault(const QByteArray &method, const QString &pattern, CloudFault fault)
@@ -289,6 +301,10 @@ void CloudDouble::answer(Connection *connection, CloudRequest request, bool clos
         }
         if (!found) {
             response = CloudResponse::error(404, QStringLiteral("Not Found"));
+        } else if (found->asyncHandler) {
+            connection->busy = true;
+            runDetached(answerLater(this, connection, found->asyncHandler, std::move(request), fault, close));
+            return;
         } else {
             try {
                 response = found->handler(request);
@@ -297,7 +313,31 @@ void CloudDouble::answer(Connection *connection, CloudRequest request, bool clos
             }
         }
     }
+    finish(connection, response, fault, close);
+}
 
+QCoro::Task<> CloudDouble::answerLater(QPointer<CloudDouble> self, QPointer<Connection> connection,
+                                       AsyncHandler handler, CloudRequest request, std::optional<CloudFault> fault,
+                                       bool close)
+{
+    CloudResponse response;
+    try {
+        response = co_await handler(std::move(request));
+    } catch (const std::exception &error) {
+        response = CloudResponse::error(500, QString::fromUtf8(error.what()));
+    }
+    // The double may have stopped, or the client hung up, while the handler ran.
+    if (!self || !connection)
+        co_return;
+    connection->busy = false;
+    self->finish(connection, response, fault, close);
+    if (!connection->busy)
+        self->readFrom(connection);
+}
+
+void CloudDouble::finish(Connection *connection, const CloudResponse &response, std::optional<CloudFault> fault,
+                         bool close)
+{
     const bool cutOff = fault && fault->cutOff;
     if (fault && fault->delay.count() > 0) {
         connection->busy = true;

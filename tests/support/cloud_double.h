@@ -12,8 +12,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrlQuery>
+#include <QCoroTask>
 
 class QTcpServer;
 class QTcpSocket;
@@ -23,6 +25,8 @@ class ApiClient;
 }
 
 namespace kelvora::test {
+
+class CloudRelay;
 
 // One request as the cloud double received it.
 struct CloudRequest {
@@ -78,6 +82,8 @@ struct CloudState {
 class CloudDouble final : public QObject {
 public:
     using Handler = std::function<CloudResponse(const CloudRequest &)>;
+    // Answers when its task completes; later requests on the same connection wait.
+    using AsyncHandler = std::function<QCoro::Task<CloudResponse>(CloudRequest)>;
 
     explicit CloudDouble(QObject *parent = nullptr);
     ~CloudDouble() override;
@@ -93,11 +99,14 @@ public:
     // Path segments written {name} match any one segment. A route added again
     // for the same method and pattern replaces the earlier one.
     void addRoute(const QByteArray &method, const QString &pattern, Handler handler);
+    void addAsyncRoute(const QByteArray &method, const QString &pattern, AsyncHandler handler);
     // The pattern is matched like a route's ("/translations/{tag}" or "/translations/en").
     void setFault(const QByteArray &method, const QString &pattern, CloudFault fault);
     void clearFaults();
 
     CloudState &state() { return m_state; }
+    // The board command relay and the gateways behind it.
+    CloudRelay &relay() { return *m_relay; }
     const QList<CloudRequest> &requests() const { return m_requests; }
     QList<CloudRequest> requestsTo(const QByteArray &method, const QString &path) const;
     void clearRequests() { m_requests.clear(); }
@@ -107,6 +116,7 @@ private:
         QByteArray method;
         QStringList segments;
         Handler handler;
+        AsyncHandler asyncHandler;
     };
     struct Fault {
         QByteArray method;
@@ -116,12 +126,18 @@ private:
     struct Connection;
 
     void addStandardRoutes();
+    void addRelayRoutes();
+    void addAnyRoute(Route route);
     void accept();
     void readFrom(Connection *connection);
     void answer(Connection *connection, CloudRequest request, bool close);
+    void finish(Connection *connection, const CloudResponse &response, std::optional<CloudFault> fault, bool close);
+    static QCoro::Task<> answerLater(QPointer<CloudDouble> self, QPointer<Connection> connection, AsyncHandler handler,
+                                     CloudRequest request, std::optional<CloudFault> fault, bool close);
     void respond(Connection *connection, const CloudResponse &response, bool cutOff, bool close);
 
     CloudState m_state;
+    std::shared_ptr<CloudRelay> m_relay;
     QTcpServer *m_server = nullptr;
     std::vector<Route> m_routes;
     std::vector<Fault> m_faults;

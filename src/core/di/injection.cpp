@@ -11,6 +11,7 @@
 #include "services/app_service.h"
 #include "services/bluetooth_service.h"
 #include "services/locale_service.h"
+#include "services/mqtt_service.h"
 
 namespace kelvora {
 
@@ -37,6 +38,7 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<BluetoothService>([bluetooth] { return bluetooth; });
 
     locator.registerLazySingleton<LocaleService>([] { return std::make_shared<LocaleService>(); });
+    locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
 }
 } // namespace
 

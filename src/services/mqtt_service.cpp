@@ -1,0 +1,42 @@
+#include "services/mqtt_service.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+#include "models/api/json_record_error.h"
+#include "models/mqtt/mqtt_keys.h"
+#include "repositories/mqtt_repository/mqtt_repository.h"
+
+namespace kelvora {
+
+Q_LOGGING_CATEGORY(lcMqtt, "kelvora.mqtt", QtFatalMsg)
+
+namespace {
+QString compact(const QJsonObject &json)
+{
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+} // namespace
+
+QCoro::Task<> MqttService::publish(MqttApiRequest request)
+{
+    qCDebug(lcMqtt).noquote() << "Publishing MQTT message:" << compact(request.toLogJson());
+    co_await MqttRepository::publish(std::move(request));
+}
+
+QCoro::Task<QJsonObject> MqttService::receive(MqttApiRequest request)
+{
+    qCDebug(lcMqtt).noquote() << "Receiving MQTT message with request:" << compact(request.toLogJson());
+    QJsonObject reply = co_await MqttRepository::receive(std::move(request));
+    qCDebug(lcMqtt).noquote() << "Received MQTT message:" << compact(maskMqttSecrets(reply));
+    co_return reply;
+}
+
+void MqttService::checkReplyDevice(const char *record, const QString &deviceId, const QString &replyId)
+{
+    if (replyId != deviceId)
+        throw JsonRecordError(QLatin1String(record), QString(MqttKeys::id),
+                              QStringLiteral("the reply names another device"));
+}
+
+} // namespace kelvora
