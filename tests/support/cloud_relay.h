@@ -12,10 +12,11 @@
 namespace kelvora::test {
 
 // The cloud's board command relay: the gateways it reaches, each with its
-// board. A command on "devices/{id}/{command}" goes to gateway id; a received
-// command answers with the board's reply, a published one with an empty object
-// once the gateway has taken it (as a broker, it does not tell whether anyone
-// listened). A received command that no gateway answers ends in 504.
+// board. A command on "devices/{id}/{command}" goes to gateway id. A received
+// command answers with the board's reply, or 504 when no gateway or board
+// answers; a published one answers with an empty object, also when nobody
+// listens (a broker does not tell). A body or message the relay could not
+// route or the gateway could not carry out is refused with 400.
 class CloudRelay final {
 public:
     // Attaches a board behind a gateway (a new one replaces the old).
