@@ -21,6 +21,16 @@ QStringList segmentsOf(const QString &path)
     return path.split(u'/', Qt::SkipEmptyParts);
 }
 
+// Segments of a path as sent, each decoded on its own: an escaped "/" stays
+// inside its segment.
+QStringList decodedSegmentsOf(const QString &rawPath)
+{
+    QStringList segments = segmentsOf(rawPath);
+    for (QString &segment : segments)
+        segment = QUrl::fromPercentEncoding(segment.toUtf8());
+    return segments;
+}
+
 // Matches a path against a pattern; fills the {name} values when given.
 bool matches(const QStringList &pattern, const QStringList &path, QHash<QString, QString> *params = nullptr)
 {
@@ -117,6 +127,33 @@ void CloudState::seed(const QJsonObject &data)
         translations.insert(it.key(), it.value().toObject());
     if (data.contains(QStringLiteral("locales")))
         locales = data.value(QStringLiteral("locales")).toArray();
+    const std::pair<const char *, QList<QJsonObject> *> lists[] = {
+        {"users", &users},
+        {"controlBoardModels", &controlBoardModels},
+        {"gateways", &gateways},
+        {"controlBoardEntries", &controlBoardEntries},
+        {"memoryTypes", &memoryTypes},
+        {"remotes", &remotes},
+        {"memories", &memories},
+    };
+    for (const auto &[name, list] : lists) {
+        if (!data.contains(QLatin1String(name)))
+            continue;
+        list->clear();
+        for (const QJsonValue &record : data.value(QLatin1String(name)).toArray())
+            list->append(record.toObject());
+    }
+    if (data.contains(QStringLiteral("currentUser")))
+        currentUser = data.value(QStringLiteral("currentUser")).toString();
+}
+
+QJsonObject *CloudState::find(QList<QJsonObject> &records, const QString &documentId)
+{
+    for (QJsonObject &record : records) {
+        if (record.value(QStringLiteral("documentId")).toString() == documentId)
+            return &record;
+    }
+    return nullptr;
 }
 
 // One client connection: the bytes not yet parsed, and whether an answer is
@@ -263,6 +300,7 @@ void CloudDouble::readFrom(Connection *connection)
 
         const QUrl target(QStringLiteral("http://127.0.0.1") + QString::fromLatin1(requestLine[1]));
         request.path = target.path(QUrl::FullyDecoded);
+        request.rawPath = target.path(QUrl::FullyEncoded);
         request.query = QUrlQuery(target.query(QUrl::FullyEncoded));
         const bool close = request.headers.value("connection").toLower() == "close" || requestLine[2] == "HTTP/1.0";
         m_requests.append(request);
@@ -272,7 +310,7 @@ void CloudDouble::readFrom(Connection *connection)
 
 void CloudDouble::answer(Connection *connection, CloudRequest request, bool close)
 {
-    const QStringList path = segmentsOf(request.path);
+    const QStringList path = decodedSegmentsOf(request.rawPath);
     std::optional<CloudFault> fault;
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (it->method == request.method && matches(it->segments, path)) {

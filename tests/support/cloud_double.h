@@ -31,7 +31,8 @@ class CloudRelay;
 // One request as the cloud double received it.
 struct CloudRequest {
     QByteArray method;
-    QString path; // decoded, without the query
+    QString path;    // decoded, without the query
+    QString rawPath; // as sent, percent escapes kept
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
@@ -73,8 +74,28 @@ struct CloudState {
     QHash<QString, QJsonObject> translations; // by language tag
     QJsonArray locales;                       // [{"code", "name", "isDefault"}]
 
-    // Merges a seed: {"translations": {tag: table}, "locales": [...]}.
+    // Entity records in their full JSON form, in list order. Board models
+    // also carry "createdAt" and "updatedAt" (their list form shows them).
+    QList<QJsonObject> users;
+    QList<QJsonObject> controlBoardModels;
+    QList<QJsonObject> gateways;
+    QList<QJsonObject> controlBoardEntries;
+    QList<QJsonObject> memoryTypes;
+    QList<QJsonObject> remotes;
+    QList<QJsonObject> memories;
+    // Document id of the account the calls are made for ("me", the owner of
+    // what is created); empty: no signed-in account.
+    QString currentUser;
+    // Server ids given to new records; document ids are "doc-" and the id.
+    qint64 nextId = 1000;
+
+    // Merges a seed: {"translations": {tag: table}, "locales": [...]}, and
+    // the entity lists under the names above ("users", "memories", ...), which
+    // replace the held ones, and "currentUser".
     void seed(const QJsonObject &data);
+
+    // The record of a list with this document id, or null.
+    static QJsonObject *find(QList<QJsonObject> &records, const QString &documentId);
 };
 
 // The cloud service for tests: a real HTTP/1.1 server on 127.0.0.1 with a

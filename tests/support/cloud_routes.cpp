@@ -1,9 +1,193 @@
 #include "support/cloud_double.h"
 
+#include <stdexcept>
+
+#include <QDateTime>
+
 namespace kelvora::test {
 
+namespace {
+
+// Thrown by a handler to answer with this status and message.
+struct CloudRefusal : std::runtime_error {
+    CloudRefusal(int status, const QString &message) : std::runtime_error(message.toStdString()), status(status) {}
+    int status;
+};
+
+[[noreturn]] void refuse(int status, const QString &message)
+{
+    throw CloudRefusal(status, message);
+}
+
+CloudDouble::Handler refusing(CloudDouble::Handler handler)
+{
+    return [handler = std::move(handler)](const CloudRequest &request) {
+        try {
+            return handler(request);
+        } catch (const CloudRefusal &refusal) {
+            return CloudResponse::error(refusal.status, QString::fromStdString(refusal.what()));
+        }
+    };
+}
+
+QString now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QJsonObject only(const QJsonObject &record, std::initializer_list<const char *> keys)
+{
+    QJsonObject projected;
+    for (const char *key : keys)
+        projected.insert(QLatin1String(key), record.value(QLatin1String(key)));
+    return projected;
+}
+
+QJsonObject userRelation(const QJsonObject &user)
+{
+    return only(user, {"id", "documentId", "firstname", "lastname", "email", "role", "createdAt", "updatedAt"});
+}
+
+QJsonObject modelRelation(const QJsonObject &model)
+{
+    return only(model, {"id", "documentId", "externalCode", "name"});
+}
+
+QJsonObject *findBy(QList<QJsonObject> &records, const char *key, const QString &value)
+{
+    for (QJsonObject &record : records) {
+        if (record.value(QLatin1String(key)).toString() == value)
+            return &record;
+    }
+    return nullptr;
+}
+
+QJsonObject &existing(QList<QJsonObject> &records, const QString &documentId, const QString &what)
+{
+    QJsonObject *record = CloudState::find(records, documentId);
+    if (!record)
+        refuse(404, what + QStringLiteral(" not found"));
+    return *record;
+}
+
+// The request body as an object, checked key by key.
+class Body {
+public:
+    explicit Body(const CloudRequest &request)
+    {
+        const QJsonValue json = request.json();
+        if (!json.isObject())
+            refuse(400, QStringLiteral("The body must be a JSON object"));
+        m_json = json.toObject();
+    }
+
+    QString text(const char *key) const
+    {
+        const QJsonValue value = m_json.value(QLatin1String(key));
+        if (!value.isString())
+            refuse(400, QStringLiteral("%1 must be a string").arg(QLatin1String(key)));
+        return value.toString();
+    }
+    // A text or null (absent counts as null).
+    QJsonValue optionalText(const char *key) const
+    {
+        const QJsonValue value = m_json.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            return QJsonValue::Null;
+        return text(key);
+    }
+    bool boolean(const char *key) const
+    {
+        const QJsonValue value = m_json.value(QLatin1String(key));
+        if (!value.isBool())
+            refuse(400, QStringLiteral("%1 must be a boolean").arg(QLatin1String(key)));
+        return value.toBool();
+    }
+    int integer(const char *key) const
+    {
+        const QJsonValue value = m_json.value(QLatin1String(key));
+        if (!value.isDouble() || value.toDouble() != static_cast<double>(value.toInt()))
+            refuse(400, QStringLiteral("%1 must be an integer").arg(QLatin1String(key)));
+        return value.toInt();
+    }
+    // A list of objects, or nullopt when absent or null.
+    std::optional<QList<Body>> optionalObjects(const char *key) const
+    {
+        const QJsonValue value = m_json.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        if (!value.isArray())
+            refuse(400, QStringLiteral("%1 must be an array").arg(QLatin1String(key)));
+        QList<Body> items;
+        for (const QJsonValue &item : value.toArray()) {
+            if (!item.isObject())
+                refuse(400, QStringLiteral("%1 must hold objects").arg(QLatin1String(key)));
+            items.append(Body(item.toObject()));
+        }
+        return items;
+    }
+
+private:
+    explicit Body(QJsonObject json) : m_json(std::move(json)) {}
+    QJsonObject m_json;
+};
+
+// A list answer: "offset" is the page index, "limit" the page size (10 when
+// absent), "ts" keeps records updated at or after it, "search" those whose
+// searched key contains it (case ignored). Other keys are ignored.
+CloudResponse page(const QList<QJsonObject> &records, const CloudRequest &request, const char *searchKey,
+                   const std::function<QJsonObject(const QJsonObject &)> &project)
+{
+    const auto number = [&](const QString &key, qint64 fallback, qint64 minimum) {
+        if (!request.query.hasQueryItem(key))
+            return fallback;
+        bool ok = false;
+        const qint64 value = request.queryValue(key).toLongLong(&ok);
+        if (!ok || value < minimum)
+            refuse(400, QStringLiteral("%1 must be an integer of at least %2").arg(key).arg(minimum));
+        return value;
+    };
+    const qint64 offset = number(QStringLiteral("offset"), 0, 0);
+    const qint64 limit = number(QStringLiteral("limit"), 10, 1);
+
+    std::optional<QDateTime> since;
+    if (request.query.hasQueryItem(QStringLiteral("ts"))) {
+        // The client's form: "2025-04-22 14:03:08.000Z".
+        QString text = request.queryValue(QStringLiteral("ts"));
+        text.replace(u' ', u'T');
+        since = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!since->isValid())
+            refuse(400, QStringLiteral("ts must be a date-time"));
+    }
+    const QString search = request.queryValue(QStringLiteral("search"));
+
+    QJsonArray matching;
+    for (const QJsonObject &record : records) {
+        if (since && QDateTime::fromString(record.value(QStringLiteral("updatedAt")).toString(), Qt::ISODateWithMs) <
+                         *since)
+            continue;
+        if (!search.isEmpty() &&
+            !record.value(QLatin1String(searchKey)).toString().contains(search, Qt::CaseInsensitive))
+            continue;
+        matching.append(project(record));
+    }
+    QJsonArray data;
+    for (qint64 i = offset * limit; i < matching.size() && i < (offset + 1) * limit; ++i)
+        data.append(matching[i]);
+    return CloudResponse::json(QJsonObject{
+        {"data", data},
+        {"pagination", QJsonObject{{"total", matching.size()},
+                                   {"limit", limit},
+                                   {"offset", offset},
+                                   {"isLastPage", (offset + 1) * limit >= matching.size()}}},
+    });
+}
+
+} // namespace
+
 // The service's endpoints. Add one with its method, its path (segments in
-// braces are parameters) and a handler over m_state.
+// braces are parameters) and a handler over m_state; a handler refuses a call
+// by throwing CloudRefusal (refuse()).
 void CloudDouble::addStandardRoutes()
 {
     addRoute("GET", "/translations/{tag}", [this](const CloudRequest &request) {
@@ -14,6 +198,211 @@ void CloudDouble::addStandardRoutes()
     });
 
     addRoute("GET", "/i18n/locales", [this](const CloudRequest &) { return CloudResponse::json(m_state.locales); });
+
+    const auto signedIn = [this]() -> QJsonObject & {
+        QJsonObject *user = m_state.currentUser.isEmpty() ? nullptr : CloudState::find(m_state.users, m_state.currentUser);
+        if (!user)
+            refuse(401, QStringLiteral("Missing or invalid credentials"));
+        return *user;
+    };
+    // Ids and dates of a new record.
+    const auto created = [this](QJsonObject record) {
+        const qint64 id = m_state.nextId++;
+        record.insert("id", id);
+        record.insert("documentId", QStringLiteral("doc-%1").arg(id));
+        record.insert("createdAt", now());
+        record.insert("updatedAt", now());
+        return record;
+    };
+
+    // Board models.
+    addRoute("GET", "/control-board-models", refusing([this](const CloudRequest &request) {
+                 return page(m_state.controlBoardModels, request, "name", [](const QJsonObject &model) {
+                     return only(model, {"id", "documentId", "externalCode", "name", "createdAt", "updatedAt"});
+                 });
+             }));
+    addRoute("GET", "/control-board-models/board-id/{boardId}", refusing([this](const CloudRequest &request) {
+                 const QJsonObject *model =
+                     findBy(m_state.controlBoardModels, "externalCode", request.params.value("boardId"));
+                 if (!model)
+                     refuse(404, QStringLiteral("Control board model not found"));
+                 return CloudResponse::json(only(*model, {"id", "documentId", "externalCode", "name", "settings"}));
+             }));
+
+    // Gateways; "search" looks in the gateway id.
+    addRoute("GET", "/gateways", refusing([this](const CloudRequest &request) {
+                 return page(m_state.gateways, request, "gatewayId", [](const QJsonObject &gateway) { return gateway; });
+             }));
+
+    // Board entries: the list shows them without gateway, configuration and
+    // firmware version; new ones belong to the signed-in account.
+    addRoute("GET", "/control-board-entries", refusing([this](const CloudRequest &request) {
+                 return page(m_state.controlBoardEntries, request, "name", [](const QJsonObject &entry) {
+                     return only(entry, {"id", "documentId", "name", "address", "createdAt", "updatedAt", "isDeleted",
+                                         "user", "controlBoardModel"});
+                 });
+             }));
+    addRoute("GET", "/control-board-entries/{documentId}", refusing([this](const CloudRequest &request) {
+                 return CloudResponse::json(
+                     existing(m_state.controlBoardEntries, request.params.value("documentId"), "Control board entry"));
+             }));
+    addRoute("POST", "/control-board-entries", refusing([this, signedIn, created](const CloudRequest &request) {
+                 const Body body(request);
+                 const QJsonObject &user = signedIn();
+                 const QString code = body.text("controlBoardModel");
+                 const QJsonObject *model = findBy(m_state.controlBoardModels, "externalCode", code);
+                 if (!model)
+                     refuse(400, QStringLiteral("Unknown control board model ") + code);
+                 QJsonValue gateway = QJsonValue::Null;
+                 if (const QJsonValue gatewayId = body.optionalText("gatewayId"); gatewayId.isString()) {
+                     const QJsonObject *found = findBy(m_state.gateways, "gatewayId", gatewayId.toString());
+                     if (!found)
+                         refuse(400, QStringLiteral("Unknown gateway ") + gatewayId.toString());
+                     gateway = *found;
+                 }
+                 const QJsonObject entry = created(QJsonObject{
+                     {"name", body.text("name")},
+                     {"address", body.text("address")},
+                     {"isDeleted", false},
+                     {"user", userRelation(user)},
+                     {"controlBoardModel", modelRelation(*model)},
+                     {"gateway", gateway},
+                     {"configuration", body.text("configuration")},
+                     {"firmwareVersion", body.text("firmwareVersion")},
+                 });
+                 m_state.controlBoardEntries.append(entry);
+                 return CloudResponse::json(entry, 201);
+             }));
+    addRoute("PUT", "/control-board-entries/{documentId}", refusing([this](const CloudRequest &request) {
+                 const QString documentId = request.params.value("documentId");
+                 QJsonObject &entry = existing(m_state.controlBoardEntries, documentId, "Control board entry");
+                 const Body body(request);
+                 if (body.text("id") != documentId)
+                     refuse(400, QStringLiteral("id must match the path"));
+                 entry.insert("name", body.text("name"));
+                 entry.insert("address", body.text("address"));
+                 entry.insert("isDeleted", body.boolean("isDeleted"));
+                 entry.insert("updatedAt", now());
+                 return CloudResponse::json(entry);
+             }));
+
+    // Memory types and remotes.
+    addRoute("GET", "/memory-types", refusing([this](const CloudRequest &request) {
+                 return page(m_state.memoryTypes, request, "type", [](const QJsonObject &type) { return type; });
+             }));
+    addRoute("GET", "/remotes", refusing([this](const CloudRequest &request) {
+                 return page(m_state.remotes, request, "name", [](const QJsonObject &remote) { return remote; });
+             }));
+    addRoute("POST", "/remotes/create-virtual", refusing([this, created](const CloudRequest &request) {
+                 const int count = Body(request).integer("count");
+                 if (count < 1 || count > 100)
+                     refuse(400, QStringLiteral("count must be between 1 and 100"));
+                 QJsonArray made;
+                 for (int i = 0; i < count; ++i) {
+                     const QJsonObject remote = created(QJsonObject{
+                         {"name", QStringLiteral("Virtual %1").arg(m_state.nextId)},
+                         {"code", QString::number(0x800000 + m_state.nextId)},
+                         {"counter", "0"},
+                         {"type", "virtual"},
+                         {"remoteButtons", QJsonArray()},
+                     });
+                     m_state.remotes.append(remote);
+                     made.append(remote);
+                 }
+                 return CloudResponse::json(made, 201);
+             }));
+
+    // Memories carry their type, owner and remotes in full; a memory's
+    // remotes are upserted: those with an id are updated, the others made.
+    const auto upsertRemotes = [this, created](const QList<Body> &items) {
+        QJsonArray remotes;
+        for (const Body &item : items) {
+            QJsonArray buttons;
+            for (const Body &button : item.optionalObjects("buttons").value_or(QList<Body>()))
+                buttons.append(created(QJsonObject{{"order", button.integer("order")},
+                                                   {"channel", button.integer("channel")}}));
+            const QString type = item.text("type");
+            if (type != u"virtual" && type != u"physical")
+                refuse(400, QStringLiteral("Unknown remote type ") + type);
+            QJsonObject values{{"name", item.text("name")},
+                               {"code", item.text("code")},
+                               {"counter", item.optionalText("counter")},
+                               {"type", type},
+                               {"remoteButtons", buttons}};
+            const QJsonValue id = item.optionalText("id");
+            if (id.isString()) {
+                QJsonObject &remote = existing(m_state.remotes, id.toString(), "Remote");
+                for (auto it = values.begin(); it != values.end(); ++it)
+                    remote.insert(it.key(), it.value());
+                remote.insert("updatedAt", now());
+                remotes.append(remote);
+            } else {
+                const QJsonObject remote = created(values);
+                m_state.remotes.append(remote);
+                remotes.append(remote);
+            }
+        }
+        return remotes;
+    };
+    addRoute("GET", "/memories", refusing([this](const CloudRequest &request) {
+                 return page(m_state.memories, request, "name", [](const QJsonObject &memory) {
+                     return only(memory,
+                                 {"id", "documentId", "name", "address", "isBlocked", "memoryType", "createdAt", "updatedAt"});
+                 });
+             }));
+    addRoute("GET", "/memories/{documentId}", refusing([this](const CloudRequest &request) {
+                 return CloudResponse::json(existing(m_state.memories, request.params.value("documentId"), "Memory"));
+             }));
+    addRoute("POST", "/memories", refusing([this, signedIn, created, upsertRemotes](const CloudRequest &request) {
+                 const Body body(request);
+                 const QJsonObject &user = signedIn();
+                 const QString typeId = body.text("memoryType");
+                 const QJsonObject *type = CloudState::find(m_state.memoryTypes, typeId);
+                 if (!type)
+                     refuse(400, QStringLiteral("Unknown memory type ") + typeId);
+                 const QJsonObject memory = created(QJsonObject{
+                     {"name", body.text("name")},
+                     {"address", body.optionalText("address")},
+                     {"memoryType", *type},
+                     {"user", user},
+                     {"remotes", upsertRemotes(body.optionalObjects("remotes").value_or(QList<Body>()))},
+                     {"isDeleted", false},
+                     {"isBlocked", body.boolean("isBlocked")},
+                 });
+                 m_state.memories.append(memory);
+                 return CloudResponse::json(memory, 201);
+             }));
+    addRoute("PUT", "/memories/{documentId}", refusing([this, upsertRemotes](const CloudRequest &request) {
+                 const QString documentId = request.params.value("documentId");
+                 QJsonObject &memory = existing(m_state.memories, documentId, "Memory");
+                 const Body body(request);
+                 if (body.text("id") != documentId)
+                     refuse(400, QStringLiteral("id must match the path"));
+                 memory.insert("name", body.text("name"));
+                 memory.insert("address", body.optionalText("address"));
+                 memory.insert("isDeleted", body.boolean("isDeleted"));
+                 memory.insert("isBlocked", body.boolean("isBlocked"));
+                 if (const auto remotes = body.optionalObjects("remotes"))
+                     memory.insert("remotes", upsertRemotes(*remotes));
+                 memory.insert("updatedAt", now());
+                 return CloudResponse::json(memory);
+             }));
+
+    // Accounts. Deleting "me" takes the account's memories and board entries with it.
+    addRoute("GET", "/users/{documentId}", refusing([this](const CloudRequest &request) {
+                 return CloudResponse::json(existing(m_state.users, request.params.value("documentId"), "User"));
+             }));
+    addRoute("DELETE", "/users/me", refusing([this, signedIn](const CloudRequest &) {
+                 const QJsonObject user = signedIn();
+                 const auto ownedBy = [&](const QJsonObject &record) {
+                     return record.value("user").toObject().value("documentId") == user.value("documentId");
+                 };
+                 m_state.memories.removeIf(ownedBy);
+                 m_state.controlBoardEntries.removeIf(ownedBy);
+                 m_state.users.removeIf([&](const QJsonObject &record) { return record == user; });
+                 m_state.currentUser.clear();
+                 return CloudResponse::json(userRelation(user));
+             }));
 }
 
 } // namespace kelvora::test

@@ -10,6 +10,7 @@
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "services/app_service.h"
 #include "services/bluetooth_service.h"
+#include "services/gateway_service.h"
 #include "services/locale_service.h"
 #include "services/mqtt_service.h"
 
@@ -37,6 +38,7 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     std::shared_ptr<BluetoothService> bluetooth = co_await BluetoothService::initialize(variant);
     locator.registerLazySingleton<BluetoothService>([bluetooth] { return bluetooth; });
 
+    locator.registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
     locator.registerLazySingleton<LocaleService>([] { return std::make_shared<LocaleService>(); });
     locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
 }

@@ -1,0 +1,25 @@
+#include "repositories/control_board_model_repository/control_board_model_online_repository.h"
+
+#include "repositories/control_board_model_repository/control_board_model_abstract_repository.h"
+#include "repositories/control_board_model_repository/control_board_model_offline_repository.h"
+
+namespace kelvora {
+
+static_assert(ControlBoardModelAbstractRepository<ControlBoardModelOnlineRepository>);
+static_assert(ControlBoardModelAbstractRepository<ControlBoardModelOfflineRepository>);
+
+QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>>
+ControlBoardModelOnlineRepository::findAll(FindAllRequest request) const
+{
+    co_return pageOf<ControlBoardModelSimpleApiDTO>(
+        co_await get(QStringLiteral("/control-board-models"), request.toJson()));
+}
+
+QCoro::Task<ControlBoardModelApiDTO> ControlBoardModelOnlineRepository::findOneByBoardId(QString boardId) const
+{
+    co_return recordOf<ControlBoardModelApiDTO>(
+        co_await get(pathOf(QStringLiteral("/control-board-models/board-id"), boardId)),
+        QStringLiteral("ControlBoardModelApiDTO"));
+}
+
+} // namespace kelvora

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include "models/api/dto/memory_type_api_dto.h"
+#include "models/requests/find_all_request.h"
+#include "models/responses/find_all_response.h"
+#include "repositories/online_repository.h"
+
+namespace kelvora {
+
+// Memory types on the cloud service ("/memory-types").
+class MemoryTypeOnlineRepository final : private OnlineRepository {
+public:
+    QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> findAll(FindAllRequest request) const;
+};
+
+} // namespace kelvora

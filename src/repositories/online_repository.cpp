@@ -1,0 +1,94 @@
+#include "repositories/online_repository.h"
+
+#include <stdexcept>
+
+#include <QJsonArray>
+#include <QUrl>
+
+#include "core/di/service_locator.h"
+#include "core/network/api_client.h"
+#include "models/api/json_record_error.h"
+
+namespace kelvora {
+
+namespace {
+QString kindOf(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("a boolean");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("a string");
+    case QJsonValue::Array: return QStringLiteral("an array");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    default: return QStringLiteral("nothing");
+    }
+}
+} // namespace
+
+QCoro::Task<ApiResponse> OnlineRepository::send(ApiRequest request)
+{
+    const auto client = serviceLocator().getShared<ApiClient>();
+    co_return co_await client->send(std::move(request));
+}
+
+QCoro::Task<ApiResponse> OnlineRepository::get(QString path, QueryParameters query)
+{
+    ApiRequest request;
+    request.path = std::move(path);
+    request.query = std::move(query);
+    return send(std::move(request));
+}
+
+QCoro::Task<ApiResponse> OnlineRepository::post(QString path, QJsonValue body)
+{
+    ApiRequest request;
+    request.method = "POST";
+    request.path = std::move(path);
+    request.body = std::move(body);
+    return send(std::move(request));
+}
+
+QCoro::Task<ApiResponse> OnlineRepository::put(QString path, QJsonValue body)
+{
+    ApiRequest request;
+    request.method = "PUT";
+    request.path = std::move(path);
+    request.body = std::move(body);
+    return send(std::move(request));
+}
+
+QString OnlineRepository::pathOf(const QString &collection, const QString &segment)
+{
+    // Percent-encoding cannot hide a dot segment: "%2E%2E" still means "..".
+    if (segment.isEmpty() || segment == u"." || segment == u"..")
+        throw std::invalid_argument("Invalid id for " + collection.toStdString() + ": \"" + segment.toStdString() + '"');
+    return collection + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+}
+
+QJsonObject OnlineRepository::objectOf(const ApiResponse &response, const QString &record)
+{
+    if (!response.data.isObject())
+        throw JsonRecordError(record, QString(),
+                              QStringLiteral("The answer must be an object, got ") + kindOf(response.data));
+    return response.data.toObject();
+}
+
+QList<QJsonObject> OnlineRepository::objectsOf(const ApiResponse &response, const QString &record)
+{
+    if (!response.data.isArray())
+        throw JsonRecordError(record, QString(),
+                              QStringLiteral("The answer must be an array, got ") + kindOf(response.data));
+    QList<QJsonObject> objects;
+    const QJsonArray items = response.data.toArray();
+    objects.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items[i].isObject())
+            throw JsonRecordError(record, QStringLiteral("[%1]").arg(i),
+                                  QStringLiteral("An item must be an object, got ") + kindOf(items[i]));
+        objects.append(items[i].toObject());
+    }
+    return objects;
+}
+
+} // namespace kelvora

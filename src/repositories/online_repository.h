@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include "core/network/api_request.h"
+#include "models/responses/find_all_response.h"
+
+namespace kelvora {
+
+// What the online repositories share: the client, looked up at every call,
+// paths built from ids, and strict readers of the answers.
+class OnlineRepository {
+protected:
+    // One call through the shared client, taken from the service container
+    // at the moment of the call.
+    static QCoro::Task<ApiResponse> send(ApiRequest request);
+    static QCoro::Task<ApiResponse> get(QString path, QueryParameters query = {});
+    static QCoro::Task<ApiResponse> post(QString path, QJsonValue body);
+    static QCoro::Task<ApiResponse> put(QString path, QJsonValue body);
+
+    // collection + "/" + segment, the segment percent-encoded so that an id
+    // can never reach another path; an empty, "." or ".." segment throws
+    // std::invalid_argument before anything is sent.
+    static QString pathOf(const QString &collection, const QString &segment);
+
+    // The answer's body as one JSON object; anything else throws
+    // JsonRecordError for `record`.
+    static QJsonObject objectOf(const ApiResponse &response, const QString &record);
+    // The answer's body as an array of objects.
+    static QList<QJsonObject> objectsOf(const ApiResponse &response, const QString &record);
+
+    template <class T> static T recordOf(const ApiResponse &response, const QString &record)
+    {
+        return T::fromJson(objectOf(response, record));
+    }
+    template <class T> static FindAllResponse<T> pageOf(const ApiResponse &response)
+    {
+        return FindAllResponse<T>::fromJson(objectOf(response, QStringLiteral("FindAllResponse")));
+    }
+};
+
+} // namespace kelvora

@@ -1,0 +1,27 @@
+#include "repositories/user_repository/user_online_repository.h"
+
+#include "repositories/user_repository/user_abstract_repository.h"
+#include "repositories/user_repository/user_offline_repository.h"
+
+namespace kelvora {
+
+static_assert(UserAbstractRepository<UserOnlineRepository>);
+static_assert(UserAbstractRepository<UserOfflineRepository>);
+
+QCoro::Task<UserApiDTO> UserOnlineRepository::findOne(QString documentId) const
+{
+    co_return recordOf<UserApiDTO>(co_await get(pathOf(QStringLiteral("/users"), documentId)),
+                                   QStringLiteral("UserApiDTO"));
+}
+
+QCoro::Task<> UserOnlineRepository::deleteMe() const
+{
+    ApiRequest request;
+    request.method = "DELETE";
+    request.path = QStringLiteral("/users/me");
+    // Raw bytes: whatever the body holds, only the status counts.
+    request.responseType = ResponseType::bytes;
+    co_await send(std::move(request));
+}
+
+} // namespace kelvora
