@@ -15,54 +15,52 @@ namespace {
 QString kindOf(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("a boolean");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a string");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    default: return QStringLiteral("nothing");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    default:
+        return QStringLiteral("nothing");
     }
 }
 } // namespace
 
+// The client is the container's for the life of the process; a call takes
+// what it needs from it when it starts.
 QCoro::Task<ApiResponse> OnlineRepository::send(ApiRequest request)
 {
-    const auto client = serviceLocator().getShared<ApiClient>();
-    co_return co_await client->send(std::move(request));
+    return serviceLocator().get<ApiClient>().send(std::move(request));
 }
 
 QCoro::Task<ApiResponse> OnlineRepository::get(QString path, QueryParameters query)
 {
-    ApiRequest request;
-    request.path = std::move(path);
-    request.query = std::move(query);
-    return send(std::move(request));
+    return serviceLocator().get<ApiClient>().get(std::move(path), std::move(query));
 }
 
 QCoro::Task<ApiResponse> OnlineRepository::post(QString path, QJsonValue body)
 {
-    ApiRequest request;
-    request.method = "POST";
-    request.path = std::move(path);
-    request.body = std::move(body);
-    return send(std::move(request));
+    return serviceLocator().get<ApiClient>().post(std::move(path), std::move(body));
 }
 
 QCoro::Task<ApiResponse> OnlineRepository::put(QString path, QJsonValue body)
 {
-    ApiRequest request;
-    request.method = "PUT";
-    request.path = std::move(path);
-    request.body = std::move(body);
-    return send(std::move(request));
+    return serviceLocator().get<ApiClient>().put(std::move(path), std::move(body));
 }
 
 QString OnlineRepository::pathOf(const QString &collection, const QString &segment)
 {
     // Percent-encoding cannot hide a dot segment: "%2E%2E" still means "..".
     if (segment.isEmpty() || segment == u"." || segment == u"..")
-        throw std::invalid_argument("Invalid id for " + collection.toStdString() + ": \"" + segment.toStdString() + '"');
+        throw std::invalid_argument("Invalid id for " + collection.toStdString() + ": \"" + segment.toStdString() +
+                                    '"');
     return collection + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 

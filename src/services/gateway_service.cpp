@@ -15,7 +15,8 @@ QCoro::Task<QList<GatewaySimple>> GatewayService::findAll(FindAllRequest request
         QStringList query;
         for (const auto &[name, value] : request.toJson())
             query.append(name + QStringLiteral(": ") + value.toString());
-        qCDebug(lcGatewayService).noquote() << QStringLiteral("Fetching all gateways with request: {") + query.join(QStringLiteral(", ")) + u'}';
+        qCDebug(lcGatewayService).noquote()
+            << QStringLiteral("Fetching all gateways with request: {") + query.join(QStringLiteral(", ")) + u'}';
     }
     const auto page = co_await GatewayRepository::online().findAll(std::move(request));
     QList<GatewaySimple> gateways;

@@ -10,8 +10,8 @@
 #include "models/api/json_record_error.h"
 #include "models/record_fixtures.h"
 #include "repositories/control_board_entry_repository/control_board_entry_repository.h"
-#include "repositories/gateway_repository/gateway_repository.h"
 #include "repositories/control_board_model_repository/control_board_model_repository.h"
+#include "repositories/gateway_repository/gateway_repository.h"
 #include "repositories/memory_repository/memory_repository.h"
 #include "repositories/memory_type_repository/memory_type_online_repository.h"
 #include "repositories/remote_repository/remote_online_repository.h"
@@ -43,10 +43,10 @@ QJsonArray threeOf(const QJsonObject &record, const char *nameKey = "name")
 {
     QJsonArray records{record};
     for (int i = 1; i < 3; ++i) {
-        records.append(changed(record, {{"id", record.value("id").toInteger() + i},
-                                        {"documentId", record.value("documentId").toString() + QString::number(i)},
-                                        {QLatin1String(nameKey), record.value(QLatin1String(nameKey)).toString() +
-                                                                     QString::number(i)}}));
+        records.append(changed(
+            record, {{"id", record.value("id").toInteger() + i},
+                     {"documentId", record.value("documentId").toString() + QString::number(i)},
+                     {QLatin1String(nameKey), record.value(QLatin1String(nameKey)).toString() + QString::number(i)}}));
     }
     return records;
 }
@@ -129,8 +129,7 @@ TEST_F(OnlineRepositoriesTest, ListsSendTheRequestAsTheirQueryAndReadThePage)
     FindAllRequest request;
     request.offset = 1;
     request.limit = 2;
-    request.filters = {{"ts", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 60), Qt::UTC)},
-                       {"absent", QVariant()}};
+    request.filters = {{"ts", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 60), Qt::UTC)}, {"absent", QVariant()}};
     struct Case {
         const char *path;
         std::function<QCoro::Task<Pageful>()> call;
@@ -171,12 +170,16 @@ TEST_F(OnlineRepositoriesTest, QueryFormsOfTextsAndOfAbsentLimitAndTimestamp)
     const Case cases[] = {
         {"page index only", {0, std::nullopt, {}}, "offset=0", 3},
         {"null timestamp", {0, std::nullopt, {{"ts", QVariant()}}}, "offset=0", 3},
-        {"text as a query component", {0, 5, {{"search", QString::fromUtf8("a b&c=d/é")}}},
-         "offset=0&limit=5&search=a+b%26c%3Dd%2F%C3%A9", 0},
+        {"text as a query component",
+         {0, 5, {{"search", QString::fromUtf8("a b&c=d/é")}}},
+         "offset=0&limit=5&search=a+b%26c%3Dd%2F%C3%A9",
+         0},
         {"empty text kept", {0, std::nullopt, {{"search", QString()}}}, "offset=0&search=", 3},
         {"search matches", {0, std::nullopt, {{"search", "m301"}}}, "offset=0&search=m301", 1},
-        {"booleans and numbers", {2, 2000, {{"remoteCodeSearch", true}, {"userId", 7}}},
-         "offset=2&limit=2000&remoteCodeSearch=true&userId=7", 0},
+        {"booleans and numbers",
+         {2, 2000, {{"remoteCodeSearch", true}, {"userId", 7}}},
+         "offset=2&limit=2000&remoteCodeSearch=true&userId=7",
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,8 +223,9 @@ TEST_F(OnlineRepositoriesTest, FindOneReadsTheRecordAndAnUnknownIdIsNotFound)
 TEST_F(OnlineRepositoriesTest, BoardEntryCreateAndUpdateSendTheirBodies)
 {
     const ControlBoardEntryOnlineRepository repository;
-    const CreateControlBoardEntryApiRequest create{"Shop door", "Via Po 3", "12.3", QStringLiteral("GW-0005"),
-                                                   R"({"parameters":["01"],"parametersM2":null})", "4.0"};
+    const CreateControlBoardEntryApiRequest create{
+        "Shop door", "Via Po 3", "12.3", QStringLiteral("GW-0005"), R"({"parameters":["01"],"parametersM2":null})",
+        "4.0"};
     const ControlBoardEntryApiDTO created = runTask(repository.create(create));
     const CloudRequest post = onlyRequest();
     EXPECT_EQ(post.method, "POST");
@@ -255,12 +259,10 @@ TEST_F(OnlineRepositoriesTest, MemoryCreateAndUpdateSendTheirBodiesWithRemotes)
 {
     const MemoryOnlineRepository repository;
     const CreateMemoryApiRequest create{
-        "Gate",
-        std::nullopt,
-        "t1",
-        QList<UpsertRemoteApiRequest>{{std::nullopt, "New", "42", std::nullopt, RemoteType::virtual_, {{1, 3}}},
-                                      {QStringLiteral("r40"), "Blue", "1193046", QStringLiteral("514"),
-                                       RemoteType::physical, {}}},
+        "Gate", std::nullopt, "t1",
+        QList<UpsertRemoteApiRequest>{
+            {std::nullopt, "New", "42", std::nullopt, RemoteType::virtual_, {{1, 3}}},
+            {QStringLiteral("r40"), "Blue", "1193046", QStringLiteral("514"), RemoteType::physical, {}}},
         false};
     const MemoryApiDTO created = runTask(repository.create(create));
     const CloudRequest post = onlyRequest();
@@ -278,7 +280,7 @@ TEST_F(OnlineRepositoriesTest, MemoryCreateAndUpdateSendTheirBodiesWithRemotes)
     EXPECT_EQ(created.fields().remotes->at(1).counter(), "514");
 
     const UpdateMemoryApiRequest update{*created.documentId(), "Gate 2", QStringLiteral("Via Po 5"), false,
-                                        std::nullopt, true};
+                                        std::nullopt,          true};
     const MemoryApiDTO updated = runTask(repository.update(update));
     const CloudRequest put = onlyRequest();
     EXPECT_EQ(put.method, "PUT");
@@ -299,7 +301,7 @@ TEST_F(OnlineRepositoriesTest, IdsStayOneSegmentOfThePath)
     const MemoryApiDTO memory = runTask(MemoryRepository::online().findOne(id));
     EXPECT_EQ(memory.documentId(), id);
     const CloudRequest sent = onlyRequest();
-    EXPECT_EQ(sent.rawPath, "/memories/a%2F..%2Fb%3Fc%3D1%23d%20%25%C3%A9" ) << sent.rawPath.toStdString();
+    EXPECT_EQ(sent.rawPath, "/memories/a%2F..%2Fb%3Fc%3D1%23d%20%25%C3%A9") << sent.rawPath.toStdString();
     EXPECT_TRUE(sent.query.isEmpty());
 
     // Dot segments mean the same escaped or not: refused before anything is sent.
@@ -326,19 +328,26 @@ TEST_F(OnlineRepositoriesTest, ServerErrorsAndUnreadableAnswersReachTheCaller)
         {"GET", "/control-board-entries/e21",
          [] { return discard(ControlBoardEntryRepository::online().findOne("e21")); }},
         {"POST", "/control-board-entries",
-         [] { return discard(ControlBoardEntryRepository::online().create({"n", "a", "12.3", std::nullopt, "", ""})); }},
+         [] {
+             return discard(ControlBoardEntryRepository::online().create({"n", "a", "12.3", std::nullopt, "", ""}));
+         }},
         {"PUT", "/control-board-entries/e21",
-         [] { return discard(ControlBoardEntryRepository::online().update({"e21", "n", "a", false})); }},
+         [] {
+             return discard(ControlBoardEntryRepository::online().update({"e21", "n", "a", false}));
+         }},
         {"GET", "/control-board-models", [] { return discard(ControlBoardModelRepository::online().findAll({})); }},
         {"GET", "/control-board-models/board-id/12.3",
          [] { return discard(ControlBoardModelRepository::online().findOneByBoardId("12.3")); }},
         {"GET", "/memories", [] { return discard(MemoryRepository::online().findAll({})); }},
         {"GET", "/memories/mem11", [] { return discard(MemoryRepository::online().findOne("mem11")); }},
         {"POST", "/memories",
-         [] { return discard(MemoryRepository::online().create({"n", std::nullopt, "t1", std::nullopt, false})); }},
+         [] {
+             return discard(MemoryRepository::online().create({"n", std::nullopt, "t1", std::nullopt, false}));
+         }},
         {"PUT", "/memories/mem11",
          [] {
-             return discard(MemoryRepository::online().update({"mem11", "n", std::nullopt, false, std::nullopt, false}));
+             return discard(
+                 MemoryRepository::online().update({"mem11", "n", std::nullopt, false, std::nullopt, false}));
          }},
         {"GET", "/memory-types", [] { return discard(MemoryTypeOnlineRepository().findAll({})); }},
         {"GET", "/remotes", [] { return discard(RemoteOnlineRepository().findAll({})); }},
@@ -352,7 +361,7 @@ TEST_F(OnlineRepositoriesTest, ServerErrorsAndUnreadableAnswersReachTheCaller)
 
         // A body of the wrong shape fails the read, naming the record.
         for (const QByteArray &body : {QByteArray("null"), QByteArray(R"("text")"),
-                                      QByteArray(std::string_view(c.path).ends_with("virtual") ? "{}" : "[]")}) {
+                                       QByteArray(std::string_view(c.path).ends_with("virtual") ? "{}" : "[]")}) {
             cloud.setFault(c.method, c.path, {.status = 200, .body = body, .times = 1});
             EXPECT_THROW(runTask(c.call()), JsonRecordError) << body.toStdString();
         }
@@ -379,7 +388,8 @@ TEST_F(OnlineRepositoriesTest, CreateVirtualsAnswersTheServersRemotesInOrder)
         EXPECT_EQ(QJsonValue(remotes[i].toJson()), QJsonValue(cloud.state().remotes[3 + i]));
     }
 
-    cloud.setFault("POST", "/remotes/create-virtual", {.status = 200, .body = QByteArray("[") + test::remoteJson() + ", 7]"});
+    cloud.setFault("POST", "/remotes/create-virtual",
+                   {.status = 200, .body = QByteArray("[") + test::remoteJson() + ", 7]"});
     try {
         runTask(RemoteOnlineRepository().createVirtuals({2}));
         ADD_FAILURE() << "an item that is not an object was read";
@@ -426,7 +436,10 @@ protected:
             QStringList rows;
             SqlQuery query(c, QStringLiteral("SELECT id, server_id, gateway_id FROM gateways ORDER BY id"));
             while (query.next())
-                rows << QStringLiteral("%1:%2:%3").arg(query.row().integer(0)).arg(query.row().integer(1)).arg(query.row().text(2));
+                rows << QStringLiteral("%1:%2:%3")
+                            .arg(query.row().integer(0))
+                            .arg(query.row().integer(1))
+                            .arg(query.row().text(2));
             return rows;
         });
     }

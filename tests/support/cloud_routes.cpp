@@ -163,8 +163,8 @@ CloudResponse page(const QList<QJsonObject> &records, const CloudRequest &reques
 
     QJsonArray matching;
     for (const QJsonObject &record : records) {
-        if (since && QDateTime::fromString(record.value(QStringLiteral("updatedAt")).toString(), Qt::ISODateWithMs) <
-                         *since)
+        if (since &&
+            QDateTime::fromString(record.value(QStringLiteral("updatedAt")).toString(), Qt::ISODateWithMs) < *since)
             continue;
         if (!search.isEmpty() &&
             !record.value(QLatin1String(searchKey)).toString().contains(search, Qt::CaseInsensitive))
@@ -200,7 +200,8 @@ void CloudDouble::addStandardRoutes()
     addRoute("GET", "/i18n/locales", [this](const CloudRequest &) { return CloudResponse::json(m_state.locales); });
 
     const auto signedIn = [this]() -> QJsonObject & {
-        QJsonObject *user = m_state.currentUser.isEmpty() ? nullptr : CloudState::find(m_state.users, m_state.currentUser);
+        QJsonObject *user =
+            m_state.currentUser.isEmpty() ? nullptr : CloudState::find(m_state.users, m_state.currentUser);
         if (!user)
             refuse(401, QStringLiteral("Missing or invalid credentials"));
         return *user;
@@ -231,7 +232,8 @@ void CloudDouble::addStandardRoutes()
 
     // Gateways; "search" looks in the gateway id.
     addRoute("GET", "/gateways", refusing([this](const CloudRequest &request) {
-                 return page(m_state.gateways, request, "gatewayId", [](const QJsonObject &gateway) { return gateway; });
+                 return page(m_state.gateways, request, "gatewayId",
+                             [](const QJsonObject &gateway) { return gateway; });
              }));
 
     // Board entries: the list shows them without gateway, configuration and
@@ -319,8 +321,8 @@ void CloudDouble::addStandardRoutes()
         for (const Body &item : items) {
             QJsonArray buttons;
             for (const Body &button : item.optionalObjects("buttons").value_or(QList<Body>()))
-                buttons.append(created(QJsonObject{{"order", button.integer("order")},
-                                                   {"channel", button.integer("channel")}}));
+                buttons.append(
+                    created(QJsonObject{{"order", button.integer("order")}, {"channel", button.integer("channel")}}));
             const QString type = item.text("type");
             if (type != u"virtual" && type != u"physical")
                 refuse(400, QStringLiteral("Unknown remote type ") + type);
@@ -346,8 +348,8 @@ void CloudDouble::addStandardRoutes()
     };
     addRoute("GET", "/memories", refusing([this](const CloudRequest &request) {
                  return page(m_state.memories, request, "name", [](const QJsonObject &memory) {
-                     return only(memory,
-                                 {"id", "documentId", "name", "address", "isBlocked", "memoryType", "createdAt", "updatedAt"});
+                     return only(memory, {"id", "documentId", "name", "address", "isBlocked", "memoryType", "createdAt",
+                                          "updatedAt"});
                  });
              }));
     addRoute("GET", "/memories/{documentId}", refusing([this](const CloudRequest &request) {

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "repositories/control_board_entry_repository/control_board_entry_abstract_repository.h"
 #include "repositories/control_board_entry_repository/control_board_entry_offline_repository.h"
 #include "repositories/control_board_entry_repository/control_board_entry_online_repository.h"
+#include "repositories/repository_facade.h"
 
 namespace kelvora {
 
-// Picks a side; every call makes a new, stateless repository.
-struct ControlBoardEntryRepository final {
-    static ControlBoardEntryOnlineRepository online() { return {}; }
-    static ControlBoardEntryOfflineRepository offline() { return {}; }
-};
+static_assert(
+    ControlBoardEntryAbstractRepository<ControlBoardEntryOnlineRepository, QString, CreateControlBoardEntryApiRequest,
+                                        UpdateControlBoardEntryApiRequest>);
+static_assert(ControlBoardEntryAbstractRepository<ControlBoardEntryOfflineRepository, qint64,
+                                                  CreateControlBoardEntryDbRequest, UpdateControlBoardEntryDbRequest>);
+
+using ControlBoardEntryRepository =
+    RepositoryFacade<ControlBoardEntryOnlineRepository, ControlBoardEntryOfflineRepository>;
 
 } // namespace kelvora

@@ -9,9 +9,11 @@
 namespace kelvora {
 
 // What both sides offer for board models.
+// clang-format off
 template <class R>
 concept ControlBoardModelAbstractRepository = requires(const R &repository, QString boardId) {
     { repository.findOneByBoardId(boardId) } -> TaskOfRecord<ControlBoardModelDTO>;
 };
+// clang-format on
 
 } // namespace kelvora

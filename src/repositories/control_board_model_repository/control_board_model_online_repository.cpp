@@ -1,12 +1,6 @@
 #include "repositories/control_board_model_repository/control_board_model_online_repository.h"
 
-#include "repositories/control_board_model_repository/control_board_model_abstract_repository.h"
-#include "repositories/control_board_model_repository/control_board_model_offline_repository.h"
-
 namespace kelvora {
-
-static_assert(ControlBoardModelAbstractRepository<ControlBoardModelOnlineRepository>);
-static_assert(ControlBoardModelAbstractRepository<ControlBoardModelOfflineRepository>);
 
 QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>>
 ControlBoardModelOnlineRepository::findAll(FindAllRequest request) const

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "repositories/control_board_model_repository/control_board_model_abstract_repository.h"
 #include "repositories/control_board_model_repository/control_board_model_offline_repository.h"
 #include "repositories/control_board_model_repository/control_board_model_online_repository.h"
+#include "repositories/repository_facade.h"
 
 namespace kelvora {
 
-// Picks a side; every call makes a new, stateless repository.
-struct ControlBoardModelRepository final {
-    static ControlBoardModelOnlineRepository online() { return {}; }
-    static ControlBoardModelOfflineRepository offline() { return {}; }
-};
+static_assert(ControlBoardModelAbstractRepository<ControlBoardModelOnlineRepository>);
+static_assert(ControlBoardModelAbstractRepository<ControlBoardModelOfflineRepository>);
+
+using ControlBoardModelRepository =
+    RepositoryFacade<ControlBoardModelOnlineRepository, ControlBoardModelOfflineRepository>;
 
 } // namespace kelvora

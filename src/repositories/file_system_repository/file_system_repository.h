@@ -1,12 +1,11 @@
 #pragma once
 
 #include "repositories/file_system_repository/file_system_offline_repository.h"
+#include "repositories/repository_facade.h"
 
 namespace kelvora {
 
 // The downloaded firmware files; local only.
-struct FileSystemRepository final {
-    static FileSystemOfflineRepository offline() { return {}; }
-};
+using FileSystemRepository = OfflineRepositoryFacade<FileSystemOfflineRepository>;
 
 } // namespace kelvora

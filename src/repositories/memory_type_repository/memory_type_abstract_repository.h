@@ -9,9 +9,11 @@
 namespace kelvora {
 
 // What both sides offer for memory types.
+// clang-format off
 template <class R>
 concept MemoryTypeAbstractRepository = requires(const R &repository, FindAllRequest request) {
     { repository.findAll(request) } -> TaskOfPage<MemoryTypeDTO>;
 };
+// clang-format on
 
 } // namespace kelvora

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "repositories/remote_repository/remote_offline_repository.h"
+#include "repositories/repository_facade.h"
 
 namespace kelvora {
 
-// The local side; the online side, RemoteOnlineRepository, is made directly.
-struct RemoteRepository final {
-    static RemoteOfflineRepository offline() { return {}; }
-};
+// The online side, RemoteOnlineRepository, is made directly.
+using RemoteRepository = OfflineRepositoryFacade<RemoteOfflineRepository>;
 
 } // namespace kelvora

@@ -1,12 +1,6 @@
 #include "repositories/user_repository/user_online_repository.h"
 
-#include "repositories/user_repository/user_abstract_repository.h"
-#include "repositories/user_repository/user_offline_repository.h"
-
 namespace kelvora {
-
-static_assert(UserAbstractRepository<UserOnlineRepository>);
-static_assert(UserAbstractRepository<UserOfflineRepository>);
 
 QCoro::Task<UserApiDTO> UserOnlineRepository::findOne(QString documentId) const
 {
