@@ -8,30 +8,9 @@
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "models/api/json_record_error.h"
+#include "models/api/json_record_reader.h"
 
 namespace kelvora {
-
-namespace {
-QString kindOf(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("a boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("a number");
-    case QJsonValue::String:
-        return QStringLiteral("a string");
-    case QJsonValue::Array:
-        return QStringLiteral("an array");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    default:
-        return QStringLiteral("nothing");
-    }
-}
-} // namespace
 
 // The client is the container's for the life of the process; a call takes
 // what it needs from it when it starts.
@@ -67,23 +46,21 @@ QString OnlineRepository::pathOf(const QString &collection, const QString &segme
 QJsonObject OnlineRepository::objectOf(const ApiResponse &response, const QString &record)
 {
     if (!response.data.isObject())
-        throw JsonRecordError(record, QString(),
-                              QStringLiteral("The answer must be an object, got ") + kindOf(response.data));
+        throw JsonRecordError(record, QString(), JsonRecordReader::expected("an object as the answer", response.data));
     return response.data.toObject();
 }
 
 QList<QJsonObject> OnlineRepository::objectsOf(const ApiResponse &response, const QString &record)
 {
     if (!response.data.isArray())
-        throw JsonRecordError(record, QString(),
-                              QStringLiteral("The answer must be an array, got ") + kindOf(response.data));
+        throw JsonRecordError(record, QString(), JsonRecordReader::expected("an array as the answer", response.data));
     QList<QJsonObject> objects;
     const QJsonArray items = response.data.toArray();
     objects.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (!items[i].isObject())
             throw JsonRecordError(record, QStringLiteral("[%1]").arg(i),
-                                  QStringLiteral("An item must be an object, got ") + kindOf(items[i]));
+                                  JsonRecordReader::expected("an object", items[i]));
         objects.append(items[i].toObject());
     }
     return objects;

@@ -81,13 +81,7 @@ public:
         m_json = json.toObject();
     }
 
-    QString text(const char *key) const
-    {
-        const QJsonValue value = m_json.value(QLatin1String(key));
-        if (!value.isString())
-            refuse(400, QStringLiteral("%1 must be a string").arg(QLatin1String(key)));
-        return value.toString();
-    }
+    QString text(const char *key) const { return typed(key, &QJsonValue::isString, "a string").toString(); }
     // A text or null (absent counts as null).
     QJsonValue optionalText(const char *key) const
     {
@@ -96,17 +90,11 @@ public:
             return QJsonValue::Null;
         return text(key);
     }
-    bool boolean(const char *key) const
-    {
-        const QJsonValue value = m_json.value(QLatin1String(key));
-        if (!value.isBool())
-            refuse(400, QStringLiteral("%1 must be a boolean").arg(QLatin1String(key)));
-        return value.toBool();
-    }
+    bool boolean(const char *key) const { return typed(key, &QJsonValue::isBool, "a boolean").toBool(); }
     int integer(const char *key) const
     {
-        const QJsonValue value = m_json.value(QLatin1String(key));
-        if (!value.isDouble() || value.toDouble() != static_cast<double>(value.toInt()))
+        const QJsonValue value = typed(key, &QJsonValue::isDouble, "an integer");
+        if (value.toDouble() != static_cast<double>(value.toInt()))
             refuse(400, QStringLiteral("%1 must be an integer").arg(QLatin1String(key)));
         return value.toInt();
     }
@@ -129,8 +117,26 @@ public:
 
 private:
     explicit Body(QJsonObject json) : m_json(std::move(json)) {}
+
+    QJsonValue typed(const char *key, bool (QJsonValue::*is)() const, const char *kind) const
+    {
+        const QJsonValue value = m_json.value(QLatin1String(key));
+        if (!(value.*is)())
+            refuse(400, QStringLiteral("%1 must be %2").arg(QLatin1String(key), QLatin1String(kind)));
+        return value;
+    }
     QJsonObject m_json;
 };
+
+// The record a PUT names; the body's "id" must name it too.
+QJsonObject &updated(QList<QJsonObject> &records, const CloudRequest &request, const Body &body, const QString &what)
+{
+    const QString documentId = request.params.value("documentId");
+    QJsonObject &record = existing(records, documentId, what);
+    if (body.text("id") != documentId)
+        refuse(400, QStringLiteral("id must match the path"));
+    return record;
+}
 
 // A list answer: "offset" is the page index, "limit" the page size (10 when
 // absent), "ts" keeps records updated at or after it, "search" those whose
@@ -276,11 +282,8 @@ void CloudDouble::addStandardRoutes()
                  return CloudResponse::json(entry, 201);
              }));
     addRoute("PUT", "/control-board-entries/{documentId}", refusing([this](const CloudRequest &request) {
-                 const QString documentId = request.params.value("documentId");
-                 QJsonObject &entry = existing(m_state.controlBoardEntries, documentId, "Control board entry");
                  const Body body(request);
-                 if (body.text("id") != documentId)
-                     refuse(400, QStringLiteral("id must match the path"));
+                 QJsonObject &entry = updated(m_state.controlBoardEntries, request, body, "Control board entry");
                  entry.insert("name", body.text("name"));
                  entry.insert("address", body.text("address"));
                  entry.insert("isDeleted", body.boolean("isDeleted"));
@@ -375,11 +378,8 @@ void CloudDouble::addStandardRoutes()
                  return CloudResponse::json(memory, 201);
              }));
     addRoute("PUT", "/memories/{documentId}", refusing([this, upsertRemotes](const CloudRequest &request) {
-                 const QString documentId = request.params.value("documentId");
-                 QJsonObject &memory = existing(m_state.memories, documentId, "Memory");
                  const Body body(request);
-                 if (body.text("id") != documentId)
-                     refuse(400, QStringLiteral("id must match the path"));
+                 QJsonObject &memory = updated(m_state.memories, request, body, "Memory");
                  memory.insert("name", body.text("name"));
                  memory.insert("address", body.optionalText("address"));
                  memory.insert("isDeleted", body.boolean("isDeleted"));
