@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/di/injection.h"
 #include "core/network/api_client.h"
 #include "models/api/json_record_error.h"
 #include "models/record_fixtures.h"
@@ -495,6 +497,16 @@ TEST_F(GatewayListTest, AFailedStoreStopsTheListAndKeepsWhatWasStored)
 
     cloud.setFault("GET", "/gateways", {.status = 503, .times = 1});
     EXPECT_EQ(failedStatus(discard(GatewayRepository::online().findAll({}))), 503);
+}
+
+using GatewayServiceContainerTest = test::KelvoraTest;
+
+TEST_F(GatewayServiceContainerTest, OneSharedServiceIsCreatedOnFirstLookup)
+{
+    Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:1"));
+    runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(serviceLocator().isRegistered<GatewayService>());
+    EXPECT_EQ(&serviceLocator().get<GatewayService>(), &serviceLocator().get<GatewayService>());
 }
 
 } // namespace

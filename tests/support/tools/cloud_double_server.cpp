@@ -59,7 +59,9 @@ int main(int argc, char **argv)
         {"t", "translations"}, QStringLiteral("Folder of <tag>.json translation tables to serve."),
         QStringLiteral("dir"), QStringLiteral("assets/translations"));
     const QCommandLineOption seedOption({"s", "seed"},
-                                        QStringLiteral("JSON file with more state: {\"translations\", \"locales\"}."),
+                                        QStringLiteral("JSON file with more state: {\"translations\", \"locales\", \"users\", "
+                                                       "\"controlBoardModels\", \"gateways\", \"controlBoardEntries\", "
+                                                       "\"memoryTypes\", \"remotes\", \"memories\", \"currentUser\"}."),
                                         QStringLiteral("file"));
     parser.addOptions({portOption, translationsOption, seedOption});
     parser.process(app);
