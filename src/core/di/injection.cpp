@@ -8,11 +8,16 @@
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/firmware/utils/firmware_codec.h"
+#include "features/memory_configuration/utils/memory_codec.h"
+#include "features/memory_configuration/utils/remote_codec.h"
 #include "services/app_service.h"
 #include "services/bluetooth_service.h"
 #include "services/gateway_service.h"
 #include "services/locale_service.h"
 #include "services/mqtt_service.h"
+#include "services/remote_service.h"
+#include "services/settings_service.h"
 
 namespace kelvora {
 
@@ -32,6 +37,9 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<SecureStorageService>(
         [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
     locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+    locator.registerLazySingleton<FirmwareCodec>([] { return std::make_shared<FirmwareCodec>(); });
+    locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
+    locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
 
     locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
 
@@ -41,6 +49,8 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
     locator.registerLazySingleton<LocaleService>([] { return std::make_shared<LocaleService>(); });
     locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+    locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
+    locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
 }
 } // namespace
 

@@ -2,40 +2,23 @@
 
 #include <stdexcept>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QStandardPaths>
 
 #include "core/database/daos/file_dao.h"
+#include "core/utils/firmware_folder.h"
 #include "repositories/offline_database.h"
 
 namespace kelvora {
 
 namespace {
 Q_LOGGING_CATEGORY(fileStoreLog, "kelvora.database.files", QtWarningMsg)
-
-// The place of a stored path inside the folder, or nothing when the path is
-// absolute or climbs out of it.
-std::optional<QString> placeInside(const QString &folder, const QString &path)
-{
-    if (path.isEmpty() || QDir::isAbsolutePath(path) || QDir::fromNativeSeparators(path).split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        return std::nullopt;
-    const QString base = QDir::cleanPath(QDir(folder).absolutePath());
-    const QString place = QDir::cleanPath(base + QLatin1Char('/') + path);
-    if (!place.startsWith(base + QLatin1Char('/')))
-        return std::nullopt;
-    return place;
-}
 } // namespace
 
 QString FileSystemOfflineRepository::firmwareFolder()
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
-        throw std::runtime_error("The documents directory is unavailable");
-    return QDir(documents).filePath(QStringLiteral("firmware"));
+    return FirmwareFolder::path();
 }
 
 QList<FileSystemEntryDbDTO> FileSystemOfflineRepository::findAll(AppDatabase &db, const QString &path)
@@ -72,7 +55,7 @@ void FileSystemOfflineRepository::deleteMany(AppDatabase &db, const QList<qint64
                 qCWarning(fileStoreLog).noquote() << QStringLiteral("File not found in DB for id %1").arg(id);
                 continue;
             }
-            const auto place = placeInside(firmwareFolder, row->path);
+            const auto place = FirmwareFolder::placeInside(firmwareFolder, row->path);
             if (!place) {
                 qCWarning(fileStoreLog).noquote()
                     << QStringLiteral("Refused to delete file with id %1: its path leaves the firmware folder").arg(id);

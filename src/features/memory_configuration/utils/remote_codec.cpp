@@ -1,0 +1,127 @@
+#include "features/memory_configuration/utils/remote_codec.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QLoggingCategory>
+
+#include "core/di/service_locator.h"
+#include "features/memory_configuration/exceptions/failures/remote_failures.h"
+#include "features/memory_configuration/utils/button_key_table.h"
+#include "features/memory_configuration/utils/memory_slot_record.h"
+#include "features/memory_configuration/utils/remote_radio_frame.h"
+#include "services/remote_service.h"
+#include "services/settings_service.h"
+
+namespace kelvora {
+
+namespace {
+Q_LOGGING_CATEGORY(lcRemoteCodec, "kelvora.remote_codec", QtFatalMsg)
+
+constexpr int fallbackKey = 4;
+} // namespace
+
+QByteArray RemoteCodec::getRemoteIndex(int index) const
+{
+    return MemorySlotRecord::indexBytes(index);
+}
+
+QByteArray RemoteCodec::encodeRemoteData(int index, const Remote &remote, std::optional<int> defaultOrder,
+                                         std::optional<int> defaultChannel) const
+{
+    bool ok = false;
+    const qint64 code = remote.code.toLongLong(&ok, 10);
+    if (!ok)
+        throw std::invalid_argument("Remote code is not a valid integer");
+    const qint64 counter = remote.counter.value_or(QStringLiteral("0")).toLongLong(&ok, 10);
+
+    MemorySlotRecord record;
+    record.slotIndex = index;
+    record.code = static_cast<quint32>(code & 0xFFFFFF);
+    record.counter = ok ? static_cast<int>(counter & 0xFFFF) : 0;
+    const std::optional<RemoteButton> first = remote.remoteButtons && !remote.remoteButtons->isEmpty()
+                                                  ? std::optional(remote.remoteButtons->first())
+                                                  : std::nullopt;
+    if (const std::optional<int> key = first ? keyForOrder(first->order) : std::nullopt) {
+        record.key = *key;
+        record.channel = first->channel;
+    } else {
+        record.key = defaultOrder ? keyForOrder(*defaultOrder).value_or(fallbackKey) : fallbackKey;
+        record.channel = defaultChannel.value_or(1);
+    }
+    return record.toBytes();
+}
+
+QCoro::Task<Remote> RemoteCodec::parseRemoteData(QByteArray data, ParseOptions options) const
+{
+    quint32 code = 0;
+    int counter = 0;
+    int order = -1;
+    int channel = -1;
+    if (options.hasSlotIndex) {
+        const MemorySlotRecord record = MemorySlotRecord::fromBytes(data);
+        code = record.code;
+        counter = record.counter;
+        order = orderForKey(record.key).value_or(-1);
+        channel = record.channel;
+    } else {
+        const RemoteRadioFrame frame = RemoteRadioFrame::fromBytes(data);
+        const std::optional<int> frameOrder = orderForKey(frame.key);
+        if (!frameOrder)
+            throw InvalidRemoteDataFailure(QStringLiteral("No button has the remote key %1").arg(frame.key));
+        code = frame.code;
+        counter = frame.counter;
+        order = *frameOrder;
+    }
+    if (!options.keepRecordChannel) {
+        const QMap<int, int> channels =
+            co_await serviceLocator().getShared<SettingsService>()->getRemotesDefaultConfiguration();
+        channel = channels.value(order, -1);
+    }
+
+    const QDateTime now = QDateTime::currentDateTime();
+    Remote remote;
+    remote.name = QString::number(code);
+    remote.code = remote.name;
+    remote.counter = QString::number(counter);
+    remote.type = RemoteType::physical;
+    remote.remoteButtons = QList<RemoteButton>{{std::nullopt, order, channel, now, now}};
+    remote.createdAt = now;
+    remote.updatedAt = now;
+    co_return remote;
+}
+
+bool RemoteCodec::isEmptyData(const QByteArray &data) const
+{
+    return MemorySlotRecord::isEmpty(data);
+}
+
+QCoro::Task<Remote> RemoteCodec::enrichRemote(Remote remote) const
+{
+    std::optional<Remote> stored;
+    try {
+        stored = co_await serviceLocator().getShared<RemoteService>()->findOneByCode(remote.code);
+    } catch (const std::exception &error) {
+        qCDebug(lcRemoteCodec) << "No stored remote to merge:" << error.what();
+    }
+    if (!stored)
+        co_return remote;
+
+    QList<RemoteButton> buttons = remote.remoteButtons.value_or(QList<RemoteButton>());
+    for (const RemoteButton &button : stored->remoteButtons.value_or(QList<RemoteButton>())) {
+        const bool taken = std::any_of(buttons.cbegin(), buttons.cend(),
+                                       [&button](const RemoteButton &other) { return other.order == button.order; });
+        if (!taken)
+            buttons.append(button);
+    }
+    Remote merged = remote;
+    merged.id = stored->id;
+    merged.name = stored->name;
+    merged.type = stored->type;
+    merged.createdAt = stored->createdAt;
+    merged.remoteButtons = buttons;
+    merged.updatedAt = QDateTime::currentDateTime();
+    co_return merged;
+}
+
+} // namespace kelvora

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QCoroTask>
+
+#include "models/entities/remote.h"
+
+namespace kelvora {
+
+// How RemoteCodec::parseRemoteData reads its bytes.
+struct RemoteParseOptions {
+    bool hasSlotIndex = false;      // a slot record; else a radio frame
+    bool keepRecordChannel = false; // the record's channel; else the default channel map's
+};
+
+// Between a Remote and the bytes of a memory slot or a radio frame, and the
+// merge of a decoded remote with the stored one of the same code. Stateless;
+// the default channels come from SettingsService and the stored remotes from
+// RemoteService, both looked up when needed.
+class RemoteCodec final {
+public:
+    using ParseOptions = RemoteParseOptions;
+
+    QByteArray getRemoteIndex(int index) const;
+
+    // The 9-byte slot record of the remote in that slot. The first button gives
+    // key and channel; without one of order 1 to 4 the defaults do (key 4 and
+    // channel 1 when absent). Throws std::invalid_argument "Remote code is not
+    // a valid integer".
+    QByteArray encodeRemoteData(int index, const Remote &remote, std::optional<int> defaultOrder = std::nullopt,
+                                std::optional<int> defaultChannel = std::nullopt) const;
+
+    // A new physical remote with one button. Throws InvalidRemoteDataFailure
+    // for bytes too short for their layout and for a radio frame whose key is
+    // no button key; a default channel map that cannot be read fails with its
+    // own error.
+    QCoro::Task<Remote> parseRemoteData(QByteArray data, ParseOptions options = {}) const;
+
+    // The slot's three code bytes are all 0.
+    bool isEmptyData(const QByteArray &data) const;
+
+    // The remote with the stored remote of its code merged in (its id, name,
+    // type, creation time and the buttons of orders the remote lacks), or
+    // unchanged when none can be read. Never fails.
+    QCoro::Task<Remote> enrichRemote(Remote remote) const;
+};
+
+} // namespace kelvora

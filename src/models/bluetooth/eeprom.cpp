@@ -1,0 +1,20 @@
+#include "models/bluetooth/eeprom.h"
+
+namespace kelvora {
+
+bool Eeprom::isBoardConnected() const
+{
+    return statusByte(statusBytes, 0) != 0 && statusByte(statusBytes, 1) == 0;
+}
+
+bool Eeprom::isSMConnected() const
+{
+    return statusByte(statusBytes, 1) == 1;
+}
+
+int Eeprom::statusByte(const QByteArray &bytes, int index)
+{
+    return index >= 0 && index < bytes.size() ? static_cast<quint8>(bytes.at(index)) : 0;
+}
+
+} // namespace kelvora
