@@ -1,34 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include "core/platform/secure_store.h"
-#include "core/storage/secure_storage_service.h"
-#include "services/settings_service.h"
 #include "support/run_task.h"
-#include "support/test_fixture.h"
+#include "support/settings_test.h"
 
 namespace kelvora {
 namespace {
 
 using test::runTask;
 
-// The default button channels in the real keychain.
-class SettingsServiceTest : public test::KelvoraTest {
-protected:
-    void SetUp() override
-    {
-        KelvoraTest::SetUp();
-        ASSERT_TRUE(startKeychain());
-        serviceLocator().registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        serviceLocator().registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
-    }
-    static SettingsService &settings() { return serviceLocator().get<SettingsService>(); }
-    static SecureStorageService &storage() { return serviceLocator().get<SecureStorageService>(); }
-    static std::optional<QString> stored() { return runTask(storage().readValue("REMOTES_CONFIGURATION")); }
-};
+using SettingsServiceTest = test::SettingsTest;
+
+std::optional<QString> stored()
+{
+    return runTask(serviceLocator().get<SecureStorageService>().readValue("REMOTES_CONFIGURATION"));
+}
 
 TEST_F(SettingsServiceTest, BuiltInDefaultsUntilTheUserChangesThem)
 {

@@ -3,8 +3,8 @@
 #include <QSet>
 
 #include "core/database/app_database.h"
-#include "core/di/injection.h"
 #include "core/database/tables/table_writer.h"
+#include "core/di/injection.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/firmware/utils/firmware_codec.h"
@@ -19,6 +19,7 @@
 #include "services/settings_service.h"
 #include "support/database_support.h"
 #include "support/run_task.h"
+#include "support/settings_test.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -321,17 +322,8 @@ TEST(MemoryCodecTest, Passwords)
 }
 
 // The channel of a radio frame comes from the user's defaults in the secure store.
-class RemoteCodecSettingsTest : public test::KelvoraTest {
+class RemoteCodecSettingsTest : public test::SettingsTest {
 protected:
-    void SetUp() override
-    {
-        KelvoraTest::SetUp();
-        ASSERT_TRUE(startKeychain());
-        serviceLocator().registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        serviceLocator().registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
-    }
-    static SecureStorageService &storage() { return serviceLocator().get<SecureStorageService>(); }
     const RemoteCodec codec{};
 };
 
@@ -342,7 +334,7 @@ TEST_F(RemoteCodecSettingsTest, RadioFramesTakeTheDefaultChannelOfTheirOrder)
     EXPECT_EQ(decoded.counter, std::optional<QString>("2"));
     EXPECT_EQ(*decoded.remoteButtons, (QList<RemoteButton>{button(2, 2)}));
 
-    runTask(serviceLocator().get<SettingsService>().updateRemotesDefaultConfiguration({{2, 4}}));
+    runTask(settings().updateRemotesDefaultConfiguration({{2, 4}}));
     EXPECT_EQ(*runTask(codec.parseRemoteData(bytes({86, 52, 18, 1, 2, 0}))).remoteButtons,
               (QList<RemoteButton>{button(2, 4)}));
 

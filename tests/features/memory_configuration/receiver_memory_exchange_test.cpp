@@ -1,18 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "core/platform/secure_store.h"
-#include "core/storage/secure_storage_service.h"
 #include "core/utils/bluetooth/ble_utils.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "features/memory_configuration/utils/remote_radio_frame.h"
 #include "models/bluetooth/eeprom.h"
-#include "services/settings_service.h"
 #include "support/run_task.h"
+#include "support/settings_test.h"
 #include "support/simulated_bluetooth.h"
 #include "support/simulated_receiver_memory.h"
-#include "support/test_fixture.h"
 
 namespace kelvora {
 namespace {
@@ -45,22 +42,18 @@ QCoro::Task<> sendAll(std::shared_ptr<SlotExchange> exchange, BleUtils::Send sen
 }
 
 // The codecs' bytes over the device link to a simulated receiver memory.
-class ReceiverMemoryExchangeTest : public test::KelvoraTest {
+class ReceiverMemoryExchangeTest : public test::SettingsTest {
 protected:
     void SetUp() override
     {
-        KelvoraTest::SetUp();
-        ASSERT_TRUE(startKeychain());
-        serviceLocator().registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        serviceLocator().registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
+        SettingsTest::SetUp();
         ble = std::make_unique<test::SimulatedBluetooth>();
     }
     void TearDown() override
     {
         memory.reset();
         ble.reset();
-        KelvoraTest::TearDown();
+        SettingsTest::TearDown();
     }
 
     QList<QByteArray> exchange(Type type, QList<QByteArray> requests)
@@ -69,8 +62,8 @@ protected:
         messages->requests = std::move(requests);
         runTask(ble->service->connect(ble->deviceId()));
         runTask(ble->service->discoverServices(ble->deviceId()));
-        runTask(BleUtils::writeNotifySemaphore([messages](BleUtils::Send send) { return sendAll(messages, std::move(send)); },
-                                               type, ble->deviceId()));
+        runTask(BleUtils::writeNotifySemaphore(
+            [messages](BleUtils::Send send) { return sendAll(messages, std::move(send)); }, type, ble->deviceId()));
         runTask(ble->service->disconnect(ble->deviceId()));
         return messages->replies;
     }
@@ -143,7 +136,7 @@ TEST_F(ReceiverMemoryExchangeTest, EmptyMemoryPasswordAndLock)
 TEST_F(ReceiverMemoryExchangeTest, PressedRemotesDecodeWithTheDefaultChannels)
 {
     memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, QByteArray("\x01\x00\x00", 3));
-    runTask(serviceLocator().get<SettingsService>().updateRemotesDefaultConfiguration({{1, 4}}));
+    runTask(settings().updateRemotesDefaultConfiguration({{1, 4}}));
     const ByteStreamPtr frames = runTask(ble->service->subscribeToNotifications(ble->deviceId(), Type::rcTransmission));
     QList<QByteArray> heard;
     ByteStreamSubscription listening(frames, [&heard](const QByteArray &frame) { heard.append(frame); });
