@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 
 int main(int argc, char **argv)
 {
@@ -15,12 +16,15 @@ int main(int argc, char **argv)
     const QString host = args.value(1, QCoreApplication::applicationDirPath() + "/../bin/kelvora");
     const int runs = args.value(2, "20").toInt();
 
+    // A runtime folder of its own, so that a running instance does not take the starts over.
+    QTemporaryDir runtime;
     std::vector<double> totals;
     for (int i = 0; i < runs; ++i) {
         QProcess process;
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", env.value("QT_QPA_PLATFORM", "offscreen"));
         env.insert("KELVORA_EXIT_AFTER_FIRST_FRAME", "1");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
         process.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();

@@ -1,56 +1,51 @@
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibrary>
-#include <QMainWindow>
 #include <QTimer>
 
+#include "command_line.h"
+#include "host_window.h"
 #include "kelvora_app_abi.h"
+#include "single_instance.h"
+
+using kelvora::host::HostWindow;
+using kelvora::host::SingleInstance;
 
 namespace {
 
-struct HostState {
-    QMainWindow *window = nullptr;
-};
-
-double dimension(const QJsonValue &value)
-{
-    return value.toDouble(-1);
-}
-
 void invokeMethod(void *context, const char *channel, const char *method, const char *argumentsJson)
 {
-    auto *state = static_cast<HostState *>(context);
-    if (QString::fromUtf8(channel) != QLatin1String("zandrel/windowsize") || !state->window)
-        return;
-    const QJsonValue args = QJsonDocument::fromJson(argumentsJson).object().value(QStringLiteral("arguments"));
-    const QString name = QString::fromUtf8(method);
-    if (name == QLatin1String("setWindowTitle")) {
-        state->window->setWindowTitle(args.toString());
-    } else if (name == QLatin1String("setWindowMinimumSize") || name == QLatin1String("setWindowMaximumSize")) {
-        const QJsonArray size = args.toArray();
-        // -1 stands for an unbounded dimension.
-        const double w = dimension(size.at(0)), h = dimension(size.at(1));
-        const QSize limit(w < 0 ? QWIDGETSIZE_MAX : qRound(w), h < 0 ? QWIDGETSIZE_MAX : qRound(h));
-        if (name == QLatin1String("setWindowMinimumSize"))
-            state->window->setMinimumSize(limit);
-        else
-            state->window->setMaximumSize(limit);
-    }
+    const QJsonValue arguments =
+        QJsonDocument::fromJson(argumentsJson).object().value(QStringLiteral("arguments"));
+    static_cast<HostWindow *>(context)->invokeMethod(QString::fromUtf8(channel), QString::fromUtf8(method),
+                                                     arguments);
 }
 
 void setRootView(void *context, void *rootWidget)
 {
-    auto *state = static_cast<HostState *>(context);
-    state->window->setCentralWidget(static_cast<QWidget *>(rootWidget));
-    state->window->show();
+    static_cast<HostWindow *>(context)->setRootView(static_cast<QWidget *>(rootWidget));
 }
+
+std::vector<const char *> pointersTo(const std::vector<std::string> &texts)
+{
+    std::vector<const char *> pointers;
+    for (const auto &text : texts)
+        pointers.push_back(text.c_str());
+    return pointers;
+}
+
+// Serving ends before the application object goes.
+struct StopServing {
+    SingleInstance &instance;
+    ~StopServing() { instance.close(); }
+};
 
 } // namespace
 
@@ -58,7 +53,16 @@ int main(int argc, char *argv[])
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+
+    const std::vector<std::string> arguments = kelvora::host::commandLineArgumentsUtf8(argc, argv);
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (instance.claim(arguments) == SingleInstance::Claim::handedOver)
+        return 0;
+
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    StopServing stopServing{instance};
+    instance.listen();
 
     // Beside the executable, never relative to the working directory.
     const QDir dataDir(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
@@ -72,18 +76,29 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "kelvora: %s has no entry point\n", qPrintable(library.fileName()));
         return 1;
     }
+    auto receiveArguments = reinterpret_cast<KelvoraAppReceiveArguments>(library.resolve(KELVORA_APP_ARGUMENTS_SYMBOL));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("kelvora"));
-    window.move(10, 10);
-    window.resize(390, 696);
-    HostState state{&window};
+    HostWindow window;
+    window.openWindow(QStringLiteral("kelvora"), QPoint(10, 10), QSize(390, 696));
+
+    // A later start's link first, then the window to the front.
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,
+                     [&window, receiveArguments](const QList<QByteArray> &received) {
+                         if (receiveArguments) {
+                             std::vector<std::string> texts;
+                             for (const QByteArray &argument : received)
+                                 texts.push_back(argument.toStdString());
+                             const std::vector<const char *> pointers = pointersTo(texts);
+                             receiveArguments(static_cast<int>(pointers.size()), pointers.data());
+                         }
+                         window.bringToFront();
+                     });
 
     // For the start-up benchmark: report the first frame and leave.
     if (qEnvironmentVariableIsSet("KELVORA_EXIT_AFTER_FIRST_FRAME")) {
         auto *poll = new QTimer(&app);
         QObject::connect(poll, &QTimer::timeout, &app, [&window, &sinceStart, poll] {
-            if (!window.isVisible() || !window.centralWidget())
+            if (!window.isVisible() || !window.hasRootView())
                 return;
             poll->stop();
             window.grab(); // forces the first complete frame
@@ -95,16 +110,9 @@ int main(int argc, char *argv[])
     }
 
     const std::string assets = dataDir.filePath(QStringLiteral("zandrel_assets")).toStdString();
-    KelvoraHost host{KELVORA_APP_INTERFACE_VERSION, &state, assets.c_str(), &invokeMethod, &setRootView};
-
-    std::vector<std::string> arguments;
-    for (const QString &arg : QCoreApplication::arguments().mid(1))
-        arguments.push_back(arg.toStdString());
-    std::vector<const char *> argPointers;
-    for (const auto &arg : arguments)
-        argPointers.push_back(arg.c_str());
-
-    const int started = start(&host, static_cast<int>(argPointers.size()), argPointers.data());
+    KelvoraHost host{KELVORA_APP_INTERFACE_VERSION, &window, assets.c_str(), &invokeMethod, &setRootView};
+    const std::vector<const char *> argumentPointers = pointersTo(arguments);
+    const int started = start(&host, static_cast<int>(argumentPointers.size()), argumentPointers.data());
     if (started != KELVORA_START_OK)
         return started;
     return app.exec();

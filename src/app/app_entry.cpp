@@ -50,6 +50,18 @@ std::unique_ptr<AbiHostChannel> &hostChannel()
     return channel;
 }
 
+// The arguments reach the application only as deep links.
+void deliverLinks(int argc, const char *const *argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc && argv; ++i) {
+        if (argv[i])
+            arguments.append(QString::fromUtf8(argv[i]));
+    }
+    for (const QUrl &link : AppLinks::linksFromArguments(arguments))
+        AppLinks::instance().deliver(link);
+}
+
 void shutDown()
 {
     // Services go before the application object, newest first.
@@ -103,12 +115,7 @@ int startApplication(BuildVariant variant, const KelvoraHost *host, int argc, co
             return KELVORA_START_FAILED;
         }
         hostChannel() = std::make_unique<AbiHostChannel>(*host);
-        // The arguments reach the application only as deep links.
-        QStringList arguments;
-        for (int i = 0; i < argc && argv; ++i)
-            arguments.append(QString::fromUtf8(argv[i]));
-        for (const QUrl &link : AppLinks::linksFromArguments(arguments))
-            AppLinks::instance().deliver(link);
+        deliverLinks(argc, argv);
         qAddPostRoutine(shutDown);
 
         StartupContext context;
@@ -123,6 +130,15 @@ int startApplication(BuildVariant variant, const KelvoraHost *host, int argc, co
         std::fprintf(stderr, "Kelvora could not start\n");
     }
     return KELVORA_START_FAILED;
+}
+
+void receiveArguments(int argc, const char *const *argv) noexcept
+{
+    try {
+        deliverLinks(argc, argv);
+    } catch (...) {
+        std::fprintf(stderr, "Kelvora: a handed-over link could not be delivered\n");
+    }
 }
 
 } // namespace kelvora

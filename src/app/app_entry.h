@@ -16,4 +16,8 @@ QCoro::Task<bool> runApplication(StartupContext context);
 // The body of each build's exported entry. Never throws.
 int startApplication(BuildVariant variant, const KelvoraHost *host, int argc, const char *const *argv) noexcept;
 
+// The body of each build's exported hand-over entry: the links among the
+// arguments go to the deep-link source, everything else is ignored. Never throws.
+void receiveArguments(int argc, const char *const *argv) noexcept;
+
 } // namespace kelvora

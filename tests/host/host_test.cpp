@@ -1,19 +1,45 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "support/test_fixture.h"
 
 namespace kelvora {
 namespace {
 
+QString binDir()
+{
+    return QDir(qEnvironmentVariable("KELVORA_BINARY_DIR")).filePath("bin");
+}
+
+// The environment of a host run: offscreen, and a runtime folder of the test's
+// own, so that runs of other tests (and a real instance) never meet this one.
+QProcessEnvironment hostEnvironment(const QString &runtimeDir)
+{
+    QDir().mkpath(runtimeDir);
+    QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", runtimeDir);
+    // Kept off the shard's bus: a secret service started on demand there
+    // would lack the keyring the keychain tests set up.
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelvora-test-bus");
+    return env;
+}
+
 // Runs the real host executable against a copy of a built application library.
 class HostTest : public test::KelvoraTest {
 protected:
-    QString binDir() const { return QDir(qEnvironmentVariable("KELVORA_BINARY_DIR")).filePath("bin"); }
-
     // Lays out <tmp>/kelvora, <tmp>/data/app.so and the assets, as a release would.
     QString install(const QString &library, const QByteArray *env)
     {
@@ -38,12 +64,8 @@ protected:
     Run run(const QString &program)
     {
         QProcess process;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        auto env = hostEnvironment(tempPath("runtime"));
         env.insert("KELVORA_EXIT_AFTER_FIRST_FRAME", "1");
-        // Kept off the shard's bus: a secret service started on demand there
-        // would lack the keyring the keychain tests set up.
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelvora-test-bus");
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::rootPath()); // the data folder must not be found from here
         process.start(program, {"kelvora://email-confirmed"});
@@ -81,6 +103,176 @@ TEST_F(HostTest, MissingApplicationLibraryIsReported)
     const Run result = run(tempPath("kelvora"));
     EXPECT_NE(result.exitCode, 0);
     EXPECT_TRUE(result.err.contains("cannot load the application")) << result.err.toStdString();
+}
+
+QString hex(const QByteArray &text)
+{
+    return "[" + QString::fromLatin1(text.toHex()) + "]";
+}
+
+// The host with the stand-in application, which prints what reaches it.
+class HostInstanceTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        test::KelvoraTest::SetUp();
+        const QDir root(tempPath());
+        root.mkpath("data");
+        ASSERT_TRUE(QFile::copy(binDir() + "/kelvora", root.filePath("kelvora")));
+        ASSERT_TRUE(QFile::copy(binDir() + "/test_apps/echo_app.so", root.filePath("data/app.so")));
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *process : std::as_const(m_running)) {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+        test::KelvoraTest::TearDown();
+    }
+
+    QString socketPath() const { return tempPath("runtime/kelvora.instance"); }
+
+    // Starts an instance that stays and waits until its window is reported.
+    QProcess *startFirst(const QStringList &arguments, const QString &platform = "offscreen")
+    {
+        auto *process = new QProcess;
+        m_running.append(process);
+        auto env = hostEnvironment(tempPath("runtime"));
+        env.insert("QT_QPA_PLATFORM", platform);
+        process->setProcessEnvironment(env);
+        process->start(tempPath("kelvora"), arguments);
+        m_output[process].clear();
+        EXPECT_FALSE(waitForLine(process, "window ").isEmpty()) << m_output[process].toStdString();
+        return process;
+    }
+
+    // A start that finds a running instance: it ends by itself.
+    std::pair<int, QString> startSecond(const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(hostEnvironment(tempPath("runtime")));
+        process.start(tempPath("kelvora"), arguments);
+        EXPECT_TRUE(process.waitForFinished(20000));
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+    }
+
+    // The first line of the process's output that starts with prefix.
+    QString waitForLine(QProcess *process, const QString &prefix, int timeoutMs = 15000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            m_output[process] += QString::fromUtf8(process->readAllStandardOutput());
+            for (const QString &line : m_output[process].split('\n')) {
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            if (process->state() == QProcess::NotRunning)
+                break;
+            process->waitForReadyRead(100);
+        }
+        return {};
+    }
+
+    QList<QProcess *> m_running;
+    QHash<QProcess *, QString> m_output;
+};
+
+TEST_F(HostInstanceTest, PassesEveryArgumentAfterTheProgramNameAsUtf8)
+{
+    QProcess *first = startFirst({"a", "é", "kelvora://email-confirmed"});
+    EXPECT_EQ(waitForLine(first, "started"),
+              "started 3 " + hex("a") + " " + hex("é") + " " + hex("kelvora://email-confirmed"));
+}
+
+TEST_F(HostInstanceTest, NoArgumentsGiveAnEmptyList)
+{
+    QProcess *first = startFirst({});
+    EXPECT_EQ(waitForLine(first, "started"), "started 0");
+}
+
+TEST_F(HostInstanceTest, SecondStartHandsItsLinkToTheRunningInstanceAndEnds)
+{
+    const struct {
+        const char *firstArgument;
+        const char *expectedFront;
+    } cases[] = {
+        {"--normal", "front visible=1 minimized=0 maximized=0"},
+        {"--minimized", "front visible=1 minimized=0 maximized=0"},
+        {"--maximized", "front visible=1 minimized=0 maximized=1"},
+        {"--maximized-then-minimized", "front visible=1 minimized=0 maximized=1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.firstArgument);
+        QProcess *first = startFirst({c.firstArgument});
+        const QString link = "kelvora://reset-password?code=A1";
+        const auto [exitCode, output] = startSecond({link, "é"});
+        EXPECT_EQ(exitCode, 0) << output.toStdString();
+        EXPECT_FALSE(output.contains("started")) << "the second start loaded the application";
+        EXPECT_EQ(waitForLine(first, "received"), "received 2 " + hex(link.toUtf8()) + " " + hex("é"));
+        EXPECT_TRUE(waitForLine(first, "front").startsWith(c.expectedFront)) << m_output[first].toStdString();
+        EXPECT_EQ(first->state(), QProcess::Running);
+        first->kill();
+        first->waitForFinished(5000);
+    }
+}
+
+TEST_F(HostInstanceTest, SocketIsOnlyForThisUser)
+{
+    startFirst({});
+    const QFileInfo socket(socketPath());
+    ASSERT_TRUE(socket.exists());
+    EXPECT_EQ(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+}
+
+TEST_F(HostInstanceTest, SocketLeftByACrashedInstanceDoesNotBlockANewStart)
+{
+    QProcess *crashed = startFirst({});
+    ::kill(static_cast<pid_t>(crashed->processId()), SIGKILL);
+    crashed->waitForFinished(5000);
+    ASSERT_TRUE(QFileInfo::exists(socketPath())) << "the crash should leave its socket behind";
+
+    QProcess *next = startFirst({"kelvora://email-confirmed"});
+    EXPECT_EQ(waitForLine(next, "started"), "started 1 " + hex("kelvora://email-confirmed"));
+    // And it serves the starts after it.
+    const auto [exitCode, output] = startSecond({"kelvora://email-confirmed"});
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_FALSE(waitForLine(next, "received").isEmpty());
+}
+
+TEST_F(HostInstanceTest, WindowIsPlacedInDeviceIndependentPixelsOnAScaledScreen)
+{
+    // A screen states its density either as a pixel ratio or, as X11 does, as
+    // a logical DPI from which the platform derives the ratio.
+    const struct {
+        int logicalDpi;
+        double ratio;
+        const char *expected;
+    } cases[] = {
+        {96, 1.0, "geometry=10,10,390x696 pixels=390x696"},
+        {96, 1.5, "geometry=10,10,390x696 pixels=585x1044"},
+        {144, 1.0, "geometry=10,10,390x696 pixels=585x1044"},
+        {192, 1.0, "geometry=10,10,390x696 pixels=780x1392"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString("dpi %1 ratio %2").arg(c.logicalDpi).arg(c.ratio).toStdString());
+        const QString config = tempPath(QString("screens-%1-%2.json").arg(c.logicalDpi).arg(c.ratio));
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QJsonObject screen{{"name", "scaled"}, {"x", 0},          {"y", 0},          {"width", 3000},
+                                 {"height", 3000},   {"logicalDpi", c.logicalDpi}, {"logicalBaseDpi", 96}, {"dpr", c.ratio}};
+        file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{screen}}}).toJson());
+        file.close();
+        QProcess *first = startFirst({}, "offscreen:configfile=" + config);
+        const QString window = waitForLine(first, "window ");
+        EXPECT_TRUE(window.endsWith(c.expected)) << window.toStdString();
+        first->kill();
+        first->waitForFinished(5000);
+    }
 }
 
 } // namespace

@@ -35,6 +35,12 @@ enum KelvoraStartResult {
    after this returns is printed and ends the event loop with a non-zero code. */
 typedef int (*KelvoraAppStart)(const KelvoraHost *host, int argc, const char *const *argv);
 
+/* Hands the arguments of a later start, which ended after handing them over,
+   to the running application; links of its scheme among them reach its
+   deep-link source. Called on the thread that runs the event loop. */
+#define KELVORA_APP_ARGUMENTS_SYMBOL "kelvora_app_receive_arguments"
+typedef void (*KelvoraAppReceiveArguments)(int argc, const char *const *argv);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,3 +6,8 @@ extern "C" __attribute__((visibility("default"))) int kelvora_app_start(const Ke
 {
     return kelvora::startApplication(kelvora::BuildVariant::current, host, argc, argv);
 }
+
+extern "C" __attribute__((visibility("default"))) void kelvora_app_receive_arguments(int argc, const char *const *argv)
+{
+    kelvora::receiveArguments(argc, argv);
+}

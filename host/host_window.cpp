@@ -1,0 +1,71 @@
+#include "host_window.h"
+
+#include <QJsonArray>
+
+namespace kelvora::host {
+
+namespace {
+
+// -1 (or anything missing or negative) stands for an unbounded dimension.
+int limit(const QJsonValue &value)
+{
+    const double d = value.toDouble(-1);
+    if (!(d >= 0) || d >= QWIDGETSIZE_MAX)
+        return QWIDGETSIZE_MAX;
+    return qRound(d);
+}
+
+} // namespace
+
+HostWindow::HostWindow(QWidget *parent) : QMainWindow(parent) {}
+
+void HostWindow::openWindow(const QString &title, QPoint origin, QSize size)
+{
+    setWindowTitle(title);
+    move(origin);
+    resize(size);
+}
+
+void HostWindow::setRootView(QWidget *view)
+{
+    setCentralWidget(view);
+    show();
+    if (view)
+        view->setFocus();
+}
+
+void HostWindow::invokeMethod(const QString &channel, const QString &method, const QJsonValue &arguments)
+{
+    if (channel != windowSizeChannel)
+        return;
+    if (method == QLatin1String("setWindowTitle")) {
+        if (arguments.isString())
+            setWindowTitle(arguments.toString());
+    } else if (method == QLatin1String("setWindowMinimumSize") || method == QLatin1String("setWindowMaximumSize")) {
+        const QJsonArray size = arguments.toArray();
+        const QSize bound(limit(size.at(0)), limit(size.at(1)));
+        if (method == QLatin1String("setWindowMinimumSize"))
+            setMinimumSize(bound.width() == QWIDGETSIZE_MAX ? 0 : bound.width(),
+                           bound.height() == QWIDGETSIZE_MAX ? 0 : bound.height());
+        else
+            setMaximumSize(bound);
+    }
+}
+
+void HostWindow::bringToFront()
+{
+    if (!hasRootView())
+        return;
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        setWindowState((state & ~Qt::WindowMinimized) | Qt::WindowActive);
+    else if (state & Qt::WindowMaximized)
+        showMaximized();
+    else
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace kelvora::host

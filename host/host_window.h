@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QMainWindow>
+
+namespace kelvora::host {
+
+// The one top-level window of the host. It stays hidden until the application
+// hands over its root view, which then fills it. Sizes are device-independent
+// pixels: the platform maps them to each screen's pixel ratio, also when the
+// window moves to a screen of another density.
+class HostWindow final : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HostWindow)
+public:
+    static inline const QString windowSizeChannel = QStringLiteral("zandrel/windowsize");
+
+    explicit HostWindow(QWidget *parent = nullptr);
+
+    // Places the still hidden window.
+    void openWindow(const QString &title, QPoint origin, QSize size);
+
+    void setRootView(QWidget *view);
+    bool hasRootView() const { return centralWidget() != nullptr; }
+
+    // Method calls of the window-size channel; other channels are not the window's.
+    void invokeMethod(const QString &channel, const QString &method, const QJsonValue &arguments);
+
+    // A later start handed over: a minimised window is restored (to maximised
+    // when it was so before), a maximised one stays maximised, and the window
+    // comes to the front. Before the root view exists it stays hidden.
+    void bringToFront();
+};
+
+} // namespace kelvora::host

@@ -1,0 +1,198 @@
+#include "single_instance.h"
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtEndian>
+
+namespace kelvora::host {
+
+namespace {
+
+constexpr char magic[4] = {'K', 'L', 'V', '1'};
+constexpr qsizetype headerBytes = sizeof(magic) + sizeof(quint32);
+constexpr char acknowledgement = '\x01';
+constexpr int connectMs = 2000;
+constexpr int answerMs = 5000;
+constexpr int lockMs = 5000;
+constexpr int messageMs = 3000;
+
+// The socket's permissions already keep other users out; the peer's identity
+// is checked as well, on both ends.
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::geteuid();
+}
+
+QByteArray encode(const std::vector<std::string> &arguments)
+{
+    QJsonArray list;
+    for (const std::string &argument : arguments)
+        list.append(QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size())));
+    const QByteArray payload = QJsonDocument(list).toJson(QJsonDocument::Compact);
+    QByteArray message(magic, sizeof(magic));
+    quint32 length = qToBigEndian(static_cast<quint32>(payload.size()));
+    message.append(reinterpret_cast<const char *>(&length), sizeof(length));
+    return message + payload;
+}
+
+// Strings only, within the bounds; anything else is refused whole.
+std::optional<QList<QByteArray>> decode(const QByteArray &payload)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    const QJsonArray list = document.array();
+    if (list.size() > SingleInstance::maxArguments)
+        return std::nullopt;
+    QList<QByteArray> arguments;
+    for (const QJsonValue &value : list) {
+        if (!value.isString())
+            return std::nullopt;
+        arguments.append(value.toString().toUtf8());
+    }
+    return arguments;
+}
+
+} // namespace
+
+QString SingleInstance::defaultSocketPath()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return {};
+    return QDir(runtime).filePath(QStringLiteral("kelvora.instance"));
+}
+
+SingleInstance::SingleInstance(QString socketPath, QObject *parent) : QObject(parent), m_socketPath(std::move(socketPath))
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+SingleInstance::Claim SingleInstance::claim(const std::vector<std::string> &arguments)
+{
+    if (m_socketPath.isEmpty())
+        return Claim::unguarded;
+    // Held from the look-up until this instance listens, so that two starts at
+    // once cannot both become the first.
+    m_lock = std::make_unique<QLockFile>(m_socketPath + QStringLiteral(".lock"));
+    m_lock->setStaleLockTime(0); // stale only when its process is gone
+    if (!m_lock->tryLock(lockMs)) {
+        std::fprintf(stderr, "kelvora: another start holds %s; going on alone\n", qPrintable(m_lock->fileName()));
+        m_lock.reset();
+        return Claim::unguarded;
+    }
+
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(connectMs))
+        return Claim::first; // none there, or one that crashed and left its socket
+    if (!peerIsThisUser(socket)) {
+        std::fprintf(stderr, "kelvora: %s belongs to another user; going on alone\n", qPrintable(m_socketPath));
+        m_lock.reset();
+        return Claim::unguarded;
+    }
+    m_lock.reset();
+    socket.write(encode(arguments));
+    QByteArray answer;
+    if (socket.waitForBytesWritten(answerMs) && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(answerMs)))
+        answer = socket.read(1);
+    if (answer != QByteArray(1, acknowledgement))
+        std::fprintf(stderr, "kelvora: the running instance did not answer\n");
+    socket.disconnectFromServer();
+    return Claim::handedOver;
+}
+
+bool SingleInstance::listen()
+{
+    if (!m_lock)
+        return false;
+    // Only a crashed instance's socket can be left here: a live one answered.
+    QLocalServer::removeServer(m_socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    const bool listening = m_server->listen(m_socketPath);
+    if (listening)
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    else
+        std::fprintf(stderr, "kelvora: cannot serve later starts: %s\n", qPrintable(m_server->errorString()));
+    m_lock.reset();
+    return listening;
+}
+
+void SingleInstance::close()
+{
+    delete m_server;
+    m_server = nullptr;
+}
+
+void SingleInstance::acceptConnections()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        socket->setReadBufferSize(headerBytes + maxMessageBytes + 1);
+        // A peer that connects and sends nothing is dropped.
+        QTimer::singleShot(messageMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
+        if (socket->bytesAvailable() > 0)
+            readMessage(socket);
+    }
+}
+
+void SingleInstance::readMessage(QLocalSocket *socket)
+{
+    if (socket->bytesAvailable() < headerBytes)
+        return;
+    const QByteArray header = socket->peek(headerBytes);
+    quint32 length = 0;
+    std::memcpy(&length, header.constData() + sizeof(magic), sizeof(length));
+    length = qFromBigEndian(length);
+    if (!header.startsWith(QByteArrayView(magic, sizeof(magic))) || length > maxMessageBytes) {
+        socket->abort();
+        return;
+    }
+    if (socket->bytesAvailable() < headerBytes + length)
+        return;
+    if (socket->bytesAvailable() > headerBytes + length) { // one message per connection
+        socket->abort();
+        return;
+    }
+    socket->skip(headerBytes);
+    const std::optional<QList<QByteArray>> arguments = decode(socket->read(length));
+    if (!arguments) {
+        socket->abort();
+        return;
+    }
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    emit argumentsReceived(*arguments);
+    socket->write(QByteArray(1, acknowledgement));
+    socket->disconnectFromServer();
+}
+
+} // namespace kelvora::host

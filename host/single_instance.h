@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+namespace kelvora::host {
+
+// Keeps one running instance per user. A later start hands its arguments to
+// the running one over a local socket in the user's runtime folder, which only
+// this user can reach, and ends. What arrives on the socket is untrusted: one
+// bounded message from a peer of the same user, or nothing.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+public:
+    enum class Claim {
+        first,      // no instance runs: this one goes on and serves later starts
+        handedOver, // a running instance took the arguments: this start ends
+        unguarded,  // no safe place for the socket: this one goes on alone
+    };
+
+    static constexpr qsizetype maxMessageBytes = 16 * 1024;
+    static constexpr int maxArguments = 64;
+
+    // Empty when the user has no runtime folder.
+    static QString defaultSocketPath();
+
+    explicit SingleInstance(QString socketPath, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Runs before the application object exists. Between a `first` claim and
+    // listen() no other start can claim.
+    Claim claim(const std::vector<std::string> &arguments);
+
+    // After the application object exists. A socket left by a crashed
+    // instance is replaced.
+    bool listen();
+    // Stops serving; the socket goes with it.
+    void close();
+
+signals:
+    void argumentsReceived(const QList<QByteArray> &arguments);
+
+private:
+    void acceptConnections();
+    void readMessage(QLocalSocket *socket);
+
+    QString m_socketPath;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace kelvora::host

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+
+#include "single_instance.h"
+#include "support/run_task.h"
+#include "support/test_fixture.h"
+
+namespace kelvora::host {
+namespace {
+
+QByteArray frame(const QByteArray &payload, const QByteArray &magic = "KLV1")
+{
+    quint32 length = qToBigEndian(static_cast<quint32>(payload.size()));
+    return magic + QByteArray(reinterpret_cast<const char *>(&length), sizeof(length)) + payload;
+}
+
+class SingleInstanceTest : public test::KelvoraTest {
+protected:
+    QString socketPath() const { return tempPath("kelvora.instance"); }
+
+    // Keeps the event loop of this thread running while another start claims.
+    SingleInstance::Claim claimElsewhere(const std::vector<std::string> &arguments)
+    {
+        auto result = std::async(std::launch::async, [path = socketPath(), arguments] {
+            SingleInstance later(path);
+            return later.claim(arguments);
+        });
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            std::chrono::seconds(20)));
+        return result.get();
+    }
+
+    // Sends raw bytes as a peer would and tells whether the instance hung up.
+    bool hungUpAfter(const QByteArray &bytes, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        QLocalSocket peer;
+        peer.connectToServer(socketPath());
+        EXPECT_TRUE(peer.waitForConnected(2000));
+        peer.write(bytes);
+        peer.flush();
+        const bool hungUp =
+            test::waitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }, timeout);
+        EXPECT_TRUE(peer.readAll().isEmpty()) << "a refused message must not be acknowledged";
+        return hungUp;
+    }
+};
+
+TEST_F(SingleInstanceTest, LaterStartHandsItsArgumentsOverAndTheFirstGetsThemAsSent)
+{
+    SingleInstance first(socketPath());
+    ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    EXPECT_EQ(claimElsewhere({"kelvora://reset-password?code=A1", "\xC3\xA9", ""}),
+              SingleInstance::Claim::handedOver);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.at(0).at(0).value<QList<QByteArray>>(),
+              (QList<QByteArray>{"kelvora://reset-password?code=A1", "\xC3\xA9", ""}));
+}
+
+TEST_F(SingleInstanceTest, TwoStartsAtOnceDoNotBothBecomeFirst)
+{
+    SingleInstance first(socketPath());
+    ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
+    // The later start waits for the first to listen, then hands over.
+    auto later = std::async(std::launch::async, [path = socketPath()] {
+        SingleInstance second(path);
+        return second.claim({"kelvora://email-confirmed"});
+    });
+    EXPECT_EQ(later.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+    ASSERT_TRUE(test::waitUntil([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                                std::chrono::seconds(20)));
+    EXPECT_EQ(later.get(), SingleInstance::Claim::handedOver);
+    EXPECT_EQ(received.size(), 1);
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheStartGoesOnAlone)
+{
+    SingleInstance instance{QString()};
+    EXPECT_EQ(instance.claim({"kelvora://email-confirmed"}), SingleInstance::Claim::unguarded);
+    EXPECT_FALSE(instance.listen());
+}
+
+TEST_F(SingleInstanceTest, RefusesMalformedOrOversizedMessagesWithoutDeliveringThem)
+{
+    SingleInstance first(socketPath());
+    ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    QJsonArray tooMany;
+    for (int i = 0; i <= SingleInstance::maxArguments; ++i)
+        tooMany.append("kelvora://email-confirmed");
+    const QByteArray valid = QJsonDocument(QJsonArray{"kelvora://email-confirmed"}).toJson(QJsonDocument::Compact);
+    QByteArray oversized = frame(QByteArray(SingleInstance::maxMessageBytes + 1, 'x'));
+
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"other magic", frame(valid, "HTTP")},
+        {"announced length over the bound", frame({}).left(4) + QByteArray("\x7f\xff\xff\xff", 4)},
+        {"payload over the bound", oversized},
+        {"not JSON", frame("kelvora://email-confirmed")},
+        {"not an array", frame(R"({"link":"kelvora://email-confirmed"})")},
+        {"an element that is not a string", frame(R"(["kelvora://email-confirmed", 1])")},
+        {"too many arguments", frame(QJsonDocument(tooMany).toJson(QJsonDocument::Compact))},
+        {"more than one message", frame(valid) + frame(valid)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(hungUpAfter(c.bytes));
+    }
+    // A peer that says nothing is dropped too.
+    EXPECT_TRUE(hungUpAfter({}, std::chrono::seconds(6)));
+    EXPECT_EQ(received.size(), 0);
+
+    // The instance still serves a well-formed hand-over afterwards.
+    EXPECT_EQ(claimElsewhere({"kelvora://email-confirmed"}), SingleInstance::Claim::handedOver);
+    EXPECT_EQ(received.size(), 1);
+}
+
+TEST_F(SingleInstanceTest, MessageArrivingInPiecesIsAssembled)
+{
+    SingleInstance first(socketPath());
+    ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    const QByteArray message = frame(R"(["kelvora://email-confirmed"])");
+    QLocalSocket peer;
+    peer.connectToServer(socketPath());
+    ASSERT_TRUE(peer.waitForConnected(2000));
+    for (qsizetype at = 0; at < message.size(); at += 3) {
+        peer.write(message.mid(at, 3));
+        peer.flush();
+        QTest::qWait(5);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(received.at(0).at(0).value<QList<QByteArray>>(), QList<QByteArray>{"kelvora://email-confirmed"});
+    ASSERT_TRUE(test::waitUntil([&] { return peer.bytesAvailable() > 0; }));
+    EXPECT_EQ(peer.read(1), QByteArray(1, '\x01'));
+}
+
+} // namespace
+} // namespace kelvora::host
