@@ -22,10 +22,8 @@ namespace {
 
 void invokeMethod(void *context, const char *channel, const char *method, const char *argumentsJson)
 {
-    const QJsonValue arguments =
-        QJsonDocument::fromJson(argumentsJson).object().value(QStringLiteral("arguments"));
-    static_cast<HostWindow *>(context)->invokeMethod(QString::fromUtf8(channel), QString::fromUtf8(method),
-                                                     arguments);
+    const QJsonValue arguments = QJsonDocument::fromJson(argumentsJson).object().value(QStringLiteral("arguments"));
+    static_cast<HostWindow *>(context)->invokeMethod(QString::fromUtf8(channel), QString::fromUtf8(method), arguments);
 }
 
 void setRootView(void *context, void *rootWidget)

@@ -81,7 +81,8 @@ QString SingleInstance::defaultSocketPath()
     return QDir(runtime).filePath(QStringLiteral("kelvora.instance"));
 }
 
-SingleInstance::SingleInstance(QString socketPath, QObject *parent) : QObject(parent), m_socketPath(std::move(socketPath))
+SingleInstance::SingleInstance(QString socketPath, QObject *parent)
+    : QObject(parent), m_socketPath(std::move(socketPath))
 {
 }
 

@@ -16,8 +16,12 @@ TEST_F(AppEntryTest, HandedOverArgumentsDeliverOnlyLinksOfTheApplicationsScheme)
     AppLinks::instance().takePendingLinks();
     QSignalSpy delivered(&AppLinks::instance(), &AppLinks::linkReceived);
 
-    const char *argv[] = {"--minimized", "kelvora://reset-password?code=A1", "https://example.com/reset-password",
-                          "kelvora://email-confirmed", "kelvora://bad host/%%", nullptr};
+    const char *argv[] = {"--minimized",
+                          "kelvora://reset-password?code=A1",
+                          "https://example.com/reset-password",
+                          "kelvora://email-confirmed",
+                          "kelvora://bad host/%%",
+                          nullptr};
     receiveArguments(6, argv);
     receiveArguments(0, nullptr);
 

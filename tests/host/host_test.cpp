@@ -155,7 +155,8 @@ protected:
         process.setProcessEnvironment(hostEnvironment(tempPath("runtime")));
         process.start(tempPath("kelvora"), arguments);
         EXPECT_TRUE(process.waitForFinished(20000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+        return {process.exitCode(),
+                QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
     }
 
     // The first line of the process's output that starts with prefix.
@@ -263,8 +264,9 @@ TEST_F(HostInstanceTest, WindowIsPlacedInDeviceIndependentPixelsOnAScaledScreen)
         const QString config = tempPath(QString("screens-%1-%2.json").arg(c.logicalDpi).arg(c.ratio));
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        const QJsonObject screen{{"name", "scaled"}, {"x", 0},          {"y", 0},          {"width", 3000},
-                                 {"height", 3000},   {"logicalDpi", c.logicalDpi}, {"logicalBaseDpi", 96}, {"dpr", c.ratio}};
+        const QJsonObject screen{{"name", "scaled"},     {"x", 0},         {"y", 0},
+                                 {"width", 3000},        {"height", 3000}, {"logicalDpi", c.logicalDpi},
+                                 {"logicalBaseDpi", 96}, {"dpr", c.ratio}};
         file.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{screen}}}).toJson());
         file.close();
         QProcess *first = startFirst({}, "offscreen:configfile=" + config);

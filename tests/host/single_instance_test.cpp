@@ -33,9 +33,9 @@ protected:
             SingleInstance later(path);
             return later.claim(arguments);
         });
-        EXPECT_TRUE(test::waitUntil(
-            [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            std::chrono::seconds(20)));
+        EXPECT_TRUE(
+            test::waitUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                            std::chrono::seconds(20)));
         return result.get();
     }
 
@@ -47,8 +47,7 @@ protected:
         EXPECT_TRUE(peer.waitForConnected(2000));
         peer.write(bytes);
         peer.flush();
-        const bool hungUp =
-            test::waitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }, timeout);
+        const bool hungUp = test::waitUntil([&] { return peer.state() == QLocalSocket::UnconnectedState; }, timeout);
         EXPECT_TRUE(peer.readAll().isEmpty()) << "a refused message must not be acknowledged";
         return hungUp;
     }
@@ -61,8 +60,7 @@ TEST_F(SingleInstanceTest, LaterStartHandsItsArgumentsOverAndTheFirstGetsThemAsS
     ASSERT_TRUE(first.listen());
     QSignalSpy received(&first, &SingleInstance::argumentsReceived);
 
-    EXPECT_EQ(claimElsewhere({"kelvora://reset-password?code=A1", "\xC3\xA9", ""}),
-              SingleInstance::Claim::handedOver);
+    EXPECT_EQ(claimElsewhere({"kelvora://reset-password?code=A1", "\xC3\xA9", ""}), SingleInstance::Claim::handedOver);
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.at(0).at(0).value<QList<QByteArray>>(),
               (QList<QByteArray>{"kelvora://reset-password?code=A1", "\xC3\xA9", ""}));

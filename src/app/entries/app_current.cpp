@@ -2,7 +2,7 @@
 #include "app/app_entry.h"
 
 extern "C" __attribute__((visibility("default"))) int kelvora_app_start(const KelvoraHost *host, int argc,
-                                                                       const char *const *argv)
+                                                                        const char *const *argv)
 {
     return kelvora::startApplication(kelvora::BuildVariant::current, host, argc, argv);
 }

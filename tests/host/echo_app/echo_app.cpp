@@ -38,7 +38,7 @@ void printWindow(const char *what)
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int kelvora_app_start(const KelvoraHost *host, int argc,
-                                                                       const char *const *argv)
+                                                                        const char *const *argv)
 {
     if (!host || host->interfaceVersion != KELVORA_APP_INTERFACE_VERSION)
         return KELVORA_START_BAD_INTERFACE;
