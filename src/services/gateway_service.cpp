@@ -1,9 +1,11 @@
 #include "services/gateway_service.h"
 
 #include <QLoggingCategory>
-#include <QStringList>
 
+#include "core/database/app_database.h"
+#include "core/di/service_locator.h"
 #include "repositories/gateway_repository/gateway_repository.h"
+#include "services/board_pull_pages.h"
 
 namespace kelvora {
 
@@ -11,13 +13,7 @@ Q_LOGGING_CATEGORY(lcGatewayService, "kelvora.gateways", QtFatalMsg)
 
 QCoro::Task<QList<GatewaySimple>> GatewayService::findAll(FindAllRequest request)
 {
-    if (lcGatewayService().isDebugEnabled()) {
-        QStringList query;
-        for (const auto &[name, value] : request.toJson())
-            query.append(name + QStringLiteral(": ") + value.toString());
-        qCDebug(lcGatewayService).noquote()
-            << QStringLiteral("Fetching all gateways with request: {") + query.join(QStringLiteral(", ")) + u'}';
-    }
+    qCDebug(lcGatewayService).noquote() << QStringLiteral("Fetching all gateways with request: ") + requestText(request);
     const auto page = co_await GatewayRepository::online().findAll(std::move(request));
     QList<GatewaySimple> gateways;
     gateways.reserve(page.data.size());
@@ -26,12 +22,19 @@ QCoro::Task<QList<GatewaySimple>> GatewayService::findAll(FindAllRequest request
     co_return gateways;
 }
 
+qint64 GatewayService::pullOne(AppDatabase &db, const GatewayRelationApiDTO &gateway)
+{
+    if (GatewayOfflineRepository::existsFromServer(db, gateway.gatewayId()))
+        return GatewayOfflineRepository::updateFromServer(db, gateway);
+    return GatewayOfflineRepository::createFromServer(db, gateway);
+}
+
 QCoro::Task<qint64> GatewayService::pullOne(GatewayRelationApiDTO gateway)
 {
-    const GatewayOfflineRepository repository = GatewayRepository::offline();
-    if (co_await repository.existsFromServer(gateway.gatewayId()))
-        co_return co_await repository.updateFromServer(std::move(gateway));
-    co_return co_await repository.createFromServer(std::move(gateway));
+    AppDatabase &db = serviceLocator().get<AppDatabase>();
+    // One transaction: two lists naming the same new gateway cannot both insert it.
+    QCoro::Task<qint64> stored = db.transaction([&db, gateway](SqliteConnection &) { return pullOne(db, gateway); });
+    co_return co_await std::move(stored);
 }
 
 } // namespace kelvora

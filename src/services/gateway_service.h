@@ -9,6 +9,8 @@
 
 namespace kelvora {
 
+class AppDatabase;
+
 // The gateways through which boards are reached over the internet. The list
 // is always the cloud's; each gateway it names is kept in the local database.
 class GatewayService final {
@@ -22,6 +24,8 @@ public:
     // Updates the local row with the same gateway id, else creates one;
     // gives the row id.
     QCoro::Task<qint64> pullOne(GatewayRelationApiDTO gateway);
+    // The same on the database worker, for a caller's transaction.
+    static qint64 pullOne(AppDatabase &db, const GatewayRelationApiDTO &gateway);
 };
 
 } // namespace kelvora

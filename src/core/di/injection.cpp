@@ -13,6 +13,8 @@
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "services/app_service.h"
 #include "services/bluetooth_service.h"
+#include "services/control_board_entry_service.h"
+#include "services/control_board_model_service.h"
 #include "services/gateway_service.h"
 #include "services/locale_service.h"
 #include "services/mqtt_service.h"
@@ -46,6 +48,8 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     std::shared_ptr<BluetoothService> bluetooth = co_await BluetoothService::initialize(variant);
     locator.registerLazySingleton<BluetoothService>([bluetooth] { return bluetooth; });
 
+    locator.registerLazySingleton<ControlBoardEntryService>([] { return std::make_shared<ControlBoardEntryService>(); });
+    locator.registerLazySingleton<ControlBoardModelService>([] { return std::make_shared<ControlBoardModelService>(); });
     locator.registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
     locator.registerLazySingleton<LocaleService>([] { return std::make_shared<LocaleService>(); });
     locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });

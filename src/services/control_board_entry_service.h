@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+
+#include "models/api/dto/control_board_entry_api_dto.h"
+#include "models/db/dto/board_db_dtos.h"
+#include "models/entities/control_board_entry.h"
+#include "models/entities/control_board_entry_simple.h"
+#include "models/requests/find_all_request.h"
+
+namespace kelvora {
+
+// The saved board entries. Screens are served from the local database; the
+// cloud is reached only by pull and upload.
+class ControlBoardEntryService final {
+public:
+    ControlBoardEntryService() = default;
+    ControlBoardEntryService(const ControlBoardEntryService &) = delete;
+    ControlBoardEntryService &operator=(const ControlBoardEntryService &) = delete;
+
+    // One page of ten, newest first, deleted entries left out; filters "search" and "boardId".
+    QCoro::Task<QList<ControlBoardEntrySimple>> findAll(FindAllRequest request);
+    // Deleted entries are found too; a missing one throws DbNotFoundFailure.
+    QCoro::Task<ControlBoardEntry> findOne(qint64 id);
+    // Owned by the signed-in user, linked to the model of the entry's board id;
+    // gives the new row id. Stores nothing when the user or the model is missing.
+    QCoro::Task<qint64> create(ControlBoardEntry entry);
+    // Name and address; an entry without id throws std::invalid_argument.
+    QCoro::Task<qint64> update(ControlBoardEntry entry);
+    // A soft delete: the row stays until the next upload has told the cloud.
+    QCoro::Task<> remove(qint64 id);
+
+    // Brings the entries changed on the cloud since the newest local change;
+    // an entry that cannot be read or stored is skipped.
+    QCoro::Task<> pull();
+    // Reads the entry's owner and model from the cloud, then stores all three
+    // and their links in one transaction; gives the entry's row id.
+    QCoro::Task<qint64> pullOne(ControlBoardEntryApiDTO entry);
+    // Sends every entry marked for export; a row that fails keeps its mark.
+    QCoro::Task<> upload();
+    // Creates or updates the entry on the cloud and keeps the server's ids.
+    QCoro::Task<> uploadOne(ControlBoardEntryDbDTO row);
+};
+
+} // namespace kelvora
