@@ -169,6 +169,7 @@ CloudDouble::CloudDouble(QObject *parent) : QObject(parent), m_relay(std::make_s
 {
     addStandardRoutes();
     addRelayRoutes();
+    addAuthRoutes();
 }
 
 CloudDouble::~CloudDouble()
@@ -337,7 +338,9 @@ void CloudDouble::answer(Connection *connection, CloudRequest request, bool clos
             }
             request.params.clear();
         }
-        if (!found) {
+        if (auto refused = refusedToken(request)) {
+            response = std::move(*refused);
+        } else if (!found) {
             response = CloudResponse::error(404, QStringLiteral("Not Found"));
         } else if (found->asyncHandler) {
             connection->busy = true;

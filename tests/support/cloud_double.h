@@ -17,6 +17,8 @@
 #include <QUrlQuery>
 #include <QCoroTask>
 
+#include "support/cloud_auth.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -88,6 +90,8 @@ struct CloudState {
     QString currentUser;
     // Server ids given to new records; document ids are "doc-" and the id.
     qint64 nextId = 1000;
+    // Accounts, tokens and the codes the service sends by e-mail.
+    CloudAuthState auth;
 
     // Merges a seed: {"translations": {tag: table}, "locales": [...]}, and
     // the entity lists under the names above ("users", "memories", ...), which
@@ -148,6 +152,9 @@ private:
 
     void addStandardRoutes();
     void addRelayRoutes();
+    void addAuthRoutes();
+    // A 401 answer when tokens are required and the call has no live one.
+    std::optional<CloudResponse> refusedToken(const CloudRequest &request);
     void addAnyRoute(Route route);
     void accept();
     void readFrom(Connection *connection);

@@ -9,14 +9,19 @@ LogCapture *current = nullptr;
 QtMessageHandler previousHandler = nullptr;
 } // namespace
 
-LogCapture::LogCapture(QString category) : m_category(std::move(category))
+LogCapture::LogCapture(QString category) : LogCapture(QStringList{std::move(category)}) {}
+
+LogCapture::LogCapture(QStringList categories) : m_categories(std::move(categories))
 {
     current = this;
     m_previous = qInstallMessageHandler(&LogCapture::handle);
     previousHandler = m_previous;
-    QLoggingCategory::setFilterRules(m_category + QStringLiteral(".debug=true\n") + m_category +
-                                     QStringLiteral(".info=true\n") + m_category + QStringLiteral(".warning=true\n") +
-                                     m_category + QStringLiteral(".critical=true"));
+    QString rules;
+    for (const QString &category : std::as_const(m_categories)) {
+        for (const char *level : {".debug=true\n", ".info=true\n", ".warning=true\n", ".critical=true\n"})
+            rules += category + QLatin1String(level);
+    }
+    QLoggingCategory::setFilterRules(rules);
 }
 
 LogCapture::~LogCapture()
@@ -28,7 +33,7 @@ LogCapture::~LogCapture()
 
 void LogCapture::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (current && context.category && current->m_category == QLatin1String(context.category)) {
+    if (current && context.category && current->m_categories.contains(QLatin1String(context.category))) {
         current->m_messages.append(message);
         return;
     }

@@ -5,10 +5,11 @@
 
 namespace kelvora::test {
 
-// Turns a logging category fully on and keeps its messages while it lives.
+// Turns logging categories fully on and keeps their messages while it lives.
 class LogCapture final {
 public:
     explicit LogCapture(QString category);
+    explicit LogCapture(QStringList categories);
     ~LogCapture();
     Q_DISABLE_COPY_MOVE(LogCapture)
 
@@ -18,7 +19,7 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
-    QString m_category;
+    QStringList m_categories;
     QStringList m_messages;
     QtMessageHandler m_previous = nullptr;
 };

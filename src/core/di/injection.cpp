@@ -12,6 +12,7 @@
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "services/app_service.h"
+#include "services/auth_service.h"
 #include "services/bluetooth_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
@@ -55,6 +56,11 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
     locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
     locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
+
+    // 26: restores the stored login without asking the server.
+    std::shared_ptr<AuthService> auth = co_await AuthService::initialize();
+    locator.registerSingleton<AuthStatusSource>(auth);
+    locator.registerSingleton(std::move(auth));
 }
 } // namespace
 

@@ -1,0 +1,26 @@
+#include "repositories/auth_repository/auth_repository.h"
+
+namespace kelvora {
+
+QCoro::Task<AuthApiResponse> AuthRepository::login(AuthApiRequest request)
+{
+    const ApiResponse response = co_await post(QStringLiteral("/auth/local"), request.toJson());
+    co_return recordOf<AuthApiResponse>(response, QStringLiteral("AuthApiResponse"));
+}
+
+QCoro::Task<> AuthRepository::registerUser(RegisterApiRequest request)
+{
+    co_await post(QStringLiteral("/auth/local/register"), request.toJson());
+}
+
+QCoro::Task<> AuthRepository::sendPasswordReset(SendPasswordResetApiRequest request)
+{
+    co_await post(QStringLiteral("/auth/forgot-password"), request.toJson());
+}
+
+QCoro::Task<> AuthRepository::resetPassword(ResetPasswordApiRequest request)
+{
+    co_await post(QStringLiteral("/auth/reset-password"), request.toJson());
+}
+
+} // namespace kelvora
