@@ -50,6 +50,20 @@ QCoro::Task<qint64> pullUser(UserApiDTO user)
     co_return co_await std::move(stored);
 }
 
+// Awaits a call; its failure is logged after the given line's start and reaches the caller.
+QCoro::Task<> logFailure(QCoro::Task<> call, QString line)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(call);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qCWarning(lcAuthService).noquote() << line + ErrorHooks::describe(failure);
+    std::rethrow_exception(failure);
+}
+
 } // namespace
 
 // The outcome of the refresh that runs, shared by whoever asks for a refresh
@@ -181,15 +195,7 @@ QCoro::Task<> AuthService::login(AuthApiRequest request)
 QCoro::Task<> AuthService::registerUser(RegisterApiRequest request)
 {
     qCInfo(lcAuthService).noquote() << "Attempting registration for user: " + request.email;
-    std::exception_ptr failure;
-    try {
-        co_await AuthRepository::registerUser(std::move(request));
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    qCWarning(lcAuthService).noquote() << "Registration failed: " + ErrorHooks::describe(failure);
-    std::rethrow_exception(failure);
+    co_await logFailure(AuthRepository::registerUser(std::move(request)), QStringLiteral("Registration failed: "));
 }
 
 QCoro::Task<> AuthService::savePendingCredentials(QString email, QString password)
@@ -227,29 +233,15 @@ QCoro::Task<> AuthService::clearPendingCredentials()
 QCoro::Task<> AuthService::sendPasswordReset(QString email)
 {
     qCInfo(lcAuthService).noquote() << "Sending password reset email to: " + email;
-    std::exception_ptr failure;
-    try {
-        co_await AuthRepository::sendPasswordReset(SendPasswordResetApiRequest{email});
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    qCWarning(lcAuthService).noquote() << "Failed to send password reset email: " + ErrorHooks::describe(failure);
-    std::rethrow_exception(failure);
+    co_await logFailure(AuthRepository::sendPasswordReset(SendPasswordResetApiRequest{email}),
+                        QStringLiteral("Failed to send password reset email: "));
 }
 
 QCoro::Task<> AuthService::resetPassword(QString code, QString password, QString passwordConfirmation)
 {
-    std::exception_ptr failure;
-    try {
-        co_await AuthRepository::resetPassword(
-            ResetPasswordApiRequest{std::move(code), std::move(password), std::move(passwordConfirmation)});
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    qCWarning(lcAuthService).noquote() << "Password reset failed: " + ErrorHooks::describe(failure);
-    std::rethrow_exception(failure);
+    co_await logFailure(AuthRepository::resetPassword(ResetPasswordApiRequest{std::move(code), std::move(password),
+                                                                              std::move(passwordConfirmation)}),
+                        QStringLiteral("Password reset failed: "));
 }
 
 QCoro::Task<> AuthService::logout()

@@ -214,8 +214,9 @@ TEST_F(AuthServiceTest, FailedSignInLeavesNoTokensAndReachesTheCaller)
             EXPECT_EQ(error.statusCode(), c.status);
             const auto failure = loginFailureOf(error);
             EXPECT_EQ(failure.has_value(), c.invalidCredentials);
-            if (failure)
+            if (failure) {
                 EXPECT_EQ(failure->toString(), "failures.login_invalid_credentials");
+            }
         } catch (const JsonRecordError &) {
             EXPECT_FALSE(c.status);
         } catch (const std::exception &error) {
@@ -535,7 +536,7 @@ TEST_F(AuthServiceTest, TokensAndPasswordsNeverReachTheLogs)
     test::LogCapture log(QStringList{"kelvora.auth", "kelvora.network"});
     QStringList secrets{kPassword, QStringLiteral("wrong pass 77"), QStringLiteral("s3cret-pass")};
     const auto keep = [&] {
-        for (const QString &key : {"TOKEN", "REFRESH_TOKEN"}) {
+        for (const char *key : {"TOKEN", "REFRESH_TOKEN"}) {
             if (const auto value = stored(key))
                 secrets.append(*value);
         }
