@@ -34,9 +34,13 @@ const QString refreshPath = QStringLiteral("/token/refresh");
 // The signed-in user's local row id (the user service's findMe).
 QCoro::Task<qint64> findMeId()
 {
-    const UserDbDTO user = co_await UserOfflineRepository().findMe();
+    auto call1 = UserOfflineRepository().findMe();
+    const UserDbDTO user = co_await std::move(call1);
     co_return user.id();
 }
+
+// Awaited calls are named first throughout: g++ 12 destroys the temporaries
+// of a co_await expression twice when the awaited task throws.
 
 // Stores a user received from the server: the row with its e-mail is updated,
 // else one is made (the user service's pullOne). One job, so that two
@@ -112,7 +116,8 @@ public:
         const std::shared_ptr<AuthService> service = m_service.lock();
         if (!service)
             co_return std::nullopt;
-        co_return co_await service->handleUnauthorized(std::move(request), service->m_refreshes);
+        auto call2 = service->handleUnauthorized(std::move(request), service->m_refreshes);
+        co_return co_await std::move(call2);
     }
 
 private:
@@ -147,14 +152,16 @@ QCoro::Task<> AuthService::checkInitialAuthStatus()
 {
     std::exception_ptr failure;
     try {
-        const std::optional<QString> token = co_await m_storage->readValue(SecureStorageService::tokenKey);
+        auto call3 = m_storage->readValue(SecureStorageService::tokenKey);
+        const std::optional<QString> token = co_await std::move(call3);
         if (!token) {
             publish(AuthenticationStatus::unauthenticated);
             co_return;
         }
         m_client->setBearerToken(*token);
         const qint64 userId = co_await findMeId();
-        co_await AppCrashlytics::instance().setUserIdentifier(QString::number(userId));
+        auto call4 = AppCrashlytics::instance().setUserIdentifier(QString::number(userId));
+        co_await std::move(call4);
         publish(AuthenticationStatus::authenticated);
         co_return;
     } catch (...) {
@@ -167,21 +174,30 @@ QCoro::Task<> AuthService::checkInitialAuthStatus()
 QCoro::Task<> AuthService::login(AuthApiRequest request)
 {
     // Gone before anything else: a failed sign-in leaves no old login behind.
-    co_await m_storage->deleteValue(SecureStorageService::tokenKey);
-    co_await m_storage->deleteValue(SecureStorageService::refreshTokenKey);
+    auto call5 = m_storage->deleteValue(SecureStorageService::tokenKey);
+    co_await std::move(call5);
+    auto call6 = m_storage->deleteValue(SecureStorageService::refreshTokenKey);
+    co_await std::move(call6);
 
     std::exception_ptr failure;
     try {
         qCInfo(lcAuthService).noquote() << "Attempting login for user: " + request.identifier;
-        const AuthApiResponse answer = co_await AuthRepository::login(std::move(request));
-        co_await m_storage->writeValue(SecureStorageService::tokenKey, answer.jwt);
-        co_await m_storage->writeValue(SecureStorageService::refreshTokenKey, answer.refreshToken);
+        auto call7 = AuthRepository::login(std::move(request));
+        const AuthApiResponse answer = co_await std::move(call7);
+        auto call8 = m_storage->writeValue(SecureStorageService::tokenKey, answer.jwt);
+        co_await std::move(call8);
+        auto call9 = m_storage->writeValue(SecureStorageService::refreshTokenKey, answer.refreshToken);
+        co_await std::move(call9);
         m_client->setBearerToken(answer.jwt);
 
-        const qint64 userId = co_await pullUser(answer.user);
-        co_await AppCrashlytics::instance().setUserIdentifier(QString::number(userId));
-        co_await m_app->setCurrentUserEmail(answer.user.email());
-        co_await m_app->setAppProperties(answer.properties);
+        auto call10 = pullUser(answer.user);
+        const qint64 userId = co_await std::move(call10);
+        auto call11 = AppCrashlytics::instance().setUserIdentifier(QString::number(userId));
+        co_await std::move(call11);
+        auto call12 = m_app->setCurrentUserEmail(answer.user.email());
+        co_await std::move(call12);
+        auto call13 = m_app->setAppProperties(answer.properties);
+        co_await std::move(call13);
         publish(AuthenticationStatus::authenticated);
         co_return;
     } catch (...) {
@@ -195,25 +211,31 @@ QCoro::Task<> AuthService::login(AuthApiRequest request)
 QCoro::Task<> AuthService::registerUser(RegisterApiRequest request)
 {
     qCInfo(lcAuthService).noquote() << "Attempting registration for user: " + request.email;
-    co_await logFailure(AuthRepository::registerUser(std::move(request)), QStringLiteral("Registration failed: "));
+    auto call14 = logFailure(AuthRepository::registerUser(std::move(request)), QStringLiteral("Registration failed: "));
+    co_await std::move(call14);
 }
 
 QCoro::Task<> AuthService::savePendingCredentials(QString email, QString password)
 {
-    co_await m_storage->writeValue(SecureStorageService::pendingEmailKey, email);
-    co_await m_storage->writeValue(SecureStorageService::pendingPasswordKey, password);
+    auto call15 = m_storage->writeValue(SecureStorageService::pendingEmailKey, email);
+    co_await std::move(call15);
+    auto call16 = m_storage->writeValue(SecureStorageService::pendingPasswordKey, password);
+    co_await std::move(call16);
 }
 
 QCoro::Task<bool> AuthService::loginWithPendingCredentials()
 {
-    const std::optional<QString> email = co_await m_storage->readValue(SecureStorageService::pendingEmailKey);
-    const std::optional<QString> password = co_await m_storage->readValue(SecureStorageService::pendingPasswordKey);
+    auto call17 = m_storage->readValue(SecureStorageService::pendingEmailKey);
+    const std::optional<QString> email = co_await std::move(call17);
+    auto call18 = m_storage->readValue(SecureStorageService::pendingPasswordKey);
+    const std::optional<QString> password = co_await std::move(call18);
     if (!email || !password)
         co_return false;
 
     std::exception_ptr failure;
     try {
-        co_await login(AuthApiRequest{*email, *password});
+        auto call19 = login(AuthApiRequest{*email, *password});
+        co_await std::move(call19);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -226,32 +248,38 @@ QCoro::Task<bool> AuthService::loginWithPendingCredentials()
 
 QCoro::Task<> AuthService::clearPendingCredentials()
 {
-    co_await m_storage->deleteValue(SecureStorageService::pendingEmailKey);
-    co_await m_storage->deleteValue(SecureStorageService::pendingPasswordKey);
+    auto call20 = m_storage->deleteValue(SecureStorageService::pendingEmailKey);
+    co_await std::move(call20);
+    auto call21 = m_storage->deleteValue(SecureStorageService::pendingPasswordKey);
+    co_await std::move(call21);
 }
 
 QCoro::Task<> AuthService::sendPasswordReset(QString email)
 {
     qCInfo(lcAuthService).noquote() << "Sending password reset email to: " + email;
-    co_await logFailure(AuthRepository::sendPasswordReset(SendPasswordResetApiRequest{email}),
-                        QStringLiteral("Failed to send password reset email: "));
+    auto call = logFailure(AuthRepository::sendPasswordReset(SendPasswordResetApiRequest{email}),
+                           QStringLiteral("Failed to send password reset email: "));
+    co_await std::move(call);
 }
 
 QCoro::Task<> AuthService::resetPassword(QString code, QString password, QString passwordConfirmation)
 {
-    co_await logFailure(AuthRepository::resetPassword(ResetPasswordApiRequest{std::move(code), std::move(password),
-                                                                              std::move(passwordConfirmation)}),
-                        QStringLiteral("Password reset failed: "));
+    auto call = logFailure(AuthRepository::resetPassword(ResetPasswordApiRequest{
+                               std::move(code), std::move(password), std::move(passwordConfirmation)}),
+                           QStringLiteral("Password reset failed: "));
+    co_await std::move(call);
 }
 
 QCoro::Task<> AuthService::logout()
 {
-    co_await endSession(AuthenticationStatus::unauthenticated);
+    auto call22 = endSession(AuthenticationStatus::unauthenticated);
+    co_await std::move(call22);
 }
 
 QCoro::Task<> AuthService::handleSessionExpired()
 {
-    co_await endSession(AuthenticationStatus::sessionExpired);
+    auto call23 = endSession(AuthenticationStatus::sessionExpired);
+    co_await std::move(call23);
 }
 
 QCoro::Task<> AuthService::endSession(AuthenticationStatus status)
@@ -259,7 +287,8 @@ QCoro::Task<> AuthService::endSession(AuthenticationStatus status)
     // Every key goes, those of other services and the first-launch value too.
     co_await m_storage->deleteAll();
     m_client->removeBearerToken();
-    co_await AppCrashlytics::instance().setUserIdentifier(QString());
+    auto call24 = AppCrashlytics::instance().setUserIdentifier(QString());
+    co_await std::move(call24);
     publish(status);
 }
 
@@ -274,12 +303,14 @@ QCoro::Task<std::optional<ApiResponse>> AuthService::handleUnauthorized(ApiReque
         // failed together.
         if (m_refreshes == refreshesSeen)
             co_await handleTokenRefresh();
-        const std::optional<QString> token = co_await m_storage->readValue(SecureStorageService::tokenKey);
+        auto call25 = m_storage->readValue(SecureStorageService::tokenKey);
+        const std::optional<QString> token = co_await std::move(call25);
         if (!token)
             co_return std::nullopt;
         request.headers.insert("Authorization", "Bearer " + token->toUtf8());
         request.isRepeat = true;
-        co_return co_await m_client->send(std::move(request));
+        auto call26 = m_client->send(std::move(request));
+        co_return co_await std::move(call26);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -313,15 +344,19 @@ QCoro::Task<> AuthService::handleTokenRefresh()
 
 QCoro::Task<> AuthService::refreshTokens()
 {
-    const std::optional<QString> refreshToken = co_await m_storage->readValue(SecureStorageService::refreshTokenKey);
+    auto call27 = m_storage->readValue(SecureStorageService::refreshTokenKey);
+    const std::optional<QString> refreshToken = co_await std::move(call27);
     if (!refreshToken)
         throw std::runtime_error("No refresh token available");
-    const ApiResponse response = co_await m_refreshClient->post(refreshPath, RefreshTokenApiRequest{*refreshToken}.toJson());
+    auto call28 = m_refreshClient->post(refreshPath, RefreshTokenApiRequest{*refreshToken}.toJson());
+    const ApiResponse response = co_await std::move(call28);
     if (!response.data.isObject())
         throw std::runtime_error("The refresh answer is not a JSON object");
     const RefreshTokenApiResponse tokens = RefreshTokenApiResponse::fromJson(response.data.toObject());
-    co_await m_storage->writeValue(SecureStorageService::tokenKey, tokens.jwt);
-    co_await m_storage->writeValue(SecureStorageService::refreshTokenKey, tokens.refreshToken);
+    auto call29 = m_storage->writeValue(SecureStorageService::tokenKey, tokens.jwt);
+    co_await std::move(call29);
+    auto call30 = m_storage->writeValue(SecureStorageService::refreshTokenKey, tokens.refreshToken);
+    co_await std::move(call30);
     m_client->setBearerToken(tokens.jwt);
 }
 

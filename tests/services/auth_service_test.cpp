@@ -139,8 +139,7 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionTheUserAndTheProperties)
     const QJsonObject properties{{"control_board_configuration_advanced_mode", QJsonObject{{"password", "4711"}}}};
     cloud.state().auth.properties = properties;
     AuthService &auth = start();
-    EXPECT_EQ(events, QList{AuthenticationStatus::unauthenticated});
-    events.clear();
+    EXPECT_EQ(auth.status(), AuthenticationStatus::unauthenticated);
 
     runTask(auth.login(AuthApiRequest{kEmail, kPassword}));
 

@@ -4,23 +4,27 @@ namespace kelvora {
 
 QCoro::Task<AuthApiResponse> AuthRepository::login(AuthApiRequest request)
 {
-    const ApiResponse response = co_await post(QStringLiteral("/auth/local"), request.toJson());
+    auto call1 = post(QStringLiteral("/auth/local"), request.toJson());
+    const ApiResponse response = co_await std::move(call1);
     co_return recordOf<AuthApiResponse>(response, QStringLiteral("AuthApiResponse"));
 }
 
 QCoro::Task<> AuthRepository::registerUser(RegisterApiRequest request)
 {
-    co_await post(QStringLiteral("/auth/local/register"), request.toJson());
+    auto call2 = post(QStringLiteral("/auth/local/register"), request.toJson());
+    co_await std::move(call2);
 }
 
 QCoro::Task<> AuthRepository::sendPasswordReset(SendPasswordResetApiRequest request)
 {
-    co_await post(QStringLiteral("/auth/forgot-password"), request.toJson());
+    auto call3 = post(QStringLiteral("/auth/forgot-password"), request.toJson());
+    co_await std::move(call3);
 }
 
 QCoro::Task<> AuthRepository::resetPassword(ResetPasswordApiRequest request)
 {
-    co_await post(QStringLiteral("/auth/reset-password"), request.toJson());
+    auto call4 = post(QStringLiteral("/auth/reset-password"), request.toJson());
+    co_await std::move(call4);
 }
 
 } // namespace kelvora
