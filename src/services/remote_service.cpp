@@ -4,21 +4,112 @@
 
 #include <QLoggingCategory>
 
-#include "repositories/remote_repository/remote_offline_repository.h"
+#include "core/exceptions/failures/db_failures.h"
+#include "models/db/requests/db_requests.h"
+#include "repositories/offline_database.h"
+#include "repositories/remote_repository/remote_online_repository.h"
+#include "repositories/remote_repository/remote_repository.h"
+#include "services/entity_pull.h"
 
 namespace kelvora {
 
+Q_LOGGING_CATEGORY(lcRemoteService, "kelvora.remotes", QtFatalMsg)
+
 namespace {
-Q_LOGGING_CATEGORY(lcRemoteService, "kelvora.remote_service", QtFatalMsg)
+QCoro::Task<> storeOne(RemoteApiDTO remote)
+{
+    co_await RemoteService().pullOne(std::move(remote));
+}
+
+QList<Remote> storeVirtuals(AppDatabase &db, const QList<RemoteApiDTO> &made)
+{
+    return db.connection().transaction([&] {
+        QList<Remote> remotes;
+        for (const RemoteApiDTO &record : made) {
+            const qint64 id = RemoteService::pullOne(db, record);
+            const std::optional<RemoteDbDTO> row = RemoteOfflineRepository::findOne(db, id);
+            if (!row)
+                throw DbNotFoundFailure(QStringLiteral("Remote with id %1 not found in local database.").arg(id));
+            remotes.append(Remote::fromDTO(*row));
+        }
+        return remotes;
+    });
+}
+} // namespace
+
+qint64 RemoteService::create(AppDatabase &db, const Remote &remote)
+{
+    const qint64 id = db.connection().transaction(
+        [&] { return RemoteOfflineRepository::create(db, remote.toCreateDbRequest()).id(); });
+    qCDebug(lcRemoteService) << "Created remote with id" << id;
+    return id;
+}
+
+qint64 RemoteService::update(AppDatabase &db, const Remote &remote)
+{
+    const qint64 id = db.connection().transaction(
+        [&] { return RemoteOfflineRepository::update(db, remote.toUpdateDbRequest()).id(); });
+    qCDebug(lcRemoteService) << "Updated remote with id" << id;
+    return id;
+}
+
+qint64 RemoteService::pullOne(AppDatabase &db, const RemoteApiDTO &remote)
+{
+    return db.connection().transaction([&] {
+        if (RemoteOfflineRepository::existsFromServer(db, remote.fields().documentId))
+            return RemoteOfflineRepository::updateFromServer(db, remote);
+        return RemoteOfflineRepository::createFromServer(db, remote);
+    });
+}
+
+QCoro::Task<qint64> RemoteService::create(Remote remote)
+{
+    return onAppDatabase([remote = std::move(remote)](AppDatabase &db) { return create(db, remote); });
+}
+
+QCoro::Task<qint64> RemoteService::update(Remote remote)
+{
+    return onAppDatabase([remote = std::move(remote)](AppDatabase &db) { return update(db, remote); });
 }
 
 QCoro::Task<Remote> RemoteService::findOneByCode(QString code)
 {
-    qCDebug(lcRemoteService) << "Finding remote with code" << code;
-    const std::optional<RemoteDbDTO> stored = co_await RemoteOfflineRepository().findOneByCode(code);
-    if (!stored)
+    const std::optional<RemoteDbDTO> row = co_await RemoteRepository::offline().findOneByCode(code);
+    if (!row)
         throw std::runtime_error(QStringLiteral("Remote with code %1 not found").arg(code).toStdString());
-    co_return Remote::fromDTO(*stored);
+    co_return Remote::fromDTO(*row);
+}
+
+QCoro::Task<bool> RemoteService::existsInMemory(QString code, qint64 memoryId)
+{
+    return RemoteRepository::offline().existsInMemory(std::move(code), memoryId);
+}
+
+QCoro::Task<QList<Remote>> RemoteService::createVirtuals(int count)
+{
+    const QList<RemoteApiDTO> made = co_await RemoteOnlineRepository().createVirtuals({count});
+    QCoro::Task<QList<Remote>> stored = onAppDatabase([made](AppDatabase &db) {
+        try {
+            return storeVirtuals(db, made);
+        } catch (...) {
+            throw std::runtime_error(
+                (QStringLiteral("Failed to create virtual remote: ") + ErrorHooks::describe(std::current_exception()))
+                    .toStdString());
+        }
+    });
+    co_return co_await std::move(stored);
+}
+
+QCoro::Task<> RemoteService::pull()
+{
+    const EntityPull<RemoteApiDTO, RemoteOnlineRepository, RemoteOfflineRepository> pull{
+        &lcRemoteService, "Fetching remote entries page with offset: ", "Failed to pull remote entry ", &storeOne};
+    co_await pull.run();
+}
+
+QCoro::Task<qint64> RemoteService::pullOne(RemoteApiDTO remote)
+{
+    return onAppDatabase([remote = std::move(remote)](AppDatabase &db) { return pullOne(db, remote); });
 }
 
 } // namespace kelvora

@@ -1,22 +1,47 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
+#include "models/api/dto/remote_api_dto.h"
 #include "models/entities/remote.h"
 
 namespace kelvora {
 
-// Radio remotes of the local database.
+class AppDatabase;
+
+// Radio remotes in the local database, and virtual remotes made on the cloud
+// service.
 class RemoteService final {
 public:
     RemoteService() = default;
     RemoteService(const RemoteService &) = delete;
     RemoteService &operator=(const RemoteService &) = delete;
 
-    // The stored remote with this radio code and its buttons; throws
-    // std::runtime_error "Remote with code <code> not found" when there is none.
+    // A new row marked for export; gives its id.
+    QCoro::Task<qint64> create(Remote remote);
+    // DbNotFoundFailure when no row has the remote's id.
+    QCoro::Task<qint64> update(Remote remote);
+    // The remote with this radio code and its buttons; a plain error when
+    // there is none.
     QCoro::Task<Remote> findOneByCode(QString code);
+    QCoro::Task<bool> existsInMemory(QString code, qint64 memoryId);
+    // Asks the server for count new virtual remotes and stores them all or
+    // none (a plain error then); a failed call reaches the caller as is.
+    QCoro::Task<QList<Remote>> createVirtuals(int count);
+
+    // Stores every remote changed on the server since the last pull.
+    QCoro::Task<> pull();
+    // Updates the local row with the record's document id, else creates one;
+    // gives the row id.
+    QCoro::Task<qint64> pullOne(RemoteApiDTO remote);
+
+    // The same, inside a job on the database worker; each is one transaction
+    // (a savepoint inside another).
+    static qint64 create(AppDatabase &db, const Remote &remote);
+    static qint64 update(AppDatabase &db, const Remote &remote);
+    static qint64 pullOne(AppDatabase &db, const RemoteApiDTO &remote);
 };
 
 } // namespace kelvora

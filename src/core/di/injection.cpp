@@ -18,9 +18,13 @@
 #include "services/control_board_model_service.h"
 #include "services/gateway_service.h"
 #include "services/locale_service.h"
+#include "services/memory_service.h"
+#include "services/memory_type_service.h"
 #include "services/mqtt_service.h"
+#include "services/remote_button_service.h"
 #include "services/remote_service.h"
 #include "services/settings_service.h"
+#include "services/user_service.h"
 
 namespace kelvora {
 
@@ -53,9 +57,13 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<ControlBoardModelService>([] { return std::make_shared<ControlBoardModelService>(); });
     locator.registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
     locator.registerLazySingleton<LocaleService>([] { return std::make_shared<LocaleService>(); });
+    locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
+    locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
     locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+    locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
     locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
     locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
+    locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
 
     // 26: restores the stored login without asking the server.
     std::shared_ptr<AuthService> auth = co_await AuthService::initialize();

@@ -17,9 +17,14 @@ FindAllResponse<MemoryTypeDbDTO> MemoryTypeOfflineRepository::findAll(AppDatabas
 
 MemoryTypeDbDTO MemoryTypeOfflineRepository::findOneBySize(AppDatabase &db)
 {
-    const auto row = db.memoryTypeDao().findOneBy("size", qint64(30));
+    return findOneBySize(db, 30);
+}
+
+MemoryTypeDbDTO MemoryTypeOfflineRepository::findOneBySize(AppDatabase &db, int size)
+{
+    const auto row = db.memoryTypeDao().findOneBy("size", qint64(size));
     if (!row)
-        throw DbNotFoundFailure(QStringLiteral("Memory type with size 30 not found in local database."));
+        throw DbNotFoundFailure(QStringLiteral("Memory type with size %1 not found in local database.").arg(size));
     return MemoryTypeDbDTO::fromDb(*row);
 }
 
@@ -52,6 +57,11 @@ QCoro::Task<FindAllResponse<MemoryTypeDbDTO>> MemoryTypeOfflineRepository::findA
 QCoro::Task<MemoryTypeDbDTO> MemoryTypeOfflineRepository::findOneBySize() const
 {
     return onAppDatabase([](AppDatabase &db) { return findOneBySize(db); });
+}
+
+QCoro::Task<MemoryTypeDbDTO> MemoryTypeOfflineRepository::findOneBySize(int size) const
+{
+    return onAppDatabase([size](AppDatabase &db) { return findOneBySize(db, size); });
 }
 
 QCoro::Task<bool> MemoryTypeOfflineRepository::existsFromServer(QString documentId) const

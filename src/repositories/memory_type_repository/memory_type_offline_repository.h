@@ -16,6 +16,7 @@ class MemoryTypeOfflineRepository final {
 public:
     static FindAllResponse<MemoryTypeDbDTO> findAll(AppDatabase &db, const FindAllRequest &request);
     static MemoryTypeDbDTO findOneBySize(AppDatabase &db);
+    static MemoryTypeDbDTO findOneBySize(AppDatabase &db, int size);
     static bool existsFromServer(AppDatabase &db, const QString &documentId);
     static qint64 createFromServer(AppDatabase &db, const MemoryTypeApiDTO &record);
     static qint64 updateFromServer(AppDatabase &db, const MemoryTypeApiDTO &record);
@@ -23,6 +24,7 @@ public:
     QCoro::Task<FindAllResponse<MemoryTypeDbDTO>> findAll(FindAllRequest request) const;
     // The type of size 30, the one every new memory gets.
     QCoro::Task<MemoryTypeDbDTO> findOneBySize() const;
+    QCoro::Task<MemoryTypeDbDTO> findOneBySize(int size) const;
     QCoro::Task<bool> existsFromServer(QString documentId) const;
     QCoro::Task<qint64> createFromServer(MemoryTypeApiDTO record) const;
     QCoro::Task<qint64> updateFromServer(MemoryTypeApiDTO record) const;

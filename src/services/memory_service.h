@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include "models/api/dto/memory_api_dto.h"
+#include "models/db/dto/memory_db_dtos.h"
+#include "models/entities/memory.h"
+#include "models/entities/memory_simple.h"
+#include "models/requests/find_all_request.h"
+
+namespace kelvora {
+
+class AppDatabase;
+
+// Receiver memories with their remotes and the buttons each remote has in
+// them, saved locally and synchronised with the cloud service.
+class MemoryService final {
+public:
+    MemoryService() = default;
+    MemoryService(const MemoryService &) = delete;
+    MemoryService &operator=(const MemoryService &) = delete;
+
+    // One local page; filters "search", "remoteCodeSearch" and "userId".
+    QCoro::Task<QList<MemorySimple>> findAll(FindAllRequest request);
+    // With type, owner, remotes and their buttons in this memory.
+    QCoro::Task<Memory> findOne(qint64 id);
+    // Stores the memory and, when it lists remotes, creates or updates each,
+    // replaces its buttons in this memory and links exactly those remotes.
+    // All of it or nothing is written. Gives the new row id.
+    QCoro::Task<qint64> create(Memory memory);
+    // The same on the existing row; with skipRemotes only the memory's own
+    // values change. A memory without id fails before any database work.
+    QCoro::Task<qint64> update(Memory memory, bool skipRemotes = false);
+    QCoro::Task<bool> existsFromServer(QString documentId);
+
+    // Stores every memory changed on the server since the last pull, each
+    // read in full first.
+    QCoro::Task<> pull();
+    // Stores the record with its type, owner, remotes and their buttons in
+    // one transaction; gives the memory's row id.
+    QCoro::Task<qint64> pullOne(MemoryApiDTO memory);
+    // Sends every memory marked for export; a failed one stays marked.
+    QCoro::Task<> upload();
+    // Creates (no document id yet) or updates the memory on the server and
+    // keeps the server's ids on the row.
+    QCoro::Task<> uploadOne(MemoryDbDTO memory);
+
+    // The same, inside a job on the database worker; each is one transaction
+    // (a savepoint inside another).
+    static qint64 create(AppDatabase &db, const Memory &memory);
+    static qint64 update(AppDatabase &db, const Memory &memory, bool skipRemotes);
+    static qint64 pullOne(AppDatabase &db, const MemoryApiDTO &memory);
+};
+
+} // namespace kelvora

@@ -1,0 +1,57 @@
+#include "services/memory_type_service.h"
+
+#include <QLoggingCategory>
+
+#include "repositories/memory_type_repository/memory_type_repository.h"
+#include "repositories/offline_database.h"
+#include "services/entity_pull.h"
+
+namespace kelvora {
+
+Q_LOGGING_CATEGORY(lcMemoryTypeService, "kelvora.memory-types", QtFatalMsg)
+
+namespace {
+QCoro::Task<> storeOne(MemoryTypeApiDTO memoryType)
+{
+    co_await MemoryTypeService().pullOne(std::move(memoryType));
+}
+} // namespace
+
+QCoro::Task<QList<MemoryType>> MemoryTypeService::findAll(FindAllRequest request)
+{
+    qCDebug(lcMemoryTypeService) << "Finding all memory types with request: page" << request.offset;
+    const auto page = co_await MemoryTypeRepository::offline().findAll(std::move(request));
+    QList<MemoryType> types;
+    types.reserve(page.data.size());
+    for (const MemoryTypeDbDTO &row : page.data)
+        types.append(MemoryType::fromDTO(row));
+    co_return types;
+}
+
+QCoro::Task<MemoryType> MemoryTypeService::findOneBySize(int size)
+{
+    const MemoryTypeDbDTO row = co_await MemoryTypeRepository::offline().findOneBySize(size);
+    co_return MemoryType::fromDTO(row);
+}
+
+QCoro::Task<> MemoryTypeService::pull()
+{
+    const EntityPull<MemoryTypeApiDTO, MemoryTypeOnlineRepository, MemoryTypeOfflineRepository> pull{
+        &lcMemoryTypeService, "Fetching memory type entries page with offset: ", "Failed to pull memory type entry ",
+        &storeOne};
+    co_await pull.run();
+}
+
+qint64 MemoryTypeService::pullOne(AppDatabase &db, const MemoryTypeApiDTO &memoryType)
+{
+    if (MemoryTypeOfflineRepository::existsFromServer(db, memoryType.fields().documentId))
+        return MemoryTypeOfflineRepository::updateFromServer(db, memoryType);
+    return MemoryTypeOfflineRepository::createFromServer(db, memoryType);
+}
+
+QCoro::Task<qint64> MemoryTypeService::pullOne(MemoryTypeApiDTO memoryType)
+{
+    return onAppDatabase([memoryType = std::move(memoryType)](AppDatabase &db) { return pullOne(db, memoryType); });
+}
+
+} // namespace kelvora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+
+#include "models/api/dto/memory_type_api_dto.h"
+#include "models/entities/memory_type.h"
+#include "models/requests/find_all_request.h"
+
+namespace kelvora {
+
+class AppDatabase;
+
+// Memory types, the receiver sizes; they come only from the cloud service.
+class MemoryTypeService final {
+public:
+    MemoryTypeService() = default;
+    MemoryTypeService(const MemoryTypeService &) = delete;
+    MemoryTypeService &operator=(const MemoryTypeService &) = delete;
+
+    // One local page (filter "search" on the type text), smallest size first.
+    QCoro::Task<QList<MemoryType>> findAll(FindAllRequest request);
+    // DbNotFoundFailure when no type of that size is stored (no sync yet).
+    QCoro::Task<MemoryType> findOneBySize(int size);
+
+    // Stores every memory type changed on the server since the last pull.
+    QCoro::Task<> pull();
+    // Updates the local row with the record's document id, else creates one;
+    // gives the row id.
+    QCoro::Task<qint64> pullOne(MemoryTypeApiDTO memoryType);
+
+    // The same, inside a job on the database worker.
+    static qint64 pullOne(AppDatabase &db, const MemoryTypeApiDTO &memoryType);
+};
+
+} // namespace kelvora

@@ -1,0 +1,38 @@
+#include "services/remote_button_service.h"
+
+#include "models/db/requests/db_requests.h"
+#include "repositories/offline_database.h"
+#include "repositories/remote_button_repository/remote_button_repository.h"
+
+namespace kelvora {
+
+qint64 RemoteButtonService::create(AppDatabase &db, const RemoteButton &button, qint64 remoteId, qint64 memoryId)
+{
+    return RemoteButtonRepository::create(db, button.toCreateDbRequest(remoteId, memoryId)).id();
+}
+
+qint64 RemoteButtonService::pullOne(AppDatabase &db, const RemoteButtonApiDTO &button, qint64 remoteId, qint64 memoryId)
+{
+    return db.connection().transaction([&] {
+        if (RemoteButtonRepository::existsFromServer(db, button.fields().documentId))
+            RemoteButtonRepository::deleteAllByRemoteAndMemory(db, remoteId, memoryId);
+        return RemoteButtonRepository::createFromServer(db, button, remoteId, memoryId);
+    });
+}
+
+QCoro::Task<qint64> RemoteButtonService::create(RemoteButton button, qint64 remoteId, qint64 memoryId)
+{
+    return onAppDatabase([=](AppDatabase &db) { return create(db, button, remoteId, memoryId); });
+}
+
+QCoro::Task<> RemoteButtonService::deleteAllByRemoteAndMemory(qint64 remoteId, qint64 memoryId)
+{
+    return RemoteButtonRepository::deleteAllByRemoteAndMemory(remoteId, memoryId);
+}
+
+QCoro::Task<qint64> RemoteButtonService::pullOne(RemoteButtonApiDTO button, qint64 remoteId, qint64 memoryId)
+{
+    return onAppDatabase([=](AppDatabase &db) { return pullOne(db, button, remoteId, memoryId); });
+}
+
+} // namespace kelvora
