@@ -34,6 +34,13 @@ QCoro::Task<ApiResponse> OnlineRepository::put(QString path, QJsonValue body)
     return serviceLocator().get<ApiClient>().put(std::move(path), std::move(body));
 }
 
+QCoro::Task<ApiResponse> OnlineRepository::download(QString path, QueryParameters query, QString savePath,
+                                                    ProgressCallback onProgress)
+{
+    return serviceLocator().get<ApiClient>().download(std::move(path), std::move(query), std::move(savePath),
+                                                      std::move(onProgress));
+}
+
 QString OnlineRepository::pathOf(const QString &collection, const QString &segment)
 {
     // Percent-encoding cannot hide a dot segment: "%2E%2E" still means "..".

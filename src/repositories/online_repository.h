@@ -20,6 +20,9 @@ protected:
     static QCoro::Task<ApiResponse> get(QString path, QueryParameters query = {});
     static QCoro::Task<ApiResponse> post(QString path, QJsonValue body);
     static QCoro::Task<ApiResponse> put(QString path, QJsonValue body);
+    // Streams the answer body into savePath; a failed call leaves no file.
+    static QCoro::Task<ApiResponse> download(QString path, QueryParameters query, QString savePath,
+                                             ProgressCallback onProgress);
 
     // collection + "/" + segment, the segment percent-encoded so that an id
     // can never reach another path; an empty, "." or ".." segment throws

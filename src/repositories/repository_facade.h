@@ -14,4 +14,9 @@ template <class Offline> struct OfflineRepositoryFacade {
     static Offline offline() { return {}; }
 };
 
+// For an entity that lives on the cloud service only.
+template <class Online> struct OnlineRepositoryFacade {
+    static Online online() { return {}; }
+};
+
 } // namespace kelvora

@@ -143,6 +143,12 @@ void CloudState::seed(const QJsonObject &data)
         for (const QJsonValue &record : data.value(QLatin1String(name)).toArray())
             list->append(record.toObject());
     }
+    if (data.contains(QStringLiteral("firmware"))) {
+        firmware.clear();
+        const QJsonObject files = data.value(QStringLiteral("firmware")).toObject();
+        for (auto it = files.begin(); it != files.end(); ++it)
+            firmware.insert(it.key(), it.value().toString().toUtf8());
+    }
     if (data.contains(QStringLiteral("currentUser")))
         currentUser = data.value(QStringLiteral("currentUser")).toString();
 }

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -85,6 +86,10 @@ struct CloudState {
     QList<QJsonObject> memoryTypes;
     QList<QJsonObject> remotes;
     QList<QJsonObject> memories;
+    // The firmware tree: file contents by path ("boards/a/fw.hex"); folders
+    // are the paths' leading segments.
+    QMap<QString, QByteArray> firmware;
+
     // Document id of the account the calls are made for ("me", the owner of
     // what is created); empty: no signed-in account.
     QString currentUser;
@@ -95,7 +100,8 @@ struct CloudState {
 
     // Merges a seed: {"translations": {tag: table}, "locales": [...]}, and
     // the entity lists under the names above ("users", "memories", ...), which
-    // replace the held ones, and "currentUser".
+    // replace the held ones, "firmware" ({path: text}, replacing the tree) and
+    // "currentUser".
     void seed(const QJsonObject &data);
 
     // The record of a list with this document id, or null.

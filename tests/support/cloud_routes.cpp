@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QDateTime>
+#include <QSet>
 
 namespace kelvora::test {
 
@@ -91,6 +92,16 @@ public:
         return text(key);
     }
     bool boolean(const char *key) const { return typed(key, &QJsonValue::isBool, "a boolean").toBool(); }
+    QStringList texts(const char *key) const
+    {
+        QStringList items;
+        for (const QJsonValue &item : typed(key, &QJsonValue::isArray, "an array").toArray()) {
+            if (!item.isString())
+                refuse(400, QStringLiteral("%1 must hold strings").arg(QLatin1String(key)));
+            items.append(item.toString());
+        }
+        return items;
+    }
     int integer(const char *key) const
     {
         const QJsonValue value = typed(key, &QJsonValue::isDouble, "an integer");
@@ -388,6 +399,48 @@ void CloudDouble::addStandardRoutes()
                      memory.insert("remotes", upsertRemotes(*remotes));
                  memory.insert("updatedAt", now());
                  return CloudResponse::json(memory);
+             }));
+
+    // The firmware tree. A listing names the files and folders right under
+    // "path" (the root is ""); files carry an id, folders none. An unknown
+    // folder or file is a 404.
+    addRoute("GET", "/firmware", refusing([this](const CloudRequest &request) {
+                 if (!request.query.hasQueryItem(QStringLiteral("path")))
+                     refuse(400, QStringLiteral("path is required"));
+                 const QStringList folder = request.queryValue(QStringLiteral("path")).split(u'/', Qt::SkipEmptyParts);
+                 QJsonArray data;
+                 QSet<QString> folders;
+                 qint64 id = 0;
+                 for (auto it = m_state.firmware.cbegin(); it != m_state.firmware.cend(); ++it) {
+                     ++id;
+                     const QStringList segments = it.key().split(u'/', Qt::SkipEmptyParts);
+                     if (segments.size() <= folder.size() || segments.mid(0, folder.size()) != folder)
+                         continue;
+                     if (segments.size() == folder.size() + 1) {
+                         data.append(QJsonObject{{"id", id}, {"path", it.key()}, {"type", "file"}});
+                         continue;
+                     }
+                     const QString sub = segments.mid(0, folder.size() + 1).join(u'/');
+                     if (!folders.contains(sub)) {
+                         folders.insert(sub);
+                         data.append(QJsonObject{{"path", sub}, {"type", "directory"}});
+                     }
+                 }
+                 if (data.isEmpty() && !folder.isEmpty())
+                     refuse(404, QStringLiteral("Folder not found"));
+                 return CloudResponse::json(QJsonObject{{"data", data}});
+             }));
+    addRoute("GET", "/firmware/download", refusing([this](const CloudRequest &request) {
+                 const auto file = m_state.firmware.constFind(request.queryValue(QStringLiteral("path")));
+                 if (file == m_state.firmware.cend())
+                     refuse(404, QStringLiteral("Firmware file not found"));
+                 return CloudResponse::bytes(*file);
+             }));
+    addRoute("POST", "/firmware/check", refusing([this](const CloudRequest &request) {
+                 QJsonObject paths;
+                 for (const QString &path : Body(request).texts("paths"))
+                     paths.insert(path, m_state.firmware.contains(path));
+                 return CloudResponse::json(QJsonObject{{"data", QJsonObject{{"paths", paths}}}});
              }));
 
     // Accounts. Deleting "me" takes the account's memories and board entries with it.

@@ -16,6 +16,7 @@
 #include "services/bluetooth_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
+#include "services/firmware_service.h"
 #include "services/gateway_service.h"
 #include "services/locale_service.h"
 #include "services/memory_service.h"
@@ -55,6 +56,7 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
 
     locator.registerLazySingleton<ControlBoardEntryService>([] { return std::make_shared<ControlBoardEntryService>(); });
     locator.registerLazySingleton<ControlBoardModelService>([] { return std::make_shared<ControlBoardModelService>(); });
+    locator.registerLazySingleton<FirmwareService>([] { return std::make_shared<FirmwareService>(); });
     locator.registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
     locator.registerLazySingleton<LocaleService>([] { return std::make_shared<LocaleService>(); });
     locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });

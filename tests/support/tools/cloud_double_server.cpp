@@ -61,7 +61,8 @@ int main(int argc, char **argv)
     const QCommandLineOption seedOption({"s", "seed"},
                                         QStringLiteral("JSON file with more state: {\"translations\", \"locales\", \"users\", "
                                                        "\"controlBoardModels\", \"gateways\", \"controlBoardEntries\", "
-                                                       "\"memoryTypes\", \"remotes\", \"memories\", \"currentUser\"}."),
+                                                       "\"memoryTypes\", \"remotes\", \"memories\", \"firmware\" ({path: text}), "
+                                                       "\"currentUser\"}."),
                                         QStringLiteral("file"));
     parser.addOptions({portOption, translationsOption, seedOption});
     parser.process(app);
