@@ -19,6 +19,7 @@
 #include "repositories/remote_repository/remote_online_repository.h"
 #include "repositories/user_repository/user_repository.h"
 #include "services/gateway_service.h"
+#include "support/json_support.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
 #include "support/run_task.h"
@@ -33,12 +34,7 @@ using test::CloudRequest;
 using test::jsonObject;
 using test::runTask;
 
-QJsonObject changed(QJsonObject record, const QJsonObject &changes)
-{
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        record.insert(it.key(), it.value());
-    return record;
-}
+using test::changed;
 
 // The record and two more like it, told apart by id, document id and name.
 QJsonArray threeOf(const QJsonObject &record, const char *nameKey = "name")

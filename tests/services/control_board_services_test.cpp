@@ -17,6 +17,7 @@
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
 #include "services/gateway_service.h"
+#include "support/json_support.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
 #include "support/log_capture.h"
@@ -35,12 +36,7 @@ using test::onWorker;
 using test::runTask;
 using test::scalar;
 
-QJsonObject changed(QJsonObject record, const QJsonObject &changes)
-{
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        record.insert(it.key(), it.value());
-    return record;
-}
+using test::changed;
 
 QJsonObject only(const QJsonObject &record, std::initializer_list<const char *> keys)
 {

@@ -20,6 +20,7 @@
 #include "services/remote_button_service.h"
 #include "services/remote_service.h"
 #include "services/user_service.h"
+#include "support/json_support.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
 #include "support/run_task.h"
@@ -37,12 +38,7 @@ using test::runTask;
 
 const QString kEmail = QStringLiteral("ada@example.com");
 
-QJsonObject changed(QJsonObject record, const QJsonObject &changes)
-{
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        record.insert(it.key(), it.value());
-    return record;
-}
+using test::changed;
 
 // A time after any watermark a pull made so far leaves.
 QString later()

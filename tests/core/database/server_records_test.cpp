@@ -21,6 +21,7 @@
 #include "repositories/remote_button_repository/remote_button_repository.h"
 #include "repositories/remote_repository/remote_offline_repository.h"
 #include "repositories/user_repository/user_offline_repository.h"
+#include "support/json_support.h"
 #include "support/database_support.h"
 #include "support/test_fixture.h"
 
@@ -39,12 +40,7 @@ qint64 ms(const char *iso)
     return QDateTime::fromString(QLatin1String(iso), Qt::ISODateWithMs).toSecsSinceEpoch() * 1000;
 }
 
-QJsonObject changed(QJsonObject json, const QJsonObject &values)
-{
-    for (auto it = values.begin(); it != values.end(); ++it)
-        json[it.key()] = it.value();
-    return json;
-}
+using test::changed;
 
 
 // What each store writes from a server record: the columns an insert takes
