@@ -76,10 +76,18 @@ TEST_F(BluetoothServiceTest, RefusesAnOperationTheCharacteristicDoesNotSupportBe
     for (const PropertyCase &c : cases) {
         QString message;
         switch (c.op) {
-        case Op::read: message = failureOf(service().readCharacteristic(id(), c.type)); break;
-        case Op::write: message = failureOf(service().writeCharacteristic(id(), c.type, QByteArray(1, 1))); break;
-        case Op::subscribe: message = failureOf(service().subscribeToNotifications(id(), c.type)); break;
-        case Op::unsubscribe: message = failureOf(service().unsubscribeFromNotifications(id(), c.type)); break;
+        case Op::read:
+            message = failureOf(service().readCharacteristic(id(), c.type));
+            break;
+        case Op::write:
+            message = failureOf(service().writeCharacteristic(id(), c.type, QByteArray(1, 1)));
+            break;
+        case Op::subscribe:
+            message = failureOf(service().subscribeToNotifications(id(), c.type));
+            break;
+        case Op::unsubscribe:
+            message = failureOf(service().unsubscribeFromNotifications(id(), c.type));
+            break;
         }
         EXPECT_EQ(message, QString::fromUtf8(c.message));
     }
@@ -96,7 +104,6 @@ TEST_F(BluetoothServiceTest, SingleOperationsConnectDiscoverOperateAndDisconnect
     EXPECT_EQ(board().journalText(), (QStringList{"connect", "discover", "read cbParameters", "disconnect", "connect",
                                                   "discover", "write cbPassword 6", "disconnect"}));
     EXPECT_FALSE(board().isConnected());
-    EXPECT_EQ(service().connectionUsers(id()), 0);
 }
 
 TEST_F(BluetoothServiceTest, ASingleOperationDisconnectsAlsoWhenItFails)
@@ -111,13 +118,27 @@ TEST_F(BluetoothServiceTest, ASingleOperationDisconnectsAlsoWhenItFails)
         std::vector<std::chrono::milliseconds> waits;
     };
     const Case cases[] = {
-        {"refused write", SimOp::write, SimFault::client("Write not permitted"), 1,
-         {"connect", "discover", "write cbParameters 2", "disconnect"}, "Write not permitted", {}},
-        {"connection never comes", SimOp::connect, SimFault::link("Connection timeout after 5000 ms"), 3,
-         {"connect", "connect", "connect", "disconnect"}, "Connection timeout after 5000 ms", {500ms, 1000ms}},
-        {"link lost once, then fine", SimOp::write, SimFault::link("Device disconnected"), 1,
+        {"refused write",
+         SimOp::write,
+         SimFault::client("Write not permitted"),
+         1,
+         {"connect", "discover", "write cbParameters 2", "disconnect"},
+         "Write not permitted",
+         {}},
+        {"connection never comes",
+         SimOp::connect,
+         SimFault::link("Connection timeout after 5000 ms"),
+         3,
+         {"connect", "connect", "connect", "disconnect"},
+         "Connection timeout after 5000 ms",
+         {500ms, 1000ms}},
+        {"link lost once, then fine",
+         SimOp::write,
+         SimFault::link("Device disconnected"),
+         1,
          {"connect", "discover", "write cbParameters 2", "connect", "discover", "write cbParameters 2", "disconnect"},
-         nullptr, {500ms}},
+         nullptr,
+         {500ms}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +180,38 @@ TEST_F(BluetoothServiceTest, OperationsOnAnOpenConnectionLeaveItOpen)
     EXPECT_EQ(board().journalText(),
               (QStringList{"connect", "discover", "read eeType", "write eeToggleLock 1", "disconnect"}));
     EXPECT_FALSE(board().isConnected());
+}
+
+// A caller that connected and then failed before its disconnect leaves the
+// link open; that must not keep the board connected for good.
+TEST_F(BluetoothServiceTest, AConnectionLeftOpenIsClosedByTheNextSingleOperationOrCompleteExchange)
+{
+    struct Case {
+        const char *name;
+        int connects;
+        int disconnects;
+    };
+    const Case leaks[] = {{"connected without a disconnect", 1, 0}, {"two connects, one disconnect", 2, 1}};
+    for (const Case &c : leaks) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.connects; ++i) {
+            test::runTask(service().connect(id()));
+            test::runTask(service().discoverServices(id()));
+        }
+        for (int i = 0; i < c.disconnects; ++i)
+            test::runTask(service().disconnect(id()));
+
+        board().clearJournal();
+        test::runTask(service().readCharacteristic(id(), Type::cbDiagnostics));
+        EXPECT_FALSE(board().isConnected()) << "after a single read";
+
+        test::runTask(service().connect(id()));
+        test::runTask(service().discoverServices(id()));
+        test::runTask(service().readCharacteristic(id(), Type::eeType, true));
+        test::runTask(service().disconnect(id()));
+        EXPECT_FALSE(board().isConnected()) << "after a complete exchange";
+        EXPECT_EQ(board().journalText().last(), "disconnect");
+    }
 }
 
 TEST_F(BluetoothServiceTest, AFailedDisconnectReachesTheCallerInPlaceOfTheResult)
@@ -249,9 +302,10 @@ TEST_F(BluetoothServiceTest, SubscriptionsHoldTheirConnectionUntilUnsubscribed)
 
     // Unsubscribing fails here, and still closes the connection the subscription opened.
     board().failNext(SimOp::notifyOff, SimFault::client("Descriptor write refused"));
-    EXPECT_EQ(failureOf(service().unsubscribeFromNotifications(id(), Type::rcTransmission)), "Descriptor write refused");
-    EXPECT_EQ(board().journalText(),
-              (QStringList{"connect", "discover", "notifyOn rcTransmission", "notifyOff rcTransmission", "disconnect"}));
+    EXPECT_EQ(failureOf(service().unsubscribeFromNotifications(id(), Type::rcTransmission)),
+              "Descriptor write refused");
+    EXPECT_EQ(board().journalText(), (QStringList{"connect", "discover", "notifyOn rcTransmission",
+                                                  "notifyOff rcTransmission", "disconnect"}));
     EXPECT_FALSE(board().isConnected());
     EXPECT_TRUE(frames->isClosed());
 }
@@ -274,7 +328,6 @@ TEST_F(BluetoothServiceTest, SubscriptionsCancelledOnDisconnectStopAtTheDisconne
     test::runTask(service().cancelSubscriptionWhenDisconnected(id(), listening));
     board().dropLink();
     EXPECT_TRUE(listening->isCancelled());
-    EXPECT_EQ(service().connectionUsers(id()), 0);
 }
 
 // Two callers on one device must never cut each other's connection.
@@ -292,21 +345,21 @@ TEST_F(BluetoothServiceTest, ConcurrentOperationsOnOneDeviceKeepEachOthersConnec
     EXPECT_EQ(board().journalText(), (QStringList{"connect", "discover", "read cbParameters", "disconnect", "connect",
                                                   "discover", "read cbParametersM2", "disconnect"}));
 
-    // A single operation in the middle of a longer exchange leaves the
-    // exchange's connection open; the exchange closes it at its end.
+    // A single operation asked for in the middle of an exchange waits for it
+    // to close, then connects on its own.
     board().clearJournal();
-    test::runTask(service().connect(id()));
-    test::runTask(service().discoverServices(id()));
+    BluetoothExchange exchange = test::runTask(service().openExchange(id()));
     auto single = service().readCharacteristic(id(), Type::cbParameters);
-    auto exchangeWrite = service().writeCharacteristic(id(), Type::eeToggleLock, QByteArray(1, 1), true);
-    EXPECT_EQ(test::runTask(std::move(single)), QByteArray("first"));
-    EXPECT_NO_THROW(test::runTask(std::move(exchangeWrite)));
+    test::runTask(exchange.writeCharacteristic(Type::eeToggleLock, QByteArray(1, 1)));
     EXPECT_TRUE(board().isConnected());
-    EXPECT_EQ(test::runTask(service().readCharacteristic(id(), Type::eeType, true)), QByteArray());
-    test::runTask(service().disconnect(id()));
+    EXPECT_EQ(test::runTask(exchange.readCharacteristic(Type::eeType)), QByteArray());
+    EXPECT_FALSE(single.isReady());
+    test::runTask(exchange.close());
+    EXPECT_EQ(test::runTask(std::move(single)), QByteArray("first"));
+    EXPECT_EQ(board().journalText(),
+              (QStringList{"connect", "discover", "write eeToggleLock 1", "read eeType", "disconnect", "connect",
+                           "discover", "read cbParameters", "disconnect"}));
     EXPECT_FALSE(board().isConnected());
-    EXPECT_EQ(board().journalText().count("disconnect"), 1);
-    EXPECT_EQ(board().journalText().last(), "disconnect");
 }
 
 TEST_F(BluetoothServiceTest, AnUnsubscribeStartedWithoutWaitingDoesNotCutTheNextExchange)
