@@ -222,29 +222,18 @@ QCoro::Task<QByteArray> BluetoothService::readCharacteristic(QString deviceId, B
 }
 
 QCoro::Task<> BluetoothService::writeInTurn(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes,
-                                            bool connectFirst)
+                                            bool connectFirst, bool retried)
 {
     qCDebug(lcBluetooth) << "Writing to characteristic" << uuidOf(type) << "on device" << deviceId;
     try {
         const Operation<void> operation = [this, deviceId, type, bytes, connectFirst] {
             return writeOnce(deviceId, type, bytes, connectFirst);
         };
-        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("write_characteristic"));
-    } catch (...) {
-        qCWarning(lcBluetooth) << "Failed to write to characteristic:"
-                               << BluetoothUtils::errorText(std::current_exception());
-        throw;
-    }
-}
-
-QCoro::Task<> BluetoothService::writeOnceInTurn(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes)
-{
-    qCDebug(lcBluetooth) << "Writing to characteristic" << uuidOf(type) << "on device" << deviceId;
-    try {
-        const Operation<void> operation = [this, deviceId, type, bytes] {
-            return writeOnce(deviceId, type, bytes, false);
-        };
-        co_await BluetoothUtils::executeWithoutRetry<void>(operation, QStringLiteral("write_characteristic"));
+        const QString name = QStringLiteral("write_characteristic");
+        if (retried)
+            co_await BluetoothUtils::executeWithRetry<void>(operation, name);
+        else
+            co_await BluetoothUtils::executeWithoutRetry<void>(operation, name);
     } catch (...) {
         qCWarning(lcBluetooth) << "Failed to write to characteristic:"
                                << BluetoothUtils::errorText(std::current_exception());

@@ -81,9 +81,9 @@ private:
     // caller that holds the device's turn. connectFirst connects and discovers
     // inside the retried operation.
     QCoro::Task<QByteArray> readInTurn(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
-    QCoro::Task<> writeInTurn(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes, bool connectFirst);
-    // Once, without the retry wrapper: a write whose answer is an acknowledgement.
-    QCoro::Task<> writeOnceInTurn(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes);
+    // Unless retried, tried once: a write whose answer is an acknowledgement.
+    QCoro::Task<> writeInTurn(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes, bool connectFirst,
+                              bool retried = true);
     QCoro::Task<ByteStreamPtr> subscribeInTurn(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
     QCoro::Task<> unsubscribeInTurn(QString deviceId, BluetoothCharacteristicType type, bool retried = true);
     QCoro::Task<> connectInTurn(QString deviceId);

@@ -64,7 +64,7 @@ struct ExchangeRequests {
     static QCoro::Task<> writeUnacknowledged(StatePtr state, BluetoothCharacteristicType type, QByteArray bytes)
     {
         try {
-            co_await state->service->writeOnceInTurn(state->deviceId, type, std::move(bytes));
+            co_await state->service->writeInTurn(state->deviceId, type, std::move(bytes), false, false);
         } catch (const std::exception &e) {
             // Shows as the missing acknowledgement.
             qCDebug(lcExchange) << "An acknowledged write failed:" << e.what();
