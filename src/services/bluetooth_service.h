@@ -54,7 +54,9 @@ public:
                                                bool alreadyConnected = false);
     QCoro::Task<> writeCharacteristic(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes,
                                       bool alreadyConnected = false);
-    // Without alreadyConnected, connects and leaves the connection open, also on failure.
+    // Without alreadyConnected, connects and leaves the connection open, also
+    // on failure; the next single operation on the device closes it. Listening
+    // that must not be cut (radio learning) belongs in an exchange.
     QCoro::Task<ByteStreamPtr> subscribeToNotifications(QString deviceId, BluetoothCharacteristicType type,
                                                         bool alreadyConnected = false);
     // Without alreadyConnected, disconnects after, also when it fails.
