@@ -383,10 +383,10 @@ TEST_F(BluetoothServiceTest, AnUnsubscribeStartedWithoutWaitingDoesNotCutTheNext
 
 // The ways an owner's exchange can end.
 enum class Ending {
-    closed,         // the owner closes it
-    ownerFails,     // a failure is thrown through the owner
-    openingFails,   // service discovery is refused
-    acknowledgment, // an acknowledgement never comes, and its time-out goes through the owner
+    closed,          // the owner closes it
+    ownerFails,      // a failure is thrown through the owner
+    openingFails,    // service discovery is refused
+    acknowledgement, // an acknowledgement never comes, and its time-out goes through the owner
 };
 
 QCoro::Task<> sendOne(BleUtils::Send send)
@@ -404,9 +404,9 @@ QCoro::Task<> ownExchange(std::shared_ptr<BluetoothService> service, QString dev
         break;
     case Ending::ownerFails:
         throw std::runtime_error("the owner gave up");
-    case Ending::openingFails:
+    case Ending::openingFails: // opening threw already
         break;
-    case Ending::acknowledgment: {
+    case Ending::acknowledgement: {
         const BleUtils::Operation operation = sendOne;
         co_await exchange.writeNotifySemaphore(operation, Type::eeWrite, 50ms);
         break;
@@ -426,7 +426,7 @@ TEST_F(BluetoothServiceTest, AnExchangeGivesItsConnectionBackOnEveryPath)
         {"owner fails", Ending::ownerFails, {"connect", "discover", "read eeType", "disconnect"}},
         {"opening fails", Ending::openingFails, {"connect", "discover", "disconnect"}},
         {"acknowledgement times out",
-         Ending::acknowledgment,
+         Ending::acknowledgement,
          {"connect", "discover", "read eeType", "notifyOn eeWrite", "write eeWrite 1", "notifyOff eeWrite",
           "disconnect"}},
     };
@@ -436,7 +436,7 @@ TEST_F(BluetoothServiceTest, AnExchangeGivesItsConnectionBackOnEveryPath)
         board().clearJournal();
         if (c.ending == Ending::openingFails)
             board().failNext(SimOp::discover, SimFault::client("Discovery refused"));
-        if (c.ending == Ending::acknowledgment)
+        if (c.ending == Ending::acknowledgement)
             board().queueAckModes(AckMode::lost);
         auto run = ownExchange(ble->service, id(), c.ending);
         if (c.ending == Ending::closed)
