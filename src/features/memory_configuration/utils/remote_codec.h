@@ -38,7 +38,8 @@ public:
     // own error.
     QCoro::Task<Remote> parseRemoteData(QByteArray data, ParseOptions options = {}) const;
 
-    // The slot's three code bytes are all 0.
+    // The slot's three code bytes are all 0. Throws InvalidRemoteDataFailure
+    // for a record shorter than 9 bytes.
     bool isEmptyData(const QByteArray &data) const;
 
     // The remote with the stored remote of its code merged in (its id, name,
