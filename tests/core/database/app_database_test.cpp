@@ -305,9 +305,13 @@ TEST_F(AppDatabaseTest, ClosingFailsTheWaitingCallersSoTheyUnwindAndKeepsTheQueu
     db.reset();
     for (const auto &caller : callers)
         EXPECT_TRUE(caller.isReady());
-    EXPECT_EQ(*notes, QStringList({"slow: The database is closed", "slow: unwound", "write: The database is closed",
-                                   "write: unwound", "retry: The database is closed",
-                                   "retry: again The database is closed", "retry: unwound"}));
+    EXPECT_EQ(notes->join(QLatin1Char('\n')).toStdString(), "slow: The database is closed\n"
+                                                            "slow: unwound\n"
+                                                            "write: The database is closed\n"
+                                                            "write: unwound\n"
+                                                            "retry: The database is closed\n"
+                                                            "retry: again The database is closed\n"
+                                                            "retry: unwound");
 
     AppDatabase reopened(path);
     EXPECT_EQ(onWorker(reopened,
