@@ -53,11 +53,11 @@ CustomSlider::CustomSlider(int min, int max, int value, QWidget *parent) : QWidg
         "QSlider::groove:horizontal { height: 4px; background: #F7C0CA; border-radius: 2px; }"
         "QSlider::sub-page:horizontal { background: #DD052B; border-radius: 2px; }"
         "QSlider::add-page:horizontal { background: #F7C0CA; border-radius: 2px; }"
-        // The thumb keeps a clear ring that takes the pale primary while focused,
-        // so focus changes its look but not its size.
-        "QSlider::handle:horizontal { background: #DD052B; background-clip: padding; width: 20px; height: 20px;"
-        " border: 6px solid transparent; margin: -14px 0; border-radius: 16px; }"
-        "QSlider::handle:horizontal:focus { border-color: rgba(221, 5, 43, 26); }"));
+        // The thumb keeps a ring of its own colour that turns pale red while
+        // focused, so focus changes its look but not its size.
+        "QSlider::handle:horizontal { background: #DD052B; border: 2px solid #DD052B; width: 16px; height: 16px;"
+        " margin: -8px 0; border-radius: 10px; }"
+        "QSlider::handle:horizontal:focus { border-color: #F7C0CA; }"));
     layout->addWidget(m_slider, 1);
     layout->addWidget(
         boundColumn(kelvora::tr(QStringLiteral("miscellaneous.texts.max")), max, QStringLiteral("max"), this));
