@@ -73,6 +73,8 @@ void RouterView::addModal(QWidget *content, ModalStyle style, bool dismissible)
     scrim->installEventFilter(this);
     content->setParent(scrim);
     content->setAttribute(Qt::WA_StyledBackground);
+    // A sheet or dialog that grows (an error line shows) is placed again.
+    content->installEventFilter(this);
     m_layers.append({scrim, content, true, style, dismissible, {}});
     placeModal(m_layers.constLast());
     content->show();
@@ -172,18 +174,23 @@ void RouterView::placeModal(const Layer &layer) const
     layer.widget->setGeometry(area);
     QWidget *content = layer.content;
     const QSize hint = content->sizeHint().expandedTo(content->minimumSizeHint());
+    // Wrapped texts need the height for the width they get, not for their hint's.
+    const auto heightFor = [content, hint](int width) {
+        return content->hasHeightForWidth() ? qMax(content->heightForWidth(width), content->minimumSizeHint().height())
+                                            : hint.height();
+    };
     switch (layer.style) {
     case ModalStyle::fullHeightSheet:
         content->setGeometry(0, 0, area.width(), area.height());
         break;
     case ModalStyle::sheet: {
-        const int height = qMin(qMax(hint.height(), 120), area.height() * 9 / 10);
+        const int height = qMin(qMax(heightFor(area.width()), 120), area.height() * 9 / 10);
         content->setGeometry(0, area.height() - height, area.width(), height);
         break;
     }
     case ModalStyle::dialog: {
-        const int w = qMin(qMax(hint.width(), area.width() * 4 / 5), area.width() - 32);
-        const int h = qMin(hint.height(), area.height() - 32);
+        const int w = std::min({qMax(hint.width(), area.width() * 4 / 5), area.width() - 32, content->maximumWidth()});
+        const int h = qMin(heightFor(w), area.height() - 32);
         content->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
         break;
     }
@@ -206,6 +213,12 @@ void RouterView::resizeEvent(QResizeEvent *event)
 
 bool RouterView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::LayoutRequest) {
+        for (const Layer &layer : std::as_const(m_layers)) {
+            if (layer.modal && layer.content == watched && layer.style != ModalStyle::fullHeightSheet)
+                placeModal(layer);
+        }
+    }
     const Layer *top = topLayer();
     if (event->type() != QEvent::MouseButtonPress || !top || !top->modal || watched != top->widget)
         return QWidget::eventFilter(watched, event);
