@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <QSvgRenderer>
 
 #include "support/host_layout.h"
@@ -40,6 +39,8 @@ protected:
         env.insert("XDG_CONFIG_HOME", tempPath("home/.config"));
         env.insert("XDG_DATA_DIRS", "/usr/share");
         env.remove("BROWSER");
+        // Link openers act only on a graphical session; the applications stay offscreen.
+        env.insert("WAYLAND_DISPLAY", "kelvora-test-display");
         return env;
     }
 
@@ -60,11 +61,12 @@ TEST_F(DesktopEntryTest, InstalledEntryIsValidAndNamesTheInstalledExecutableAndI
     EXPECT_EQ(status, 0) << output.toStdString();
     EXPECT_EQ(output, "") << "warnings or hints";
 
-    QSettings desktop(entry(), QSettings::IniFormat);
-    desktop.beginGroup("Desktop Entry");
-    EXPECT_EQ(desktop.value("Exec").toString(), "\"" + prefix() + "/lib/kelvora/kelvora\" %u");
-    EXPECT_EQ(desktop.value("MimeType").toString(), "x-scheme-handler/kelvora;");
-    EXPECT_EQ(desktop.value("Icon").toString(), "com.kelvora.Kelvora");
+    QFile file(entry());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    EXPECT_TRUE(lines.contains("Exec=" + prefix() + "/lib/kelvora/kelvora %u"));
+    EXPECT_TRUE(lines.contains("MimeType=x-scheme-handler/kelvora;"));
+    EXPECT_TRUE(lines.contains("Icon=com.kelvora.Kelvora"));
     EXPECT_TRUE(QSvgRenderer(prefix() + "/share/icons/hicolor/scalable/apps/com.kelvora.Kelvora.svg").isValid());
     EXPECT_TRUE(QFile::exists(prefix() + "/lib/kelvora/data/app.so"));
     EXPECT_EQ(QFileInfo(prefix() + "/bin/kelvora").canonicalFilePath(),
@@ -81,6 +83,7 @@ TEST_F(DesktopEntryTest, LinkOpenedOnTheDesktopReachesTheRunningInstance)
     QProcess running;
     running.setProcessEnvironment(desktopEnvironment());
     running.start(prefix() + "/bin/kelvora", {});
+    ASSERT_TRUE(running.waitForStarted(10000));
     QString output;
     const auto waitFor = [&](const QString &prefix) {
         QElapsedTimer clock;
