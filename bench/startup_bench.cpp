@@ -51,7 +51,8 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
-Timing runOnce(const QString &program, const QProcessEnvironment &env)
+// The application must start quietly; the yardstick's platform notes are its own.
+Timing runOnce(const QString &program, const QProcessEnvironment &env, bool quiet)
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -76,7 +77,7 @@ Timing runOnce(const QString &program, const QProcessEnvironment &env)
         return {};
     }
     const QByteArray noise = process.readAllStandardError();
-    if (!noise.isEmpty())
+    if (quiet && !noise.isEmpty())
         std::fprintf(stderr, "%s printed: %s\n", qPrintable(program), noise.constData());
     return timing;
 }
@@ -138,12 +139,12 @@ int main(int argc, char **argv)
 
     const QString host = root.filePath(QStringLiteral("release/kelvora"));
     // One of each first, unmeasured: the first start creates the database and the caches.
-    runOnce(host, environment);
-    runOnce(bare, environment);
+    runOnce(host, environment, true);
+    runOnce(bare, environment, false);
     Series application, yardstick;
     for (int i = 0; i < runs; ++i) {
-        const Timing a = runOnce(host, environment);
-        const Timing b = runOnce(bare, environment);
+        const Timing a = runOnce(host, environment, true);
+        const Timing b = runOnce(bare, environment, false);
         if (a.firstFrameMs < 0 || b.firstFrameMs < 0) {
             std::fprintf(stderr, "run %d: no first frame\n", i);
             return 1;
