@@ -31,6 +31,13 @@ class StartupFailureTest : public test::KelvoraTest {
 protected:
     void SetUp() override
     {
+        prepare();
+        // Before anything reaches the bus: the keyring the tests set up, not one started on demand.
+        ASSERT_TRUE(startKeychain());
+    }
+
+    void prepare()
+    {
         KelvoraTest::SetUp();
         FirebaseCorePlatform::instance().reset();
         ErrorHooks::resetToDefaults();
@@ -123,7 +130,6 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
         {"database",
          [&] {
              writeEnv(goodEnv);
-             ASSERT_TRUE(startKeychain());
              // A folder where the database file belongs cannot be opened as one.
              ASSERT_TRUE(QDir().mkpath(database));
          },
@@ -180,7 +186,7 @@ protected:
     {
         if (!test::isIsolatedRun())
             GTEST_SKIP() << "runs only in a process of its own";
-        StartupFailureTest::SetUp();
+        prepare();
         writeEnv(goodEnv);
     }
 
