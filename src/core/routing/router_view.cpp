@@ -45,11 +45,14 @@ RouterView::RouterView(AppRouter *router, QWidget *parent)
 
 void RouterView::addPage(QWidget *page)
 {
+    // The first screen appears at once: there is nothing for it to slide over.
+    const bool first = currentPage() == nullptr;
     page->setParent(m_area);
     page->setGeometry(m_area->rect());
     m_layers.append({page, page, false, ModalStyle::sheet, false, {}});
     restack();
-    slideIn(page);
+    if (!first)
+        slideIn(page);
 }
 
 void RouterView::removePage(QWidget *page)
