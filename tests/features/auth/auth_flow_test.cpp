@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/app_entry.h"
 #include "app/main_app.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
@@ -21,6 +22,8 @@
 #include "core/platform/secure_store.h"
 #include "core/presentation/screens/email_sent_screen.h"
 #include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/custom_back_button.h"
 #include "core/presentation/widgets/custom_checkbox_field.h"
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
@@ -172,7 +175,8 @@ protected:
         app->resize(size);
         app->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
-        QApplication::setActiveWindow(app.get());
+        app->activateWindow();
+        (void)QTest::qWaitForWindowActive(app.get()); // focus checks below tell if it failed
         ASSERT_TRUE(waitUntil([&] { return router().isIdle() && router().currentScreen(); }));
     }
 
@@ -185,6 +189,16 @@ protected:
     template <class Screen> Screen *screen() const { return qobject_cast<Screen *>(router().currentScreen()); }
 
     QList<CustomToast *> toasts() const { return app->findChildren<CustomToast *>(); }
+    // The toasts that came since `before` was taken (earlier ones may have gone by then).
+    QList<CustomToast *> toastsSince(const QList<CustomToast *> &before) const
+    {
+        QList<CustomToast *> added;
+        for (CustomToast *toast : toasts()) {
+            if (!before.contains(toast))
+                added.append(toast);
+        }
+        return added;
+    }
     QStringList toastTexts() const
     {
         QStringList texts;
@@ -403,13 +417,16 @@ TEST_F(AuthFlowTest, SignInFailuresShowOneToastEachAndKeepTheForm)
         type(login->form()->password(), c.password);
         // Twice in a row: one toast per failure.
         for (int attempt = 1; attempt <= 2; ++attempt) {
-            const qsizetype before = toasts().size();
+            const QList<CustomToast *> before = toasts();
             press(login->form()->submitButton());
-            ASSERT_TRUE(waitUntil([&] { return toasts().size() == before + 1; }, 6s));
-            EXPECT_EQ(toasts().last()->type(), ToastType::error);
-            EXPECT_EQ(toasts().last()->message(), c.message);
-            EXPECT_EQ(toasts().last()->title(), en("miscellaneous.toasts.error.title"));
+            ASSERT_TRUE(waitUntil([&] { return !toastsSince(before).isEmpty(); }, 6s));
+            const CustomToast *toast = toastsSince(before).constFirst();
+            EXPECT_EQ(toast->type(), ToastType::error);
+            EXPECT_EQ(toast->message(), c.message);
+            EXPECT_EQ(toast->title(), en("miscellaneous.toasts.error.title"));
             ASSERT_TRUE(waitUntil([&] { return login->form()->submitButton()->isEnabled(); }));
+            QTest::qWait(50);
+            EXPECT_EQ(toastsSince(before).size(), 1);
         }
         EXPECT_TRUE(stackIs({LoginRoute::name}));
         EXPECT_EQ(login->form()->email()->text(), kEmail);
@@ -566,11 +583,11 @@ TEST_F(AuthFlowTest, RegistrationRefusals)
         if (c.fault)
             cloud.setFault("POST", "/auth/local/register", *c.fault);
         type(form->email(), c.email);
-        const qsizetype before = toasts().size();
+        const QList<CustomToast *> before = toasts();
         press(form->submitButton());
-        ASSERT_TRUE(waitUntil([&] { return toasts().size() == before + 1; }));
-        EXPECT_EQ(toasts().last()->message(), c.message);
-        EXPECT_EQ(toasts().last()->type(), ToastType::error);
+        ASSERT_TRUE(waitUntil([&] { return !toastsSince(before).isEmpty(); }));
+        EXPECT_EQ(toastsSince(before).constFirst()->message(), c.message);
+        EXPECT_EQ(toastsSince(before).constFirst()->type(), ToastType::error);
         ASSERT_TRUE(waitUntil([&] { return form->submitButton()->isEnabled(); }));
         EXPECT_TRUE(stackIs({LoginRoute::name, RegisterRoute::name}));
         EXPECT_FALSE(stored("PENDING_EMAIL"));
@@ -758,11 +775,14 @@ TEST_F(AuthFlowTest, ResetLinksWithAndWithoutCodeEndWhereTheLoginStatusSays)
         cloud.state().auth.resetCodes.insert(QStringLiteral("reset-77"), kEmail);
         const QString link = QString(c.link).replace("{code}", "reset-77");
         cloud.clearRequests();
+        // The host hands the application its command line, and later that of a second start.
+        const QByteArray argument = link.toUtf8();
+        const char *arguments[] = {argument.constData()};
         if (c.viaSecondStart) {
             ASSERT_NO_FATAL_FAILURE(openApp());
-            AppLinks::instance().deliver(QUrl(link));
+            receiveArguments(1, arguments);
         } else {
-            AppLinks::instance().deliver(QUrl(link));
+            receiveArguments(1, arguments);
             ASSERT_NO_FATAL_FAILURE(openApp());
         }
         ASSERT_TRUE(waitUntil([&] { return showing(ResetPasswordRoute::name); }));
@@ -788,11 +808,13 @@ TEST_F(AuthFlowTest, ResetLinksWithAndWithoutCodeEndWhereTheLoginStatusSays)
         EXPECT_EQ(toasts().last()->message(), c.message);
         const QList<test::CloudRequest> sent = cloud.requestsTo("POST", "/auth/reset-password");
         ASSERT_EQ(sent.size(), c.requests);
-        if (!sent.isEmpty())
+        if (!sent.isEmpty()) {
             EXPECT_EQ(sent[0].json().toObject().value("code").toString(),
                       QString(c.code.value_or("")).replace("{code}", "reset-77"));
-        if (c.toast == ToastType::success)
+        }
+        if (c.toast == ToastType::success) {
             EXPECT_EQ(cloud.state().auth.accounts.value(kEmail).password, newPassword);
+        }
         resetBetweenCases();
     }
 }
