@@ -52,7 +52,9 @@ protected:
         QPointer<QObject> self(this);
         this->safeEmit(this->state().copyWith(Status::loading));
         FailurePtr failure;
-        co_await ErrorUtils::runWithErrorHandling(
+        // Named before it is awaited: g++ 12 destroys the temporaries of a
+        // co_await expression twice.
+        auto call = ErrorUtils::runWithErrorHandling(
             [request = std::move(request)]() { return request(); },
             [&failure, &mapper](const CustomException &error, const ApiError *apiError) {
                 if (mapper)
@@ -60,6 +62,7 @@ protected:
                 if (!failure)
                     failure = error.clone();
             });
+        co_await std::move(call);
         if (!self)
             co_return;
         if (failure)

@@ -42,6 +42,7 @@
 #include "features/auth/presentation/widgets/password_eye_button.h"
 #include "features/auth/presentation/widgets/register_form.h"
 #include "features/auth/presentation/widgets/reset_password_form.h"
+#include "features/auth/register_bloc.h"
 #include "models/record_fixtures.h"
 #include "services/app_service.h"
 #include "services/auth_service.h"
@@ -190,11 +191,22 @@ protected:
 
     QList<CustomToast *> toasts() const { return app->findChildren<CustomToast *>(); }
     // The toasts that came since `before` was taken (earlier ones may have gone by then).
-    QList<CustomToast *> toastsSince(const QList<CustomToast *> &before) const
+    // Held weakly: a new toast may take the address of one that has gone.
+    using ToastSet = QList<QPointer<CustomToast>>;
+    ToastSet toastSet() const
+    {
+        ToastSet set;
+        for (CustomToast *toast : toasts())
+            set.append(toast);
+        return set;
+    }
+    QList<CustomToast *> toastsSince(const ToastSet &before) const
     {
         QList<CustomToast *> added;
         for (CustomToast *toast : toasts()) {
-            if (!before.contains(toast))
+            const bool known = std::any_of(before.begin(), before.end(),
+                                           [toast](const QPointer<CustomToast> &old) { return old == toast; });
+            if (!known)
                 added.append(toast);
         }
         return added;
@@ -333,7 +345,9 @@ TEST_F(AuthFlowTest, StoredLoginOpensTheSynchronisationRouteWithoutAskingTheServ
     ASSERT_NO_FATAL_FAILURE(openApp());
     ASSERT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name}); }));
     EXPECT_EQ(auth->status(), AuthenticationStatus::authenticated);
-    EXPECT_TRUE(cloud.requests().isEmpty());
+    // Only the language's table is fetched.
+    for (const test::CloudRequest &request : cloud.requests())
+        EXPECT_TRUE(request.path.startsWith("/translations/")) << request.path.toStdString();
 }
 
 TEST_F(AuthFlowTest, ExpiryAnywhereReturnsToSignInAndDropsTheHeldNavigation)
@@ -417,7 +431,7 @@ TEST_F(AuthFlowTest, SignInFailuresShowOneToastEachAndKeepTheForm)
         type(login->form()->password(), c.password);
         // Twice in a row: one toast per failure.
         for (int attempt = 1; attempt <= 2; ++attempt) {
-            const QList<CustomToast *> before = toasts();
+            const ToastSet before = toastSet();
             press(login->form()->submitButton());
             ASSERT_TRUE(waitUntil([&] { return !toastsSince(before).isEmpty(); }, 6s));
             const CustomToast *toast = toastsSince(before).constFirst();
@@ -583,7 +597,7 @@ TEST_F(AuthFlowTest, RegistrationRefusals)
         if (c.fault)
             cloud.setFault("POST", "/auth/local/register", *c.fault);
         type(form->email(), c.email);
-        const QList<CustomToast *> before = toasts();
+        const ToastSet before = toastSet();
         press(form->submitButton());
         ASSERT_TRUE(waitUntil([&] { return !toastsSince(before).isEmpty(); }));
         EXPECT_EQ(toastsSince(before).constFirst()->message(), c.message);
@@ -629,9 +643,9 @@ private:
 
 TEST_F(AuthFlowTest, RegistrationWithoutSecureStoreSaysSoAndSendsNothing)
 {
-    startAuth();
-    serviceLocator().registerSingleton(std::make_shared<SecureStorageService>(std::make_shared<UnavailableStore>()));
-    auth = std::make_shared<AuthService>(); // takes the broken store
+    SecureStore::setPlatform(std::make_shared<UnavailableStore>());
+    restart();
+    auth = std::make_shared<AuthService>(); // over the broken store
     AppRouter::Options options;
     options.animated = false;
     const std::shared_ptr<AuthService> service = auth;
@@ -640,6 +654,7 @@ TEST_F(AuthFlowTest, RegistrationWithoutSecureStoreSaysSoAndSendsNothing)
     AppRouter router(options);
     router.view()->resize(390, 696);
     router.view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(router.view()));
     router.replaceAll({RegisterRoute()});
     ASSERT_TRUE(waitUntil([&] { return router.isIdle() && router.currentScreen(); }));
     RegisterForm *form = qobject_cast<RegisterScreen *>(router.currentScreen())->form();
@@ -649,8 +664,19 @@ TEST_F(AuthFlowTest, RegistrationWithoutSecureStoreSaysSoAndSendsNothing)
     type(form->confirmPassword(), "secret");
     press(form->dataConsent()->box());
     press(form->submitButton());
-    ASSERT_TRUE(waitUntil([&] { return !router.view()->findChildren<CustomToast *>().isEmpty(); }));
-    const CustomToast *toast = router.view()->findChildren<CustomToast *>().constLast();
+    ASSERT_TRUE(waitUntil([&] {
+        return qobject_cast<RegisterScreen *>(router.currentScreen())->bloc()->state().status ==
+               RegisterStatus::failure;
+    }));
+    const auto anyToast = [] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *toast = window->findChild<CustomToast *>())
+                return toast;
+        }
+        return static_cast<CustomToast *>(nullptr);
+    };
+    ASSERT_TRUE(waitUntil([&] { return anyToast() != nullptr; }));
+    const CustomToast *toast = anyToast();
     EXPECT_EQ(toast->message(), en("failures.secure_store_unavailable"));
     EXPECT_FALSE(toast->message().contains("secret"));
     EXPECT_TRUE(cloud.requestsTo("POST", "/auth/local/register").isEmpty());

@@ -66,11 +66,12 @@ WelcomeScreen::WelcomeScreen(std::shared_ptr<AppService> app, QWidget *parent)
 QCoro::Task<> WelcomeScreen::start(QPointer<WelcomeScreen> self)
 {
     bool stored = true;
-    co_await ErrorUtils::runWithErrorHandling(self->m_app->setFirstLaunch(QStringLiteral("false")),
-                                              [&stored](const CustomException &failure, const ApiError *) {
-                                                  stored = false;
-                                                  showFailureToast(failure);
-                                              });
+    auto call = ErrorUtils::runWithErrorHandling(self->m_app->setFirstLaunch(QStringLiteral("false")),
+                                                 [&stored](const CustomException &failure, const ApiError *) {
+                                                     stored = false;
+                                                     showFailureToast(failure);
+                                                 });
+    co_await std::move(call);
     if (!self)
         co_return;
     self->setBusy(false);

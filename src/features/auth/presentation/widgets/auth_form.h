@@ -8,6 +8,7 @@
 #include "core/presentation/widgets/validators.h"
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kelvora {
@@ -61,6 +62,7 @@ private:
     void retranslate();
 
     FormState *m_form;
+    QScrollArea *m_scroll;
     QVBoxLayout *m_fields;
     QVBoxLayout *m_outer;
     CustomPrimaryButton *m_button;
