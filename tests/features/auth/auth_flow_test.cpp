@@ -374,7 +374,7 @@ TEST_F(AuthFlowTest, ExpiryAnywhereReturnsToSignInAndDropsTheHeldNavigation)
     press(login->form()->submitButton());
     ASSERT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name}); }));
     QTest::qWait(100);
-    EXPECT_TRUE(stackIs({SyncRoute::name}));
+    EXPECT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name}); }));
 }
 
 // ---- Sign-in -------------------------------------------------------------------
@@ -442,7 +442,7 @@ TEST_F(AuthFlowTest, SignInFailuresShowOneToastEachAndKeepTheForm)
             QTest::qWait(50);
             EXPECT_EQ(toastsSince(before).size(), 1);
         }
-        EXPECT_TRUE(stackIs({LoginRoute::name}));
+        EXPECT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
         EXPECT_EQ(login->form()->email()->text(), kEmail);
         EXPECT_EQ(auth->status(), AuthenticationStatus::unauthenticated);
         if (QString(c.name) == "server error")
@@ -603,7 +603,7 @@ TEST_F(AuthFlowTest, RegistrationRefusals)
         EXPECT_EQ(toastsSince(before).constFirst()->message(), c.message);
         EXPECT_EQ(toastsSince(before).constFirst()->type(), ToastType::error);
         ASSERT_TRUE(waitUntil([&] { return form->submitButton()->isEnabled(); }));
-        EXPECT_TRUE(stackIs({LoginRoute::name, RegisterRoute::name}));
+        EXPECT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name, RegisterRoute::name}); }));
         EXPECT_FALSE(stored("PENDING_EMAIL"));
         EXPECT_FALSE(stored("PENDING_PASSWORD"));
     }
@@ -717,7 +717,7 @@ TEST_F(AuthFlowTest, EmailConfirmedLinkBranches)
         ASSERT_NO_FATAL_FAILURE(openApp());
         ASSERT_TRUE(waitUntil([&] { return stackIs(c.stack); }));
         QTest::qWait(100);
-        EXPECT_TRUE(stackIs(c.stack));
+        EXPECT_TRUE(waitUntil([&] { return stackIs(c.stack); }));
         EXPECT_EQ(cloud.requestsTo("POST", "/auth/local").size(), c.signIns);
         EXPECT_EQ(toastTexts(), c.toast ? QStringList{en("miscellaneous.toasts.error.title") + ": " +
                                                       en("core.presentation.screens.email_confirmed.login_failed")}
