@@ -19,6 +19,7 @@
 #include "core/routing/notifier/auth_notifier.h"
 #include "core/utils/async.h"
 #include "core/utils/error_hooks.h"
+#include "services/auth_status_source.h"
 
 namespace kelvora {
 
@@ -31,20 +32,27 @@ PeriodicSyncHooks *periodicSync()
 AppLifecycleState lifecycleState(Qt::ApplicationState state)
 {
     switch (state) {
-    case Qt::ApplicationActive: return AppLifecycleState::resumed;
-    case Qt::ApplicationInactive: return AppLifecycleState::inactive;
-    case Qt::ApplicationHidden: return AppLifecycleState::hidden;
-    case Qt::ApplicationSuspended: return AppLifecycleState::paused;
+    case Qt::ApplicationActive:
+        return AppLifecycleState::resumed;
+    case Qt::ApplicationInactive:
+        return AppLifecycleState::inactive;
+    case Qt::ApplicationHidden:
+        return AppLifecycleState::hidden;
+    case Qt::ApplicationSuspended:
+        return AppLifecycleState::paused;
     }
     return AppLifecycleState::inactive;
 }
 } // namespace
 
-MainApp::MainApp(QWidget *parent)
-    : QWidget(parent), m_router(new AppRouter(this)), m_notifier(new AuthNotifier(this)),
+MainApp::MainApp(QWidget *parent) : MainApp(new AppRouter, parent) {}
+
+MainApp::MainApp(AppRouter *router, QWidget *parent)
+    : QWidget(parent), m_router(router), m_notifier(new AuthNotifier(this)),
       m_localization(new LocalizationLayer(this)), m_layers(new QStackedLayout(this)), m_errorPanel(new QLabel(this))
 {
     setObjectName(QStringLiteral("mainApp"));
+    m_router->setParent(this);
     if (serviceLocator().isRegistered<ApiClient>())
         m_baseUrl = serviceLocator().get<ApiClient>().baseUrl();
 
@@ -57,6 +65,9 @@ MainApp::MainApp(QWidget *parent)
     m_layers->addWidget(m_errorPanel);
 
     connect(m_notifier, &AuthNotifier::changed, m_router, &AppRouter::reevaluateGuards);
+    if (serviceLocator().isRegistered<AuthStatusSource>())
+        connect(&serviceLocator().get<AuthStatusSource>(), &AuthStatusSource::statusChanged, this,
+                &MainApp::onAuthenticationStatus);
     connect(m_localization, &LocalizationLayer::translationsChanged, this, &MainApp::onTranslationsChanged);
     connect(m_localization, &LocalizationLayer::loadFailed, this, [this](const QString &error) {
         // No table to translate with: the failure's own text in place of the application.
@@ -107,6 +118,16 @@ void MainApp::onTranslationsChanged()
         QCoreApplication::sendEvent(widget, &change);
     }
     m_router->start(); // the first table is in place: the first route opens
+}
+
+void MainApp::onAuthenticationStatus(AuthenticationStatus status)
+{
+    // An expired login leaves whatever was open for the sign-in screen, and
+    // nothing held waits for the next sign-in.
+    if (status != AuthenticationStatus::sessionExpired)
+        return;
+    m_router->dropHeldNavigation();
+    m_router->replaceAll({LoginRoute()});
 }
 
 void MainApp::onApplicationStateChanged(Qt::ApplicationState state)

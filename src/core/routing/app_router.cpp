@@ -150,8 +150,9 @@ QList<PageRouteInfo> AppRouter::pathToRoutes(const QString &location) const
         if (def.path != path)
             continue;
         if (def.name == ResetPasswordRoute::name) {
-            const std::optional<QString> code =
-                query.contains(QStringLiteral("code")) ? std::optional(query.value(QStringLiteral("code"))) : std::nullopt;
+            const std::optional<QString> code = query.contains(QStringLiteral("code"))
+                                                    ? std::optional(query.value(QStringLiteral("code")))
+                                                    : std::nullopt;
             return {PageRouteInfo(def.name, std::make_shared<ResetPasswordRouteArgs>(std::nullopt, code), query)};
         }
         if (def.needsArgs)
@@ -271,6 +272,15 @@ void AppRouter::reevaluateGuards()
         enqueue({OpKind::reevaluate, {}, nullptr});
 }
 
+void AppRouter::dropHeldNavigation()
+{
+    if (!m_held)
+        return;
+    if (m_held->op.slot)
+        m_held->op.slot->complete({});
+    m_held.reset();
+}
+
 void AppRouter::enqueue(NavOp op)
 {
     m_queue.push_back(std::move(op));
@@ -351,8 +361,8 @@ void AppRouter::failGuard(const NavOp &op, const PageRouteInfo &route, std::exce
     qCWarning(lcRouter).noquote() << "Guard failed for" << route.routeName() << ErrorHooks::describe(error);
     const NavOp retryOp{op.kind, op.routes, nullptr};
     QPointer<AppRouter> router = this;
-    showErrorPage(new RouteErrorView(QStringLiteral("miscellaneous.errors.navigation_failed.title"),
-                                     failureKey(error), {}, [router, retryOp] {
+    showErrorPage(new RouteErrorView(QStringLiteral("miscellaneous.errors.navigation_failed.title"), failureKey(error),
+                                     {}, [router, retryOp] {
                                          if (!router)
                                              return;
                                          router->pop();

@@ -89,6 +89,8 @@ public:
 
     // Runs the guards of a held navigation again (on every authentication event).
     void reevaluateGuards();
+    // Forgets the navigation a guard holds, so that no later evaluation opens it.
+    void dropHeldNavigation();
 
     void handleDeepLink(const QUrl &link);
 
@@ -106,7 +108,7 @@ private:
         std::shared_ptr<RouteResultSlot> slot;
     };
     struct Entry {
-        PageRouteInfo route; // no name for a modal
+        PageRouteInfo route;      // no name for a modal
         QPointer<QWidget> screen; // the screen, or the modal's content
         std::shared_ptr<RouteResultSlot> slot;
         bool modal = false;
