@@ -3,12 +3,9 @@
 #include <exception>
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLoggingCategory>
 
 #include "core/di/service_locator.h"
-#include "core/enums/mqtt_topic.h"
 #include "core/enums/role.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/exceptions/warnings/memory_warnings.h"
@@ -24,7 +21,12 @@
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "features/memory_configuration/utils/remote_codec.h"
-#include "models/api/requests/mqtt/mqtt_api_request.h"
+#include "models/mqtt/requests/get_eeprom_rc_mqtt_request.h"
+#include "models/mqtt/requests/get_rc_password_mqtt_request.h"
+#include "models/mqtt/requests/lock_eeprom_rc_mqtt_request.h"
+#include "models/mqtt/requests/read_eeprom_rc_mqtt_request.h"
+#include "models/mqtt/requests/set_rc_password_mqtt_request.h"
+#include "models/mqtt/requests/write_eeprom_rc_mqtt_request.h"
 #include "services/bluetooth/bluetooth_exchange.h"
 #include "services/bluetooth_service.h"
 #include "services/memory_service.h"
@@ -63,33 +65,24 @@ namespace {
 // Waiting for a frame with no end of its own: a stop closes the queue.
 constexpr std::chrono::hours idleWait{1};
 
-QCoro::Task<QJsonObject> relayReceive(MqttTopic topic, QString deviceId, QJsonObject message = {})
+// The relay carries bytes as lists of integers, each checked to be a byte
+// when the reply is read.
+QByteArray bytesOf(const QList<int> &values)
 {
-    co_return co_await serviceLocator().get<MqttService>().receive(
-        MqttApiRequest::forCommand(topic, deviceId, std::move(message)));
-}
-
-// The relay carries bytes as lists of integers.
-QByteArray bytesOf(const QJsonValue &list)
-{
-    if (!list.isArray())
-        throw InvalidRemoteDataFailure(QStringLiteral("The board's reply holds no byte list"));
     QByteArray bytes;
-    for (const QJsonValue &value : list.toArray()) {
-        const int number = value.toInt(-1);
-        if (!value.isDouble() || number < 0 || number > 255)
-            throw InvalidRemoteDataFailure(QStringLiteral("The board's reply holds a value that is no byte"));
-        bytes.append(static_cast<char>(number));
-    }
+    bytes.reserve(values.size());
+    for (const int value : values)
+        bytes.append(static_cast<char>(value));
     return bytes;
 }
 
-QJsonArray numbersOf(const QByteArray &bytes)
+QList<int> numbersOf(const QByteArray &bytes)
 {
-    QJsonArray list;
+    QList<int> values;
+    values.reserve(bytes.size());
     for (const char byte : bytes)
-        list.append(static_cast<quint8>(byte));
-    return list;
+        values.append(static_cast<quint8>(byte));
+    return values;
 }
 
 // The caller awaits this task, so its result lives long enough.
@@ -456,8 +449,9 @@ QCoro::Task<QByteArray> Bloc_::readStatusBytes(ConnectionType path, QString devi
 {
     if (path == ConnectionType::bluetooth)
         co_return co_await serviceLocator().get<BluetoothService>().readCharacteristic(deviceId, Type::eeType);
-    const QJsonObject reply = co_await relayReceive(MqttTopic::getEEPromRC, deviceId);
-    co_return bytesOf(reply.value(QStringLiteral("EEprom")));
+    const GetEepromRcMqttResponse reply =
+        co_await serviceLocator().get<MqttService>().sendCommand(GetEepromRcMqttRequest(deviceId));
+    co_return bytesOf(reply.data);
 }
 
 QCoro::Task<> Bloc_::onPrepareMemoryImport()
@@ -568,8 +562,9 @@ QCoro::Task<QList<QByteArray>> Bloc_::readMemoryOverBluetooth(Self self, QString
 
 QCoro::Task<QList<QByteArray>> Bloc_::readMemoryOverRelay(Self self, QString deviceId)
 {
-    const QJsonObject status = co_await relayReceive(MqttTopic::getEEPromRC, deviceId);
-    const int total = serviceLocator().get<MemoryCodec>().parseSize(bytesOf(status.value(QStringLiteral("EEprom"))));
+    MqttService &relay = serviceLocator().get<MqttService>();
+    const GetEepromRcMqttResponse status = co_await relay.sendCommand(GetEepromRcMqttRequest(deviceId));
+    const int total = serviceLocator().get<MemoryCodec>().parseSize(bytesOf(status.data));
     if (self) {
         self->update([total](State &s) {
             s.importMemoryTotal = total;
@@ -578,9 +573,9 @@ QCoro::Task<QList<QByteArray>> Bloc_::readMemoryOverRelay(Self self, QString dev
     }
     QList<QByteArray> records;
     for (int slot = 0; slot < total; ++slot) {
-        QJsonObject request{{QStringLiteral("RC"), slot}};
-        const QJsonObject reply = co_await relayReceive(MqttTopic::readEEPromRC, deviceId, std::move(request));
-        records.append(bytesOf(reply.value(QStringLiteral("RC"))));
+        const ReadEepromRcMqttResponse reply =
+            co_await relay.sendCommand(ReadEepromRcMqttRequest{.id = deviceId, .slot = slot});
+        records.append(bytesOf(reply.data));
         if (self)
             self->update([slot](State &s) { s.importMemoryProgress = slot + 1; });
     }
@@ -637,9 +632,10 @@ QCoro::Task<QString> Bloc_::readPassword(ConnectionType path, QString deviceId, 
         password = codec.parsePassword(
             co_await serviceLocator().get<BluetoothService>().readCharacteristic(deviceId, Type::eePassword));
     } else {
-        const QJsonObject reply = co_await relayReceive(MqttTopic::getRCPassword, deviceId);
+        const GetRcPasswordMqttResponse reply =
+            co_await serviceLocator().get<MqttService>().sendCommand(GetRcPasswordMqttRequest(deviceId));
         QList<int> units;
-        for (const QChar unit : reply.value(QStringLiteral("Password")).toString())
+        for (const QChar unit : reply.password)
             units.append(unit.unicode());
         password = codec.parsePassword(units);
     }
@@ -876,20 +872,16 @@ QCoro::Task<> Bloc_::writeMemory(Self self, State board, Memory memory, std::opt
         co_return;
     }
 
+    MqttService &relay = serviceLocator().get<MqttService>();
     for (const QByteArray &record : records) {
-        QJsonObject request{{QStringLiteral("Dati"), numbersOf(record)}};
-        const QJsonObject reply = co_await relayReceive(MqttTopic::writeEEPromRC, board.deviceId, std::move(request));
-        const QJsonValue ret = reply.value(QStringLiteral("Ret"));
-        take(ret.isDouble() && ret.toInt(-1) == 0);
+        const WriteEepromRcMqttResponse reply =
+            co_await relay.sendCommand(WriteEepromRcMqttRequest(board.deviceId, numbersOf(record)));
+        take(reply.success);
     }
     requireRemotesAccepted(accepted, remoteCount);
-    if (lockChanged) {
-        MqttApiRequest request = MqttApiRequest::forCommand(MqttTopic::setRCPassword, board.deviceId,
-                                                            QJsonObject{{QStringLiteral("Password"), newPassword}});
-        co_await serviceLocator().get<MqttService>().publish(std::move(request));
-    }
-    QJsonObject lock{{QStringLiteral("Lock"), memory.isBlocked}};
-    co_await relayReceive(MqttTopic::lockEEPromRC, board.deviceId, std::move(lock));
+    if (lockChanged)
+        co_await relay.sendCommand(SetRcPasswordMqttRequest(board.deviceId, newPassword));
+    co_await relay.sendCommand(LockEepromRcMqttRequest{.id = board.deviceId, .lock = memory.isBlocked});
 }
 
 } // namespace kelvora
