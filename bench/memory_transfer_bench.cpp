@@ -65,6 +65,7 @@ void report(const char *what, const Figures &f)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int roundTripMs = app.arguments().value(1, QStringLiteral("5")).toInt();
     QTemporaryDir dir;
     ServiceLocator &locator = serviceLocator();
@@ -97,6 +98,7 @@ int main(int argc, char **argv)
                s.importMemoryStatus == ImportMemoryStatus::failure;
     });
     const int found = static_cast<int>(bloc.state().foundRemotes.size());
+    report("import", imported);
 
     Memory toSave;
     toSave.name = QStringLiteral("Bench");
@@ -112,7 +114,6 @@ int main(int argc, char **argv)
     std::printf("slotCount %d  round trip %d ms  remotes imported %d  save %s\n", slotCount, roundTripMs, found,
                 bloc.state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success ? "stored"
                                                                                                      : "failed");
-    report("import", imported);
     report("save", saved);
     return 0;
 }
