@@ -3,13 +3,13 @@
 #include <QJsonArray>
 #include <QTest>
 
+#include "core/config/notification_config.h"
 #include "core/database/app_database.h"
 #include "core/exceptions/failures/storage_failures.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/extensions/string_extensions.h"
 #include "core/network/api_error.h"
 #include "core/platform/dbus_notification_plugin.h"
-#include "core/config/notification_config.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "models/record_fixtures.h"
@@ -21,6 +21,7 @@
 #include "services/memory_type_service.h"
 #include "services/remote_button_service.h"
 #include "services/remote_service.h"
+#include "services/sync_fixture.h"
 #include "services/sync_service.h"
 #include "services/sync_worker.h"
 #include "services/user_service.h"
@@ -32,26 +33,25 @@
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
-#include "services/sync_fixture.h"
 
 namespace kelvora {
 namespace {
 
+using test::button;
 using test::changed;
 using test::CloudDouble;
 using test::CloudRequest;
 using test::CloudResponse;
-using test::jsonObject;
-using test::onWorker;
-using test::runTask;
-using test::SyncServiceTest;
+using test::entry;
 using test::isoAt;
-using test::button;
-using test::remote;
+using test::journal;
+using test::jsonObject;
 using test::memory;
 using test::model;
-using test::entry;
-using test::journal;
+using test::onWorker;
+using test::remote;
+using test::runTask;
+using test::SyncServiceTest;
 
 // ---- the run as a whole
 
@@ -115,8 +115,8 @@ TEST_F(SyncServiceTest, AFailedPageStopsTheRunBeforeAnyUploadAndTheFailureIsLogg
     test::LogCapture log(QStringLiteral("kelvora.sync"));
 
     EXPECT_THROW(runTask(sync->syncAll()), ApiError);
-    EXPECT_EQ(journal(cloud),
-              (QStringList{"GET /memory-types?offset=0", "GET /remotes?offset=0", "GET /control-board-models?offset=0"}));
+    EXPECT_EQ(journal(cloud), (QStringList{"GET /memory-types?offset=0", "GET /remotes?offset=0",
+                                           "GET /control-board-models?offset=0"}));
     EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM memory")), 1);
     const QStringList lines = log.messages().filter(QStringLiteral("failed: "));
     ASSERT_EQ(lines.size(), 2);
@@ -375,7 +375,6 @@ TEST_F(SyncServiceTest, AnEditMadeWhileItsRowIsUploadedStaysMarkedAndGoesWithThe
     EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM memory")), 0);
 }
 
-
 // ---- the periodic worker
 
 // Timers moved by hand: periodic ticks and one-shots fire in time order.
@@ -473,7 +472,10 @@ protected:
         events.append(QStringLiteral("closed x%1").arg(notifications.closed.size()));
         return events;
     }
-    static QString text(const char *key) { return kelvora::tr(QLatin1String("notifications.sync.") + QLatin1String(key)); }
+    static QString text(const char *key)
+    {
+        return kelvora::tr(QLatin1String("notifications.sync.") + QLatin1String(key));
+    }
 
     test::FakeNotificationServer notifications;
     std::shared_ptr<DbusNotificationPlugin> plugin;
@@ -516,17 +518,29 @@ TEST_F(SyncWorkerTest, NotificationsTellABackgroundRunHowItEnded)
         bool background;
         bool online;
         bool fails;
-        QStringList afterRun;      // right after the run
-        QStringList afterSeconds;  // three seconds later
+        QStringList afterRun;     // right after the run
+        QStringList afterSeconds; // three seconds later
     };
     const QList<Case> cases{
         {"foreground success", false, true, false, {"closed x0"}, {"closed x0"}},
         {"foreground failure", false, true, true, {"closed x0"}, {"closed x0"}},
-        {"background success", true, true, false, {text("in_progress"), text("completed"), "closed x0"},
+        {"background success",
+         true,
+         true,
+         false,
+         {text("in_progress"), text("completed"), "closed x0"},
          {text("in_progress"), text("completed"), "closed x1"}},
-        {"background failure", true, true, true, {text("in_progress"), text("error"), "closed x0"},
+        {"background failure",
+         true,
+         true,
+         true,
+         {text("in_progress"), text("error"), "closed x0"},
          {text("in_progress"), text("error"), "closed x1"}},
-        {"background offline", true, false, false, {text("in_progress"), "closed x0"},
+        {"background offline",
+         true,
+         false,
+         false,
+         {text("in_progress"), "closed x0"},
          {text("in_progress"), "closed x0"}},
     };
     signIn(false);
@@ -539,7 +553,8 @@ TEST_F(SyncWorkerTest, NotificationsTellABackgroundRunHowItEnded)
         clock->settle();
         notifications.closed.clear();
         worker->onAppLifecycleChanged(c.background ? AppLifecycleState::paused : AppLifecycleState::resumed);
-        connectivity->kinds = c.online ? QList<ConnectionKind>{ConnectionKind::wifi} : QList<ConnectionKind>{ConnectionKind::none};
+        connectivity->kinds =
+            c.online ? QList<ConnectionKind>{ConnectionKind::wifi} : QList<ConnectionKind>{ConnectionKind::none};
         if (c.fails)
             cloud.setFault("GET", "/memory-types", {.status = 500});
         runTask(worker->startPeriodicSync());
