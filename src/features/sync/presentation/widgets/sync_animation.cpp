@@ -65,12 +65,13 @@ void SyncAnimation::paintEvent(QPaintEvent *)
     QColor cloud = primary;
     cloud.setAlphaF(0.85);
     QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill); // the overlapping parts fill once
     shape.addEllipse(QPointF(-0.08, 0.02), 0.09, 0.08);
     shape.addEllipse(QPointF(0.03, -0.03), 0.11, 0.11);
     shape.addEllipse(QPointF(0.11, 0.03), 0.07, 0.07);
     shape.addRoundedRect(QRectF(-0.17, 0.02, 0.35, 0.08), 0.04, 0.04);
     painter.setBrush(cloud);
-    painter.drawPath(shape.simplified());
+    painter.drawPath(shape);
 
     const qreal turn = std::fmod(m_clock.elapsed() / turnMs, 1.0) * 360.0;
     paintArrow(painter, -turn, primary);
