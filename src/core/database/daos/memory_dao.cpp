@@ -263,7 +263,8 @@ qint64 MemoryDao::updateFromServer(const MemoryCompanion &from, bool pendingLoca
         row.serverId = from.serverId;
         row.updatedAtServer = from.updatedAtServer;
         row.name = from.name;
-        row.address = from.address.present() ? from.address : ColumnValue<std::optional<QString>>(std::nullopt);
+        if (from.address.present()) // a record without an address keeps the stored one
+            row.address = from.address;
         row.isBlocked = from.isBlocked;
         row.isDeleted = from.isDeleted;
     }
