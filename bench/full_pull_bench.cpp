@@ -208,6 +208,7 @@ QCoro::Task<> run(QString path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // each kind's line as soon as it is done
     QTemporaryDir dir;
 
     // The server answers from its own thread, so its work is not counted as a
