@@ -4,12 +4,13 @@
 #include <QStringList>
 
 #include "core/database/app_database.h"
+#include "core/database/daos/control_board_dao.h"
 #include "core/di/service_locator.h"
 #include "repositories/control_board_entry_repository/control_board_entry_repository.h"
 #include "repositories/control_board_model_repository/control_board_model_repository.h"
 #include "repositories/user_repository/user_repository.h"
-#include "services/board_pull_pages.h"
 #include "services/control_board_model_service.h"
+#include "services/entity_pull.h"
 
 namespace kelvora {
 
@@ -23,6 +24,30 @@ qint64 storeUser(AppDatabase &db, const UserApiDTO &user)
     if (UserOfflineRepository::exists(db, user.email()))
         return UserOfflineRepository::updateFromServer(db, user);
     return UserOfflineRepository::createFromServer(db, user);
+}
+
+QCoro::Task<FindAllResponse<ControlBoardEntrySimpleApiDTO>> listPage(FindAllRequest request)
+{
+    co_return co_await ControlBoardEntryRepository::online().findAll(std::move(request));
+}
+
+// The list shows entries without configuration: each is read in full.
+QCoro::Task<> storeOne(ControlBoardEntrySimpleApiDTO item)
+{
+    ControlBoardEntryApiDTO entry = co_await ControlBoardEntryRepository::online().findOne(item.fields().documentId);
+    co_await ControlBoardEntryService().pullOne(std::move(entry));
+}
+
+// What an upload sends of an entry, without the server's ids.
+QString exportFingerprint(const ControlBoardEntryDbDTO &entry)
+{
+    return QStringList{entry.name(),
+                       entry.address(),
+                       entry.configuration(),
+                       entry.firmwareVersion(),
+                       QString::number(entry.isDeleted()),
+                       entry.controlBoardModel().externalCode()}
+        .join(QChar(0x1d));
 }
 
 } // namespace
@@ -71,24 +96,16 @@ QCoro::Task<> ControlBoardEntryService::remove(qint64 id)
 
 QCoro::Task<> ControlBoardEntryService::pull()
 {
-    const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline();
-    const std::optional<QDateTime> watermark = co_await offline.getLastSyncDate();
-    const QList<ControlBoardEntrySimpleApiDTO> entries = co_await fetchPulledItems<ControlBoardEntrySimpleApiDTO>(
-        ControlBoardEntryRepository::online(), watermark, &lcControlBoardEntryService(),
-        QStringLiteral("Fetching control board entries page with offset: "));
-    for (const ControlBoardEntrySimpleApiDTO &item : entries) {
-        const QString documentId = item.fields().documentId;
-        try {
-            const ControlBoardEntryOnlineRepository online = ControlBoardEntryRepository::online();
-            ControlBoardEntryApiDTO entry = co_await online.findOne(documentId);
-            co_await pullOne(std::move(entry));
-        } catch (const std::exception &error) {
-            qCWarning(lcControlBoardEntryService).noquote()
-                << QStringLiteral("Failed to pull control board entry ") + documentId + QStringLiteral(": ") +
-                       QString::fromUtf8(error.what());
-        }
-    }
-    co_await offline.updateServerSyncDate();
+    const EntityPull<ControlBoardEntrySimpleApiDTO> pull{
+        &lcControlBoardEntryService,
+        [](AppDatabase &db) -> DaoBase & { return db.controlBoardDao(); },
+        "control board entries",
+        "Fetching control board entries page with offset: ",
+        "Failed to pull control board entry ",
+        &listPage,
+        &storeOne,
+        [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; }};
+    co_await pull.run();
 }
 
 QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO entry)
@@ -116,15 +133,18 @@ QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO en
     co_return co_await std::move(stored);
 }
 
-QCoro::Task<> ControlBoardEntryService::upload()
+QCoro::Task<> ControlBoardEntryService::upload(qint64 ownerId)
 {
     const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline();
     const QList<ControlBoardEntryDbDTO> rows = co_await offline.findAllToExport();
-    QList<qint64> uploaded;
+    QList<std::pair<qint64, QString>> uploaded;
     for (const ControlBoardEntryDbDTO &row : rows) {
+        // Another local user's entry is never sent under this account.
+        if (row.user().id() != ownerId)
+            continue;
         try {
             co_await uploadOne(row);
-            uploaded.append(row.id());
+            uploaded.append({row.id(), exportFingerprint(row)});
         } catch (const std::exception &error) {
             qCWarning(lcControlBoardEntryService).noquote()
                 << QStringLiteral("Failed to upload control board entry with id %1: ").arg(row.id()) +
@@ -132,11 +152,23 @@ QCoro::Task<> ControlBoardEntryService::upload()
         }
     }
     QStringList ids;
-    for (const qint64 id : uploaded)
+    for (const auto &[id, sent] : uploaded)
         ids.append(QString::number(id));
     qCDebug(lcControlBoardEntryService).noquote()
         << QStringLiteral("Successfully uploaded control board entries: [") + ids.join(QStringLiteral(", ")) + u']';
-    co_await offline.markAsExported(std::move(uploaded));
+    AppDatabase &db = serviceLocator().get<AppDatabase>();
+    QCoro::Task<int> marked = db.transaction([&db, uploaded](SqliteConnection &) {
+        // An entry edited while it was on its way keeps its mark, so the edit
+        // goes with the next run.
+        QList<qint64> unchanged;
+        for (const auto &[id, sent] : uploaded) {
+            if (exportFingerprint(ControlBoardEntryOfflineRepository::findOne(db, id)) == sent)
+                unchanged.append(id);
+        }
+        ControlBoardEntryOfflineRepository::markAsExported(db, unchanged);
+        return 0;
+    });
+    co_await std::move(marked);
 }
 
 QCoro::Task<> ControlBoardEntryService::uploadOne(ControlBoardEntryDbDTO row)

@@ -37,8 +37,9 @@ public:
     // Reads the entry's owner and model from the cloud, then stores all three
     // and their links in one transaction; gives the entry's row id.
     QCoro::Task<qint64> pullOne(ControlBoardEntryApiDTO entry);
-    // Sends every entry marked for export; a row that fails keeps its mark.
-    QCoro::Task<> upload();
+    // Sends every entry of this owner marked for export; a row that fails, and
+    // one edited while it was sent, keeps its mark.
+    QCoro::Task<> upload(qint64 ownerId);
     // Creates or updates the entry on the cloud and keeps the server's ids.
     QCoro::Task<> uploadOne(ControlBoardEntryDbDTO row);
 };

@@ -3,13 +3,29 @@
 #include <QLoggingCategory>
 
 #include "core/database/app_database.h"
+#include "core/database/daos/control_board_model_dao.h"
 #include "core/di/service_locator.h"
 #include "repositories/control_board_model_repository/control_board_model_repository.h"
-#include "services/board_pull_pages.h"
+#include "services/entity_pull.h"
 
 namespace kelvora {
 
 Q_LOGGING_CATEGORY(lcControlBoardModelService, "kelvora.control_board_models", QtFatalMsg)
+
+namespace {
+QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> listPage(FindAllRequest request)
+{
+    co_return co_await ControlBoardModelRepository::online().findAll(std::move(request));
+}
+
+// The list shows models without their settings: each is read in full.
+QCoro::Task<> storeOne(ControlBoardModelSimpleApiDTO item)
+{
+    ControlBoardModelApiDTO model =
+        co_await ControlBoardModelRepository::online().findOneByBoardId(item.externalCode());
+    co_await ControlBoardModelService().pullOne(std::move(model));
+}
+} // namespace
 
 QCoro::Task<ControlBoardModel> ControlBoardModelService::findOneByBoardId(QString boardId)
 {
@@ -26,24 +42,16 @@ QCoro::Task<bool> ControlBoardModelService::existsFromServer(QString documentId)
 
 QCoro::Task<> ControlBoardModelService::pull()
 {
-    const ControlBoardModelOfflineRepository offline = ControlBoardModelRepository::offline();
-    const std::optional<QDateTime> watermark = co_await offline.getLastSyncDate();
-    const QList<ControlBoardModelSimpleApiDTO> models = co_await fetchPulledItems<ControlBoardModelSimpleApiDTO>(
-        ControlBoardModelRepository::online(), watermark, &lcControlBoardModelService(),
-        QStringLiteral("Fetching control board models page with offset: "));
-    for (const ControlBoardModelSimpleApiDTO &item : models) {
-        const QString boardId = item.externalCode();
-        try {
-            const ControlBoardModelOnlineRepository online = ControlBoardModelRepository::online();
-            ControlBoardModelApiDTO model = co_await online.findOneByBoardId(boardId);
-            co_await pullOne(std::move(model));
-        } catch (const std::exception &error) {
-            qCWarning(lcControlBoardModelService).noquote()
-                << QStringLiteral("Failed to pull control board model ") + boardId + QStringLiteral(": ") +
-                       QString::fromUtf8(error.what());
-        }
-    }
-    co_await offline.updateServerSyncDate();
+    const EntityPull<ControlBoardModelSimpleApiDTO> pull{
+        &lcControlBoardModelService,
+        [](AppDatabase &db) -> DaoBase & { return db.controlBoardModelDao(); },
+        "control board models",
+        "Fetching control board models page with offset: ",
+        "Failed to pull control board model ",
+        &listPage,
+        &storeOne,
+        [](const ControlBoardModelSimpleApiDTO &item) { return item.externalCode(); }};
+    co_await pull.run();
 }
 
 qint64 ControlBoardModelService::pullOne(AppDatabase &db, const ControlBoardModelApiDTO &model)

@@ -5,7 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "repositories/gateway_repository/gateway_repository.h"
-#include "services/board_pull_pages.h"
+#include "services/entity_pull.h"
 
 namespace kelvora {
 

@@ -5,6 +5,9 @@
 
 #include <QLoggingCategory>
 
+#include "core/database/app_database.h"
+#include "core/database/daos/memory_dao.h"
+#include "core/exceptions/failures/db_failures.h"
 #include "core/utils/error_hooks.h"
 #include "models/db/requests/db_requests.h"
 #include "repositories/memory_repository/memory_repository.h"
@@ -44,11 +47,58 @@ void saveRemotes(AppDatabase &db, qint64 memoryId, const std::optional<QList<Rem
     MemoryOfflineRepository::linkRemotes(db, memoryId, linked);
 }
 
+// What an upload sends of a memory, without the server's ids: equal texts
+// mean nothing changed that the cloud has not seen.
+QString exportFingerprint(const MemoryDbDTO &memory)
+{
+    QStringList parts{memory.name(), memory.address().value_or(QStringLiteral("\x1f")),
+                      QString::number(memory.isBlocked()), QString::number(memory.isDeleted()),
+                      QString::number(memory.memoryType().id())};
+    for (const RemoteDbDTO &remote : memory.remoteRecords().value_or(QList<RemoteDbDTO>())) {
+        parts << QString::number(remote.id()) << remote.name() << remote.code()
+              << remote.counter().value_or(QStringLiteral("\x1f")) << QString::number(int(remote.type()));
+        for (const RemoteButtonDbDTO &button : remote.buttons().value_or(QList<RemoteButtonDbDTO>()))
+            parts << QStringLiteral("%1/%2").arg(button.order()).arg(button.channel());
+        parts << QStringLiteral("\x1e");
+    }
+    return parts.join(QChar(0x1d));
+}
+
+// The remotes and buttons sent inside a memory take the ids the server gave
+// them, so the next pull matches them instead of adding them again. The
+// answer lists them in the order they were sent; a remote is matched only
+// when its code agrees, a button by its order.
+void storeSentRemoteIds(AppDatabase &db, const MemoryDbDTO &sent, const MemoryApiDTO &answer)
+{
+    const QList<RemoteDbDTO> remotes = sent.remoteRecords().value_or(QList<RemoteDbDTO>());
+    const QList<RemoteApiDTO> answered = answer.fields().remotes.value_or(QList<RemoteApiDTO>());
+    for (qsizetype i = 0; i < remotes.size() && i < answered.size(); ++i) {
+        const RemoteApiDTO::Fields &server = answered[i].fields();
+        if (server.code != remotes[i].code())
+            continue;
+        RemoteOfflineRepository::updateServerMetadata(db, remotes[i].id(), server.id, server.documentId);
+        const QList<RemoteButtonApiDTO> serverButtons = server.remoteButtons.value_or(QList<RemoteButtonApiDTO>());
+        for (const RemoteButtonDbDTO &button : remotes[i].buttons().value_or(QList<RemoteButtonDbDTO>())) {
+            const auto match =
+                std::find_if(serverButtons.begin(), serverButtons.end(),
+                             [&](const RemoteButtonApiDTO &b) { return b.fields().order == button.order(); });
+            if (match != serverButtons.end())
+                RemoteButtonRepository::updateServerMetadata(db, button.id(), match->fields().id,
+                                                             match->fields().documentId);
+        }
+    }
+}
+
 // The list shows memories without their remotes: each is read in full.
 QCoro::Task<> storeOne(MemorySimpleApiDTO item)
 {
     MemoryApiDTO memory = co_await MemoryRepository::online().findOne(item.fields().documentId);
     co_await MemoryService().pullOne(std::move(memory));
+}
+
+QCoro::Task<FindAllResponse<MemorySimpleApiDTO>> listPage(FindAllRequest request)
+{
+    co_return co_await MemoryRepository::online().findAll(std::move(request));
 }
 
 } // namespace
@@ -114,8 +164,14 @@ QCoro::Task<bool> MemoryService::existsFromServer(QString documentId)
 
 QCoro::Task<> MemoryService::pull()
 {
-    const EntityPull<MemorySimpleApiDTO, MemoryOnlineRepository, MemoryOfflineRepository> pull{
-        &lcMemoryService, "Fetching memory entries page with offset: ", "Failed to pull memory entry ", &storeOne};
+    const EntityPull<MemorySimpleApiDTO> pull{&lcMemoryService,
+                                              [](AppDatabase &db) -> DaoBase & { return db.memoryDao(); },
+                                              "memories",
+                                              "Fetching memory entries page with offset: ",
+                                              "Failed to pull memory entry ",
+                                              &listPage,
+                                              &storeOne,
+                                              [](const MemorySimpleApiDTO &item) { return item.fields().documentId; }};
     co_await pull.run();
 }
 
@@ -123,20 +179,25 @@ qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
 {
     const MemoryApiDTO::Fields &record = memory.fields();
     return db.connection().transaction([&] {
-        const bool stored = MemoryOfflineRepository::existsFromServer(db, record.documentId);
+        const auto local = db.memoryDao().findOneBy("server_document_id", record.documentId);
         const qint64 typeId = MemoryTypeService::pullOne(db, record.memoryType);
         const qint64 userId = UserService::pullOne(db, record.user);
-        const qint64 memoryId = stored ? MemoryOfflineRepository::updateFromServer(db, memory, typeId)
-                                       : MemoryOfflineRepository::createFromServer(db, memory, typeId, userId);
+        const qint64 memoryId = local ? MemoryOfflineRepository::updateFromServer(db, memory, typeId)
+                                      : MemoryOfflineRepository::createFromServer(db, memory, typeId, userId);
+        // A memory edited here and not yet uploaded keeps its remotes, links
+        // and buttons: the upload sends them and the next pull brings them back.
+        const bool pendingLocalEdit = local && local->toExport;
         QList<qint64> linked;
         for (const RemoteApiDTO &remote : record.remotes.value_or(QList<RemoteApiDTO>())) {
             const qint64 remoteId = RemoteService::pullOne(db, remote);
-            for (const RemoteButtonApiDTO &button : remote.fields().remoteButtons.value_or(QList<RemoteButtonApiDTO>()))
-                RemoteButtonService::pullOne(db, button, remoteId, memoryId);
+            if (!pendingLocalEdit)
+                RemoteButtonService::pullAll(db, remote.fields().remoteButtons.value_or(QList<RemoteButtonApiDTO>()),
+                                             remoteId, memoryId);
             if (!linked.contains(remoteId))
                 linked.append(remoteId);
         }
-        MemoryOfflineRepository::linkRemotes(db, memoryId, linked);
+        if (!pendingLocalEdit)
+            MemoryOfflineRepository::linkRemotes(db, memoryId, linked);
         return memoryId;
     });
 }
@@ -146,16 +207,20 @@ QCoro::Task<qint64> MemoryService::pullOne(MemoryApiDTO memory)
     return onAppDatabase([memory = std::move(memory)](AppDatabase &db) { return pullOne(db, memory); });
 }
 
-QCoro::Task<> MemoryService::upload()
+QCoro::Task<> MemoryService::upload(qint64 ownerId)
 {
     const QList<MemorySimpleDbDTO> marked = co_await MemoryRepository::offline().findAllToExport();
-    QList<qint64> uploaded;
+    QList<std::pair<qint64, QString>> uploaded;
     for (const MemorySimpleDbDTO &row : marked) {
         std::exception_ptr failure;
         try {
             MemoryDbDTO memory = co_await MemoryRepository::offline().findOne(row.id());
+            // Another local user's memory is never sent under this account.
+            if (memory.user().id() != ownerId)
+                continue;
+            const QString sent = exportFingerprint(memory);
             co_await uploadOne(std::move(memory));
-            uploaded.append(row.id());
+            uploaded.append({row.id(), sent});
         } catch (...) {
             failure = std::current_exception();
         }
@@ -163,20 +228,55 @@ QCoro::Task<> MemoryService::upload()
             qCWarning(lcMemoryService).noquote()
                 << QStringLiteral("Failed to upload memory with id %1: ").arg(row.id()) + ErrorHooks::describe(failure);
     }
-    qCDebug(lcMemoryService) << "Successfully uploaded memory entries:" << uploaded;
-    co_await MemoryRepository::offline().markAsExported(std::move(uploaded));
+    QList<qint64> ids;
+    for (const auto &[id, sent] : uploaded)
+        ids.append(id);
+    qCDebug(lcMemoryService) << "Successfully uploaded memory entries:" << ids;
+    QCoro::Task<> clearing = onAppDatabase([uploaded](AppDatabase &db) {
+        db.connection().transaction([&] {
+            // A row edited while it was on its way keeps its mark, so the
+            // edit goes with the next run.
+            QList<qint64> unchanged;
+            for (const auto &[id, sent] : uploaded) {
+                // Deleted meanwhile: not found, so it stays marked.
+                try {
+                    if (exportFingerprint(MemoryOfflineRepository::findOne(db, id)) == sent)
+                        unchanged.append(id);
+                } catch (const DbNotFoundFailure &) {
+                }
+            }
+            MemoryOfflineRepository::markAsExported(db, unchanged);
+        });
+    });
+    co_await std::move(clearing);
 }
 
 QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory)
 {
     // The server call comes first and the row is written after it, so no
-    // transaction stays open while the network answers.
+    // transaction stays open while the network answers. An update carries
+    // the memory's remotes too, so that remotes added since reach the cloud.
     MemoryApiDTO answer;
-    if (memory.documentId())
-        answer = co_await MemoryRepository::online().update(memory.toUpdateApiRequest());
-    else
+    if (memory.documentId()) {
+        UpdateMemoryApiRequest request = memory.toUpdateApiRequest();
+        if (memory.remoteRecords()) {
+            request.remotes.emplace();
+            for (const RemoteDbDTO &remote : *memory.remoteRecords())
+                request.remotes->append(remote.toUpsertApiRequest());
+        }
+        answer = co_await MemoryRepository::online().update(std::move(request));
+    } else {
         answer = co_await MemoryRepository::online().create(memory.toCreateApiRequest());
-    co_await MemoryRepository::offline().updateServerMetadata(memory.id(), answer.id(), answer.fields().documentId);
+    }
+    QCoro::Task<> stored = onAppDatabase([memory = std::move(memory), answer](AppDatabase &db) {
+        db.connection().transaction([&] {
+            // The mark is cleared after the whole run, for unchanged rows only.
+            MemoryOfflineRepository::updateServerMetadata(db, memory.id(), answer.id(), answer.fields().documentId,
+                                                          false);
+            storeSentRemoteIds(db, memory, answer);
+        });
+    });
+    co_await std::move(stored);
 }
 
 } // namespace kelvora

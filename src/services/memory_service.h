@@ -41,10 +41,11 @@ public:
     // Stores the record with its type, owner, remotes and their buttons in
     // one transaction; gives the memory's row id.
     QCoro::Task<qint64> pullOne(MemoryApiDTO memory);
-    // Sends every memory marked for export; a failed one stays marked.
-    QCoro::Task<> upload();
-    // Creates (no document id yet) or updates the memory on the server and
-    // keeps the server's ids on the row.
+    // Sends every memory of this owner marked for export; a failed one, and
+    // one edited while it was sent, stays marked.
+    QCoro::Task<> upload(qint64 ownerId);
+    // Creates (no document id yet) or updates the memory with its remotes on
+    // the server and keeps the server's ids on the row, its remotes and buttons.
     QCoro::Task<> uploadOne(MemoryDbDTO memory);
 
     // The same, inside a job on the database worker; each is one transaction

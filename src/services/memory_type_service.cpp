@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include "core/database/daos/memory_type_dao.h"
+#include "repositories/memory_type_repository/memory_type_online_repository.h"
 #include "repositories/memory_type_repository/memory_type_repository.h"
 #include "repositories/offline_database.h"
 #include "services/entity_pull.h"
@@ -14,6 +16,11 @@ namespace {
 QCoro::Task<> storeOne(MemoryTypeApiDTO memoryType)
 {
     co_await MemoryTypeService().pullOne(std::move(memoryType));
+}
+
+QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> listPage(FindAllRequest request)
+{
+    co_return co_await MemoryTypeOnlineRepository().findAll(std::move(request));
 }
 } // namespace
 
@@ -36,9 +43,14 @@ QCoro::Task<MemoryType> MemoryTypeService::findOneBySize(int size)
 
 QCoro::Task<> MemoryTypeService::pull()
 {
-    const EntityPull<MemoryTypeApiDTO, MemoryTypeOnlineRepository, MemoryTypeOfflineRepository> pull{
-        &lcMemoryTypeService, "Fetching memory type entries page with offset: ", "Failed to pull memory type entry ",
-        &storeOne};
+    const EntityPull<MemoryTypeApiDTO> pull{&lcMemoryTypeService,
+                                            [](AppDatabase &db) -> DaoBase & { return db.memoryTypeDao(); },
+                                            "memory types",
+                                            "Fetching memory type entries page with offset: ",
+                                            "Failed to pull memory type entry ",
+                                            &listPage,
+                                            &storeOne,
+                                            [](const MemoryTypeApiDTO &item) { return item.fields().documentId; }};
     co_await pull.run();
 }
 

@@ -20,6 +20,22 @@ qint64 RemoteButtonService::pullOne(AppDatabase &db, const RemoteButtonApiDTO &b
     });
 }
 
+void RemoteButtonService::pullAll(AppDatabase &db, const QList<RemoteButtonApiDTO> &buttons, qint64 remoteId,
+                                  qint64 memoryId)
+{
+    db.connection().transaction([&] {
+        // The pair is cleared once, before any is stored: clearing it at the
+        // first known button would drop the new ones listed before it.
+        const bool anyKnown = std::any_of(buttons.begin(), buttons.end(), [&](const RemoteButtonApiDTO &button) {
+            return RemoteButtonRepository::existsFromServer(db, button.fields().documentId);
+        });
+        if (anyKnown)
+            RemoteButtonRepository::deleteAllByRemoteAndMemory(db, remoteId, memoryId);
+        for (const RemoteButtonApiDTO &button : buttons)
+            RemoteButtonRepository::createFromServer(db, button, remoteId, memoryId);
+    });
+}
+
 QCoro::Task<qint64> RemoteButtonService::create(RemoteButton button, qint64 remoteId, qint64 memoryId)
 {
     return onAppDatabase([=](AppDatabase &db) { return create(db, button, remoteId, memoryId); });

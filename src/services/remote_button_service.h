@@ -27,6 +27,9 @@ public:
 
     // The same, inside a job on the database worker.
     static qint64 create(AppDatabase &db, const RemoteButton &button, qint64 remoteId, qint64 memoryId);
+    // A remote's pulled buttons in one memory: when any of them is known,
+    // the pair's buttons are replaced by the list, else the list is added.
+    static void pullAll(AppDatabase &db, const QList<RemoteButtonApiDTO> &buttons, qint64 remoteId, qint64 memoryId);
     static qint64 pullOne(AppDatabase &db, const RemoteButtonApiDTO &button, qint64 remoteId, qint64 memoryId);
 };
 

@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 
+#include "core/database/daos/remote_dao.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "models/db/requests/db_requests.h"
 #include "repositories/offline_database.h"
@@ -19,6 +20,11 @@ namespace {
 QCoro::Task<> storeOne(RemoteApiDTO remote)
 {
     co_await RemoteService().pullOne(std::move(remote));
+}
+
+QCoro::Task<FindAllResponse<RemoteApiDTO>> listPage(FindAllRequest request)
+{
+    co_return co_await RemoteOnlineRepository().findAll(std::move(request));
 }
 
 QList<Remote> storeVirtuals(AppDatabase &db, const QList<RemoteApiDTO> &made)
@@ -102,8 +108,14 @@ QCoro::Task<QList<Remote>> RemoteService::createVirtuals(int count)
 
 QCoro::Task<> RemoteService::pull()
 {
-    const EntityPull<RemoteApiDTO, RemoteOnlineRepository, RemoteOfflineRepository> pull{
-        &lcRemoteService, "Fetching remote entries page with offset: ", "Failed to pull remote entry ", &storeOne};
+    const EntityPull<RemoteApiDTO> pull{&lcRemoteService,
+                                        [](AppDatabase &db) -> DaoBase & { return db.remoteDao(); },
+                                        "remotes",
+                                        "Fetching remote entries page with offset: ",
+                                        "Failed to pull remote entry ",
+                                        &listPage,
+                                        &storeOne,
+                                        [](const RemoteApiDTO &item) { return item.fields().documentId; }};
     co_await pull.run();
 }
 

@@ -83,7 +83,14 @@ struct ScriptedPage {
 // Replaces a list route by pages told in advance, answered by page index.
 void scriptPages(CloudDouble &cloud, const QString &path, QList<ScriptedPage> pages)
 {
-    cloud.addRoute("GET", path, [pages](const CloudRequest &request) {
+    // The announced total and page size agree with the pages, as a real server's do.
+    qint64 total = 0;
+    qint64 limit = 1;
+    for (const ScriptedPage &page : pages) {
+        total += page.items.size();
+        limit = std::max<qint64>(limit, page.items.size());
+    }
+    cloud.addRoute("GET", path, [pages, total, limit](const CloudRequest &request) {
         const int index = request.queryValue(QStringLiteral("offset")).toInt();
         if (index >= pages.size())
             return CloudResponse::error(400, QStringLiteral("No such page"));
@@ -93,7 +100,7 @@ void scriptPages(CloudDouble &cloud, const QString &path, QList<ScriptedPage> pa
         return CloudResponse::json(QJsonObject{
             {"data", page.items},
             {"pagination",
-             QJsonObject{{"total", 0}, {"limit", 2000}, {"offset", index}, {"isLastPage", page.last}}}});
+             QJsonObject{{"total", total}, {"limit", limit}, {"offset", index}, {"isLastPage", page.last}}}});
     });
 }
 
@@ -229,9 +236,11 @@ TEST_F(BoardServicesTest, ModelPullWalksEveryPageAndReadsEachModelInFull)
 
 TEST_F(BoardServicesTest, ModelPullSendsTheWatermarkAndUpdatesKnownRows)
 {
+    cloud.state().controlBoardModels[1] =
+        changed(cloud.state().controlBoardModels[1], {{"updatedAt", "2025-06-15T15:06:40.000Z"}});
     runTask(models().pull());
     ASSERT_EQ(sql("SELECT COUNT(*) FROM control_board_model"), 3);
-    // The watermark is the newest local change, deletions included.
+    // The watermark is the newest server time pulled; local changes do not move it.
     exec(QStringLiteral("UPDATE control_board_model SET updated_at_local = 1750000000, is_deleted = 1 WHERE id = 2"));
     exec(QStringLiteral("UPDATE control_board_model SET updated_at_local = 1600000000 WHERE id <> 2"));
     QJsonObject &renamed = cloud.state().controlBoardModels[1];
@@ -386,6 +395,8 @@ TEST_F(EntryPullTest, PullWalksThePagesAndStoresEachEntryWithItsOwnerAndModel)
 
 TEST_F(EntryPullTest, PullSendsTheWatermarkAndUpdatesKnownEntriesAndLinks)
 {
+    cloud.state().controlBoardEntries[0] =
+        changed(cloud.state().controlBoardEntries[0], {{"updatedAt", "2025-06-15T15:06:40.000Z"}});
     runTask(entries().pull());
     ASSERT_EQ(sql("SELECT COUNT(*) FROM control_board_entry"), 5);
     exec(QStringLiteral("UPDATE control_board_entry SET updated_at_local = 1750000000"));
@@ -412,6 +423,7 @@ TEST_F(EntryPullTest, PullSendsTheWatermarkAndUpdatesKnownEntriesAndLinks)
 
 TEST_F(EntryPullTest, AnEntryWhoseOwnerOrModelCannotBeReadIsSkippedWhole)
 {
+    cloud.state().currentUser.clear(); // the list shows every account's entries
     QList<QJsonObject> &cloudEntries = cloud.state().controlBoardEntries;
     QJsonObject user = cloudEntries[0].value("user").toObject();
     user.insert("documentId", "nobody");
@@ -474,7 +486,7 @@ TEST_F(BoardServicesTest, UploadCreatesUpdatesAndDeletesOnTheCloud)
     const qint64 refused = runTask(entries().create(entry));
     test::LogCapture log(QStringLiteral("kelvora.control_board_entries"));
 
-    runTask(entries().upload());
+    runTask(entries().upload(sql("SELECT id FROM user WHERE email = 'ada@example.com'")));
     ASSERT_EQ(cloud.requestsTo("POST", "/control-board-entries").size(), 2);
     ASSERT_EQ(cloud.state().controlBoardEntries.size(), 1);
     const QJsonObject created = cloud.state().controlBoardEntries[0];
@@ -494,10 +506,10 @@ TEST_F(BoardServicesTest, UploadCreatesUpdatesAndDeletesOnTheCloud)
     ControlBoardEntry edited = runTask(entries().findOne(uploaded));
     edited.name = QStringLiteral("Edited");
     runTask(entries().update(edited));
-    runTask(entries().upload());
+    runTask(entries().upload(sql("SELECT id FROM user WHERE email = 'ada@example.com'")));
     EXPECT_EQ(cloud.state().controlBoardEntries[0].value("name"), "Edited");
     runTask(entries().remove(uploaded));
-    runTask(entries().upload());
+    runTask(entries().upload(sql("SELECT id FROM user WHERE email = 'ada@example.com'")));
     const QList<CloudRequest> puts =
         cloud.requestsTo("PUT", QStringLiteral("/control-board-entries/") + created.value("documentId").toString());
     ASSERT_EQ(puts.size(), 2);
@@ -517,12 +529,12 @@ TEST_F(BoardServicesTest, AFailedUploadCallKeepsTheRowForTheNextRun)
     entry.controlBoardModel.externalCode = QStringLiteral("12.3");
     const qint64 id = runTask(entries().create(entry));
     cloud.setFault("POST", "/control-board-entries", {.status = 503, .times = 1});
-    runTask(entries().upload());
+    runTask(entries().upload(sql("SELECT id FROM user WHERE email = 'ada@example.com'")));
     EXPECT_EQ(column("control_board_entry", "to_export"), "1");
     EXPECT_EQ(column("control_board_entry", "server_document_id"), "null");
     EXPECT_TRUE(cloud.state().controlBoardEntries.isEmpty());
 
-    runTask(entries().upload());
+    runTask(entries().upload(sql("SELECT id FROM user WHERE email = 'ada@example.com'")));
     EXPECT_EQ(column("control_board_entry", "to_export"), "0");
     EXPECT_EQ(runTask(entries().findOne(id)).name, QStringLiteral("Gate"));
     EXPECT_EQ(cloud.state().controlBoardEntries.size(), 1);

@@ -575,15 +575,12 @@ TEST_F(MemoryServicesTest, PullFetchesEveryPageThenOnlyWhatChangedSinceTheWaterm
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM memory_type WHERE to_export = 0")), 5);
     EXPECT_GT(count(QStringLiteral("SELECT last_sync_server FROM sync_status WHERE entity = 'memory-types'")), 0);
 
-    // Again: "ts" carries the watermark; a changed record updates its row.
-    const qint64 watermark = count(QStringLiteral("SELECT MAX(updated_at_local) FROM memory_type"));
+    // Again: "ts" carries the newest server time pulled; a changed record updates its row.
     types[2] = changed(types[2], {{"size", 33}, {"type", "M33"}, {"updatedAt", later()}});
     cloud.clearRequests();
     runTask(memoryTypes().pull());
     const CloudRequest again = cloud.requestsTo("GET", "/memory-types").value(0);
-    EXPECT_EQ(again.queryValue(QStringLiteral("ts")),
-              QDateTime::fromSecsSinceEpoch(watermark, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                  u'Z');
+    EXPECT_EQ(again.queryValue(QStringLiteral("ts")), QStringLiteral("2024-05-01 08:00:00.000Z"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM memory_type")), 5);
     EXPECT_EQ(column(QStringLiteral("SELECT size || ':' || type FROM memory_type WHERE server_document_id = 't3'")),
               QStringList{"33:M33"});
@@ -696,7 +693,7 @@ TEST_F(MemoryServicesTest, UploadCreatesThenUpdatesAndKeepsFailedRowsMarked)
     cloud.state().seed(QJsonObject{{"memoryTypes", QJsonArray{jsonObject(test::kMemoryTypeJson)}}});
     const qint64 id = runTask(memories().create(newMemory("Garage", QList<Remote>{remote("100", {button(1, 2)})})));
 
-    runTask(memories().upload());
+    runTask(memories().upload(userId));
     const CloudRequest created = cloud.requestsTo("POST", "/memories").value(0);
     EXPECT_EQ(created.json()["name"].toString(), QStringLiteral("Garage"));
     EXPECT_EQ(created.json()["memoryType"].toString(), QStringLiteral("t1"));
@@ -718,7 +715,7 @@ TEST_F(MemoryServicesTest, UploadCreatesThenUpdatesAndKeepsFailedRowsMarked)
     const qint64 orphanId = runTask(memories().create(orphan));
 
     cloud.clearRequests();
-    runTask(memories().upload());
+    runTask(memories().upload(userId));
     EXPECT_TRUE(cloud.requestsTo("POST", "/memories").isEmpty());
     const CloudRequest put = cloud.requestsTo("PUT", "/memories/" + documentId).value(0);
     EXPECT_EQ(put.json()["name"].toString(), QStringLiteral("Box"));
@@ -731,7 +728,7 @@ TEST_F(MemoryServicesTest, UploadCreatesThenUpdatesAndKeepsFailedRowsMarked)
     Memory again = runTask(memories().findOne(id));
     runTask(memories().update(again, true));
     cloud.setFault("PUT", "/memories/{documentId}", {.status = 500});
-    runTask(memories().upload());
+    runTask(memories().upload(userId));
     EXPECT_EQ(count(QStringLiteral("SELECT to_export FROM memory WHERE id = %1").arg(id)), 1);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUrlQuery>
-#include <QCoroTask>
 
 #include "support/cloud_auth.h"
 
@@ -91,7 +91,8 @@ struct CloudState {
     QMap<QString, QByteArray> firmware;
 
     // Document id of the account the calls are made for ("me", the owner of
-    // what is created); empty: no signed-in account.
+    // what is created, and whose memories and board entries the lists show);
+    // empty: no signed-in account, the lists show every record.
     QString currentUser;
     // Server ids given to new records; document ids are "doc-" and the id.
     qint64 nextId = 1000;

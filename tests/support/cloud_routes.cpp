@@ -233,6 +233,18 @@ void CloudDouble::addStandardRoutes()
         return record;
     };
 
+    // Memories and board entries belong to accounts: the signed-in one sees its own.
+    const auto ownRecords = [this](const QList<QJsonObject> &records) {
+        if (m_state.currentUser.isEmpty())
+            return records;
+        QList<QJsonObject> own;
+        for (const QJsonObject &record : records) {
+            if (record.value("user").toObject().value("documentId").toString() == m_state.currentUser)
+                own.append(record);
+        }
+        return own;
+    };
+
     // Board models.
     addRoute("GET", "/control-board-models", refusing([this](const CloudRequest &request) {
                  return page(m_state.controlBoardModels, request, "name", [](const QJsonObject &model) {
@@ -255,8 +267,8 @@ void CloudDouble::addStandardRoutes()
 
     // Board entries: the list shows them without gateway, configuration and
     // firmware version; new ones belong to the signed-in account.
-    addRoute("GET", "/control-board-entries", refusing([this](const CloudRequest &request) {
-                 return page(m_state.controlBoardEntries, request, "name", [](const QJsonObject &entry) {
+    addRoute("GET", "/control-board-entries", refusing([this, ownRecords](const CloudRequest &request) {
+                 return page(ownRecords(m_state.controlBoardEntries), request, "name", [](const QJsonObject &entry) {
                      return only(entry, {"id", "documentId", "name", "address", "createdAt", "updatedAt", "isDeleted",
                                          "user", "controlBoardModel"});
                  });
@@ -360,8 +372,8 @@ void CloudDouble::addStandardRoutes()
         }
         return remotes;
     };
-    addRoute("GET", "/memories", refusing([this](const CloudRequest &request) {
-                 return page(m_state.memories, request, "name", [](const QJsonObject &memory) {
+    addRoute("GET", "/memories", refusing([this, ownRecords](const CloudRequest &request) {
+                 return page(ownRecords(m_state.memories), request, "name", [](const QJsonObject &memory) {
                      return only(memory, {"id", "documentId", "name", "address", "isBlocked", "memoryType", "createdAt",
                                           "updatedAt"});
                  });

@@ -12,7 +12,9 @@ public:
     QCoro::Task<QList<ConnectionKind>> checkConnectivity() override
     {
         ++checks;
-        co_return kinds;
+        // A copy: QCoro 0.8 moves from an lvalue given to co_return, which would empty the member.
+        QList<ConnectionKind> reported = kinds;
+        co_return reported;
     }
 
     QList<ConnectionKind> kinds;

@@ -2,9 +2,9 @@
 
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
-#include "core/notifications/notification_module.h"
 #include "core/localization/translation_cache_service.h"
 #include "core/network/api_client.h"
+#include "core/notifications/notification_module.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
@@ -26,6 +26,8 @@
 #include "services/remote_button_service.h"
 #include "services/remote_service.h"
 #include "services/settings_service.h"
+#include "services/sync_service.h"
+#include "services/sync_worker.h"
 #include "services/user_service.h"
 
 namespace kelvora {
@@ -56,8 +58,10 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     std::shared_ptr<BluetoothService> bluetooth = co_await BluetoothService::initialize(variant);
     locator.registerLazySingleton<BluetoothService>([bluetooth] { return bluetooth; });
 
-    locator.registerLazySingleton<ControlBoardEntryService>([] { return std::make_shared<ControlBoardEntryService>(); });
-    locator.registerLazySingleton<ControlBoardModelService>([] { return std::make_shared<ControlBoardModelService>(); });
+    locator.registerLazySingleton<ControlBoardEntryService>(
+        [] { return std::make_shared<ControlBoardEntryService>(); });
+    locator.registerLazySingleton<ControlBoardModelService>(
+        [] { return std::make_shared<ControlBoardModelService>(); });
     locator.registerLazySingleton<FirmwareService>([] { return std::make_shared<FirmwareService>(); });
     locator.registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
     locator.registerLazySingleton<LocaleService>([] { return std::make_shared<LocaleService>(); });
@@ -68,6 +72,26 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
     locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
     locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+    locator.registerLazySingleton<SyncService>([] {
+        ServiceLocator &locator = serviceLocator();
+        return std::make_shared<SyncService>(SyncService::Services{
+            locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
+            locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
+            locator.get<FirmwareService>()});
+    });
+    // The environment is loaded before registration, so the worker has no
+    // file of its own to load.
+    auto syncWorker = std::make_shared<SyncWorker>(SyncWorker::Dependencies{
+        [] { return serviceLocator().isRegistered<SyncService>() ? &serviceLocator().get<SyncService>() : nullptr; },
+        [] {
+            return serviceLocator().isRegistered<AuthStatusSource>() &&
+                   serviceLocator().get<AuthStatusSource>().status() == AuthenticationStatus::authenticated;
+        },
+        {},
+        {},
+        {}});
+    locator.registerSingleton<PeriodicSyncHooks>(syncWorker);
+    locator.registerSingleton(std::move(syncWorker));
 
     // 26: restores the stored login without asking the server.
     std::shared_ptr<AuthService> auth = co_await AuthService::initialize();

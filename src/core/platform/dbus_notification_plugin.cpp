@@ -1,5 +1,6 @@
 #include "core/platform/dbus_notification_plugin.h"
 
+#include <QCoroDBusPendingCall>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -8,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QUrl>
-#include <QCoroDBusPendingCall>
 
 namespace kelvora {
 
@@ -88,6 +88,10 @@ QCoro::Task<> DbusNotificationPlugin::show(QString body)
     if (m_state == State::serviceMissing)
         co_return;
     QPointer<DbusNotificationPlugin> self = this;
+    const std::shared_ptr<AsyncMutex> turns = m_turns;
+    AsyncMutex::Guard turn = co_await turns->lock();
+    if (!self)
+        co_return;
     // The body is text: markup characters in it must not become markup.
     const QString text = m_bodyMarkup ? body.toHtmlEscaped() : body;
     const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(
@@ -106,11 +110,15 @@ QCoro::Task<> DbusNotificationPlugin::show(QString body)
 QCoro::Task<> DbusNotificationPlugin::cancel()
 {
     requireInitialized();
-    if (m_state == State::serviceMissing || m_shownId == 0)
+    if (m_state == State::serviceMissing)
+        co_return;
+    QPointer<DbusNotificationPlugin> self = this;
+    const std::shared_ptr<AsyncMutex> turns = m_turns;
+    AsyncMutex::Guard turn = co_await turns->lock();
+    if (!self || m_shownId == 0)
         co_return;
     const uint id = std::exchange(m_shownId, 0);
-    const QDBusMessage reply =
-        co_await QDBusConnection::sessionBus().asyncCall(closeCall(id));
+    const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(closeCall(id));
     if (reply.type() != QDBusMessage::ReplyMessage && !serviceIsGone(reply))
         throw NotificationFailure(QStringLiteral("The notification could not be withdrawn: ") + reply.errorMessage());
 }

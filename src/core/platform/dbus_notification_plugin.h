@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "core/platform/notification_plugin.h"
+#include "core/utils/async_mutex.h"
 
 namespace kelvora {
 
@@ -27,6 +30,10 @@ private:
     NotificationSettings m_settings;
     bool m_bodyMarkup = false;
     uint m_shownId = 0; // the service's id of our notification 0; 0: none shown
+    // Shows and withdrawals take turns, so a second show replaces the first
+    // instead of adding one, and a withdrawal waits for the show before it.
+    // Shared, so that a call still waiting never outlives it.
+    std::shared_ptr<AsyncMutex> m_turns = std::make_shared<AsyncMutex>();
 };
 
 } // namespace kelvora

@@ -8,9 +8,13 @@
 #include "features/auth/presentation/screens/register_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
+#include "features/home/presentation/screens/home_screen.h"
 #include "features/settings/presentation/screens/locale_screen.h"
+#include "features/sync/presentation/screens/sync_screen.h"
 #include "services/app_service.h"
 #include "services/auth_service.h"
+#include "services/bluetooth_service.h"
+#include "services/sync_service.h"
 
 namespace kelvora {
 
@@ -35,6 +39,15 @@ AppRouter::ScreenBindings boundScreens()
     screens.insert(ResetPasswordRoute::name, [auth](const PageRouteInfo &route) {
         const auto *args = route.argsAs<ResetPasswordRouteArgs>();
         return new ResetPasswordScreen(auth(), args ? args->code : std::nullopt);
+    });
+    screens.insert(SyncRoute::name, [](const PageRouteInfo &) {
+        return new SyncScreen([] { return serviceLocator().get<SyncService>().syncAll(); }, {});
+    });
+    screens.insert(HomeRoute::name, [](const PageRouteInfo &) {
+        return new HomeScreen({}, [] {
+            return serviceLocator().isRegistered<BluetoothService>() &&
+                   serviceLocator().get<BluetoothService>().isBluetoothAvailable();
+        });
     });
     return screens;
 }

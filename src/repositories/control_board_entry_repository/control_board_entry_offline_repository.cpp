@@ -9,7 +9,7 @@
 namespace kelvora {
 
 FindAllResponse<ControlBoardEntrySimpleDbDTO> ControlBoardEntryOfflineRepository::findAll(AppDatabase &db,
-                                                                                         const FindAllRequest &request)
+                                                                                          const FindAllRequest &request)
 {
     const auto search = textFilter(request, QStringLiteral("search"));
     const auto boardId = textFilter(request, QStringLiteral("boardId"));
@@ -106,7 +106,8 @@ QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::findOne(
     return onAppDatabase([id](AppDatabase &db) { return findOne(db, id); });
 }
 
-QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::create(CreateControlBoardEntryDbRequest request) const
+QCoro::Task<ControlBoardEntryDbDTO>
+ControlBoardEntryOfflineRepository::create(CreateControlBoardEntryDbRequest request) const
 {
     const UserOfflineRepository users;
     QCoro::Task<UserDbDTO> lookup = users.findMe();
@@ -117,7 +118,8 @@ QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::create(C
     co_return co_await std::move(creation);
 }
 
-QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::update(UpdateControlBoardEntryDbRequest request) const
+QCoro::Task<ControlBoardEntryDbDTO>
+ControlBoardEntryOfflineRepository::update(UpdateControlBoardEntryDbRequest request) const
 {
     return onAppDatabase([request](AppDatabase &db) { return update(db, request); });
 }
@@ -132,14 +134,20 @@ QCoro::Task<QList<ControlBoardEntryDbDTO>> ControlBoardEntryOfflineRepository::f
     return onAppDatabase([](AppDatabase &db) { return findAllToExport(db); });
 }
 
-QCoro::Task<> ControlBoardEntryOfflineRepository::updateServerMetadata(qint64 id, qint64 serverId, QString documentId) const
+QCoro::Task<> ControlBoardEntryOfflineRepository::updateServerMetadata(qint64 id, qint64 serverId,
+                                                                       QString documentId) const
 {
     return onAppDatabase([=](AppDatabase &db) { db.controlBoardDao().updateServerMetadata(id, serverId, documentId); });
 }
 
+void ControlBoardEntryOfflineRepository::markAsExported(AppDatabase &db, const QList<qint64> &ids)
+{
+    db.controlBoardDao().markAsExported(ids);
+}
+
 QCoro::Task<> ControlBoardEntryOfflineRepository::markAsExported(QList<qint64> ids) const
 {
-    return onAppDatabase([ids](AppDatabase &db) { db.controlBoardDao().markAsExported(ids); });
+    return onAppDatabase([ids](AppDatabase &db) { markAsExported(db, ids); });
 }
 
 QCoro::Task<bool> ControlBoardEntryOfflineRepository::existsFromServer(QString documentId) const

@@ -24,6 +24,7 @@ public:
     static ControlBoardEntryDbDTO update(AppDatabase &db, const UpdateControlBoardEntryDbRequest &request);
     static void remove(AppDatabase &db, qint64 id);
     static QList<ControlBoardEntryDbDTO> findAllToExport(AppDatabase &db);
+    static void markAsExported(AppDatabase &db, const QList<qint64> &ids);
     static bool existsFromServer(AppDatabase &db, const QString &documentId);
     static qint64 createFromServer(AppDatabase &db, const ControlBoardEntryApiDTO &record);
     static qint64 updateFromServer(AppDatabase &db, const ControlBoardEntryApiDTO &record);

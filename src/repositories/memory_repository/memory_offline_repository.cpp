@@ -71,9 +71,10 @@ void MemoryOfflineRepository::linkRemotes(AppDatabase &db, qint64 memoryId, cons
     db.memoryDao().insertRemotes(memoryId, remoteIds);
 }
 
-void MemoryOfflineRepository::updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId, const QString &documentId)
+void MemoryOfflineRepository::updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId,
+                                                   const QString &documentId, bool clearExportMark)
 {
-    db.memoryDao().updateServerMetadata(id, serverId, documentId);
+    db.memoryDao().updateServerMetadata(id, serverId, documentId, clearExportMark);
 }
 
 void MemoryOfflineRepository::markAsExported(AppDatabase &db, const QList<qint64> &ids)
@@ -100,11 +101,13 @@ qint64 MemoryOfflineRepository::updateFromServer(AppDatabase &db, const MemoryAp
     const QString documentId = record.fields().documentId;
     const auto found = db.memoryDao().findOneBy("server_document_id", documentId);
     if (!found)
-        throw DbNotFoundFailure(QStringLiteral("Memory with documentId %1 not found in local database.").arg(documentId));
+        throw DbNotFoundFailure(
+            QStringLiteral("Memory with documentId %1 not found in local database.").arg(documentId));
     MemoryCompanion row = record.toDb();
     row.id = found->id;
     row.memoryType = memoryTypeId;
-    return db.memoryDao().updateFromServer(row);
+    row.isDeleted = record.fields().isDeleted;
+    return db.memoryDao().updateFromServer(row, found->toExport);
 }
 
 QCoro::Task<FindAllResponse<MemorySimpleDbDTO>> MemoryOfflineRepository::findAll(FindAllRequest request) const

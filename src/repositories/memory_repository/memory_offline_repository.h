@@ -22,7 +22,8 @@ public:
     static MemoryDbDTO create(AppDatabase &db, const CreateMemoryDbRequest &request);
     static MemoryDbDTO update(AppDatabase &db, const UpdateMemoryDbRequest &request);
     static void linkRemotes(AppDatabase &db, qint64 memoryId, const QList<qint64> &remoteIds);
-    static void updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId, const QString &documentId);
+    static void updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId, const QString &documentId,
+                                     bool clearExportMark = true);
     static void markAsExported(AppDatabase &db, const QList<qint64> &ids);
     static bool existsFromServer(AppDatabase &db, const QString &documentId);
     static qint64 createFromServer(AppDatabase &db, const MemoryApiDTO &record, qint64 memoryTypeId, qint64 userId);

@@ -58,7 +58,8 @@ QCoro::Task<> RemoteButtonRepository::deleteAllByRemoteAndMemory(qint64 remoteId
     return onAppDatabase([=](AppDatabase &db) { deleteAllByRemoteAndMemory(db, remoteId, memoryId); });
 }
 
-QCoro::Task<qint64> RemoteButtonRepository::createFromServer(RemoteButtonApiDTO record, qint64 remoteId, qint64 memoryId)
+QCoro::Task<qint64> RemoteButtonRepository::createFromServer(RemoteButtonApiDTO record, qint64 remoteId,
+                                                             qint64 memoryId)
 {
     return onAppDatabase([=](AppDatabase &db) { return createFromServer(db, record, remoteId, memoryId); });
 }
@@ -66,6 +67,12 @@ QCoro::Task<qint64> RemoteButtonRepository::createFromServer(RemoteButtonApiDTO 
 QCoro::Task<bool> RemoteButtonRepository::existsFromServer(QString documentId)
 {
     return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+}
+
+void RemoteButtonRepository::updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId,
+                                                  const QString &documentId)
+{
+    db.remoteButtonDao().updateServerMetadata(id, serverId, documentId);
 }
 
 } // namespace kelvora

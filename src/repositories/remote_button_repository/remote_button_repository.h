@@ -21,6 +21,7 @@ public:
     static void deleteAllByRemoteAndMemory(AppDatabase &db, qint64 remoteId, qint64 memoryId);
     static qint64 createFromServer(AppDatabase &db, const RemoteButtonApiDTO &record, qint64 remoteId, qint64 memoryId);
     static bool existsFromServer(AppDatabase &db, const QString &documentId);
+    static void updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId, const QString &documentId);
 
     static QCoro::Task<RemoteButtonDbDTO> create(CreateRemoteButtonDbRequest request);
     static QCoro::Task<RemoteButtonDbDTO> findOne(qint64 id);

@@ -75,7 +75,8 @@ qint64 RemoteOfflineRepository::updateFromServer(AppDatabase &db, const RemoteAp
     const QString documentId = record.fields().documentId;
     const auto found = db.remoteDao().findOneBy("server_document_id", documentId);
     if (!found)
-        throw DbNotFoundFailure(QStringLiteral("Remote with documentId %1 not found in local database.").arg(documentId));
+        throw DbNotFoundFailure(
+            QStringLiteral("Remote with documentId %1 not found in local database.").arg(documentId));
     RemoteCompanion row = record.toDb();
     row.id = found->id;
     return db.remoteDao().updateFromServer(row);
@@ -134,6 +135,12 @@ QCoro::Task<std::optional<QDateTime>> RemoteOfflineRepository::getLastSyncDate()
 QCoro::Task<> RemoteOfflineRepository::updateServerSyncDate() const
 {
     return onAppDatabase([](AppDatabase &db) { db.remoteDao().updateServerSyncDate(storeNow()); });
+}
+
+void RemoteOfflineRepository::updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId,
+                                                   const QString &documentId)
+{
+    db.remoteDao().updateServerMetadata(id, serverId, documentId);
 }
 
 } // namespace kelvora

@@ -22,6 +22,7 @@ public:
     static bool existsFromServer(AppDatabase &db, const QString &documentId);
     static qint64 createFromServer(AppDatabase &db, const RemoteApiDTO &record);
     static qint64 updateFromServer(AppDatabase &db, const RemoteApiDTO &record);
+    static void updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId, const QString &documentId);
 
     QCoro::Task<std::optional<RemoteDbDTO>> findOne(qint64 id) const;
     QCoro::Task<std::optional<RemoteDbDTO>> findOneByCode(QString code) const;

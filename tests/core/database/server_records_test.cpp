@@ -173,8 +173,9 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
           {"createdAtServer", ms("2024-05-01T08:00:00Z")}},
          "is_deleted = 1, to_export = 1, name = 'Local name', is_blocked = 1",
          [&](AppDatabase &d) { return MemoryOfflineRepository::updateFromServer(d, MemoryApiDTO::fromJson(memoryB), 2); },
-         {"isDeleted", "memoryType"},
-         {{"name", "Local name"}, {"memoryType", 2}, {"toExport", true}},
+         // a pending local edit (a delete too) keeps its values; only the type follows the server
+         {"memoryType"},
+         {{"name", "Local name"}, {"memoryType", 2}, {"toExport", true}, {"isDeleted", true}},
          readRow<MemoryData>},
         {"memory type", "memory_type",
          [&](AppDatabase &d) {

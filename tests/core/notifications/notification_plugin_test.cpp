@@ -57,5 +57,33 @@ TEST_F(NotificationPluginTest, MissingServiceSkipsNotificationsWithoutFailing)
     EXPECT_NO_THROW(test::runTask(ready->show("Sync completed")));
 }
 
+TEST_F(NotificationPluginTest, OverlappingCallsLeaveOneNotificationAndAWithdrawalWaitsForItsShow)
+{
+    test::FakeNotificationServer server;
+    auto plugin = std::make_shared<DbusNotificationPlugin>();
+    test::runTask(initializeNotifications(plugin));
+
+    // Started together, none waiting for the others' answers.
+    const auto together = [](std::shared_ptr<DbusNotificationPlugin> p) -> QCoro::Task<> {
+        QCoro::Task<> first = p->show("In progress");
+        QCoro::Task<> second = p->show("Completed");
+        co_await std::move(first);
+        co_await std::move(second);
+    };
+    test::runTask(together(plugin));
+    ASSERT_EQ(server.shown.size(), 2);
+    EXPECT_EQ(server.shown[1].replacesId, server.shown[0].id) << "the second replaces the first";
+
+    const auto showThenCancel = [](std::shared_ptr<DbusNotificationPlugin> p) -> QCoro::Task<> {
+        QCoro::Task<> shown = p->show("Error");
+        QCoro::Task<> withdrawn = p->cancel();
+        co_await std::move(shown);
+        co_await std::move(withdrawn);
+    };
+    test::runTask(showThenCancel(plugin));
+    ASSERT_EQ(server.shown.size(), 3);
+    EXPECT_EQ(server.closed, QList<uint>{server.shown[2].id}) << "withdrawn although it was still being shown";
+}
+
 } // namespace
 } // namespace kelvora

@@ -15,7 +15,9 @@ void DaoBase::init()
     if (m_syncKey.isEmpty())
         return;
     m_db.runDetachedJob([key = m_syncKey](SqliteConnection &c) {
-        SqlQuery(c, QStringLiteral("INSERT OR IGNORE INTO \"sync_status\" (\"entity\") VALUES (?)")).bindAll(key).execute();
+        SqlQuery(c, QStringLiteral("INSERT OR IGNORE INTO \"sync_status\" (\"entity\") VALUES (?)"))
+            .bindAll(key)
+            .execute();
     });
 }
 
@@ -39,6 +41,33 @@ void DaoBase::updateServerSyncDate(const QDateTime &time) const
     SqlQuery(connection(), QStringLiteral("UPDATE \"sync_status\" SET \"last_sync_server\" = ? WHERE \"entity\" = ?"))
         .bindAll(toSeconds(time), m_syncKey)
         .execute();
+}
+
+std::optional<qint64> DaoBase::pullWatermark() const
+{
+    SqlQuery query(connection(),
+                   QStringLiteral("SELECT \"last_sync_local\" FROM \"sync_status\" WHERE \"entity\" = ?"));
+    query.bindAll(m_syncKey);
+    if (!query.next() || query.row().isNull(0))
+        return std::nullopt;
+    return query.row().integer(0);
+}
+
+void DaoBase::finishPull(std::optional<qint64> serverMicros, const QDateTime &now) const
+{
+    connection().transaction([&] {
+        if (serverMicros) {
+            // The row is made by init, which nobody waits for.
+            SqlQuery(connection(), QStringLiteral("INSERT OR IGNORE INTO \"sync_status\" (\"entity\") VALUES (?)"))
+                .bindAll(m_syncKey)
+                .execute();
+            SqlQuery(connection(),
+                     QStringLiteral("UPDATE \"sync_status\" SET \"last_sync_local\" = ? WHERE \"entity\" = ?"))
+                .bindAll(*serverMicros, m_syncKey)
+                .execute();
+        }
+        updateServerSyncDate(now);
+    });
 }
 
 QString findOneBySql(const char *table, const char *column, bool liveOnly)

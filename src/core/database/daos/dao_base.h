@@ -27,6 +27,13 @@ public:
     // Nobody waits for it; a failure goes to the uncaught-error hook.
     void init();
 
+    // Where the last pull of this kind stopped, in microseconds of the server's
+    // clock: the newest server update time among the records it stored. Kept
+    // in last_sync_local, which nothing else writes.
+    std::optional<qint64> pullWatermark() const;
+    // The end of a pull: its watermark, when it has one, and the sync date, together.
+    void finishPull(std::optional<qint64> serverMicros, const QDateTime &now) const;
+
 protected:
     SqliteConnection &connection() const;
 

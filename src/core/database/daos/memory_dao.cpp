@@ -9,19 +9,22 @@ namespace {
 
 QString detailSelect(bool withButtons)
 {
-    QString sql = QStringLiteral("SELECT ") + selectColumns(QStringLiteral("memory"), QStringLiteral("m"), QStringLiteral("m")) +
-                  QStringLiteral(", ") + selectColumns(QStringLiteral("memory_type"), QStringLiteral("t"), QStringLiteral("t")) +
-                  QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), QStringLiteral("u")) +
-                  QStringLiteral(", ") + selectColumns(QStringLiteral("remote"), QStringLiteral("r"), QStringLiteral("r"));
+    QString sql =
+        QStringLiteral("SELECT ") + selectColumns(QStringLiteral("memory"), QStringLiteral("m"), QStringLiteral("m")) +
+        QStringLiteral(", ") + selectColumns(QStringLiteral("memory_type"), QStringLiteral("t"), QStringLiteral("t")) +
+        QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), QStringLiteral("u")) +
+        QStringLiteral(", ") + selectColumns(QStringLiteral("remote"), QStringLiteral("r"), QStringLiteral("r"));
     if (withButtons)
-        sql += QStringLiteral(", ") + selectColumns(QStringLiteral("remote_button"), QStringLiteral("b"), QStringLiteral("b"));
+        sql += QStringLiteral(", ") +
+               selectColumns(QStringLiteral("remote_button"), QStringLiteral("b"), QStringLiteral("b"));
     sql += QStringLiteral(" FROM \"memory\" m"
                           " INNER JOIN \"memory_type\" t ON t.\"id\" = m.\"memory_type\""
                           " INNER JOIN \"user\" u ON u.\"id\" = m.\"user\""
                           " LEFT OUTER JOIN \"memory_remote_relation\" l ON l.\"memory\" = m.\"id\""
                           " LEFT OUTER JOIN \"remote\" r ON r.\"id\" = l.\"remote\"");
     if (withButtons)
-        sql += QStringLiteral(" LEFT OUTER JOIN \"remote_button\" b ON b.\"remote\" = r.\"id\" AND b.\"memory\" = m.\"id\"");
+        sql += QStringLiteral(
+            " LEFT OUTER JOIN \"remote_button\" b ON b.\"remote\" = r.\"id\" AND b.\"memory\" = m.\"id\"");
     return sql;
 }
 
@@ -91,11 +94,12 @@ QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &s
                               fewerCandidates(connection(), TrigramSearch::remoteCodes, *match, m_candidateLimit);
         // The memories linked to a remote whose code matches.
         const QString codeMatches =
-            fewCodes ? QStringLiteral("SELECT l.\"memory\" FROM \"memory_remote_relation\" l INNER JOIN \"remote\" r ON "
-                                      "r.\"id\" = l.\"remote\" WHERE l.\"remote\" IN (SELECT rowid FROM "
-                                      "\"remote_code_trigram\" WHERE \"remote_code_trigram\" MATCH ?) AND r.\"code\" LIKE ?")
-                     : QStringLiteral("SELECT l.\"memory\" FROM \"remote\" r INNER JOIN \"memory_remote_relation\" l ON "
-                                      "l.\"remote\" = r.\"id\" WHERE r.\"code\" LIKE ?");
+            fewCodes
+                ? QStringLiteral("SELECT l.\"memory\" FROM \"memory_remote_relation\" l INNER JOIN \"remote\" r ON "
+                                 "r.\"id\" = l.\"remote\" WHERE l.\"remote\" IN (SELECT rowid FROM "
+                                 "\"remote_code_trigram\" WHERE \"remote_code_trigram\" MATCH ?) AND r.\"code\" LIKE ?")
+                : QStringLiteral("SELECT l.\"memory\" FROM \"remote\" r INNER JOIN \"memory_remote_relation\" l ON "
+                                 "l.\"remote\" = r.\"id\" WHERE r.\"code\" LIKE ?");
         const auto addCodeArgs = [&] {
             if (fewCodes)
                 args.emplace_back(*match);
@@ -136,7 +140,8 @@ QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &s
                        " INNER JOIN \"user\" u ON u.\"id\" = m.\"user\" WHERE ");
     // Equal times in id order, whichever way the rows were found (the order index ends in the id).
     SqlQuery query(connection(), head + conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
-                                     serverOrder(QStringLiteral("m")) + QStringLiteral(", m.\"id\" ASC LIMIT ? OFFSET ?"));
+                                     serverOrder(QStringLiteral("m")) +
+                                     QStringLiteral(", m.\"id\" ASC LIMIT ? OFFSET ?"));
     bindArgs(query, args);
     QList<MemoryJoined> rows;
     while (query.next())
@@ -147,13 +152,15 @@ QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &s
 
 QList<MemoryJoined> MemoryDao::findAllToExport() const
 {
-    SqlQuery query(connection(),
-                   QStringLiteral("SELECT ") + selectColumns(QStringLiteral("memory"), QStringLiteral("m"), QStringLiteral("m")) +
-                       QStringLiteral(", ") + selectColumns(QStringLiteral("memory_type"), QStringLiteral("t"), QStringLiteral("t")) +
-                       QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), QStringLiteral("u")) +
-                       QStringLiteral(" FROM \"memory\" m INNER JOIN \"memory_type\" t ON t.\"id\" = m.\"memory_type\""
-                                      " INNER JOIN \"user\" u ON u.\"id\" = m.\"user\" WHERE m.\"to_export\" = 1 ORDER BY ") +
-                       serverOrder(QStringLiteral("m")));
+    SqlQuery query(
+        connection(),
+        QStringLiteral("SELECT ") + selectColumns(QStringLiteral("memory"), QStringLiteral("m"), QStringLiteral("m")) +
+            QStringLiteral(", ") +
+            selectColumns(QStringLiteral("memory_type"), QStringLiteral("t"), QStringLiteral("t")) +
+            QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), QStringLiteral("u")) +
+            QStringLiteral(" FROM \"memory\" m INNER JOIN \"memory_type\" t ON t.\"id\" = m.\"memory_type\""
+                           " INNER JOIN \"user\" u ON u.\"id\" = m.\"user\" WHERE m.\"to_export\" = 1 ORDER BY ") +
+            serverOrder(QStringLiteral("m")));
     QList<MemoryJoined> rows;
     while (query.next())
         rows.append({MemoryData::fromRow(query.row(), "m"), MemoryTypeData::fromRow(query.row(), "t"),
@@ -168,8 +175,8 @@ QList<MemoryJoined> MemoryDao::findOne(qint64 id) const
     return readRows(query, true);
 }
 
-qint64 MemoryDao::insert(const QString &name, const std::optional<QString> &address, qint64 memoryTypeId,
-                         qint64 userId, bool isBlocked) const
+qint64 MemoryDao::insert(const QString &name, const std::optional<QString> &address, qint64 memoryTypeId, qint64 userId,
+                         bool isBlocked) const
 {
     MemoryCompanion row = MemoryCompanion::insert(name, memoryTypeId, userId);
     if (address)
@@ -204,12 +211,14 @@ void MemoryDao::insertRemotes(qint64 memoryId, const QList<qint64> &remoteIds) c
     });
 }
 
-qint64 MemoryDao::updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId) const
+qint64 MemoryDao::updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId,
+                                       bool clearExportMark) const
 {
     MemoryCompanion row;
     row.serverId = serverId;
     row.serverDocumentId = documentId;
-    row.toExport = false;
+    if (clearExportMark)
+        row.toExport = false;
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
     return id;
 }
@@ -240,11 +249,21 @@ qint64 MemoryDao::insertFromServer(const MemoryCompanion &from) const
     return insertRow(connection(), row);
 }
 
-qint64 MemoryDao::updateFromServer(const MemoryCompanion &from) const
+qint64 MemoryDao::updateFromServer(const MemoryCompanion &from, bool pendingLocalEdit) const
 {
     MemoryCompanion row;
     row.memoryType = from.memoryType;
-    row.isDeleted = false;
+    // A local edit still waiting for upload keeps its values; otherwise the
+    // server's record holds.
+    if (!pendingLocalEdit) {
+        row.serverId = from.serverId;
+        row.updatedAtServer = from.updatedAtServer;
+        row.name = from.name;
+        if (from.address.present()) // a record without an address keeps the stored one
+            row.address = from.address;
+        row.isBlocked = from.isBlocked;
+        row.isDeleted = from.isDeleted;
+    }
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {from.id.value()});
     return from.id.value();
 }

@@ -40,10 +40,12 @@ public:
     void updateLocal(qint64 id, qint64 memoryTypeId, bool isBlocked, const QString &name,
                      const std::optional<QString> &address) const;
     void insertRemotes(qint64 memoryId, const QList<qint64> &remoteIds) const;
-    qint64 updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId) const;
+    qint64 updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId,
+                                bool clearExportMark = true) const;
     void markAsExported(const QList<qint64> &ids) const;
     qint64 insertFromServer(const MemoryCompanion &row) const;
-    qint64 updateFromServer(const MemoryCompanion &row) const;
+    // A row with a pending local edit (to_export) takes only the memory type.
+    qint64 updateFromServer(const MemoryCompanion &row, bool pendingLocalEdit) const;
 
 private:
     qint64 m_candidateLimit = defaultCandidateLimit;

@@ -58,4 +58,12 @@ qint64 RemoteButtonDao::insertFromServer(const RemoteButtonCompanion &from) cons
     return insertRow(connection(), row);
 }
 
+void RemoteButtonDao::updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId) const
+{
+    RemoteButtonCompanion row;
+    row.serverId = serverId;
+    row.serverDocumentId = documentId;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
+}
+
 } // namespace kelvora

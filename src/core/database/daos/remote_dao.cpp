@@ -13,12 +13,14 @@ std::optional<RemoteData> RemoteDao::findOneBy(const char *column, const SqlValu
 
 QList<RemoteJoined> RemoteDao::joined(const QString &where, const SqlValue &value) const
 {
-    SqlQuery query(connection(),
-                   QStringLiteral("SELECT ") + selectColumns(QStringLiteral("remote"), QStringLiteral("r"), QStringLiteral("r")) +
-                       QStringLiteral(", ") + selectColumns(QStringLiteral("remote_button"), QStringLiteral("b"), QStringLiteral("b")) +
-                       QStringLiteral(" FROM \"remote\" r LEFT OUTER JOIN \"remote_button\" b ON b.\"remote\" = r.\"id\" "
-                                      "WHERE ") +
-                       where + QStringLiteral(" AND r.\"is_deleted\" = 0"));
+    SqlQuery query(
+        connection(),
+        QStringLiteral("SELECT ") + selectColumns(QStringLiteral("remote"), QStringLiteral("r"), QStringLiteral("r")) +
+            QStringLiteral(", ") +
+            selectColumns(QStringLiteral("remote_button"), QStringLiteral("b"), QStringLiteral("b")) +
+            QStringLiteral(" FROM \"remote\" r LEFT OUTER JOIN \"remote_button\" b ON b.\"remote\" = r.\"id\" "
+                           "WHERE ") +
+            where + QStringLiteral(" AND r.\"is_deleted\" = 0"));
     query.bind(1, value);
     QList<RemoteJoined> rows;
     while (query.next()) {
@@ -90,6 +92,14 @@ qint64 RemoteDao::updateFromServer(const RemoteCompanion &from) const
     row.name = from.name;
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {from.id.value()});
     return from.id.value();
+}
+
+void RemoteDao::updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId) const
+{
+    RemoteCompanion row;
+    row.serverId = serverId;
+    row.serverDocumentId = documentId;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
 }
 
 } // namespace kelvora

@@ -30,6 +30,8 @@ public:
                      const QString &type) const;
     qint64 insertFromServer(const RemoteCompanion &row) const;
     qint64 updateFromServer(const RemoteCompanion &row) const;
+    // The server's ids of a remote sent inside a memory.
+    void updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId) const;
 
 private:
     QList<RemoteJoined> joined(const QString &where, const SqlValue &value) const;

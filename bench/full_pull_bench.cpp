@@ -1,0 +1,238 @@
+// A first full pull on an empty database: 10,000 memories with 3 remotes
+// each (one button per remote) and 2,000 board entries, served by the cloud
+// double on a thread of its own. Reports the total time, the time of each
+// kind, and the longest stall of this (the user-interface) thread's event
+// loop while the pull ran, measured by a 1 ms timer.
+#include <algorithm>
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include "core/config/env.h"
+#include "core/database/app_database.h"
+#include "core/di/service_locator.h"
+#include "core/utils/async.h"
+#include "models/record_fixtures.h"
+#include "services/control_board_entry_service.h"
+#include "services/control_board_model_service.h"
+#include "services/firmware_service.h"
+#include "services/memory_service.h"
+#include "services/memory_type_service.h"
+#include "services/remote_button_service.h"
+#include "services/remote_service.h"
+#include "services/sync_service.h"
+#include "services/user_service.h"
+#include "support/cloud_double.h"
+
+using namespace kelvora;
+
+namespace {
+
+constexpr int kMemories = 10000;
+constexpr int kRemotesPerMemory = 3;
+constexpr int kEntries = 2000;
+constexpr int kModels = 5;
+
+const QString kTime = QStringLiteral("2025-01-01T08:00:00.000Z");
+
+QJsonObject user()
+{
+    return QJsonObject{{"id", 3},
+                       {"documentId", "u3"},
+                       {"username", "ada"},
+                       {"active", true},
+                       {"firstname", "Ada"},
+                       {"lastname", "Rossi"},
+                       {"email", "ada@example.com"},
+                       {"createdAt", kTime},
+                       {"updatedAt", kTime},
+                       {"role", "technician"},
+                       {"hasCloud", true}};
+}
+
+QJsonObject memoryType()
+{
+    return QJsonObject{{"id", 1},       {"documentId", "t1"}, {"size", 30},
+                       {"type", "M30"}, {"createdAt", kTime}, {"updatedAt", kTime}};
+}
+
+QJsonObject model(int i)
+{
+    return QJsonObject{
+        {"id", 100 + i},
+        {"documentId", QStringLiteral("m%1").arg(i)},
+        {"externalCode", QStringLiteral("12.%1").arg(i)},
+        {"name", QStringLiteral("Gate %1").arg(i)},
+        {"createdAt", kTime},
+        {"updatedAt", kTime},
+        {"settings", test::jsonObject(test::kSettingsJson)},
+    };
+}
+
+// The cloud's state, built on the server's own thread.
+void seed(test::CloudState &state)
+{
+    state.users = {user()};
+    state.currentUser = QStringLiteral("u3");
+    state.memoryTypes = {memoryType()};
+    for (int i = 0; i < kModels; ++i)
+        state.controlBoardModels.append(model(i));
+    qint64 id = 10000;
+    for (int m = 0; m < kMemories; ++m) {
+        QJsonArray remotes;
+        for (int r = 0; r < kRemotesPerMemory; ++r) {
+            const qint64 remoteId = ++id;
+            const QJsonObject button{{"id", ++id},         {"documentId", QStringLiteral("b%1").arg(id)},
+                                     {"order", 1},         {"channel", 1},
+                                     {"createdAt", kTime}, {"updatedAt", kTime}};
+            const QJsonObject remote{{"id", remoteId},
+                                     {"documentId", QStringLiteral("r%1").arg(remoteId)},
+                                     {"name", QStringLiteral("Remote %1").arg(remoteId)},
+                                     {"code", QString::number(1000000 + remoteId)},
+                                     {"counter", "1"},
+                                     {"type", "physical"},
+                                     {"remoteButtons", QJsonArray{button}},
+                                     {"createdAt", kTime},
+                                     {"updatedAt", kTime}};
+            remotes.append(remote);
+            state.remotes.append(remote);
+        }
+        state.memories.append(QJsonObject{{"id", m + 1},
+                                          {"documentId", QStringLiteral("mem%1").arg(m + 1)},
+                                          {"name", QStringLiteral("Memory %1").arg(m + 1)},
+                                          {"address", "Via Roma 1"},
+                                          {"memoryType", memoryType()},
+                                          {"user", user()},
+                                          {"remotes", remotes},
+                                          {"createdAt", kTime},
+                                          {"updatedAt", kTime},
+                                          {"isDeleted", false},
+                                          {"isBlocked", false}});
+    }
+    const QJsonObject relation{{"id", 3},
+                               {"documentId", "u3"},
+                               {"firstname", "Ada"},
+                               {"lastname", "Rossi"},
+                               {"email", "ada@example.com"},
+                               {"role", "technician"},
+                               {"createdAt", kTime},
+                               {"updatedAt", kTime}};
+    for (int e = 0; e < kEntries; ++e) {
+        const QJsonObject m = model(e % kModels);
+        state.controlBoardEntries.append(QJsonObject{
+            {"id", e + 1},
+            {"documentId", QStringLiteral("e%1").arg(e + 1)},
+            {"name", QStringLiteral("Entry %1").arg(e + 1)},
+            {"address", "AA:BB"},
+            {"createdAt", kTime},
+            {"updatedAt", kTime},
+            {"isDeleted", false},
+            {"user", relation},
+            {"controlBoardModel", QJsonObject{{"id", m["id"]},
+                                              {"documentId", m["documentId"]},
+                                              {"externalCode", m["externalCode"]},
+                                              {"name", m["name"]}}},
+            {"gateway", QJsonValue::Null},
+            {"configuration", "{\"parameters\":[],\"parametersM2\":null}"},
+            {"firmwareVersion", "3.1"},
+        });
+    }
+}
+
+struct Stalls {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    void tick()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    }
+};
+
+QCoro::Task<> timed(const char *label, QCoro::Task<> pull)
+{
+    QElapsedTimer timer;
+    timer.start();
+    co_await std::move(pull);
+    std::printf("  %-22s %8.0f ms\n", label, timer.nsecsElapsed() / 1e6);
+}
+
+QCoro::Task<> run(QString path)
+{
+    ServiceLocator &locator = serviceLocator();
+    locator.registerSingleton(std::make_shared<AppDatabase>(path));
+    locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
+    locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
+    locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
+    locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
+    locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+    locator.registerLazySingleton<ControlBoardEntryService>(
+        [] { return std::make_shared<ControlBoardEntryService>(); });
+    locator.registerLazySingleton<ControlBoardModelService>(
+        [] { return std::make_shared<ControlBoardModelService>(); });
+
+    Stalls stalls;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&stalls] { stalls.tick(); });
+    stalls.clock.start();
+    probe.start();
+
+    QElapsedTimer total;
+    total.start();
+    std::printf("first full pull: %d memories x %d remotes, %d board entries\n", kMemories, kRemotesPerMemory,
+                kEntries);
+    co_await timed("memory types", locator.get<MemoryTypeService>().pull());
+    co_await timed("remotes", locator.get<RemoteService>().pull());
+    co_await timed("board models", locator.get<ControlBoardModelService>().pull());
+    co_await timed("memories", locator.get<MemoryService>().pull());
+    co_await timed("board entries", locator.get<ControlBoardEntryService>().pull());
+    const double totalMs = total.nsecsElapsed() / 1e6;
+    probe.stop();
+    stalls.tick();
+    std::printf("  %-22s %8.0f ms\n", "total", totalMs);
+    std::printf("  longest event-loop stall of this thread: %.1f ms\n", stalls.longest / 1e6);
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // each kind's line as soon as it is done
+    QTemporaryDir dir;
+
+    // The server answers from its own thread, so its work is not counted as a
+    // stall of this one.
+    QThread serverThread;
+    serverThread.start();
+    QObject anchor;
+    anchor.moveToThread(&serverThread);
+    test::CloudDouble *cloud = nullptr;
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&cloud] {
+            cloud = new test::CloudDouble;
+            seed(cloud->state());
+            cloud->start();
+        },
+        Qt::BlockingQueuedConnection);
+    test::useCloudDouble(*cloud);
+
+    QTimer::singleShot(0, &app, [&dir] { runDetached(run(dir.filePath(QStringLiteral("bench.sqlite")))); });
+    const int code = app.exec();
+    QMetaObject::invokeMethod(
+        &anchor, [cloud] { delete cloud; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    return code;
+}

@@ -1,0 +1,35 @@
+#include "features/sync/sync_bloc.h"
+
+#include <QPointer>
+
+#include "core/utils/async.h"
+#include "core/utils/error_utils.h"
+
+namespace kelvora {
+
+SyncBloc::SyncBloc(std::function<QCoro::Task<>()> syncAll, QObject *parent)
+    : Bloc<SyncState>(SyncState{}, parent), m_syncAll(std::move(syncAll))
+{
+}
+
+void SyncBloc::add(SyncStarted)
+{
+    runDetached(onStarted(this));
+}
+
+QCoro::Task<> SyncBloc::onStarted(QPointer<SyncBloc> self)
+{
+    self->safeEmit(SyncState{SyncStatus::loading, nullptr});
+    FailurePtr failure;
+    // Named first: the wrapper keeps its own copy of the action, which may
+    // outlive this holder.
+    QCoro::Task<> run = ErrorUtils::runWithErrorHandling(
+        self->m_syncAll, [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
+    co_await std::move(run);
+    if (!self)
+        co_return;
+    self->safeEmit(failure ? SyncState{SyncStatus::failure, std::move(failure)}
+                           : SyncState{SyncStatus::success, nullptr});
+}
+
+} // namespace kelvora

@@ -1,0 +1,119 @@
+#include "services/sync_service.h"
+
+#include <QLoggingCategory>
+
+#include "core/utils/crashlytics.h"
+#include "core/utils/error_hooks.h"
+#include "services/control_board_entry_service.h"
+#include "services/control_board_model_service.h"
+#include "services/firmware_service.h"
+#include "services/memory_service.h"
+#include "services/memory_type_service.h"
+#include "services/remote_service.h"
+#include "services/user_service.h"
+
+namespace kelvora {
+
+Q_LOGGING_CATEGORY(lcSyncService, "kelvora.sync", QtFatalMsg)
+
+namespace {
+// Logs the failure with its line and passes it on.
+[[noreturn]] void logAndRethrow(const char *line, std::exception_ptr error)
+{
+    qCWarning(lcSyncService).noquote() << QLatin1String(line) + ErrorHooks::describe(error);
+    std::rethrow_exception(error);
+}
+} // namespace
+
+QCoro::Task<> SyncService::syncAll()
+{
+    if (m_running) {
+        qCDebug(lcSyncService) << "Full sync already running; joining it";
+        co_await Join{m_running};
+        co_return;
+    }
+    // Set before the first suspension, so a second caller always sees it.
+    const std::shared_ptr<Run> run = std::make_shared<Run>();
+    m_running = run;
+    try {
+        co_await runPhases();
+    } catch (...) {
+        run->error = std::current_exception();
+    }
+    m_running.reset();
+    run->finished = true;
+    for (std::coroutine_handle<> joined : std::exchange(run->joined, {}))
+        joined.resume();
+    if (run->error)
+        std::rethrow_exception(run->error);
+}
+
+QCoro::Task<> SyncService::runPhases()
+{
+    qCDebug(lcSyncService) << "Starting full sync";
+    co_await AppCrashlytics::instance().log(QStringLiteral("Full sync started"));
+    std::exception_ptr failure;
+    try {
+        co_await pullAll();
+        co_await uploadAll();
+        co_await checkTasks();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString text = QStringLiteral("Full sync failed: ") + ErrorHooks::describe(failure);
+        qCWarning(lcSyncService).noquote() << text;
+        co_await AppCrashlytics::instance().log(text);
+        std::rethrow_exception(failure);
+    }
+    qCDebug(lcSyncService) << "Full sync completed";
+    co_await AppCrashlytics::instance().log(QStringLiteral("Full sync completed"));
+}
+
+QCoro::Task<> SyncService::pullAll()
+{
+    std::exception_ptr failure;
+    try {
+        co_await m_services.memoryTypes.pull();
+        co_await m_services.remotes.pull();
+        co_await m_services.controlBoardModels.pull();
+        co_await m_services.memories.pull();
+        co_await m_services.controlBoardEntries.pull();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logAndRethrow("Pull failed: ", failure);
+}
+
+QCoro::Task<> SyncService::uploadAll()
+{
+    const User me = co_await m_services.users.findMe();
+    if (!me.hasCloud) {
+        qCDebug(lcSyncService) << "User has no cloud access; skipping upload";
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await m_services.memories.upload(me.id);
+        co_await m_services.controlBoardEntries.upload(me.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logAndRethrow("Upload failed: ", failure);
+}
+
+QCoro::Task<> SyncService::checkTasks()
+{
+    std::exception_ptr failure;
+    try {
+        co_await m_services.firmware.checkOrphans();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logAndRethrow("Check tasks failed: ", failure);
+}
+
+} // namespace kelvora

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "core/extensions/string_extensions.h"
+#include "core/localization/translations.h"
+#include "core/localization/translations_loader.h"
+#include "core/platform/app_links.h"
+#include "core/presentation/widgets/custom_primary_button.h"
+#include "core/presentation/widgets/retry_error.h"
+#include "core/presentation/widgets/toast.h"
+#include "core/routing/app_router.h"
+#include "core/utils/error_utils.h"
+#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/widgets/home_card.h"
+#include "features/sync/presentation/screens/sync_screen.h"
+#include "features/sync/presentation/widgets/sync_animation.h"
+#include "features/sync/sync_bloc.h"
+#include "services/sync_fixture.h"
+#include "support/fake_connectivity_source.h"
+
+namespace kelvora {
+namespace {
+
+using test::waitUntil;
+
+// The sync screen first and the home screen after it, behind a router
+// without guards, with a real sync service against the cloud double and the
+// shipped English texts.
+class SyncScreenTest : public test::SyncServiceTest {
+protected:
+    void SetUp() override
+    {
+        SyncServiceTest::SetUp();
+        signIn(false);
+        Translations &translations = Translations::instance();
+        previousLanguage = translations.languageCode();
+        previousTable = translations.table();
+        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
+                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+        serviceLocator().registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
+        AppLinks::instance().takePendingLinks();
+    }
+
+    void TearDown() override
+    {
+        router.reset();
+        Translations::instance().setTable(previousLanguage, previousTable);
+        SyncServiceTest::TearDown();
+    }
+
+    void open(QSize size = {390, 696})
+    {
+        AppRouter::Options options;
+        SyncService *service = sync.get();
+        options.screens.insert(SyncRoute::name, [service, source = connection](const PageRouteInfo &) {
+            return new SyncScreen([service] { return service->syncAll(); }, source);
+        });
+        options.screens.insert(HomeRoute::name, [this, source = connection](const PageRouteInfo &) {
+            return new HomeScreen(source, [this] { return bluetoothOn; });
+        });
+        for (const QString &name :
+             {ControlBoardsDiscoveryInternetRoute::name, ControlBoardsDiscoveryBluetoothRoute::name}) {
+            options.screens.insert(name, [name](const PageRouteInfo &) -> QWidget * {
+                auto *screen = new QLabel(name);
+                screen->setObjectName(name);
+                return screen;
+            });
+        }
+        options.animated = false;
+        router = std::make_unique<AppRouter>(options);
+        router->view()->resize(size);
+        router->view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        router->replaceAll({SyncRoute()});
+    }
+
+    bool settledOn(const QStringList &stack) const
+    {
+        return waitUntil([&] { return router->isIdle() && router->stackRouteNames() == stack; });
+    }
+    SyncScreen *syncScreen() const { return qobject_cast<SyncScreen *>(router->currentScreen()); }
+    HomeScreen *homeScreen() const { return qobject_cast<HomeScreen *>(router->currentScreen()); }
+    QList<CustomToast *> toasts() const { return router->view()->findChildren<CustomToast *>(); }
+    void picture(const QString &name) const
+    {
+        ASSERT_TRUE(router->view()->window()->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png")));
+    }
+
+    std::shared_ptr<test::FakeConnectivitySource> connection =
+        std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::wifi});
+    bool bluetoothOn = false;
+    std::unique_ptr<AppRouter> router;
+    QString previousLanguage;
+    QJsonObject previousTable;
+};
+
+TEST_F(SyncScreenTest, OnlineItSynchronisesAndThenReplacesTheStackWithHome)
+{
+    cloud.setFault("GET", "/memory-types", {.delay = std::chrono::milliseconds(400)});
+    open();
+    ASSERT_TRUE(settledOn({SyncRoute::name}));
+    ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->bloc()->state().status == SyncStatus::loading; }));
+    EXPECT_TRUE(syncScreen()->animation()->isVisible());
+    EXPECT_EQ(syncScreen()->findChild<QLabel *>(QStringLiteral("syncTitle"))->text(),
+              kelvora::tr(QStringLiteral("features.sync.presentation.screens.sync.title")));
+    picture(QStringLiteral("sync_screen_390x696"));
+
+    ASSERT_TRUE(settledOn({HomeRoute::name}));
+    EXPECT_EQ(cloud.requestsTo("GET", "/control-board-entries").size(), 1) << "the full run went through";
+    EXPECT_FALSE(router->canPop()) << "the sync screen can never be returned to";
+    picture(QStringLiteral("home_screen_390x696"));
+}
+
+TEST_F(SyncScreenTest, OfflineItGoesHomeAtOnceWithoutARequest)
+{
+    connection->kinds = {ConnectionKind::none};
+    open();
+    ASSERT_TRUE(settledOn({HomeRoute::name}));
+    EXPECT_TRUE(cloud.requests().isEmpty());
+    EXPECT_TRUE(toasts().isEmpty()) << "no message either";
+}
+
+TEST_F(SyncScreenTest, AFailedRunShowsItsErrorAndOnlyASuccessfulRetryLeadsOn)
+{
+    cloud.setFault("GET", "/remotes", {.status = 500});
+    open();
+    ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->bloc()->state().status == SyncStatus::failure; }));
+    RetryError *retry = syncScreen()->retryError();
+    ASSERT_TRUE(waitUntil([&] { return retry->isVisible(); }));
+    EXPECT_FALSE(syncScreen()->animation()->isVisible());
+    EXPECT_EQ(retry->message(), kelvora::tr(ErrorUtils::getErrorMessage(syncScreen()->bloc()->state().exception)));
+    EXPECT_FALSE(retry->message().startsWith(QStringLiteral("failures."))) << "translated";
+    picture(QStringLiteral("sync_screen_failed_390x696"));
+
+    // Retried while the cloud still fails: still here.
+    QTest::mouseClick(retry->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return cloud.requestsTo("GET", "/remotes").size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return syncScreen()->bloc()->state().status == SyncStatus::failure; }));
+    EXPECT_EQ(router->stackRouteNames(), QStringList{SyncRoute::name});
+
+    cloud.clearFaults();
+    QTest::mouseClick(retry->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(settledOn({HomeRoute::name}));
+}
+
+TEST_F(SyncScreenTest, AnErrorThatIsNoFailureOfOursShowsTheUnknownFailure)
+{
+    open();
+    ASSERT_TRUE(settledOn({HomeRoute::name}));
+    // A screen on its own, whose run fails with something that is no failure of ours.
+    SyncScreen screen(
+        []() -> QCoro::Task<> {
+            throw 42;
+            co_return;
+        },
+        connection);
+    screen.resize(390, 696);
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.bloc()->state().status == SyncStatus::failure; }));
+    ASSERT_TRUE(screen.bloc()->state().exception);
+    EXPECT_EQ(screen.retryError()->message(),
+              kelvora::tr(ErrorUtils::getErrorMessage(screen.bloc()->state().exception)));
+}
+
+TEST_F(SyncScreenTest, HomeCardsCheckTheirPreconditionFirst)
+{
+    connection->kinds = {ConnectionKind::none};
+    open();
+    ASSERT_TRUE(settledOn({HomeRoute::name}));
+    HomeScreen *home = homeScreen();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->internetCard()->title(),
+              kelvora::tr(QStringLiteral("features.home.presentation.screens.home.button.internet_connection.title")));
+
+    struct Case {
+        const char *name;
+        HomeCard *card;
+        const char *warning;
+    };
+    for (const Case &c : {Case{"offline", home->internetCard(), "internet_not_available"},
+                          Case{"adapter off", home->bluetoothCard(), "bluetooth_not_available"}}) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = toasts().size();
+        QTest::mouseClick(c.card, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return toasts().size() == before + 1; }));
+        EXPECT_EQ(toasts().constLast()->findChild<QLabel *>(QStringLiteral("toastMessage"))->text(),
+                  kelvora::tr(QStringLiteral("features.home.presentation.screens.home.toasts.warning.") +
+                              QLatin1String(c.warning)));
+        EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name}) << "opens nothing";
+    }
+    picture(QStringLiteral("home_screen_warning_390x696"));
+
+    connection->kinds = {ConnectionKind::wifi};
+    QTest::mouseClick(home->internetCard(), Qt::LeftButton);
+    ASSERT_TRUE(settledOn({HomeRoute::name, ControlBoardsDiscoveryInternetRoute::name}));
+    router->pop();
+    ASSERT_TRUE(settledOn({HomeRoute::name}));
+    bluetoothOn = true;
+    QTest::mouseClick(homeScreen()->bluetoothCard(), Qt::LeftButton);
+    ASSERT_TRUE(settledOn({HomeRoute::name, ControlBoardsDiscoveryBluetoothRoute::name}));
+}
+
+TEST_F(SyncScreenTest, WideWindowPictures)
+{
+    cloud.setFault("GET", "/remotes", {.status = 500});
+    open({780, 1392});
+    ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->retryError()->isVisible(); }));
+    picture(QStringLiteral("sync_screen_failed_780x1392"));
+    cloud.clearFaults();
+    QTest::mouseClick(syncScreen()->retryError()->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(settledOn({HomeRoute::name}));
+    picture(QStringLiteral("home_screen_780x1392"));
+}
+
+} // namespace
+} // namespace kelvora

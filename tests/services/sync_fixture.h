@@ -1,0 +1,195 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "core/database/app_database.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/secure_storage_service.h"
+#include "models/record_fixtures.h"
+#include "services/app_service.h"
+#include "services/control_board_entry_service.h"
+#include "services/control_board_model_service.h"
+#include "services/firmware_service.h"
+#include "services/memory_service.h"
+#include "services/memory_type_service.h"
+#include "services/remote_button_service.h"
+#include "services/remote_service.h"
+#include "services/sync_service.h"
+#include "services/user_service.h"
+#include "support/cloud_double.h"
+#include "support/database_support.h"
+#include "support/json_support.h"
+#include "support/run_task.h"
+#include "support/test_fixture.h"
+
+namespace kelvora::test {
+
+// A signed-in user, the database file, every service of a full run and the
+// cloud double holding the user, a memory type and a board model.
+
+inline QString isoAt(qint64 shiftSeconds)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(shiftSeconds).toString(Qt::ISODateWithMs);
+}
+
+inline QJsonObject button(const QString &documentId, int order, int channel)
+{
+    return changed(jsonObject(test::kButtonJson), {{"documentId", documentId}, {"order", order}, {"channel", channel}});
+}
+
+inline QJsonObject remote(const QString &documentId, const QString &code, const QJsonArray &buttons)
+{
+    return changed(jsonObject(test::remoteJson()),
+                   {{"documentId", documentId}, {"code", code}, {"name", "R " + code}, {"remoteButtons", buttons}});
+}
+
+inline QJsonObject memory(const QString &documentId, const QString &name, const QJsonArray &remotes,
+                          const QString &updatedAt)
+{
+    return changed(jsonObject(test::memoryJson()),
+                   {{"documentId", documentId}, {"name", name}, {"remotes", remotes}, {"updatedAt", updatedAt}});
+}
+
+inline QJsonObject model(const QString &code)
+{
+    return changed(jsonObject(test::modelJson()), {{"documentId", "m" + code},
+                                                   {"externalCode", code},
+                                                   {"createdAt", "2024-05-01T08:00:00.000Z"},
+                                                   {"updatedAt", "2024-05-01T08:00:00.000Z"}});
+}
+
+inline QJsonObject entry(const QString &documentId, const QString &name)
+{
+    return changed(jsonObject(test::entryJson()), {{"documentId", documentId}, {"name", name}});
+}
+
+// "METHOD path" of each request, list queries shown by their page.
+inline QStringList journal(const CloudDouble &cloud)
+{
+    QStringList lines;
+    for (const CloudRequest &request : cloud.requests()) {
+        QString line = QString::fromLatin1(request.method) + u' ' + request.path;
+        if (request.query.hasQueryItem(QStringLiteral("offset")))
+            line += QStringLiteral("?offset=") + request.queryValue(QStringLiteral("offset"));
+        lines.append(line);
+    }
+    return lines;
+}
+
+class SyncServiceTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        ASSERT_TRUE(startKeychain());
+        ASSERT_TRUE(cloud.start());
+        test::useCloudDouble(cloud);
+        ServiceLocator &locator = serviceLocator();
+        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("sync.sqlite"))));
+        locator.registerLazySingleton<SecureStorageService>(
+            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
+        locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
+        locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
+        locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
+        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+        locator.registerLazySingleton<ControlBoardEntryService>(
+            [] { return std::make_shared<ControlBoardEntryService>(); });
+        locator.registerLazySingleton<ControlBoardModelService>(
+            [] { return std::make_shared<ControlBoardModelService>(); });
+        locator.registerLazySingleton<FirmwareService>([] { return std::make_shared<FirmwareService>(); });
+        sync = std::make_unique<SyncService>(SyncService::Services{
+            locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
+            locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
+            locator.get<FirmwareService>()});
+
+        cloud.state().seed(QJsonObject{
+            {"users", QJsonArray{jsonObject(test::kUserJson)}},
+            {"currentUser", "u3"},
+            {"memoryTypes", QJsonArray{jsonObject(test::kMemoryTypeJson)}},
+            {"controlBoardModels", QJsonArray{model("12.3")}},
+        });
+    }
+
+    void TearDown() override
+    {
+        sync.reset();
+        KelvoraTest::TearDown();
+    }
+
+    static AppDatabase &db() { return serviceLocator().get<AppDatabase>(); }
+    static MemoryService &memories() { return serviceLocator().get<MemoryService>(); }
+
+    static qint64 sql(const QString &query)
+    {
+        return onWorker(db(), [query](SqliteConnection &c) { return test::scalar(c, query); });
+    }
+    static QStringList column(const QString &query)
+    {
+        return onWorker(db(), [query](SqliteConnection &c) {
+            SqlQuery rows(c, query);
+            QStringList values;
+            while (rows.next())
+                values.append(rows.row().isNull(0) ? QStringLiteral("null") : rows.row().text(0));
+            return values;
+        });
+    }
+    static void exec(const QString &statement)
+    {
+        onWorker(db(), [statement](SqliteConnection &c) {
+            c.exec(statement);
+            return 0;
+        });
+    }
+
+    // Ada is signed in; with `hasCloud` her rows are uploaded.
+    void signIn(bool hasCloud = true)
+    {
+        cloud.state().users[0].insert("hasCloud", hasCloud);
+        userId = runTask(serviceLocator().get<UserService>().pullOne(
+            UserApiDTO::fromJson(changed(jsonObject(test::kUserJson), {{"hasCloud", hasCloud}}))));
+        typeId = runTask(serviceLocator().get<MemoryTypeService>().pullOne(
+            MemoryTypeApiDTO::fromJson(jsonObject(test::kMemoryTypeJson))));
+        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("ada@example.com")));
+    }
+
+    // A memory saved here, with remotes of these codes, each with one button.
+    qint64 saveMemory(const QString &name, const QStringList &codes, std::optional<qint64> owner = std::nullopt)
+    {
+        Memory local;
+        local.name = name;
+        local.memoryType.id = typeId;
+        local.user.id = owner.value_or(userId);
+        QList<Remote> remotes;
+        for (const QString &code : codes) {
+            Remote r;
+            r.name = QStringLiteral("R ") + code;
+            r.code = code;
+            r.counter = QStringLiteral("1");
+            RemoteButton b;
+            b.order = 1;
+            b.channel = 2;
+            r.remoteButtons = QList<RemoteButton>{b};
+            remotes.append(r);
+        }
+        local.remotes = remotes;
+        return runTask(memories().create(local));
+    }
+
+    void renameMemory(qint64 id, const QString &name)
+    {
+        Memory edited = runTask(memories().findOne(id));
+        edited.name = name;
+        runTask(memories().update(edited, true));
+    }
+
+    CloudDouble cloud;
+    std::unique_ptr<SyncService> sync;
+    qint64 userId = 0;
+    qint64 typeId = 0;
+};
+
+} // namespace kelvora::test

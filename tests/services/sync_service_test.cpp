@@ -1,0 +1,610 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QTest>
+
+#include "core/config/notification_config.h"
+#include "core/database/app_database.h"
+#include "core/exceptions/failures/storage_failures.h"
+#include "core/exceptions/failures/unknown_failure.h"
+#include "core/extensions/string_extensions.h"
+#include "core/network/api_error.h"
+#include "core/platform/dbus_notification_plugin.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/secure_storage_service.h"
+#include "models/record_fixtures.h"
+#include "services/app_service.h"
+#include "services/control_board_entry_service.h"
+#include "services/control_board_model_service.h"
+#include "services/firmware_service.h"
+#include "services/memory_service.h"
+#include "services/memory_type_service.h"
+#include "services/remote_button_service.h"
+#include "services/remote_service.h"
+#include "services/sync_fixture.h"
+#include "services/sync_service.h"
+#include "services/sync_worker.h"
+#include "services/user_service.h"
+#include "support/cloud_double.h"
+#include "support/database_support.h"
+#include "support/fake_connectivity_source.h"
+#include "support/fake_notification_server.h"
+#include "support/json_support.h"
+#include "support/log_capture.h"
+#include "support/run_task.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+using test::button;
+using test::changed;
+using test::CloudDouble;
+using test::CloudRequest;
+using test::CloudResponse;
+using test::entry;
+using test::isoAt;
+using test::journal;
+using test::jsonObject;
+using test::memory;
+using test::model;
+using test::onWorker;
+using test::remote;
+using test::runTask;
+using test::SyncServiceTest;
+
+// ---- the run as a whole
+
+TEST_F(SyncServiceTest, AFirstRunPullsEveryKindInOrderThroughAnEmptyPageThenUploadsAndChecksFiles)
+{
+    cloud.state().remotes = {remote("r1", "100", {})};
+    cloud.state().memories = {memory("mem1", "Garage", {remote("r1", "100", {button("b1", 1, 1)})}, isoAt(-60))};
+    cloud.state().controlBoardEntries = {entry("e1", "Villa gate")};
+    // The memory list answers an empty page that is not the last first.
+    cloud.addRoute("GET", "/memories", [this](const CloudRequest &request) {
+        const int page = request.queryValue(QStringLiteral("offset")).toInt();
+        QJsonArray data;
+        if (page == 1)
+            data.append(cloud.state().memories[0]);
+        return CloudResponse::json(QJsonObject{
+            {"data", data},
+            {"pagination", QJsonObject{{"total", 1}, {"limit", 1}, {"offset", page}, {"isLastPage", page == 1}}}});
+    });
+    signIn();
+    saveMemory("Local", {"300"});
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+
+    runTask(sync->syncAll());
+
+    EXPECT_EQ(journal(cloud), (QStringList{
+                                  "GET /memory-types?offset=0",
+                                  "GET /remotes?offset=0",
+                                  "GET /control-board-models?offset=0",
+                                  "GET /control-board-models/board-id/12.3",
+                                  "GET /memories?offset=0",
+                                  "GET /memories?offset=1",
+                                  "GET /memories/mem1",
+                                  "GET /control-board-entries?offset=0",
+                                  "GET /control-board-entries/e1",
+                                  "GET /users/u3",
+                                  "GET /control-board-models/board-id/12.3",
+                                  "POST /memories",
+                              }));
+    for (const CloudRequest &request : cloud.requests()) {
+        if (request.method == "GET" && request.query.hasQueryItem(QStringLiteral("offset"))) {
+            EXPECT_FALSE(request.query.hasQueryItem(QStringLiteral("ts"))) << "no watermark on a first run";
+        }
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM memory ORDER BY id")), (QStringList{"Local", "Garage"}));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM control_board_entry")), 1);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
+
+    // The next run asks only for what changed since the newest server time stored.
+    cloud.clearRequests();
+    runTask(sync->syncAll());
+    const CloudRequest again = cloud.requestsTo("GET", "/memories").value(0);
+    EXPECT_TRUE(again.query.hasQueryItem(QStringLiteral("ts")));
+}
+
+TEST_F(SyncServiceTest, AFailedPageStopsTheRunBeforeAnyUploadAndTheFailureIsLogged)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    saveMemory("Local", {"300"});
+    cloud.setFault("GET", "/control-board-models", {.status = 500});
+    test::LogCapture log(QStringLiteral("kelvora.sync"));
+
+    EXPECT_THROW(runTask(sync->syncAll()), ApiError);
+    EXPECT_EQ(journal(cloud), (QStringList{"GET /memory-types?offset=0", "GET /remotes?offset=0",
+                                           "GET /control-board-models?offset=0"}));
+    EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM memory")), 1);
+    const QStringList lines = log.messages().filter(QStringLiteral("failed: "));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Pull failed: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Full sync failed: "))) << lines[1].toStdString();
+    EXPECT_FALSE(sync->isRunning()) << "a failed run frees the way for the next";
+}
+
+TEST_F(SyncServiceTest, UploadsOnlyForAUserWithTheCloudFlag)
+{
+    struct Case {
+        bool hasCloud;
+        int posts;
+        qint64 marked;
+    };
+    for (const Case &c : {Case{false, 0, 1}, Case{true, 1, 0}}) {
+        SCOPED_TRACE(c.hasCloud);
+        exec(QStringLiteral("DELETE FROM memory"));
+        signIn(c.hasCloud);
+        exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+        saveMemory("Local", {});
+        cloud.clearRequests();
+        runTask(sync->syncAll());
+        EXPECT_EQ(cloud.requestsTo("POST", "/memories").size(), c.posts);
+        EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM memory")), c.marked);
+        EXPECT_EQ(cloud.requestsTo("GET", "/memory-types").size(), 1) << "pulls run either way";
+    }
+}
+
+TEST_F(SyncServiceTest, WithoutASignedInUserThePullRunsAndTheUploadFails)
+{
+    EXPECT_THROW(runTask(sync->syncAll()), StorageNotFoundFailure);
+    EXPECT_EQ(cloud.requestsTo("GET", "/control-board-entries").size(), 1);
+    EXPECT_TRUE(cloud.requestsTo("POST", "/memories").isEmpty());
+}
+
+TEST_F(SyncServiceTest, OverlappingRunsMakeOneSeriesOfRequestsAndShareTheOutcome)
+{
+    signIn();
+    const auto both = [this]() -> QCoro::Task<int> {
+        QCoro::Task<> first = sync->syncAll();
+        QCoro::Task<> second = sync->syncAll();
+        int failed = 0;
+        for (QCoro::Task<> *run : {&first, &second}) {
+            try {
+                co_await std::move(*run);
+            } catch (const ApiError &) {
+                ++failed;
+            }
+        }
+        co_return failed;
+    };
+    EXPECT_EQ(runTask(both()), 0);
+    EXPECT_EQ(cloud.requestsTo("GET", "/memory-types").size(), 1);
+    EXPECT_EQ(cloud.requestsTo("GET", "/control-board-entries").size(), 1);
+
+    // A failing run fails both callers, and a later call starts a new run.
+    cloud.clearRequests();
+    cloud.setFault("GET", "/remotes", {.status = 500});
+    EXPECT_EQ(runTask(both()), 2);
+    EXPECT_EQ(cloud.requestsTo("GET", "/remotes").size(), 1);
+    cloud.clearFaults();
+    runTask(sync->syncAll());
+    EXPECT_EQ(cloud.requestsTo("GET", "/remotes").size(), 2);
+}
+
+// ---- pulls
+
+TEST_F(SyncServiceTest, AnItemThatFailsIsSkippedAndComesAgainWithTheNextRun)
+{
+    signIn();
+    cloud.state().memories = {memory("mem1", "Garage", {}, isoAt(-300)), memory("mem2", "Gate", {}, isoAt(-200)),
+                              memory("mem3", "Door", {}, isoAt(-100))};
+    cloud.setFault("GET", "/memories/mem2", {.status = 500, .times = 1});
+    test::LogCapture log(QStringLiteral("kelvora.memories"));
+
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM memory ORDER BY id")),
+              (QStringList{"mem1", "mem3"}));
+    EXPECT_EQ(log.messages().filter(QStringLiteral("Failed to pull")).value(0).section(u':', 0, 0),
+              QStringLiteral("Failed to pull memory entry mem2"));
+
+    // The watermark stayed before mem2, so the server lists it again.
+    cloud.clearRequests();
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM memory ORDER BY id")),
+              (QStringList{"mem1", "mem3", "mem2"}));
+}
+
+TEST_F(SyncServiceTest, AServerChangeOlderThanALocalEditIsStillPulled)
+{
+    signIn();
+    cloud.state().memories = {memory("mem1", "Garage", {}, isoAt(-600)), memory("mem2", "Gate", {}, isoAt(-600))};
+    runTask(sync->syncAll());
+
+    // A local edit now, then a change on the server stamped a little
+    // earlier (its clock is behind, or the change was made meanwhile).
+    const qint64 mem1 = sql(QStringLiteral("SELECT id FROM memory WHERE server_document_id = 'mem1'"));
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    renameMemory(mem1, QStringLiteral("Garage here"));
+    cloud.state().memories[1] = changed(cloud.state().memories[1], {{"name", "Gate there"}, {"updatedAt", isoAt(-60)}});
+
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM memory ORDER BY id")),
+              (QStringList{"Garage here", "Gate there"}));
+}
+
+TEST_F(SyncServiceTest, APulledMemoryUpdatesItsRowUnlessALocalEditWaits)
+{
+    signIn(false);
+    cloud.state().memories = {
+        memory("mem1", "Garage", {remote("r1", "100", {button("b1", 1, 1)})}, isoAt(-600)),
+        memory("mem2", "Gate", {remote("r2", "200", {button("b2", 1, 1)})}, isoAt(-600)),
+    };
+    runTask(sync->syncAll());
+    const qint64 mem2 = sql(QStringLiteral("SELECT id FROM memory WHERE server_document_id = 'mem2'"));
+    renameMemory(mem2, QStringLiteral("Gate here"));
+
+    // Both change on the server; mem1's remote lists a new button before
+    // the known one.
+    cloud.state().memories[0] =
+        changed(memory("mem1", "Garage 2", {remote("r1", "100", {button("b9", 2, 3), button("b1", 1, 1)})}, isoAt(-60)),
+                {{"isBlocked", true}, {"address", "Via Nuova 1"}});
+    cloud.state().memories[1] = memory("mem2", "Gate 2", {}, isoAt(-60));
+    runTask(sync->syncAll());
+
+    EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || address || '|' || is_blocked FROM memory ORDER BY id"))
+                  .join(u',')
+                  .toStdString(),
+              "Garage 2|Via Nuova 1|1,Gate here|Via Po 2|0");
+    EXPECT_EQ(column(QStringLiteral("SELECT b.\"order\" || ':' || b.channel FROM remote_button b JOIN memory m ON "
+                                    "m.id = b.memory WHERE m.server_document_id = 'mem1' ORDER BY b.\"order\"")),
+              (QStringList{"1:1", "2:3"}))
+        << "a new button listed before a known one is kept";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory_remote_relation WHERE memory = %1").arg(mem2)), 1)
+        << "a memory waiting for upload keeps its links";
+}
+
+TEST_F(SyncServiceTest, AServerThatNeverEndsItsListFailsThePullAfterABoundedNumberOfPages)
+{
+    struct Case {
+        const char *name;
+        bool emptyPages;
+        int expectedPages;
+    };
+    for (const Case &c : {Case{"full pages past the total", false, 3}, Case{"empty pages", true, 2}}) {
+        SCOPED_TRACE(c.name);
+        cloud.clearRequests();
+        cloud.addRoute("GET", "/remotes", [c](const CloudRequest &request) {
+            const int page = request.queryValue(QStringLiteral("offset")).toInt();
+            QJsonArray data;
+            if (!c.emptyPages)
+                data.append(remote(QStringLiteral("r%1").arg(page), QString::number(100 + page), {}));
+            return CloudResponse::json(QJsonObject{
+                {"data", data},
+                {"pagination", QJsonObject{{"total", 2}, {"limit", 1}, {"offset", page}, {"isLastPage", false}}}});
+        });
+        EXPECT_THROW(runTask(sync->syncAll()), UnknownFailure);
+        EXPECT_EQ(cloud.requestsTo("GET", "/remotes").size(), c.expectedPages);
+        EXPECT_TRUE(cloud.requestsTo("GET", "/control-board-models").isEmpty()) << "the later kinds do not run";
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 0);
+    }
+}
+
+// ---- uploads
+
+TEST_F(SyncServiceTest, RemotesSentInsideAMemoryKeepTheServerIdsAndArePulledBackWithoutCopies)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    const qint64 id = saveMemory("Local", {"300", "400"});
+
+    runTask(sync->syncAll());
+    ASSERT_EQ(cloud.state().memories.size(), 1);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote WHERE server_document_id IS NULL")), 0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote_button WHERE server_document_id IS NULL")), 0);
+
+    // The memory comes back with the next pull: same remotes, same buttons.
+    runTask(sync->syncAll());
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 2);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote_button")), 2);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory_remote_relation WHERE memory = %1").arg(id)), 2);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory")), 1);
+}
+
+TEST_F(SyncServiceTest, RemotesAddedToAnUploadedMemoryReachTheCloud)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    const qint64 id = saveMemory("Local", {"300"});
+    runTask(sync->syncAll());
+
+    Memory edited = runTask(memories().findOne(id));
+    Remote added;
+    added.name = QStringLiteral("R 500");
+    added.code = QStringLiteral("500");
+    added.counter = QStringLiteral("1");
+    added.remoteButtons = QList<RemoteButton>();
+    edited.remotes->append(added);
+    runTask(memories().update(edited));
+    runTask(sync->syncAll());
+
+    const QString documentId = cloud.state().memories[0]["documentId"].toString();
+    const CloudRequest put = cloud.requestsTo("PUT", "/memories/" + documentId).value(0);
+    EXPECT_EQ(put.json()["remotes"].toArray().size(), 2);
+    EXPECT_EQ(cloud.state().memories[0]["remotes"].toArray().size(), 2);
+    runTask(sync->syncAll());
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory_remote_relation WHERE memory = %1").arg(id)), 2)
+        << "the pull that follows does not unlink it";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 2);
+}
+
+TEST_F(SyncServiceTest, RowsOfAnotherLocalUserAreNeverSent)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    const qint64 other = runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(
+        changed(jsonObject(test::kUserJson), {{"documentId", "u4"}, {"email", "bob@example.com"}}))));
+    saveMemory("Mine", {});
+    saveMemory("Bob's", {}, other);
+    // The cloud lists only the signed-in account's memories.
+    cloud.state().memories = {changed(memory("mem9", "Bob's on the cloud", {}, isoAt(-60)),
+                                      {{"user", changed(jsonObject(test::kUserJson), {{"documentId", "u4"}})}})};
+
+    runTask(sync->syncAll());
+    ASSERT_EQ(cloud.requestsTo("POST", "/memories").size(), 1);
+    EXPECT_EQ(cloud.requestsTo("POST", "/memories")[0].json()["name"].toString(), QStringLiteral("Mine"));
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM memory ORDER BY id")),
+              (QStringList{"Mine:0", "Bob's:1"}));
+    EXPECT_TRUE(cloud.requestsTo("GET", "/memories/mem9").isEmpty());
+}
+
+TEST_F(SyncServiceTest, AnEditMadeWhileItsRowIsUploadedStaysMarkedAndGoesWithTheNextRun)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    const qint64 id = saveMemory("Before", {});
+    // The server answers only after the user renamed the memory.
+    cloud.addAsyncRoute("POST", "/memories", [this, id](CloudRequest request) -> QCoro::Task<CloudResponse> {
+        Memory edited = co_await memories().findOne(id);
+        edited.name = QStringLiteral("During");
+        co_await memories().update(edited, true);
+        const QJsonObject body = request.json().toObject();
+        QJsonObject created = changed(memory("doc-77", body["name"].toString(), {}, isoAt(0)), {{"id", 77}});
+        cloud.state().memories.append(created);
+        co_return CloudResponse::json(created, 201);
+    });
+
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export || ':' || server_document_id FROM memory")),
+              QStringList{"During:1:doc-77"});
+
+    runTask(sync->syncAll());
+    const CloudRequest put = cloud.requestsTo("PUT", "/memories/doc-77").value(0);
+    EXPECT_EQ(put.json()["name"].toString(), QStringLiteral("During"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM memory")), 0);
+}
+
+// ---- the periodic worker
+
+// Timers moved by hand: periodic ticks and one-shots fire in time order.
+class FakeClock final : public WorkerClock {
+public:
+    void startPeriodic(std::chrono::milliseconds period, std::function<void()> tick) override
+    {
+        m_period = period.count();
+        m_nextTick = now + m_period;
+        m_tick = std::move(tick);
+    }
+    void stopPeriodic() override { m_tick = {}; }
+    bool isPeriodicRunning() const override { return bool(m_tick); }
+    void singleShot(std::chrono::milliseconds delay, std::function<void()> done) override
+    {
+        m_shots.push_back({now + delay.count(), std::move(done)});
+    }
+
+    // Moves the time on, firing what falls due and letting each run settle.
+    void advance(std::chrono::milliseconds by)
+    {
+        const qint64 until = now + by.count();
+        for (;;) {
+            qint64 next = until + 1;
+            if (m_tick && m_nextTick <= until)
+                next = m_nextTick;
+            auto shot = std::min_element(m_shots.begin(), m_shots.end(),
+                                         [](const Shot &a, const Shot &b) { return a.at < b.at; });
+            if (shot != m_shots.end() && shot->at <= until && shot->at < next)
+                next = shot->at;
+            if (next > until)
+                break;
+            now = next;
+            if (shot != m_shots.end() && shot->at == next) {
+                std::function<void()> done = std::move(shot->done);
+                m_shots.erase(shot);
+                done();
+            } else {
+                m_nextTick += m_period;
+                m_tick();
+            }
+            settle();
+        }
+        now = until;
+    }
+    // Lets the runs end and the desktop answer the notification calls.
+    void settle() const
+    {
+        EXPECT_TRUE(test::waitUntil([this] { return !worker || worker->runsUnderWay() == 0; }));
+        QTest::qWait(100);
+    }
+
+    const SyncWorker *worker = nullptr;
+
+    qint64 now = 0;
+
+private:
+    struct Shot {
+        qint64 at;
+        std::function<void()> done;
+    };
+    qint64 m_period = 0;
+    qint64 m_nextTick = 0;
+    std::function<void()> m_tick;
+    std::vector<Shot> m_shots;
+};
+
+class SyncWorkerTest : public SyncServiceTest {
+protected:
+    void SetUp() override
+    {
+        SyncServiceTest::SetUp();
+        ASSERT_TRUE(notifications.isRegistered());
+        plugin = std::make_shared<DbusNotificationPlugin>();
+        ASSERT_TRUE(runTask(plugin->initialize(notificationSettings())));
+        worker = std::make_unique<SyncWorker>(SyncWorker::Dependencies{
+            [this] { return sync.get(); }, [this] { return signedIn; }, connectivity, QString(), clock});
+        clock->worker = worker.get();
+        runTask(worker->initialize(plugin));
+        runTask(worker->startPeriodicSync());
+    }
+    void TearDown() override
+    {
+        clock->worker = nullptr;
+        worker.reset();
+        SyncServiceTest::TearDown();
+    }
+
+    // Bodies shown so far, then "closed" for each withdrawal, in order.
+    QStringList notified() const
+    {
+        QStringList events;
+        for (const auto &shown : notifications.shown)
+            events.append(shown.body);
+        events.append(QStringLiteral("closed x%1").arg(notifications.closed.size()));
+        return events;
+    }
+    static QString text(const char *key)
+    {
+        return kelvora::tr(QLatin1String("notifications.sync.") + QLatin1String(key));
+    }
+
+    test::FakeNotificationServer notifications;
+    std::shared_ptr<DbusNotificationPlugin> plugin;
+    std::shared_ptr<test::FakeConnectivitySource> connectivity = std::make_shared<test::FakeConnectivitySource>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::unique_ptr<SyncWorker> worker;
+    bool signedIn = true;
+};
+
+TEST_F(SyncWorkerTest, TheFirstRunComesOnePeriodAfterTheStartAndThenEveryPeriod)
+{
+    signIn(false);
+    clock->advance(std::chrono::seconds(599));
+    EXPECT_TRUE(cloud.requests().isEmpty());
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(cloud.requestsTo("GET", "/memory-types").size(), 1);
+    EXPECT_TRUE(worker->lastSyncTime().isValid());
+    clock->advance(std::chrono::seconds(600));
+    EXPECT_EQ(cloud.requestsTo("GET", "/memory-types").size(), 2);
+
+    // Restarting counts the period from the restart; stopping ends the ticks.
+    clock->advance(std::chrono::seconds(300));
+    runTask(worker->startPeriodicSync());
+    clock->advance(std::chrono::seconds(599));
+    EXPECT_EQ(cloud.requestsTo("GET", "/memory-types").size(), 2);
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(cloud.requestsTo("GET", "/memory-types").size(), 3);
+    worker->stopPeriodicSync();
+    worker->stopPeriodicSync();
+    EXPECT_FALSE(worker->isPeriodicRunning());
+    clock->advance(std::chrono::seconds(1200));
+    EXPECT_EQ(cloud.requestsTo("GET", "/memory-types").size(), 3);
+    EXPECT_TRUE(notifications.shown.isEmpty()) << "in the foreground nothing is shown";
+}
+
+TEST_F(SyncWorkerTest, NotificationsTellABackgroundRunHowItEnded)
+{
+    struct Case {
+        const char *name;
+        bool background;
+        bool online;
+        bool fails;
+        QStringList afterRun;     // right after the run
+        QStringList afterSeconds; // three seconds later
+    };
+    const QList<Case> cases{
+        {"foreground success", false, true, false, {"closed x0"}, {"closed x0"}},
+        {"foreground failure", false, true, true, {"closed x0"}, {"closed x0"}},
+        {"background success",
+         true,
+         true,
+         false,
+         {text("in_progress"), text("completed"), "closed x0"},
+         {text("in_progress"), text("completed"), "closed x1"}},
+        {"background failure",
+         true,
+         true,
+         true,
+         {text("in_progress"), text("error"), "closed x0"},
+         {text("in_progress"), text("error"), "closed x1"}},
+        {"background offline",
+         true,
+         false,
+         false,
+         {text("in_progress"), "closed x0"},
+         {text("in_progress"), "closed x0"}},
+    };
+    signIn(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notifications.shown.clear();
+        notifications.closed.clear();
+        cloud.clearRequests();
+        worker->onAppLifecycleChanged(AppLifecycleState::resumed);
+        clock->settle();
+        notifications.closed.clear();
+        worker->onAppLifecycleChanged(c.background ? AppLifecycleState::paused : AppLifecycleState::resumed);
+        connectivity->kinds =
+            c.online ? QList<ConnectionKind>{ConnectionKind::wifi} : QList<ConnectionKind>{ConnectionKind::none};
+        if (c.fails)
+            cloud.setFault("GET", "/memory-types", {.status = 500});
+        runTask(worker->startPeriodicSync());
+        clock->advance(SyncWorker::period);
+        EXPECT_EQ(notified(), c.afterRun);
+        clock->advance(SyncWorker::notificationLifetime);
+        EXPECT_EQ(notified(), c.afterSeconds);
+        EXPECT_EQ(cloud.requestsTo("GET", "/memory-types").isEmpty(), !c.online);
+        cloud.clearFaults();
+    }
+    // Back in the foreground: what the offline run left is withdrawn.
+    worker->onAppLifecycleChanged(AppLifecycleState::resumed);
+    clock->settle();
+    EXPECT_EQ(notifications.closed.size(), 1);
+}
+
+TEST_F(SyncWorkerTest, ReturningWithinThreeSecondsWithdrawsAtOnceAndTheTimerLaterNothing)
+{
+    signIn(false);
+    worker->onAppLifecycleChanged(AppLifecycleState::hidden);
+    clock->advance(SyncWorker::period);
+    ASSERT_EQ(notifications.shown.size(), 2);
+    worker->onAppLifecycleChanged(AppLifecycleState::resumed);
+    clock->settle();
+    EXPECT_EQ(notifications.closed.size(), 1);
+    clock->advance(SyncWorker::notificationLifetime);
+    EXPECT_EQ(notifications.closed.size(), 1);
+}
+
+TEST_F(SyncWorkerTest, WithoutASignedInUserATickDoesNothing)
+{
+    signedIn = false;
+    worker->onAppLifecycleChanged(AppLifecycleState::paused);
+    clock->advance(SyncWorker::period);
+    EXPECT_TRUE(cloud.requests().isEmpty());
+    EXPECT_TRUE(notifications.shown.isEmpty());
+    EXPECT_EQ(connectivity->checks, 0);
+    EXPECT_FALSE(runTask(worker->performSync()));
+}
+
+TEST_F(SyncWorkerTest, ATickDuringTheScreensRunJoinsIt)
+{
+    signIn(false);
+    cloud.setFault("GET", "/memory-types", {.delay = std::chrono::milliseconds(300)});
+    QCoro::Task<> screenRun = sync->syncAll();
+    EXPECT_TRUE(sync->isRunning());
+    EXPECT_TRUE(runTask(worker->performSync()));
+    runTask(std::move(screenRun));
+    EXPECT_EQ(cloud.requestsTo("GET", "/memory-types").size(), 1);
+}
+
+} // namespace
+} // namespace kelvora
