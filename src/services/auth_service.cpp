@@ -32,9 +32,11 @@ namespace {
 const QString refreshPath = QStringLiteral("/token/refresh");
 
 // The signed-in user's local row id (the user service's findMe).
-QCoro::Task<qint64> findMeId()
+QCoro::Task<qint64> findMeId(std::shared_ptr<AppService> app)
 {
-    auto call1 = UserOfflineRepository().findMe();
+    auto call0 = app->getCurrentUserEmail();
+    const std::optional<QString> email = co_await std::move(call0);
+    auto call1 = UserOfflineRepository().findMe(email);
     const UserDbDTO user = co_await std::move(call1);
     co_return user.id();
 }
@@ -159,7 +161,7 @@ QCoro::Task<> AuthService::checkInitialAuthStatus()
             co_return;
         }
         m_client->setBearerToken(*token);
-        const qint64 userId = co_await findMeId();
+        const qint64 userId = co_await findMeId(m_app);
         auto call4 = AppCrashlytics::instance().setUserIdentifier(QString::number(userId));
         co_await std::move(call4);
         publish(AuthenticationStatus::authenticated);

@@ -153,7 +153,7 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionTheUserAndTheProperties)
     EXPECT_EQ(runTask(serviceLocator().get<AppService>().getAppProperties()), properties);
 
     // The answer's user is now the local signed-in user.
-    const UserDbDTO me = runTask(UserOfflineRepository().findMe());
+    const UserDbDTO me = runTask(UserOfflineRepository().findMe(kEmail));
     EXPECT_EQ(me.email(), kEmail);
     EXPECT_EQ(me.firstname(), "Ada");
 
@@ -173,7 +173,7 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionTheUserAndTheProperties)
         EXPECT_EQ(stored("PROPERTIES"), QStringLiteral("{}"));
     }
     EXPECT_EQ(localUsers(), 1);
-    EXPECT_EQ(runTask(UserOfflineRepository().findMe()).id(), me.id());
+    EXPECT_EQ(runTask(UserOfflineRepository().findMe(kEmail)).id(), me.id());
 }
 
 TEST_F(AuthServiceTest, FailedSignInLeavesNoTokensAndReachesTheCaller)

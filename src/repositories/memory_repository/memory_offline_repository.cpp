@@ -1,6 +1,7 @@
 #include "repositories/memory_repository/memory_offline_repository.h"
 
 #include "core/database/daos/memory_dao.h"
+#include "core/database/tables/row_records.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "repositories/offline_database.h"
 
@@ -71,7 +72,8 @@ void MemoryOfflineRepository::linkRemotes(AppDatabase &db, qint64 memoryId, cons
     db.memoryDao().insertRemotes(memoryId, remoteIds);
 }
 
-void MemoryOfflineRepository::updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId, const QString &documentId)
+void MemoryOfflineRepository::updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId,
+                                                   const QString &documentId)
 {
     db.memoryDao().updateServerMetadata(id, serverId, documentId);
 }
@@ -89,7 +91,7 @@ bool MemoryOfflineRepository::existsFromServer(AppDatabase &db, const QString &d
 qint64 MemoryOfflineRepository::createFromServer(AppDatabase &db, const MemoryApiDTO &record, qint64 memoryTypeId,
                                                  qint64 userId)
 {
-    MemoryCompanion row = record.toDb();
+    MemoryCompanion row = toRow(record);
     row.memoryType = memoryTypeId;
     row.user = userId;
     return db.memoryDao().insertFromServer(row);
@@ -100,8 +102,9 @@ qint64 MemoryOfflineRepository::updateFromServer(AppDatabase &db, const MemoryAp
     const QString documentId = record.fields().documentId;
     const auto found = db.memoryDao().findOneBy("server_document_id", documentId);
     if (!found)
-        throw DbNotFoundFailure(QStringLiteral("Memory with documentId %1 not found in local database.").arg(documentId));
-    MemoryCompanion row = record.toDb();
+        throw DbNotFoundFailure(
+            QStringLiteral("Memory with documentId %1 not found in local database.").arg(documentId));
+    MemoryCompanion row = toRow(record);
     row.id = found->id;
     row.memoryType = memoryTypeId;
     return db.memoryDao().updateFromServer(row);
@@ -171,6 +174,21 @@ QCoro::Task<std::optional<QDateTime>> MemoryOfflineRepository::getLastSyncDate()
 QCoro::Task<> MemoryOfflineRepository::updateServerSyncDate() const
 {
     return onAppDatabase([](AppDatabase &db) { db.memoryDao().updateServerSyncDate(storeNow()); });
+}
+
+MemoryCompanion MemoryOfflineRepository::toRow(const MemoryApiDTO &record)
+{
+    const auto &f = record.fields();
+    MemoryCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.createdAtServer = f.createdAt;
+    row.updatedAtServer = f.updatedAt;
+    row.name = f.name;
+    if (f.address)
+        row.address = f.address;
+    row.isBlocked = f.isBlocked;
+    return row;
 }
 
 } // namespace kelvora

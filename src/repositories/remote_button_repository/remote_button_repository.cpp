@@ -1,6 +1,7 @@
 #include "repositories/remote_button_repository/remote_button_repository.h"
 
 #include "core/database/daos/remote_button_dao.h"
+#include "core/database/tables/row_records.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "repositories/offline_database.h"
 
@@ -32,7 +33,7 @@ void RemoteButtonRepository::deleteAllByRemoteAndMemory(AppDatabase &db, qint64 
 qint64 RemoteButtonRepository::createFromServer(AppDatabase &db, const RemoteButtonApiDTO &record, qint64 remoteId,
                                                 qint64 memoryId)
 {
-    RemoteButtonCompanion row = record.toDb();
+    RemoteButtonCompanion row = toRow(record);
     row.remote = std::optional(remoteId);
     row.memory = std::optional(memoryId);
     return db.remoteButtonDao().insertFromServer(row);
@@ -58,7 +59,8 @@ QCoro::Task<> RemoteButtonRepository::deleteAllByRemoteAndMemory(qint64 remoteId
     return onAppDatabase([=](AppDatabase &db) { deleteAllByRemoteAndMemory(db, remoteId, memoryId); });
 }
 
-QCoro::Task<qint64> RemoteButtonRepository::createFromServer(RemoteButtonApiDTO record, qint64 remoteId, qint64 memoryId)
+QCoro::Task<qint64> RemoteButtonRepository::createFromServer(RemoteButtonApiDTO record, qint64 remoteId,
+                                                             qint64 memoryId)
 {
     return onAppDatabase([=](AppDatabase &db) { return createFromServer(db, record, remoteId, memoryId); });
 }
@@ -66,6 +68,19 @@ QCoro::Task<qint64> RemoteButtonRepository::createFromServer(RemoteButtonApiDTO 
 QCoro::Task<bool> RemoteButtonRepository::existsFromServer(QString documentId)
 {
     return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+}
+
+RemoteButtonCompanion RemoteButtonRepository::toRow(const RemoteButtonApiDTO &record)
+{
+    const auto &f = record.fields();
+    RemoteButtonCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.createdAtServer = f.createdAt;
+    row.updatedAtServer = f.updatedAt;
+    row.order = qint64(f.order);
+    row.channel = qint64(f.channel);
+    return row;
 }
 
 } // namespace kelvora

@@ -1,6 +1,8 @@
 #include "repositories/remote_repository/remote_offline_repository.h"
 
 #include "core/database/daos/remote_dao.h"
+#include "core/database/tables/row_records.h"
+#include "core/enums/enum_text.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "repositories/offline_database.h"
 
@@ -67,7 +69,7 @@ bool RemoteOfflineRepository::existsFromServer(AppDatabase &db, const QString &d
 
 qint64 RemoteOfflineRepository::createFromServer(AppDatabase &db, const RemoteApiDTO &record)
 {
-    return db.remoteDao().insertFromServer(record.toDb());
+    return db.remoteDao().insertFromServer(toRow(record));
 }
 
 qint64 RemoteOfflineRepository::updateFromServer(AppDatabase &db, const RemoteApiDTO &record)
@@ -75,8 +77,9 @@ qint64 RemoteOfflineRepository::updateFromServer(AppDatabase &db, const RemoteAp
     const QString documentId = record.fields().documentId;
     const auto found = db.remoteDao().findOneBy("server_document_id", documentId);
     if (!found)
-        throw DbNotFoundFailure(QStringLiteral("Remote with documentId %1 not found in local database.").arg(documentId));
-    RemoteCompanion row = record.toDb();
+        throw DbNotFoundFailure(
+            QStringLiteral("Remote with documentId %1 not found in local database.").arg(documentId));
+    RemoteCompanion row = toRow(record);
     row.id = found->id;
     return db.remoteDao().updateFromServer(row);
 }
@@ -134,6 +137,21 @@ QCoro::Task<std::optional<QDateTime>> RemoteOfflineRepository::getLastSyncDate()
 QCoro::Task<> RemoteOfflineRepository::updateServerSyncDate() const
 {
     return onAppDatabase([](AppDatabase &db) { db.remoteDao().updateServerSyncDate(storeNow()); });
+}
+
+RemoteCompanion RemoteOfflineRepository::toRow(const RemoteApiDTO &record)
+{
+    const auto &f = record.fields();
+    RemoteCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.createdAtServer = f.createdAt;
+    row.updatedAtServer = f.updatedAt;
+    row.name = f.name;
+    row.code = f.code;
+    row.counter = f.counter;
+    row.type = enumValue(f.type);
+    return row;
 }
 
 } // namespace kelvora

@@ -1,8 +1,7 @@
-#include "core/utils/bluetooth/ble_utils.h"
+#include "services/bluetooth/ble_utils.h"
 
 #include <memory>
 
-#include "core/di/service_locator.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/utils/async.h"
 #include "core/utils/async_queue.h"
@@ -52,11 +51,12 @@ QCoro::Task<QByteArray> sendAndTakeAck(std::shared_ptr<AckExchange> exchange, QB
 }
 } // namespace
 
-QCoro::Task<> BleUtils::writeNotifySemaphore(Operation operation, BluetoothCharacteristicType type, QString deviceId,
+QCoro::Task<> BleUtils::writeNotifySemaphore(std::shared_ptr<BluetoothService> service, Operation operation,
+                                             BluetoothCharacteristicType type, QString deviceId,
                                              std::chrono::milliseconds ackTimeout)
 {
     auto exchange = std::make_shared<AckExchange>();
-    exchange->service = serviceLocator().getShared<BluetoothService>();
+    exchange->service = std::move(service);
     exchange->deviceId = deviceId;
     exchange->type = type;
     exchange->ackTimeout = BleTiming::timeout(ackTimeout);

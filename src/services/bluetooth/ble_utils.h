@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -10,6 +11,8 @@
 #include "core/enums/bluetooth_characteristic_type.h"
 
 namespace kelvora {
+
+class BluetoothService;
 
 class BleUtils final {
 public:
@@ -22,7 +25,8 @@ public:
     // Runs a many-message exchange on an open connection: subscribes to the
     // characteristic, and each send writes and takes the next notification
     // as the acknowledgement. Always unsubscribes, keeping the connection.
-    static QCoro::Task<> writeNotifySemaphore(Operation operation, BluetoothCharacteristicType type, QString deviceId,
+    static QCoro::Task<> writeNotifySemaphore(std::shared_ptr<BluetoothService> service, Operation operation,
+                                              BluetoothCharacteristicType type, QString deviceId,
                                               std::chrono::milliseconds ackTimeout = defaultAckTimeout);
 };
 

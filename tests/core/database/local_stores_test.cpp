@@ -219,26 +219,27 @@ TEST_F(LocalStoresTest, SignedInUserLookupAndDeletion)
     signIn(std::nullopt);
     const UserOfflineRepository users;
     try {
-        runTask(users.findMe());
+        runTask(users.findMe(std::nullopt));
         ADD_FAILURE() << "expected a storage failure";
     } catch (const StorageNotFoundFailure &failure) {
         EXPECT_EQ(failure.message(), QStringLiteral("No current user email found in local storage."));
     }
-    EXPECT_THROW(runTask(ControlBoardEntryOfflineRepository().create({"X", "Y", "B1", "", ""})), StorageNotFoundFailure);
+    EXPECT_THROW(runTask(ControlBoardEntryOfflineRepository().create({"X", "Y", "B1", "", ""}, std::nullopt)),
+                 StorageNotFoundFailure);
     EXPECT_EQ(count("control_board_entry"), 0);
 
-    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("gone@x.io")));
-    expectNotFound([&] { runTask(users.findMe()); }, QStringLiteral("No user found in local database"));
-    expectNotFound([&] { runTask(users.deleteMe()); }, QStringLiteral("No user found in local database"));
+    const QString gone = QStringLiteral("gone@x.io");
+    expectNotFound([&] { runTask(users.findMe(gone)); }, QStringLiteral("No user found in local database"));
+    expectNotFound([&] { runTask(users.deleteMe(gone)); }, QStringLiteral("No user found in local database"));
     EXPECT_EQ(count("user"), 2) << "a failed look-up deletes nothing";
 
     EXPECT_TRUE(runTask(users.exists(QStringLiteral("a@x.io"))));
     EXPECT_FALSE(runTask(users.exists(QStringLiteral("A@x.io"))));
-    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("a@x.io")));
-    const UserDbDTO me = runTask(users.findMe());
+    const QString mine = QStringLiteral("a@x.io");
+    const UserDbDTO me = runTask(users.findMe(mine));
     EXPECT_EQ(me.email(), QStringLiteral("a@x.io"));
     EXPECT_EQ(me.role(), Role::technician);
-    runTask(users.deleteMe()); // a user with nothing of its own: the row alone goes
+    runTask(users.deleteMe(mine)); // a user with nothing of its own: the row alone goes
     EXPECT_EQ(count("user"), 1);
     EXPECT_FALSE(runTask(users.exists(QStringLiteral("a@x.io"))));
 }

@@ -8,6 +8,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/config/env.h"
+#include "core/localization/localization_layer.h"
+#include "core/localization/translation_cache_service.h"
+#include "core/localization/translations.h"
+#include "core/localization/translations_loader.h"
+#include "core/platform/preferences_store.h"
 #include "core/presentation/base/base_loading_screen.h"
 #include "core/presentation/base/base_primary_screen.h"
 #include "core/presentation/base/base_secondary_screen.h"
@@ -16,8 +22,6 @@
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_primary_app_bar.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
-#include "core/presentation/widgets/custom_menu.h"
-#include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/breadcrumb.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/control_board_card.h"
@@ -28,6 +32,7 @@
 #include "core/presentation/widgets/custom_dropdown_field.h"
 #include "core/presentation/widgets/custom_elevated_button.h"
 #include "core/presentation/widgets/custom_fab.h"
+#include "core/presentation/widgets/custom_menu.h"
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/custom_slider.h"
 #include "core/presentation/widgets/custom_small_button.h"
@@ -38,6 +43,7 @@
 #include "core/presentation/widgets/labeled_text_field.h"
 #include "core/presentation/widgets/paged_list_view.h"
 #include "core/presentation/widgets/paging_controller.h"
+#include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/popup_menu.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/search_field.h"
@@ -47,13 +53,8 @@
 #include "core/presentation/widgets/text_controller.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/presentation/widgets/validators.h"
-#include "core/config/env.h"
-#include "core/localization/localization_layer.h"
-#include "core/localization/translation_cache_service.h"
-#include "core/localization/translations.h"
-#include "core/localization/translations_loader.h"
-#include "core/platform/preferences_store.h"
 #include "core/theme/text_styles.h"
+#include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "services/locale_service.h"
 #include "support/cloud_double.h"
@@ -355,7 +356,8 @@ TEST_F(KitGalleryTest, LanguageScreenRendersToPicture)
     ASSERT_TRUE(test::waitUntil([&] { return layer.isLoaded(); }));
 
     auto online = std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::wifi});
-    render({{QStringLiteral("locale_screen"), [online](QWidget *parent) { return new LocaleScreen(online, parent); },
+    render({{QStringLiteral("locale_screen"),
+             [online, locales](QWidget *parent) { return new LocaleScreen(new LocaleCubit(locales, online), parent); },
              600}});
     Env::clear();
 }
