@@ -5,7 +5,7 @@
 
 #include "core/config/env.h"
 #include "core/database/app_database.h"
-#include "core/di/injection.h"
+#include "app/injection.h"
 #include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
