@@ -62,10 +62,17 @@ void decodeFrame(const QByteArray &bytes)
 void decodeStatusAndPassword(const QByteArray &bytes)
 {
     const MemoryCodec codec;
-    const int size = codec.parseSize(bytes);
-    if (size != 0 && size != 30 && size != 120 && size != 250 && size != 1000)
-        std::abort();
-    codec.isV6Plus(bytes);
+    try {
+        const int size = codec.parseSize(bytes);
+        if (size != 0 && size != 30 && size != 120 && size != 250 && size != 1000)
+            std::abort();
+        codec.isV6Plus(bytes);
+        if (bytes.size() < 3)
+            std::abort();
+    } catch (const InvalidRemoteDataFailure &) {
+        if (bytes.size() >= 3)
+            std::abort();
+    }
     const Eeprom eeprom(bytes);
     if (eeprom.isBoardConnected() && eeprom.isSMConnected())
         std::abort();
@@ -76,7 +83,14 @@ void decodeStatusAndPassword(const QByteArray &bytes)
     QList<QByteArray> records;
     for (qsizetype at = 0; at < bytes.size(); at += MemorySlotRecord::size)
         records.append(bytes.mid(at, MemorySlotRecord::size));
-    codec.isEmpty(records);
+    try {
+        codec.isEmpty(records);
+        if (bytes.size() % MemorySlotRecord::size != 0)
+            std::abort();
+    } catch (const InvalidRemoteDataFailure &) {
+        if (bytes.size() % MemorySlotRecord::size == 0)
+            std::abort();
+    }
 }
 
 void decodeFirmware(const QByteArray &bytes)

@@ -21,7 +21,18 @@ using Property = BluetoothCharacteristicProperty;
 // std::function inside a co_await expression twice.
 template <class T> using Operation = std::function<QCoro::Task<T>()>;
 
-void checkProperty(BluetoothCharacteristicType type, Property needed, const QString &operation)
+QString serviceUuidOf(BluetoothCharacteristicType type)
+{
+    return bluetoothServiceUuid(bluetoothCharacteristic(type).service);
+}
+
+QString uuidOf(BluetoothCharacteristicType type)
+{
+    return bluetoothCharacteristic(type).uuid;
+}
+} // namespace
+
+void BluetoothService::checkProperty(BluetoothCharacteristicType type, Property needed, const QString &operation)
 {
     const BluetoothCharacteristic &characteristic = bluetoothCharacteristic(type);
     if (characteristic.supports(needed))
@@ -34,12 +45,6 @@ void checkProperty(BluetoothCharacteristicType type, Property needed, const QStr
                        "Supported properties: %4")
             .arg(operation, characteristic.uuid, bluetoothPropertyName(needed), names.join(QStringLiteral(", "))));
 }
-
-QString serviceUuidOf(BluetoothCharacteristicType type)
-{
-    return bluetoothServiceUuid(bluetoothCharacteristic(type).service);
-}
-} // namespace
 
 QCoro::Task<std::shared_ptr<BluetoothService>> BluetoothService::initialize(BuildVariant variant)
 {
@@ -54,11 +59,7 @@ QCoro::Task<std::shared_ptr<BluetoothService>> BluetoothService::initialize(Buil
     co_return std::make_shared<BluetoothService>(std::move(strategy));
 }
 
-BluetoothService::BluetoothService(std::shared_ptr<BluetoothStrategy> strategy) : m_strategy(std::move(strategy))
-{
-    QObject::connect(m_strategy.get(), &BluetoothStrategy::deviceDisconnected, this,
-                     [this](const QString &deviceId) { m_links.dropped(deviceId); });
-}
+BluetoothService::BluetoothService(std::shared_ptr<BluetoothStrategy> strategy) : m_strategy(std::move(strategy)) {}
 
 BluetoothService::~BluetoothService() = default;
 
@@ -99,9 +100,25 @@ QCoro::Task<> BluetoothService::stopScan()
 
 QCoro::Task<> BluetoothService::connect(QString deviceId)
 {
+    auto turn = co_await m_links.turn(deviceId).lock();
+    co_await connectInTurn(deviceId);
+}
+
+QCoro::Task<> BluetoothService::discoverServices(QString deviceId)
+{
+    auto turn = co_await m_links.turn(deviceId).lock();
+    co_await discoverInTurn(deviceId);
+}
+
+QCoro::Task<> BluetoothService::disconnect(QString deviceId)
+{
+    auto turn = co_await m_links.turn(deviceId).lock();
+    co_await disconnectInTurn(deviceId);
+}
+
+QCoro::Task<> BluetoothService::connectInTurn(QString deviceId)
+{
     qCDebug(lcBluetooth) << "Connecting to device" << deviceId;
-    DeviceLinks::Link &link = m_links[deviceId];
-    auto turn = co_await link.turn.lock();
     try {
         const Operation<void> operation = [this, deviceId] { return m_strategy->connect(deviceId); };
         co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("connect"));
@@ -109,13 +126,11 @@ QCoro::Task<> BluetoothService::connect(QString deviceId)
         qCWarning(lcBluetooth) << "Failed to connect to device:" << e.what();
         throw;
     }
-    ++link.users;
 }
 
-QCoro::Task<> BluetoothService::discoverServices(QString deviceId)
+QCoro::Task<> BluetoothService::discoverInTurn(QString deviceId)
 {
     qCDebug(lcBluetooth) << "Discovering services for device" << deviceId;
-    auto turn = co_await m_links[deviceId].turn.lock();
     try {
         const Operation<void> operation = [this, deviceId] { return m_strategy->discoverServices(deviceId); };
         co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("discover_services"));
@@ -125,17 +140,9 @@ QCoro::Task<> BluetoothService::discoverServices(QString deviceId)
     }
 }
 
-QCoro::Task<> BluetoothService::disconnect(QString deviceId)
+QCoro::Task<> BluetoothService::disconnectInTurn(QString deviceId)
 {
     qCDebug(lcBluetooth) << "Disconnecting from device" << deviceId;
-    DeviceLinks::Link &link = m_links[deviceId];
-    auto turn = co_await link.turn.lock();
-    if (link.users > 1) {
-        // Another operation or exchange still needs the connection.
-        --link.users;
-        co_return;
-    }
-    link.users = 0;
     try {
         const Operation<void> operation = [this, deviceId] { return m_strategy->disconnect(deviceId); };
         co_await BluetoothUtils::executeWithoutRetry<void>(operation, QStringLiteral("disconnect"));
@@ -145,118 +152,156 @@ QCoro::Task<> BluetoothService::disconnect(QString deviceId)
     }
 }
 
-QCoro::Task<> BluetoothService::openConnection(QString deviceId, std::shared_ptr<bool> connected)
+QCoro::Task<> BluetoothService::openConnection(QString deviceId)
 {
     co_await m_strategy->connect(deviceId);
-    if (!*connected) {
-        *connected = true;
-        ++m_links[deviceId].users;
-    }
     co_await m_strategy->discoverServices(deviceId);
 }
 
-QCoro::Task<> BluetoothService::releaseConnection(QString deviceId, bool held)
+QCoro::Task<QByteArray> BluetoothService::readOnce(QString deviceId, BluetoothCharacteristicType type,
+                                                   bool connectFirst)
 {
-    DeviceLinks::Link &link = m_links[deviceId];
-    if (held && link.users > 0)
-        --link.users;
-    if (link.users == 0)
-        co_await m_strategy->disconnect(deviceId);
+    if (connectFirst)
+        co_await openConnection(deviceId);
+    co_return co_await m_strategy->read(deviceId, serviceUuidOf(type), uuidOf(type));
 }
 
-QCoro::Task<QByteArray> BluetoothService::readOnce(QString deviceId, BluetoothCharacteristicType type,
-                                                   bool alreadyConnected, std::shared_ptr<bool> connected)
+QCoro::Task<> BluetoothService::writeOnce(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes,
+                                          bool connectFirst)
 {
-    if (!alreadyConnected)
-        co_await openConnection(deviceId, connected);
-    co_return co_await m_strategy->read(deviceId, serviceUuidOf(type), bluetoothCharacteristic(type).uuid);
+    if (connectFirst)
+        co_await openConnection(deviceId);
+    co_await m_strategy->write(deviceId, serviceUuidOf(type), uuidOf(type), bytes);
+}
+
+QCoro::Task<ByteStreamPtr> BluetoothService::subscribeOnce(QString deviceId, BluetoothCharacteristicType type,
+                                                           bool connectFirst)
+{
+    if (connectFirst)
+        co_await openConnection(deviceId);
+    co_return m_strategy->subscribeToNotifications(deviceId, serviceUuidOf(type), uuidOf(type));
+}
+
+QCoro::Task<QByteArray> BluetoothService::readInTurn(QString deviceId, BluetoothCharacteristicType type,
+                                                     bool connectFirst)
+{
+    qCDebug(lcBluetooth) << "Reading from characteristic" << uuidOf(type) << "on device" << deviceId;
+    try {
+        // Each attempt runs the whole of it again.
+        const Operation<QByteArray> operation = [this, deviceId, type, connectFirst] {
+            return readOnce(deviceId, type, connectFirst);
+        };
+        const QByteArray bytes =
+            co_await BluetoothUtils::executeWithRetry<QByteArray>(operation, QStringLiteral("read_characteristic"));
+        qCDebug(lcBluetooth) << "Successfully read" << bytes.size() << "bytes from characteristic";
+        co_return bytes;
+    } catch (...) {
+        qCWarning(lcBluetooth) << "Failed to read from characteristic:"
+                               << BluetoothUtils::errorText(std::current_exception());
+        throw;
+    }
 }
 
 QCoro::Task<QByteArray> BluetoothService::readCharacteristic(QString deviceId, BluetoothCharacteristicType type,
                                                              bool alreadyConnected)
 {
-    qCDebug(lcBluetooth) << "Reading from characteristic" << bluetoothCharacteristic(type).uuid << "on device"
-                         << deviceId;
     checkProperty(type, Property::read, QStringLiteral("read"));
-    auto turn = co_await m_links[deviceId].turn.lock();
-    auto connected = std::make_shared<bool>(false);
+    auto turn = co_await m_links.turn(deviceId).lock();
     QByteArray bytes;
     std::exception_ptr failure;
     try {
-        const Operation<QByteArray> operation = [this, deviceId, type, alreadyConnected, connected] {
-            return readOnce(deviceId, type, alreadyConnected, connected);
-        };
-        bytes = co_await BluetoothUtils::executeWithRetry<QByteArray>(operation, QStringLiteral("read_characteristic"));
-        qCDebug(lcBluetooth) << "Successfully read" << bytes.size() << "bytes from characteristic";
+        bytes = co_await readInTurn(deviceId, type, !alreadyConnected);
     } catch (...) {
         failure = std::current_exception();
-        qCWarning(lcBluetooth) << "Failed to read from characteristic:" << BluetoothUtils::errorText(failure);
     }
     if (!alreadyConnected)
-        co_await releaseConnection(deviceId, *connected);
+        co_await m_strategy->disconnect(deviceId);
     if (failure)
         std::rethrow_exception(failure);
     co_return bytes;
 }
 
-QCoro::Task<> BluetoothService::writeOnce(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes,
-                                          bool alreadyConnected, std::shared_ptr<bool> connected)
+QCoro::Task<> BluetoothService::writeInTurn(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes,
+                                            bool connectFirst, bool retried)
 {
-    if (!alreadyConnected)
-        co_await openConnection(deviceId, connected);
-    co_await m_strategy->write(deviceId, serviceUuidOf(type), bluetoothCharacteristic(type).uuid, bytes);
+    qCDebug(lcBluetooth) << "Writing to characteristic" << uuidOf(type) << "on device" << deviceId;
+    try {
+        const Operation<void> operation = [this, deviceId, type, bytes, connectFirst] {
+            return writeOnce(deviceId, type, bytes, connectFirst);
+        };
+        const QString name = QStringLiteral("write_characteristic");
+        if (retried)
+            co_await BluetoothUtils::executeWithRetry<void>(operation, name);
+        else
+            co_await BluetoothUtils::executeWithoutRetry<void>(operation, name);
+    } catch (...) {
+        qCWarning(lcBluetooth) << "Failed to write to characteristic:"
+                               << BluetoothUtils::errorText(std::current_exception());
+        throw;
+    }
 }
 
 QCoro::Task<> BluetoothService::writeCharacteristic(QString deviceId, BluetoothCharacteristicType type,
                                                     QByteArray bytes, bool alreadyConnected)
 {
-    qCDebug(lcBluetooth) << "Writing to characteristic" << bluetoothCharacteristic(type).uuid << "on device"
-                         << deviceId;
     checkProperty(type, Property::write, QStringLiteral("write"));
-    auto turn = co_await m_links[deviceId].turn.lock();
-    auto connected = std::make_shared<bool>(false);
+    auto turn = co_await m_links.turn(deviceId).lock();
     std::exception_ptr failure;
     try {
-        const Operation<void> operation = [this, deviceId, type, bytes, alreadyConnected, connected] {
-            return writeOnce(deviceId, type, bytes, alreadyConnected, connected);
-        };
-        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("write_characteristic"));
+        co_await writeInTurn(deviceId, type, bytes, !alreadyConnected);
     } catch (...) {
         failure = std::current_exception();
-        qCWarning(lcBluetooth) << "Failed to write to characteristic:" << BluetoothUtils::errorText(failure);
     }
     if (!alreadyConnected)
-        co_await releaseConnection(deviceId, *connected);
+        co_await m_strategy->disconnect(deviceId);
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<ByteStreamPtr> BluetoothService::subscribeOnce(QString deviceId, BluetoothCharacteristicType type,
-                                                           bool alreadyConnected, std::shared_ptr<bool> connected)
+QCoro::Task<ByteStreamPtr> BluetoothService::subscribeInTurn(QString deviceId, BluetoothCharacteristicType type,
+                                                             bool connectFirst)
 {
-    if (!alreadyConnected)
-        co_await openConnection(deviceId, connected);
-    co_return m_strategy->subscribeToNotifications(deviceId, serviceUuidOf(type), bluetoothCharacteristic(type).uuid);
-}
-
-QCoro::Task<ByteStreamPtr> BluetoothService::subscribeToNotifications(QString deviceId,
-                                                                      BluetoothCharacteristicType type,
-                                                                      bool alreadyConnected)
-{
-    qCDebug(lcBluetooth) << "Subscribing to notifications for characteristic" << bluetoothCharacteristic(type).uuid
-                         << "on device" << deviceId;
-    checkProperty(type, Property::notify, QStringLiteral("notify"));
-    auto turn = co_await m_links[deviceId].turn.lock();
-    auto connected = std::make_shared<bool>(false);
+    qCDebug(lcBluetooth) << "Subscribing to notifications for characteristic" << uuidOf(type) << "on device"
+                         << deviceId;
     try {
-        // The connection it opens stays with the subscription, also on failure.
-        const Operation<ByteStreamPtr> operation = [this, deviceId, type, alreadyConnected, connected] {
-            return subscribeOnce(deviceId, type, alreadyConnected, connected);
+        const Operation<ByteStreamPtr> operation = [this, deviceId, type, connectFirst] {
+            return subscribeOnce(deviceId, type, connectFirst);
         };
-        co_return co_await BluetoothUtils::executeWithRetry<ByteStreamPtr>(operation,
-                                                                           QStringLiteral("subscribe_to_notifications"));
+        co_return co_await BluetoothUtils::executeWithRetry<ByteStreamPtr>(
+            operation, QStringLiteral("subscribe_to_notifications"));
     } catch (const std::exception &e) {
         qCWarning(lcBluetooth) << "Failed to subscribe to notifications:" << e.what();
+        throw;
+    }
+}
+
+QCoro::Task<ByteStreamPtr>
+BluetoothService::subscribeToNotifications(QString deviceId, BluetoothCharacteristicType type, bool alreadyConnected)
+{
+    checkProperty(type, Property::notify, QStringLiteral("notify"));
+    auto turn = co_await m_links.turn(deviceId).lock();
+    // The connection it opens stays open, also on failure.
+    co_return co_await subscribeInTurn(deviceId, type, !alreadyConnected);
+}
+
+QCoro::Task<> BluetoothService::unsubscribeInTurn(QString deviceId, BluetoothCharacteristicType type, bool retried)
+{
+    qCDebug(lcBluetooth) << "Unsubscribing from notifications for characteristic" << uuidOf(type) << "on device"
+                         << deviceId;
+    try {
+        const QString service = serviceUuidOf(type);
+        const QString uuid = uuidOf(type);
+        const Operation<void> operation = [this, deviceId, service, uuid] {
+            return m_strategy->unsubscribeFromNotifications(deviceId, service, uuid);
+        };
+        const QString name = QStringLiteral("unsubscribe_from_notifications");
+        if (retried)
+            co_await BluetoothUtils::executeWithRetry<void>(operation, name);
+        else
+            co_await BluetoothUtils::executeWithoutRetry<void>(operation, name);
+    } catch (...) {
+        qCWarning(lcBluetooth) << "Failed to unsubscribe from notifications:"
+                               << BluetoothUtils::errorText(std::current_exception());
         throw;
     }
 }
@@ -264,27 +309,30 @@ QCoro::Task<ByteStreamPtr> BluetoothService::subscribeToNotifications(QString de
 QCoro::Task<> BluetoothService::unsubscribeFromNotifications(QString deviceId, BluetoothCharacteristicType type,
                                                              bool alreadyConnected)
 {
-    qCDebug(lcBluetooth) << "Unsubscribing from notifications for characteristic"
-                         << bluetoothCharacteristic(type).uuid << "on device" << deviceId;
     checkProperty(type, Property::notify, QStringLiteral("unsubscribe from notifications"));
-    auto turn = co_await m_links[deviceId].turn.lock();
+    auto turn = co_await m_links.turn(deviceId).lock();
     std::exception_ptr failure;
     try {
-        const QString service = serviceUuidOf(type);
-        const QString uuid = bluetoothCharacteristic(type).uuid;
-        const Operation<void> operation = [this, deviceId, service, uuid] {
-            return m_strategy->unsubscribeFromNotifications(deviceId, service, uuid);
-        };
-        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("unsubscribe_from_notifications"));
+        co_await unsubscribeInTurn(deviceId, type);
     } catch (...) {
         failure = std::current_exception();
-        qCWarning(lcBluetooth) << "Failed to unsubscribe from notifications:" << BluetoothUtils::errorText(failure);
     }
-    // Ends the hold that a subscription opened on its own connection.
     if (!alreadyConnected)
-        co_await releaseConnection(deviceId, true);
+        co_await m_strategy->disconnect(deviceId);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QCoro::Task<BluetoothExchange> BluetoothService::openExchange(QString deviceId, bool alreadyConnected)
+{
+    AsyncMutex::Guard turn = co_await m_links.turn(deviceId).lock();
+    // Made before connecting, so that a failure on the way closes the link.
+    BluetoothExchange exchange(shared_from_this(), deviceId, std::move(turn), !alreadyConnected);
+    if (!alreadyConnected) {
+        co_await connectInTurn(deviceId);
+        co_await discoverInTurn(deviceId);
+    }
+    co_return std::move(exchange);
 }
 
 QCoro::Task<> BluetoothService::cancelSubscriptionWhenDisconnected(QString deviceId,

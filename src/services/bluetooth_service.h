@@ -11,6 +11,7 @@
 #include "core/config/build_variant.h"
 #include "core/enums/bluetooth_characteristic_type.h"
 #include "core/utils/byte_stream.h"
+#include "services/bluetooth/bluetooth_exchange.h"
 #include "services/bluetooth/device_links.h"
 
 namespace kelvora {
@@ -20,8 +21,10 @@ class ScanResultStream;
 
 // Every Bluetooth LE exchange with a board goes through here. A single
 // operation connects, discovers, performs and disconnects; a longer exchange
-// connects once and passes alreadyConnected to each operation.
-class BluetoothService final : public QObject {
+// is a BluetoothExchange from openExchange, which keeps one connection and
+// always closes it. Each device takes one exchange or single operation at a
+// time: the others wait for their turn.
+class BluetoothService final : public QObject, public std::enable_shared_from_this<BluetoothService> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BluetoothService)
 public:
@@ -38,34 +41,61 @@ public:
 
     QCoro::Task<> startScan();
     QCoro::Task<> stopScan();
+    // Each a request of its own in the device's turn. A connection opened
+    // here is the caller's to close: prefer openExchange, which always does.
     QCoro::Task<> connect(QString deviceId);
     QCoro::Task<> discoverServices(QString deviceId);
     QCoro::Task<> disconnect(QString deviceId);
 
+    // Without alreadyConnected, the operation connects and discovers first and
+    // disconnects after, also when it fails, all in one turn of the device.
+    // With alreadyConnected, only the request itself, on the caller's connection.
     QCoro::Task<QByteArray> readCharacteristic(QString deviceId, BluetoothCharacteristicType type,
                                                bool alreadyConnected = false);
     QCoro::Task<> writeCharacteristic(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes,
                                       bool alreadyConnected = false);
+    // Without alreadyConnected, connects and leaves the connection open, also
+    // on failure; the next single operation on the device closes it. Listening
+    // that must not be cut (radio learning) belongs in an exchange.
     QCoro::Task<ByteStreamPtr> subscribeToNotifications(QString deviceId, BluetoothCharacteristicType type,
                                                         bool alreadyConnected = false);
+    // Without alreadyConnected, disconnects after, also when it fails.
     QCoro::Task<> unsubscribeFromNotifications(QString deviceId, BluetoothCharacteristicType type,
                                                bool alreadyConnected = false);
     // The subscription is cancelled when that device disconnects.
     QCoro::Task<> cancelSubscriptionWhenDisconnected(QString deviceId, ByteStreamSubscriptionPtr subscription);
 
-    // How many operations and exchanges hold the device's connection.
-    int connectionUsers(const QString &deviceId) const { return m_links.users(deviceId); }
+    // Waits for the device's turn and holds it until the exchange closes or is
+    // dropped (see BluetoothExchange). Connects and discovers the services,
+    // and the exchange disconnects at its end; with alreadyConnected it uses
+    // the connection the caller opened and leaves it open.
+    QCoro::Task<BluetoothExchange> openExchange(QString deviceId, bool alreadyConnected = false);
 
 private:
-    QCoro::Task<QByteArray> readOnce(QString deviceId, BluetoothCharacteristicType type, bool alreadyConnected,
-                                     std::shared_ptr<bool> connected);
-    QCoro::Task<> writeOnce(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes,
-                            bool alreadyConnected, std::shared_ptr<bool> connected);
-    QCoro::Task<ByteStreamPtr> subscribeOnce(QString deviceId, BluetoothCharacteristicType type,
-                                             bool alreadyConnected, std::shared_ptr<bool> connected);
-    QCoro::Task<> openConnection(QString deviceId, std::shared_ptr<bool> connected);
-    // Gives up one hold on the connection; the last one closes it.
-    QCoro::Task<> releaseConnection(QString deviceId, bool held);
+    friend class BluetoothExchange;
+    friend struct ExchangeRequests;
+
+    // Throws the failure for an operation the characteristic does not support.
+    static void checkProperty(BluetoothCharacteristicType type, BluetoothCharacteristicProperty needed,
+                              const QString &operation);
+
+    // The requests themselves, logged and through the retry wrapper, for a
+    // caller that holds the device's turn. connectFirst connects and discovers
+    // inside the retried operation.
+    QCoro::Task<QByteArray> readInTurn(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
+    // Unless retried, tried once: a write whose answer is an acknowledgement.
+    QCoro::Task<> writeInTurn(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes, bool connectFirst,
+                              bool retried = true);
+    QCoro::Task<ByteStreamPtr> subscribeInTurn(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
+    QCoro::Task<> unsubscribeInTurn(QString deviceId, BluetoothCharacteristicType type, bool retried = true);
+    QCoro::Task<> connectInTurn(QString deviceId);
+    QCoro::Task<> discoverInTurn(QString deviceId);
+    QCoro::Task<> disconnectInTurn(QString deviceId);
+    // One attempt of each, for the retry wrapper.
+    QCoro::Task<QByteArray> readOnce(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
+    QCoro::Task<> writeOnce(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes, bool connectFirst);
+    QCoro::Task<ByteStreamPtr> subscribeOnce(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
+    QCoro::Task<> openConnection(QString deviceId);
 
     std::shared_ptr<BluetoothStrategy> m_strategy;
     DeviceLinks m_links;

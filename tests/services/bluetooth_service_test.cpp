@@ -2,6 +2,7 @@
 
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "repositories/bluetooth_repository/strategies/platform_bluetooth_strategy.h"
+#include "services/bluetooth/bluetooth_exchange.h"
 #include "services/bluetooth_service.h"
 #include "support/run_task.h"
 #include "support/simulated_bluetooth.h"
@@ -76,10 +77,18 @@ TEST_F(BluetoothServiceTest, RefusesAnOperationTheCharacteristicDoesNotSupportBe
     for (const PropertyCase &c : cases) {
         QString message;
         switch (c.op) {
-        case Op::read: message = failureOf(service().readCharacteristic(id(), c.type)); break;
-        case Op::write: message = failureOf(service().writeCharacteristic(id(), c.type, QByteArray(1, 1))); break;
-        case Op::subscribe: message = failureOf(service().subscribeToNotifications(id(), c.type)); break;
-        case Op::unsubscribe: message = failureOf(service().unsubscribeFromNotifications(id(), c.type)); break;
+        case Op::read:
+            message = failureOf(service().readCharacteristic(id(), c.type));
+            break;
+        case Op::write:
+            message = failureOf(service().writeCharacteristic(id(), c.type, QByteArray(1, 1)));
+            break;
+        case Op::subscribe:
+            message = failureOf(service().subscribeToNotifications(id(), c.type));
+            break;
+        case Op::unsubscribe:
+            message = failureOf(service().unsubscribeFromNotifications(id(), c.type));
+            break;
         }
         EXPECT_EQ(message, QString::fromUtf8(c.message));
     }
@@ -96,7 +105,6 @@ TEST_F(BluetoothServiceTest, SingleOperationsConnectDiscoverOperateAndDisconnect
     EXPECT_EQ(board().journalText(), (QStringList{"connect", "discover", "read cbParameters", "disconnect", "connect",
                                                   "discover", "write cbPassword 6", "disconnect"}));
     EXPECT_FALSE(board().isConnected());
-    EXPECT_EQ(service().connectionUsers(id()), 0);
 }
 
 TEST_F(BluetoothServiceTest, ASingleOperationDisconnectsAlsoWhenItFails)
@@ -111,13 +119,27 @@ TEST_F(BluetoothServiceTest, ASingleOperationDisconnectsAlsoWhenItFails)
         std::vector<std::chrono::milliseconds> waits;
     };
     const Case cases[] = {
-        {"refused write", SimOp::write, SimFault::client("Write not permitted"), 1,
-         {"connect", "discover", "write cbParameters 2", "disconnect"}, "Write not permitted", {}},
-        {"connection never comes", SimOp::connect, SimFault::link("Connection timeout after 5000 ms"), 3,
-         {"connect", "connect", "connect", "disconnect"}, "Connection timeout after 5000 ms", {500ms, 1000ms}},
-        {"link lost once, then fine", SimOp::write, SimFault::link("Device disconnected"), 1,
+        {"refused write",
+         SimOp::write,
+         SimFault::client("Write not permitted"),
+         1,
+         {"connect", "discover", "write cbParameters 2", "disconnect"},
+         "Write not permitted",
+         {}},
+        {"connection never comes",
+         SimOp::connect,
+         SimFault::link("Connection timeout after 5000 ms"),
+         3,
+         {"connect", "connect", "connect", "disconnect"},
+         "Connection timeout after 5000 ms",
+         {500ms, 1000ms}},
+        {"link lost once, then fine",
+         SimOp::write,
+         SimFault::link("Device disconnected"),
+         1,
          {"connect", "discover", "write cbParameters 2", "connect", "discover", "write cbParameters 2", "disconnect"},
-         nullptr, {500ms}},
+         nullptr,
+         {500ms}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +181,38 @@ TEST_F(BluetoothServiceTest, OperationsOnAnOpenConnectionLeaveItOpen)
     EXPECT_EQ(board().journalText(),
               (QStringList{"connect", "discover", "read eeType", "write eeToggleLock 1", "disconnect"}));
     EXPECT_FALSE(board().isConnected());
+}
+
+// A caller that connected and then failed before its disconnect leaves the
+// link open; that must not keep the board connected for good.
+TEST_F(BluetoothServiceTest, AConnectionLeftOpenIsClosedByTheNextSingleOperationOrCompleteExchange)
+{
+    struct Case {
+        const char *name;
+        int connects;
+        int disconnects;
+    };
+    const Case leaks[] = {{"connected without a disconnect", 1, 0}, {"two connects, one disconnect", 2, 1}};
+    for (const Case &c : leaks) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.connects; ++i) {
+            test::runTask(service().connect(id()));
+            test::runTask(service().discoverServices(id()));
+        }
+        for (int i = 0; i < c.disconnects; ++i)
+            test::runTask(service().disconnect(id()));
+
+        board().clearJournal();
+        test::runTask(service().readCharacteristic(id(), Type::cbDiagnostics));
+        EXPECT_FALSE(board().isConnected()) << "after a single read";
+
+        test::runTask(service().connect(id()));
+        test::runTask(service().discoverServices(id()));
+        test::runTask(service().readCharacteristic(id(), Type::eeType, true));
+        test::runTask(service().disconnect(id()));
+        EXPECT_FALSE(board().isConnected()) << "after a complete exchange";
+        EXPECT_EQ(board().journalText().last(), "disconnect");
+    }
 }
 
 TEST_F(BluetoothServiceTest, AFailedDisconnectReachesTheCallerInPlaceOfTheResult)
@@ -249,9 +303,10 @@ TEST_F(BluetoothServiceTest, SubscriptionsHoldTheirConnectionUntilUnsubscribed)
 
     // Unsubscribing fails here, and still closes the connection the subscription opened.
     board().failNext(SimOp::notifyOff, SimFault::client("Descriptor write refused"));
-    EXPECT_EQ(failureOf(service().unsubscribeFromNotifications(id(), Type::rcTransmission)), "Descriptor write refused");
-    EXPECT_EQ(board().journalText(),
-              (QStringList{"connect", "discover", "notifyOn rcTransmission", "notifyOff rcTransmission", "disconnect"}));
+    EXPECT_EQ(failureOf(service().unsubscribeFromNotifications(id(), Type::rcTransmission)),
+              "Descriptor write refused");
+    EXPECT_EQ(board().journalText(), (QStringList{"connect", "discover", "notifyOn rcTransmission",
+                                                  "notifyOff rcTransmission", "disconnect"}));
     EXPECT_FALSE(board().isConnected());
     EXPECT_TRUE(frames->isClosed());
 }
@@ -274,7 +329,6 @@ TEST_F(BluetoothServiceTest, SubscriptionsCancelledOnDisconnectStopAtTheDisconne
     test::runTask(service().cancelSubscriptionWhenDisconnected(id(), listening));
     board().dropLink();
     EXPECT_TRUE(listening->isCancelled());
-    EXPECT_EQ(service().connectionUsers(id()), 0);
 }
 
 // Two callers on one device must never cut each other's connection.
@@ -292,21 +346,21 @@ TEST_F(BluetoothServiceTest, ConcurrentOperationsOnOneDeviceKeepEachOthersConnec
     EXPECT_EQ(board().journalText(), (QStringList{"connect", "discover", "read cbParameters", "disconnect", "connect",
                                                   "discover", "read cbParametersM2", "disconnect"}));
 
-    // A single operation in the middle of a longer exchange leaves the
-    // exchange's connection open; the exchange closes it at its end.
+    // A single operation asked for in the middle of an exchange waits for it
+    // to close, then connects on its own.
     board().clearJournal();
-    test::runTask(service().connect(id()));
-    test::runTask(service().discoverServices(id()));
+    BluetoothExchange exchange = test::runTask(service().openExchange(id()));
     auto single = service().readCharacteristic(id(), Type::cbParameters);
-    auto exchangeWrite = service().writeCharacteristic(id(), Type::eeToggleLock, QByteArray(1, 1), true);
-    EXPECT_EQ(test::runTask(std::move(single)), QByteArray("first"));
-    EXPECT_NO_THROW(test::runTask(std::move(exchangeWrite)));
+    test::runTask(exchange.writeCharacteristic(Type::eeToggleLock, QByteArray(1, 1)));
     EXPECT_TRUE(board().isConnected());
-    EXPECT_EQ(test::runTask(service().readCharacteristic(id(), Type::eeType, true)), QByteArray());
-    test::runTask(service().disconnect(id()));
+    EXPECT_EQ(test::runTask(exchange.readCharacteristic(Type::eeType)), QByteArray());
+    EXPECT_FALSE(single.isReady());
+    test::runTask(exchange.close());
+    EXPECT_EQ(test::runTask(std::move(single)), QByteArray("first"));
+    EXPECT_EQ(board().journalText(),
+              (QStringList{"connect", "discover", "write eeToggleLock 1", "read eeType", "disconnect", "connect",
+                           "discover", "read cbParameters", "disconnect"}));
     EXPECT_FALSE(board().isConnected());
-    EXPECT_EQ(board().journalText().count("disconnect"), 1);
-    EXPECT_EQ(board().journalText().last(), "disconnect");
 }
 
 TEST_F(BluetoothServiceTest, AnUnsubscribeStartedWithoutWaitingDoesNotCutTheNextExchange)
@@ -325,6 +379,136 @@ TEST_F(BluetoothServiceTest, AnUnsubscribeStartedWithoutWaitingDoesNotCutTheNext
     EXPECT_NO_THROW(test::runTask(service().writeCharacteristic(id(), Type::eeToggleLock, QByteArray(1, 0), true)));
     test::runTask(service().disconnect(id()));
     EXPECT_FALSE(board().isConnected());
+}
+
+// The ways an owner's exchange can end.
+enum class Ending {
+    closed,          // the owner closes it
+    ownerFails,      // a failure is thrown through the owner
+    openingFails,    // service discovery is refused
+    acknowledgement, // an acknowledgement never comes, and its time-out goes through the owner
+};
+
+QCoro::Task<> sendOne(BleUtils::Send send)
+{
+    co_await send(QByteArray(1, '\x07'));
+}
+
+QCoro::Task<> ownExchange(std::shared_ptr<BluetoothService> service, QString deviceId, Ending ending)
+{
+    BluetoothExchange exchange = co_await service->openExchange(deviceId);
+    co_await exchange.readCharacteristic(Type::eeType);
+    switch (ending) {
+    case Ending::closed:
+        co_await exchange.close();
+        break;
+    case Ending::ownerFails:
+        throw std::runtime_error("the owner gave up");
+    case Ending::openingFails: // opening threw already
+        break;
+    case Ending::acknowledgement: {
+        const BleUtils::Operation operation = sendOne;
+        co_await exchange.writeNotifySemaphore(operation, Type::eeWrite, 50ms);
+        break;
+    }
+    }
+}
+
+TEST_F(BluetoothServiceTest, AnExchangeGivesItsConnectionBackOnEveryPath)
+{
+    struct Case {
+        const char *name;
+        Ending ending;
+        QStringList journal;
+    };
+    const Case cases[] = {
+        {"closed", Ending::closed, {"connect", "discover", "read eeType", "disconnect"}},
+        {"owner fails", Ending::ownerFails, {"connect", "discover", "read eeType", "disconnect"}},
+        {"opening fails", Ending::openingFails, {"connect", "discover", "disconnect"}},
+        {"acknowledgement times out",
+         Ending::acknowledgement,
+         {"connect", "discover", "read eeType", "notifyOn eeWrite", "write eeWrite 1", "notifyOff eeWrite",
+          "disconnect"}},
+    };
+    board().setRoundTrip(2ms);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        board().clearJournal();
+        if (c.ending == Ending::openingFails)
+            board().failNext(SimOp::discover, SimFault::client("Discovery refused"));
+        if (c.ending == Ending::acknowledgement)
+            board().queueAckModes(AckMode::lost);
+        auto run = ownExchange(ble->service, id(), c.ending);
+        if (c.ending == Ending::closed)
+            EXPECT_NO_THROW(test::runTask(std::move(run)));
+        else
+            EXPECT_ANY_THROW(test::runTask(std::move(run)));
+        ASSERT_TRUE(test::waitUntil([this] { return !board().isBusy(); }));
+        EXPECT_EQ(board().journalText(), c.journal);
+        EXPECT_FALSE(board().isConnected());
+        EXPECT_FALSE(board().isNotifying(Type::eeWrite));
+    }
+}
+
+TEST_F(BluetoothServiceTest, TheNextExchangeOrSingleOperationWaitsForTheOpenOne)
+{
+    board().setRoundTrip(2ms);
+    board().setValue(Type::cbParameters, QByteArray("params"));
+    BluetoothExchange first = test::runTask(service().openExchange(id()));
+    auto second = service().openExchange(id());
+    auto single = service().readCharacteristic(id(), Type::cbParameters);
+    test::runTask(first.writeCharacteristic(Type::eeToggleLock, QByteArray(1, 1)));
+    EXPECT_FALSE(second.isReady());
+    EXPECT_FALSE(single.isReady());
+    EXPECT_TRUE(board().isConnected());
+
+    // Dropped without close(): the next one still starts on a closed link.
+    {
+        const BluetoothExchange dropped = std::move(first);
+    }
+    BluetoothExchange next = test::runTask(std::move(second));
+    EXPECT_EQ(test::runTask(next.readCharacteristic(Type::cbParameters)), QByteArray("params"));
+    EXPECT_FALSE(single.isReady());
+    test::runTask(next.close());
+    EXPECT_FALSE(next.isOpen());
+    EXPECT_EQ(test::runTask(std::move(single)), QByteArray("params"));
+
+    const QStringList open{"connect", "discover"};
+    const QStringList journal = open + QStringList{"write eeToggleLock 1", "disconnect"} + open +
+                                QStringList{"read cbParameters", "disconnect"} + open +
+                                QStringList{"read cbParameters", "disconnect"};
+    EXPECT_EQ(board().journalText(), journal);
+    EXPECT_FALSE(board().isConnected());
+}
+
+TEST_F(BluetoothServiceTest, AnExchangeOnTheCallersConnectionLeavesItOpen)
+{
+    test::runTask(service().connect(id()));
+    test::runTask(service().discoverServices(id()));
+    board().clearJournal();
+    BluetoothExchange exchange = test::runTask(service().openExchange(id(), true));
+    test::runTask(exchange.writeCharacteristic(Type::eeToggleLock, QByteArray(1, 0)));
+    test::runTask(exchange.close());
+    EXPECT_TRUE(board().isConnected());
+    EXPECT_EQ(board().journalText(), QStringList{"write eeToggleLock 1"});
+
+    // A closed exchange refuses further requests, and closing again does nothing.
+    EXPECT_THROW(test::runTask(exchange.readCharacteristic(Type::eeType)), std::logic_error);
+    EXPECT_NO_THROW(test::runTask(exchange.close()));
+    test::runTask(service().disconnect(id()));
+    EXPECT_FALSE(board().isConnected());
+}
+
+TEST_F(BluetoothServiceTest, ExchangeOperationsCheckTheCharacteristicsProperties)
+{
+    BluetoothExchange exchange = test::runTask(service().openExchange(id()));
+    board().clearJournal();
+    EXPECT_THROW(test::runTask(exchange.readCharacteristic(Type::fwStart)), BluetoothOperationFailure);
+    EXPECT_THROW(test::runTask(exchange.writeCharacteristic(Type::rcTransmission, QByteArray(1, 1))),
+                 BluetoothOperationFailure);
+    EXPECT_THROW(test::runTask(exchange.subscribeToNotifications(Type::cbParameters)), BluetoothOperationFailure);
+    EXPECT_TRUE(board().journal().isEmpty());
+    test::runTask(exchange.close());
 }
 
 } // namespace

@@ -22,9 +22,11 @@ public:
     using Send = std::function<QCoro::Task<QByteArray>(QByteArray)>;
     using Operation = std::function<QCoro::Task<>(Send)>;
 
-    // Runs a many-message exchange on an open connection: subscribes to the
-    // characteristic, and each send writes and takes the next notification
-    // as the acknowledgement. Always unsubscribes, keeping the connection.
+    // Runs a many-message exchange on the connection the caller opened, in one
+    // turn of the device (BluetoothExchange::writeNotifySemaphore): a second
+    // exchange on the device waits for this one. Inside the operation, use
+    // send only: another request to the device would wait for the exchange.
+    // Always unsubscribes, keeping the connection.
     static QCoro::Task<> writeNotifySemaphore(std::shared_ptr<BluetoothService> service, Operation operation,
                                               BluetoothCharacteristicType type, QString deviceId,
                                               std::chrono::milliseconds ackTimeout = defaultAckTimeout);

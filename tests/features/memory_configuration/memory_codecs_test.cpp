@@ -246,7 +246,7 @@ TEST(RemoteCodecDecodeTest, EmptinessLooksAtTheCodeBytesOnly)
     const MemoryCodec memories;
     EXPECT_TRUE(remotes.isEmptyData(bytes({5, 0, 0, 0, 0, 64, 0, 9, 9})));
     EXPECT_FALSE(remotes.isEmptyData(bytes({0, 0, 0, 0, 1, 0, 0, 0, 0})));
-    EXPECT_TRUE(remotes.isEmptyData(bytes({1, 0}))) << "missing bytes count as 0";
+    EXPECT_TRUE(remotes.isEmptyData(bytes({1, 0, 0, 0, 0, 0, 0, 0, 0, 7}))) << "bytes past the record";
 
     EXPECT_TRUE(memories.isEmpty({}));
     EXPECT_TRUE(memories.isEmpty({bytes({0, 0, 0, 0, 0, 64, 0, 0, 0}), bytes({1, 0, 0, 0, 0, 0, 3, 1, 0})}));
@@ -266,8 +266,7 @@ TEST(MemoryCodecTest, StatusBytes)
         {bytes({16, 0, 1}), 250, true, true, false},      {bytes({2, 0, 0}), 0, false, true, false},
         {bytes({0, 0, 0}), 0, false, false, false},       {bytes({1, 1, 0}), 30, false, false, true},
         {bytes({0, 1, 0}), 0, false, false, true},        {bytes({8, 0, 2}), 120, false, true, false},
-        {bytes({64, 2, 1, 9}), 1000, true, false, false}, {bytes({1}), 30, false, true, false},
-        {QByteArray(), 0, false, false, false},
+        {bytes({64, 2, 1, 9}), 1000, true, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status.toHex(' ').toStdString());
@@ -280,6 +279,24 @@ TEST(MemoryCodecTest, StatusBytes)
     for (int code = 0; code < 256; ++code) {
         const int expected = code == 1 ? 30 : code == 8 ? 120 : code == 16 ? 250 : code == 64 ? 1000 : 0;
         EXPECT_EQ(codec.parseSize(bytes({code, 0, 0})), expected) << code;
+    }
+}
+
+// A short reply must never pass for an empty slot or a zero status byte: an
+// import would report an empty memory, and the save after it clear the receiver.
+TEST(MemoryCodecTest, ShortSlotRecordsAndStatusRepliesAreRefused)
+{
+    const RemoteCodec remotes;
+    const MemoryCodec memories;
+    for (const QByteArray &record : {QByteArray(), bytes({1}), bytes({1, 0, 0, 0, 0, 0, 0, 0})}) {
+        SCOPED_TRACE(record.size());
+        EXPECT_THROW(remotes.isEmptyData(record), InvalidRemoteDataFailure);
+        EXPECT_THROW(memories.isEmpty({MemorySlotRecord::cleared(0), record}), InvalidRemoteDataFailure);
+    }
+    for (const QByteArray &status : {QByteArray(), bytes({1}), bytes({16, 0})}) {
+        SCOPED_TRACE(status.size());
+        EXPECT_THROW(memories.parseSize(status), InvalidRemoteDataFailure);
+        EXPECT_THROW(memories.isV6Plus(status), InvalidRemoteDataFailure);
     }
 }
 

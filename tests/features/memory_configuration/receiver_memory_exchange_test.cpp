@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "features/memory_configuration/exceptions/failures/remote_failures.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "features/memory_configuration/utils/remote_codec.h"
@@ -131,6 +132,27 @@ TEST_F(ReceiverMemoryExchangeTest, EmptyMemoryPasswordAndLock)
               std::optional<QString>("Ab12cd"));
     runTask(ble->service->writeCharacteristic(ble->deviceId(), Type::eePassword, memories.encodePassword(QString())));
     EXPECT_EQ(memory->content().password, QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8));
+}
+
+TEST_F(ReceiverMemoryExchangeTest, AShortSlotOrStatusReplyIsRefusedRatherThanReadAsEmpty)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, QByteArray("\x01\x00\x00", 3));
+    memory->setSlot(0, MemorySlotRecord{0, 1193046, 4, 1, 5}.toBytes());
+    // The module answers the second slot with a single byte.
+    memory->setSlot(1, QByteArray(1, '\1'));
+    QList<QByteArray> reads;
+    for (int slot = 0; slot < 30; ++slot)
+        reads.append(remotes.getRemoteIndex(slot));
+    const QList<QByteArray> records = exchange(Type::eeRead, reads);
+    ASSERT_EQ(records.size(), 30);
+    EXPECT_THROW(memories.isEmpty(records), InvalidRemoteDataFailure);
+    EXPECT_THROW(remotes.isEmptyData(records.at(1)), InvalidRemoteDataFailure);
+    EXPECT_FALSE(remotes.isEmptyData(records.at(0)));
+
+    ble->board->setValue(Type::eeType, QByteArray(1, '\x10'));
+    const QByteArray status = runTask(ble->service->readCharacteristic(ble->deviceId(), Type::eeType));
+    EXPECT_THROW(memories.parseSize(status), InvalidRemoteDataFailure);
+    EXPECT_THROW(memories.isV6Plus(status), InvalidRemoteDataFailure);
 }
 
 TEST_F(ReceiverMemoryExchangeTest, PressedRemotesDecodeWithTheDefaultChannels)

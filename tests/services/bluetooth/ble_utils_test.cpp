@@ -97,6 +97,55 @@ TEST_F(WriteNotifySemaphoreTest, EachWriteTakesTheNextNotificationAsItsAcknowled
     }
 }
 
+// Two acknowledged exchanges on one characteristic at once: the second waits
+// for the first, and each takes only its own acknowledgements.
+TEST_F(WriteNotifySemaphoreTest, TwoExchangesOnOneDeviceTakeTurnsAndKeepTheirOwnAcknowledgements)
+{
+    board().setRoundTrip(2ms);
+    auto first = slotMessages(3);
+    auto second = std::make_shared<Messages>();
+    second->toSend = {"a", "b", "c"};
+    auto runningFirst = exchange(first);
+    auto runningSecond = exchange(second);
+    test::runTask(std::move(runningFirst));
+    test::runTask(std::move(runningSecond));
+    EXPECT_EQ(first->acks, (QList<QByteArray>{"ack0", "ack1", "ack2"}));
+    EXPECT_EQ(second->acks, (QList<QByteArray>{"acka", "ackb", "ackc"}));
+    const QStringList oneExchange{"notifyOn eeRead", "write eeRead 1", "write eeRead 1", "write eeRead 1",
+                                  "notifyOff eeRead"};
+    EXPECT_EQ(board().journalText(), oneExchange + oneExchange);
+}
+
+// The acknowledgement is the write's answer: a write the board never answers
+// is not tried again, and the time-out ends the exchange when it falls due.
+TEST_F(WriteNotifySemaphoreTest, AMissingAcknowledgementEndsTheExchangeOnTimeWithTheMessageWrittenOnce)
+{
+    struct Case {
+        const char *name;
+        std::chrono::milliseconds roundTrip;
+        int failingWrites;
+    };
+    // Faults the board did not use stay queued, so the failing writes come last.
+    const Case cases[] = {{"the write is slow", 400ms, 0}, {"the write fails as a time-out", 5ms, 3}};
+    BleTiming::setSleeper({}); // retry pauses as long as in the application
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        board().clearJournal();
+        board().setRoundTrip(c.roundTrip);
+        board().queueAckModes(AckMode::lost, 1);
+        if (c.failingWrites > 0)
+            board().failNext(test::SimOp::write, test::SimFault::link("Write timeout"), c.failingWrites);
+        auto messages = slotMessages(2);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(test::runTask(exchange(messages, 100ms)), TimeoutError);
+        EXPECT_LT(clock.elapsed(), 100 + 150);
+        ASSERT_TRUE(test::waitUntil([this] { return !board().isBusy(); }));
+        EXPECT_EQ(board().journalText(), (QStringList{"notifyOn eeRead", "write eeRead 1", "notifyOff eeRead"}));
+        EXPECT_FALSE(board().isNotifying(Type::eeRead));
+    }
+}
+
 TEST_F(WriteNotifySemaphoreTest, AnAcknowledgementBeforeTheWriteCompletesIsTaken)
 {
     board().setRoundTrip(300ms);
@@ -127,6 +176,7 @@ TEST_F(WriteNotifySemaphoreTest, AMissingAcknowledgementTimesOutAndStillUnsubscr
         auto messages = slotMessages(2);
         EXPECT_THROW(test::runTask(exchange(messages, 50ms)), TimeoutError);
         EXPECT_TRUE(messages->acks.isEmpty());
+        ASSERT_TRUE(test::waitUntil([this] { return !board().isBusy(); }));
         EXPECT_EQ(board().journalText(), (QStringList{"notifyOn eeRead", "write eeRead 1", "notifyOff eeRead"}));
         EXPECT_FALSE(board().isNotifying(Type::eeRead));
     }
@@ -147,7 +197,7 @@ TEST_F(WriteNotifySemaphoreTest, TheDefaultWaitIsTenSeconds)
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
-TEST_F(WriteNotifySemaphoreTest, TheOperationsFailureReachesTheCallerAfterUnsubscribing)
+TEST_F(WriteNotifySemaphoreTest, TheOperationsFailureReachesTheCallerAndNotificationsAreTurnedOff)
 {
     auto messages = slotMessages(3);
     messages->failAfterFirst = true;
@@ -157,6 +207,8 @@ TEST_F(WriteNotifySemaphoreTest, TheOperationsFailureReachesTheCallerAfterUnsubs
     } catch (const std::runtime_error &e) {
         EXPECT_STREQ(e.what(), "Invalid ACK");
     }
+    ASSERT_TRUE(test::waitUntil([this] { return !board().isBusy(); }));
+    EXPECT_FALSE(board().isNotifying(Type::eeRead));
     EXPECT_EQ(board().journalText(), (QStringList{"notifyOn eeRead", "write eeRead 1", "notifyOff eeRead"}));
 }
 
@@ -177,7 +229,7 @@ TEST_F(WriteNotifySemaphoreTest, ALinkLostMidwayEndsTheWaitAtOnce)
     EXPECT_EQ(messages->acks, (QList<QByteArray>{"ack0"}));
     EXPECT_FALSE(board().isConnected());
     test::runTask(ble->service->disconnect(ble->deviceId()));
-    EXPECT_EQ(ble->service->connectionUsers(ble->deviceId()), 0);
+    EXPECT_FALSE(board().isConnected());
 }
 
 } // namespace

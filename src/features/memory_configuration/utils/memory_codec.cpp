@@ -1,8 +1,8 @@
 #include "features/memory_configuration/utils/memory_codec.h"
 
-#include <algorithm>
 #include <stdexcept>
 
+#include "features/memory_configuration/exceptions/failures/remote_failures.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "models/bluetooth/eeprom.h"
 
@@ -10,6 +10,18 @@ namespace kelvora {
 
 namespace {
 constexpr int passwordLength = 6;
+
+constexpr qsizetype statusSize = 3;
+
+// A short reply would read as a zero size code or no password.
+const QByteArray &requireStatus(const QByteArray &statusBytes)
+{
+    if (statusBytes.size() < statusSize) {
+        throw InvalidRemoteDataFailure(
+            QStringLiteral("The memory status has %1 bytes, not %2").arg(statusBytes.size()).arg(statusSize));
+    }
+    return statusBytes;
+}
 
 bool isPasswordCharacter(int value)
 {
@@ -35,12 +47,12 @@ int MemoryCodec::slotCount(int sizeCode)
 
 int MemoryCodec::parseSize(const QByteArray &statusBytes) const
 {
-    return slotCount(Eeprom::statusByte(statusBytes, 0));
+    return slotCount(Eeprom::statusByte(requireStatus(statusBytes), 0));
 }
 
 bool MemoryCodec::isV6Plus(const QByteArray &statusBytes) const
 {
-    return Eeprom::statusByte(statusBytes, 2) == 1;
+    return Eeprom::statusByte(requireStatus(statusBytes), 2) == 1;
 }
 
 std::optional<QString> MemoryCodec::parsePassword(const QList<int> &values) const
@@ -80,8 +92,11 @@ QByteArray MemoryCodec::encodePassword(const QString &password) const
 
 bool MemoryCodec::isEmpty(const QList<QByteArray> &records) const
 {
-    return std::all_of(records.cbegin(), records.cend(),
-                       [](const QByteArray &record) { return MemorySlotRecord::isEmpty(record); });
+    // Every record is checked: a short reply among real remotes is refused too.
+    bool empty = true;
+    for (const QByteArray &record : records)
+        empty = MemorySlotRecord::isEmpty(record) && empty;
+    return empty;
 }
 
 } // namespace kelvora

@@ -15,6 +15,7 @@ public:
     // The memory's slot count for status byte 0: 0, 1, 8, 16 and 64 give 0,
     // 30, 120, 250 and 1000; any other code 0.
     static int slotCount(int sizeCode);
+    // Both throw InvalidRemoteDataFailure for status bytes shorter than three.
     int parseSize(const QByteArray &statusBytes) const;
     // The memory has a password and a lock: status byte 2 is 1.
     bool isV6Plus(const QByteArray &statusBytes) const;
@@ -32,6 +33,7 @@ public:
     QByteArray encodePassword(const QString &password) const;
 
     // No record has a non-zero code byte; an empty list counts as empty.
+    // Throws InvalidRemoteDataFailure for a record shorter than 9 bytes.
     bool isEmpty(const QList<QByteArray> &records) const;
 };
 

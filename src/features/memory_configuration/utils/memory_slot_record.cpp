@@ -11,12 +11,17 @@ int byteAt(const QByteArray &bytes, qsizetype index)
 }
 } // namespace
 
-MemorySlotRecord MemorySlotRecord::fromBytes(const QByteArray &bytes)
+void MemorySlotRecord::requireWhole(const QByteArray &bytes)
 {
     if (bytes.size() < size) {
         throw InvalidRemoteDataFailure(
             QStringLiteral("A memory slot record has %1 bytes, not %2").arg(bytes.size()).arg(size));
     }
+}
+
+MemorySlotRecord MemorySlotRecord::fromBytes(const QByteArray &bytes)
+{
+    requireWhole(bytes);
     MemorySlotRecord record;
     record.slotIndex = byteAt(bytes, 0) | byteAt(bytes, 1) << 8;
     record.code = static_cast<quint32>(byteAt(bytes, 2) | byteAt(bytes, 3) << 8 | byteAt(bytes, 4) << 16);
@@ -78,6 +83,7 @@ QByteArray MemorySlotRecord::cleared(int slotIndex)
 
 bool MemorySlotRecord::isEmpty(const QByteArray &bytes)
 {
+    requireWhole(bytes);
     return byteAt(bytes, 2) == 0 && byteAt(bytes, 3) == 0 && byteAt(bytes, 4) == 0;
 }
 

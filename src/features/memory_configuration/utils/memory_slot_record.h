@@ -29,8 +29,11 @@ struct MemorySlotRecord {
     static QByteArray indexBytes(int slotIndex);
     // The slot index followed by seven zero bytes.
     static QByteArray cleared(int slotIndex);
-    // True when the three code bytes are all 0; missing bytes count as 0.
+    // True when the three code bytes are all 0. Throws InvalidRemoteDataFailure
+    // for fewer than 9 bytes: a short reply is no empty slot.
     static bool isEmpty(const QByteArray &bytes);
+    // Throws InvalidRemoteDataFailure for fewer than 9 bytes.
+    static void requireWhole(const QByteArray &bytes);
 
     bool operator==(const MemorySlotRecord &) const = default;
 };

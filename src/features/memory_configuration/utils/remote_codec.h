@@ -39,7 +39,8 @@ public:
     Remote parseRemoteData(const QByteArray &data, ParseOptions options = {},
                            const QMap<int, int> &defaultChannels = {}) const;
 
-    // The slot's three code bytes are all 0.
+    // The slot's three code bytes are all 0. Throws InvalidRemoteDataFailure
+    // for a record shorter than 9 bytes.
     bool isEmptyData(const QByteArray &data) const;
 
     // The remote with the stored remote of its code merged in (its id, name,
