@@ -150,7 +150,8 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
     const ControlBoardEntryOfflineRepository repository;
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     const ControlBoardEntryDbDTO created = runTask(repository.create(
-        {QStringLiteral("Villa"), QStringLiteral("AA:BB"), QStringLiteral("B2"), QStringLiteral("{\"p\":1}"), QStringLiteral("2.0")}));
+        {QStringLiteral("Villa"), QStringLiteral("AA:BB"), QStringLiteral("B2"), QStringLiteral("{\"p\":1}"), QStringLiteral("2.0")},
+        QStringLiteral("b@x.io")));
     EXPECT_EQ(created.user().email(), QStringLiteral("b@x.io")) << "owned by the signed-in user";
     EXPECT_EQ(created.controlBoardModel().externalCode(), QStringLiteral("B2"));
     EXPECT_EQ(created.configuration(), QStringLiteral("{\"p\":1}"));
@@ -162,7 +163,7 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
     EXPECT_EQ(row.value("createdAtServer"), row.value("updatedAtLocal")) << "the creation time, kept as the server's";
     EXPECT_GE(row.value("createdAtServer").toInteger(), before * 1000);
 
-    expectNotFound([&] { runTask(repository.create({"X", "Y", "B9", "", ""})); },
+    expectNotFound([&] { runTask(repository.create({"X", "Y", "B9", "", ""}, QStringLiteral("b@x.io"))); },
                    QStringLiteral("Control board model with boardId B9 not found in local database."));
     EXPECT_EQ(count("control_board_entry"), 1) << "nothing written";
 
