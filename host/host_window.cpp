@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include "kelvora_app_abi.h"
+
 namespace kelvora::host {
 
 namespace {
@@ -32,6 +34,12 @@ void HostWindow::setRootView(QWidget *view)
     show();
     if (view)
         view->setFocus();
+}
+
+bool HostWindow::showsContent() const
+{
+    const QWidget *root = centralWidget();
+    return root && root->property(KELVORA_CONTENT_SHOWN_PROPERTY).toBool();
 }
 
 void HostWindow::invokeMethod(const QString &channel, const QString &method, const QJsonValue &arguments)

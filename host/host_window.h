@@ -22,6 +22,9 @@ public:
 
     void setRootView(QWidget *view);
     bool hasRootView() const { return centralWidget() != nullptr; }
+    // Whether the root view shows a screen with content yet (the application
+    // marks its root view with KELVORA_CONTENT_SHOWN_PROPERTY).
+    bool showsContent() const;
 
     // Method calls of the window-size channel; other channels are not the window's.
     void invokeMethod(const QString &channel, const QString &method, const QJsonValue &arguments);

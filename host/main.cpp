@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibrary>
@@ -54,11 +55,21 @@ int main(int argc, char *argv[])
 
     const std::vector<std::string> arguments = kelvora::host::commandLineArgumentsUtf8(argc, argv);
     SingleInstance instance(SingleInstance::defaultSocketPath());
-    if (instance.claim(arguments) == SingleInstance::Claim::handedOver)
+    switch (instance.claim(arguments)) {
+    case SingleInstance::Claim::handedOver:
         return 0;
+    case SingleInstance::Claim::busy:
+        return 1;
+    case SingleInstance::Claim::first:
+    case SingleInstance::Claim::unguarded:
+        break;
+    }
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    // Task bars and notifications match the window to the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kelvora.Kelvora"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/host/kelvora.svg")));
     StopServing stopServing{instance};
     instance.listen();
 
@@ -92,17 +103,19 @@ int main(int argc, char *argv[])
                          window.bringToFront();
                      });
 
-    // For the start-up benchmark: report the first frame and leave.
+    // For the start-up benchmark and the tests: report the first frame that shows
+    // a screen's content, then close the window, so the exit status is the
+    // application's own.
     if (qEnvironmentVariableIsSet("KELVORA_EXIT_AFTER_FIRST_FRAME")) {
         auto *poll = new QTimer(&app);
         QObject::connect(poll, &QTimer::timeout, &app, [&window, &sinceStart, poll] {
-            if (!window.isVisible() || !window.hasRootView())
+            if (!window.isVisible() || !window.showsContent())
                 return;
             poll->stop();
             window.grab(); // forces the first complete frame
             std::printf("first-frame-ms %lld\n", static_cast<long long>(sinceStart.elapsed()));
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            window.close();
         });
         poll->start(1);
     }

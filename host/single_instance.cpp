@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -26,7 +27,7 @@ constexpr qsizetype headerBytes = sizeof(magic) + sizeof(quint32);
 constexpr char acknowledgement = '\x01';
 constexpr int connectMs = 2000;
 constexpr int answerMs = 5000;
-constexpr int lockMs = 5000;
+constexpr int lockNoticeMs = 5000;
 constexpr int messageMs = 3000;
 
 // The socket's permissions already keep other users out; the peer's identity
@@ -81,8 +82,8 @@ QString SingleInstance::defaultSocketPath()
     return QDir(runtime).filePath(QStringLiteral("kelvora.instance"));
 }
 
-SingleInstance::SingleInstance(QString socketPath, QObject *parent)
-    : QObject(parent), m_socketPath(std::move(socketPath))
+SingleInstance::SingleInstance(QString socketPath, std::chrono::milliseconds patience, QObject *parent)
+    : QObject(parent), m_socketPath(std::move(socketPath)), m_patience(patience)
 {
 }
 
@@ -96,10 +97,19 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string> &argu
     // once cannot both become the first.
     m_lock = std::make_unique<QLockFile>(m_socketPath + QStringLiteral(".lock"));
     m_lock->setStaleLockTime(0); // stale only when its process is gone
-    if (!m_lock->tryLock(lockMs)) {
-        std::fprintf(stderr, "kelvora: another start holds %s; going on alone\n", qPrintable(m_lock->fileName()));
-        m_lock.reset();
-        return Claim::unguarded;
+    // A live holder is a start that is coming up and will serve this one soon.
+    const int patienceMs = static_cast<int>(m_patience.count());
+    if (!m_lock->tryLock(std::min(lockNoticeMs, patienceMs))) {
+        if (patienceMs > lockNoticeMs)
+            std::fprintf(stderr, "kelvora: waiting for another start of Kelvora to come up\n");
+        if (patienceMs <= lockNoticeMs || !m_lock->tryLock(patienceMs - lockNoticeMs)) {
+            std::fprintf(stderr,
+                         "kelvora: another start of Kelvora is still coming up (it holds %s); try again "
+                         "when its window is open\n",
+                         qPrintable(m_lock->fileName()));
+            m_lock.reset();
+            return Claim::busy;
+        }
     }
 
     QLocalSocket socket;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ public:
         first,      // no instance runs: this one goes on and serves later starts
         handedOver, // a running instance took the arguments: this start ends
         unguarded,  // no safe place for the socket: this one goes on alone
+        busy,       // another start held the claim for all of the patience: this start ends
     };
 
     static constexpr qsizetype maxMessageBytes = 16 * 1024;
@@ -35,7 +37,10 @@ public:
     // Empty when the user has no runtime folder.
     static QString defaultSocketPath();
 
-    explicit SingleInstance(QString socketPath, QObject *parent = nullptr);
+    // patience: how long a start waits for another start that is still
+    // coming up, before it gives up rather than run unguarded beside it.
+    explicit SingleInstance(QString socketPath, std::chrono::milliseconds patience = std::chrono::minutes(1),
+                            QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Runs before the application object exists. Between a `first` claim and
@@ -56,6 +61,7 @@ private:
     void readMessage(QLocalSocket *socket);
 
     QString m_socketPath;
+    std::chrono::milliseconds m_patience;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

@@ -9,6 +9,9 @@
 #include <QMetaObject>
 
 #include "app/main_app.h"
+#include "app/startup_checks.h"
+#include "app/startup_failure_view.h"
+#include "app/startup_problem.h"
 #include "core/di/service_locator.h"
 #include "core/platform/app_links.h"
 #include "core/platform/host_channel.h"
@@ -72,11 +75,15 @@ void shutDown()
 
 QCoro::Task<> startAndShow(StartupContext context)
 {
-    if (!co_await runApplication(std::move(context))) {
-        // Queued: the failure may come before the host has entered its event loop.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    }
+    co_await runApplication(std::move(context));
+}
+
+void showRoot(HostChannel *host, QWidget *root)
+{
+    if (host)
+        host->setRootView(root);
+    else
+        root->show();
 }
 
 } // namespace
@@ -84,22 +91,35 @@ QCoro::Task<> startAndShow(StartupContext context)
 QCoro::Task<bool> runApplication(StartupContext context)
 {
     HostChannel *host = context.host;
+    std::exception_ptr failure;
     try {
         co_await AppConfig::initialize(std::move(context));
+        co_await checkStartupNeeds();
         if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
             AppTheme::apply(*application);
-        auto *root = new MainApp();
-        if (host)
-            host->setRootView(root);
-        else
-            root->show();
+        showRoot(host, new MainApp());
         co_return true;
     } catch (...) {
-        std::fprintf(stderr, "Kelvora could not start: %s\n",
-                     qPrintable(ErrorHooks::describe(std::current_exception())));
-        std::fflush(stderr);
-        co_return false;
+        failure = std::current_exception();
     }
+    const StartupProblem problem = StartupProblem::from(failure);
+    std::fprintf(stderr, "Kelvora could not start: %s\n", qPrintable(problem.text()));
+    std::fflush(stderr);
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        try {
+            AppTheme::apply(*application);
+        } catch (...) {
+            // The page reads without the bundled fonts too.
+        }
+        auto *page = new StartupFailureView(problem);
+        // The process reports the failure when the user has read it and closed the window.
+        QObject::connect(application, &QGuiApplication::lastWindowClosed, page, [] { QCoreApplication::exit(1); });
+        showRoot(host, page);
+    } else {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
+    co_return false;
 }
 
 int startApplication(BuildVariant variant, const KelvoraHost *host, int argc, const char *const *argv) noexcept

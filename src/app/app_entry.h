@@ -9,8 +9,9 @@
 namespace kelvora {
 
 // Runs the start-up and, when it succeeds, hands the root view to the host.
-// A failure is printed to standard error; the result tells whether the view
-// was shown.
+// A failure is printed to standard error and shown in the window instead; the
+// event loop then ends with status 1 when the window is closed. The result
+// tells whether the root view was shown.
 QCoro::Task<bool> runApplication(StartupContext context);
 
 // The body of each build's exported entry. Never throws.

@@ -1,5 +1,7 @@
 #include "app/main_app.h"
 
+#include "app/abi/kelvora_app_abi.h"
+
 #include <cstdio>
 
 #include <QApplication>
@@ -76,6 +78,11 @@ MainApp::MainApp(QWidget *parent)
         // No table to translate with: the failure's own text in place of the application.
         m_errorPanel->setText(error);
         m_layers->setCurrentWidget(m_errorPanel);
+        setProperty(KELVORA_CONTENT_SHOWN_PROPERTY, true);
+    });
+    connect(m_router, &AppRouter::stackChanged, this, [this] {
+        if (m_router->currentScreen())
+            setProperty(KELVORA_CONTENT_SHOWN_PROPERTY, true);
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainApp::onApplicationStateChanged);
     qApp->installEventFilter(this);

@@ -15,8 +15,8 @@ namespace kelvora {
 class ConnectivitySource;
 
 // The firmware tree for the firmware screens: what is downloaded merged with
-// what the cloud offers, downloads into the firmware folder of the documents
-// directory with a record in the local database, and the clean-up of files the
+// what the cloud offers, downloads into the firmware folder of the application's
+// data folder with a record in the local database, and the clean-up of files the
 // cloud no longer has.
 class FirmwareService final {
 public:

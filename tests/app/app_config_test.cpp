@@ -52,6 +52,15 @@ protected:
         return ctx;
     }
 
+    // The window shows the page of a failed start, never the root view; the
+    // page goes so that the next case starts from an empty window.
+    bool showsFailurePage()
+    {
+        const bool failurePage = host.rootView && host.rootView->objectName() == "startupFailureView";
+        delete host.rootView.data();
+        return failurePage;
+    }
+
     test::FakeHostChannel host;
 };
 
@@ -92,12 +101,12 @@ TEST_F(StartupTest, MissingOrEmptyEnvironmentFileStopsBeforeFirebase)
         EXPECT_EQ(trace.last(), "loadEnv");
         EXPECT_FALSE(FirebaseCorePlatform::instance().isCoreInitialized());
         EXPECT_FALSE(serviceLocator().isRegistered<BuildConfig>());
-        EXPECT_FALSE(host.rootView);
+        EXPECT_TRUE(showsFailurePage());
         EXPECT_TRUE(host.calls.isEmpty());
     }
 }
 
-TEST_F(StartupTest, FailureOfAnyAwaitedStepShowsNothing)
+TEST_F(StartupTest, FailureOfAnyAwaitedStepShowsTheFailurePageInsteadOfTheRootView)
 {
     writeEnv("BASE_URL=http://127.0.0.1:9\n");
     for (const StartupStep failing : {StartupStep::loadLocalization, StartupStep::loadEnv, StartupStep::initFirebase,
@@ -114,14 +123,14 @@ TEST_F(StartupTest, FailureOfAnyAwaitedStepShowsNothing)
         };
         EXPECT_FALSE(test::runTask(runApplication(std::move(ctx))));
         EXPECT_EQ(trace.last(), startupStepName(failing));
-        EXPECT_FALSE(host.rootView);
+        EXPECT_TRUE(showsFailurePage());
         EXPECT_TRUE(host.calls.isEmpty());
     }
 }
 
 TEST_F(StartupTest, ReusesAMatchingDefaultFirebaseAppAndRejectsADifferentOne)
 {
-    writeEnv("FIREBASE_API_KEY=key\nFIREBASE_STORAGE_BUCKET=bucket\n");
+    writeEnv("BASE_URL=http://127.0.0.1:9\nFIREBASE_API_KEY=key\nFIREBASE_STORAGE_BUCKET=bucket\n");
     FirebaseOptions held;
     held.apiKey = "key";
     held.storageBucket = "bucket";
@@ -137,7 +146,7 @@ TEST_F(StartupTest, ReusesAMatchingDefaultFirebaseAppAndRejectsADifferentOne)
     delete host.rootView.data();
     EXPECT_FALSE(test::runTask(runApplication(context(&trace))));
     EXPECT_EQ(trace.last(), "initFirebase");
-    EXPECT_FALSE(host.rootView);
+    EXPECT_TRUE(showsFailurePage());
 }
 
 TEST_F(StartupTest, AfterStartUpUncaughtErrorsAreHandledSilently)

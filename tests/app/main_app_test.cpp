@@ -65,7 +65,8 @@ TEST_F(MainAppTest, FirstStartShowsTheTranslatedFirstRouteAndSwitchesLanguageInP
     ASSERT_TRUE(test::waitUntil([&] { return title->text() == "Schermata non disponibile"; }));
     EXPECT_EQ(app.router().stackRouteNames(), QStringList{""});
     QTest::qWait(400); // the page slides in
-    ASSERT_TRUE(app.grab().save(screenshotDir() + "/main_app_first_start.png"));
+    // Named for what it shows: the page of a route without a screen, not a first start.
+    ASSERT_TRUE(app.grab().save(screenshotDir() + "/main_app_route_without_screen.png"));
 
     QPointer<QLabel> same = title;
     app.localization().setLanguage("en");

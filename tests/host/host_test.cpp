@@ -12,47 +12,20 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "support/host_layout.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
 namespace {
 
-QString binDir()
-{
-    return QDir(qEnvironmentVariable("KELVORA_BINARY_DIR")).filePath("bin");
-}
-
-// The environment of a host run: offscreen, and a runtime folder of the test's
-// own, so that runs of other tests (and a real instance) never meet this one.
-QProcessEnvironment hostEnvironment(const QString &runtimeDir)
-{
-    QDir().mkpath(runtimeDir);
-    QFile::setPermissions(runtimeDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", runtimeDir);
-    // Kept off the shard's bus: a secret service started on demand there
-    // would lack the keyring the keychain tests set up.
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelvora-test-bus");
-    return env;
-}
+using test::builtBinDir;
 
 // Runs the real host executable against a copy of a built application library.
 class HostTest : public test::KelvoraTest {
 protected:
-    // Lays out <tmp>/kelvora, <tmp>/data/app.so and the assets, as a release would.
     QString install(const QString &library, const QByteArray *env)
     {
-        const QDir root(tempPath());
-        root.mkpath("data/zandrel_assets");
-        EXPECT_TRUE(QFile::copy(binDir() + "/kelvora", root.filePath("kelvora")));
-        EXPECT_TRUE(QFile::copy(binDir() + "/data/" + library, root.filePath("data/app.so")));
-        if (env) {
-            QFile file(root.filePath("data/zandrel_assets/.env"));
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*env);
-        }
-        return root.filePath("kelvora");
+        return test::layOutHost(tempPath(), library, env);
     }
 
     struct Run {
@@ -61,11 +34,14 @@ protected:
         QString err;
     };
 
-    Run run(const QString &program)
+    // busAddress empty: no session bus at all.
+    Run run(const QString &program, const QString &busAddress = {})
     {
         QProcess process;
-        auto env = hostEnvironment(tempPath("runtime"));
+        auto env = test::hostEnvironment(tempPath("runtime"), tempPath("home"));
         env.insert("KELVORA_EXIT_AFTER_FIRST_FRAME", "1");
+        if (!busAddress.isEmpty())
+            env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::rootPath()); // the data folder must not be found from here
         process.start(program, {"kelvora://email-confirmed"});
@@ -73,33 +49,57 @@ protected:
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
     }
+
+    // This shard's bus, with an unlocked keyring on it.
+    static QString keyringBus() { return qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"); }
 };
 
-TEST_F(HostTest, LoadsEitherBuildBesideTheExecutableAndShowsTheWindow)
+TEST_F(HostTest, LoadsEitherBuildBesideTheExecutableAndShowsTheFirstScreenQuietly)
 {
+    ASSERT_TRUE(startKeychain());
     const QByteArray env = "BASE_URL=http://127.0.0.1:9\n";
     for (const QString library : {"app.so", "app_previous.so"}) {
         SCOPED_TRACE(library.toStdString());
         QDir(tempPath()).removeRecursively();
         QDir().mkpath(tempPath());
-        const Run result = run(install(library, &env));
+        const Run result = run(install(library, &env), keyringBus());
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         EXPECT_TRUE(result.out.contains("first-frame-ms")) << result.out.toStdString();
+        EXPECT_EQ(result.err, "") << "a normal start prints nothing on standard error";
     }
 }
 
-TEST_F(HostTest, FailedStartIsPrintedAndExitsNonZero)
+// The page of a failed start is shown (its frame is reported), the reason goes
+// to standard error, and closing the window ends the process with status 1.
+TEST_F(HostTest, FailedStartShowsItsPagePrintsWhyAndEndsWithStatusOne)
 {
-    const Run result = run(install("app.so", nullptr));
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_TRUE(result.err.contains("could not start")) << result.err.toStdString();
-    EXPECT_FALSE(result.out.contains("first-frame-ms"));
+    ASSERT_TRUE(startKeychain());
+    const QByteArray env = "BASE_URL=http://127.0.0.1:9\n";
+    const struct {
+        const char *name;
+        const QByteArray *env;
+        QString bus;
+        QString expected;
+    } cases[] = {
+        {"no .env", nullptr, keyringBus(), "Environment file not found: " + tempPath("data/zandrel_assets/.env")},
+        {"no session bus", &env, {}, "no keyring service (Secret Service) runs in this session"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(tempPath()).removeRecursively();
+        QDir().mkpath(tempPath());
+        const Run result = run(install("app.so", c.env), c.bus);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.startsWith("Kelvora could not start: ")) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(c.expected)) << result.err.toStdString();
+        EXPECT_TRUE(result.out.contains("first-frame-ms")) << "the page was not shown";
+    }
 }
 
 TEST_F(HostTest, MissingApplicationLibraryIsReported)
 {
     QDir(tempPath()).mkpath(".");
-    ASSERT_TRUE(QFile::copy(binDir() + "/kelvora", tempPath("kelvora")));
+    ASSERT_TRUE(QFile::copy(builtBinDir() + "/kelvora", tempPath("kelvora")));
     const Run result = run(tempPath("kelvora"));
     EXPECT_NE(result.exitCode, 0);
     EXPECT_TRUE(result.err.contains("cannot load the application")) << result.err.toStdString();
@@ -118,8 +118,8 @@ protected:
         test::KelvoraTest::SetUp();
         const QDir root(tempPath());
         root.mkpath("data");
-        ASSERT_TRUE(QFile::copy(binDir() + "/kelvora", root.filePath("kelvora")));
-        ASSERT_TRUE(QFile::copy(binDir() + "/test_apps/echo_app.so", root.filePath("data/app.so")));
+        ASSERT_TRUE(QFile::copy(builtBinDir() + "/kelvora", root.filePath("kelvora")));
+        ASSERT_TRUE(QFile::copy(builtBinDir() + "/test_apps/echo_app.so", root.filePath("data/app.so")));
     }
 
     void TearDown() override
@@ -139,7 +139,7 @@ protected:
     {
         auto *process = new QProcess;
         m_running.append(process);
-        auto env = hostEnvironment(tempPath("runtime"));
+        auto env = test::hostEnvironment(tempPath("runtime"), tempPath("home"));
         env.insert("QT_QPA_PLATFORM", platform);
         process->setProcessEnvironment(env);
         process->start(tempPath("kelvora"), arguments);
@@ -152,7 +152,7 @@ protected:
     std::pair<int, QString> startSecond(const QStringList &arguments)
     {
         QProcess process;
-        process.setProcessEnvironment(hostEnvironment(tempPath("runtime")));
+        process.setProcessEnvironment(test::hostEnvironment(tempPath("runtime"), tempPath("home")));
         process.start(tempPath("kelvora"), arguments);
         EXPECT_TRUE(process.waitForFinished(20000));
         return {process.exitCode(),

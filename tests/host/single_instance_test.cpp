@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -82,6 +83,41 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceDoNotBothBecomeFirst)
                                 std::chrono::seconds(20)));
     EXPECT_EQ(later.get(), SingleInstance::Claim::handedOver);
     EXPECT_EQ(received.size(), 1);
+}
+
+// A start that comes up slowly (here past the five seconds after which a later
+// start used to give up and run unguarded) is waited for; one that never comes
+// up makes the later start end, never run beside it.
+TEST_F(SingleInstanceTest, ALaterStartWaitsForASlowFirstAndNeverRunsUnguardedBesideIt)
+{
+    const struct {
+        const char *name;
+        std::chrono::milliseconds patience;
+        std::chrono::milliseconds firstListensAfter; // 0: never
+        SingleInstance::Claim expected;
+    } cases[] = {
+        {"slow first", std::chrono::seconds(20), std::chrono::milliseconds(5500), SingleInstance::Claim::handedOver},
+        {"stuck first", std::chrono::milliseconds(400), std::chrono::milliseconds(0), SingleInstance::Claim::busy},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(socketPath());
+        SingleInstance first(socketPath());
+        ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
+        auto later = std::async(std::launch::async, [path = socketPath(), patience = c.patience] {
+            SingleInstance second(path, patience);
+            return second.claim({"kelvora://email-confirmed"});
+        });
+        if (c.firstListensAfter.count() > 0) {
+            QTest::qWait(static_cast<int>(c.firstListensAfter.count()));
+            ASSERT_TRUE(first.listen());
+        }
+        ASSERT_TRUE(
+            test::waitUntil([&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                            std::chrono::seconds(30)));
+        EXPECT_EQ(later.get(), c.expected);
+        first.close();
+    }
 }
 
 TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheStartGoesOnAlone)

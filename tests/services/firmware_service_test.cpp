@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
+#include <QStandardPaths>
 
 #include "core/config/env.h"
 #include "core/database/app_database.h"
@@ -64,8 +65,8 @@ QStringList filesUnder(const QString &folder)
     return files;
 }
 
-// A real documents folder in the test's temporary folder (the platform's
-// documents location follows HOME), a database file and the cloud double.
+// A real data folder of the application in the test's temporary folder (the
+// platform's data location follows HOME), a database file and the cloud double.
 class FirmwareServiceTest : public test::KelvoraTest {
 protected:
     void SetUp() override
@@ -73,7 +74,8 @@ protected:
         KelvoraTest::SetUp();
         m_home = qgetenv("HOME");
         qputenv("HOME", tempPath(QStringLiteral("home")).toUtf8());
-        m_firmware = tempPath(QStringLiteral("home/Documents/firmware"));
+        m_firmware = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/firmware");
+        ASSERT_TRUE(m_firmware.startsWith(tempPath(QStringLiteral("home/")))) << m_firmware.toStdString();
         ASSERT_EQ(FirmwareFolder::path(), m_firmware);
 
         serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("db.sqlite"))));
@@ -214,7 +216,7 @@ TEST_F(FirmwareServiceTest, DownloadWritesTheFileWithProgressAndRecordsItOnce)
     EXPECT_EQ(recordedPaths(), (QStringList{"boards/a/fw_1.2.hex"}));
 }
 
-TEST_F(FirmwareServiceTest, RepositoryDownloadAnswersThePlaceUnderTheDocumentsFolder)
+TEST_F(FirmwareServiceTest, RepositoryDownloadAnswersThePlaceUnderTheDataFolder)
 {
     cloud.state().firmware = {{"x/y.hex", "y"}};
     EXPECT_EQ(runTask(FirmwareRepository::online().download(QStringLiteral("x/y.hex"), {})),
@@ -304,7 +306,7 @@ TEST_F(FirmwareServiceTest, PathsThatWouldLeaveTheFirmwareFolderAreRefusedBefore
     EXPECT_TRUE(recordedPaths().isEmpty());
     EXPECT_EQ(filesUnder(outside), (QStringList{"existing.hex"}));
     EXPECT_EQ(readAll(outside + QStringLiteral("/existing.hex")), QByteArray("outside"));
-    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("home/Documents/evil.hex"))));
+    EXPECT_FALSE(QFile::exists(QFileInfo(FirmwareFolder::path()).path() + QStringLiteral("/evil.hex")));
     EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("home/evil.hex"))));
 
     // The same paths in a listing are left out; the rest of it stays.

@@ -15,6 +15,9 @@ typedef void (*KelvoraInvokeMethod)(void *context, const char *channel, const ch
                                     const char *argumentsJson);
 /* Hands the application's root view (a QWidget*) to the host window. */
 typedef void (*KelvoraSetRootView)(void *context, void *rootWidget);
+/* The root view's boolean property that turns true once it shows a screen
+   with content (a first screen, or the page of a failed start). */
+#define KELVORA_CONTENT_SHOWN_PROPERTY "kelvoraContentShown"
 
 typedef struct KelvoraHost {
     int interfaceVersion;
@@ -32,7 +35,8 @@ enum KelvoraStartResult {
 
 /* Starts the application on the running QApplication; start-up continues
    asynchronously on the event loop that the host runs afterwards. A failure
-   after this returns is printed and ends the event loop with a non-zero code. */
+   after this returns is printed and shown in the window, and the event loop
+   ends with a non-zero code when the window is closed. */
 typedef int (*KelvoraAppStart)(const KelvoraHost *host, int argc, const char *const *argv);
 
 /* Hands the arguments of a later start, which ended after handing them over,

@@ -1,6 +1,7 @@
 #include "core/config/env.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kelvora {
 
@@ -17,6 +18,12 @@ bool &loaded()
     return flag;
 }
 
+QString &source()
+{
+    static QString path;
+    return path;
+}
+
 QString unquote(QString value)
 {
     value = value.trimmed();
@@ -27,17 +34,27 @@ QString unquote(QString value)
 }
 } // namespace
 
+QString Env::editedPath(const QString &path)
+{
+    // The build folder links to the source's file: name the one the user edits.
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+}
+
 void Env::load(const QString &path)
 {
+    const QString edited = editedPath(path);
+    const std::string shown = edited.toStdString();
     QFile file(path);
-    if (!file.exists())
-        throw EnvFileException("Environment file not found: " + path.toStdString());
+    if (!QFileInfo::exists(edited))
+        throw EnvFileException("Environment file not found: " + shown);
     if (!file.open(QIODevice::ReadOnly))
-        throw EnvFileException("Environment file cannot be read: " + path.toStdString());
+        throw EnvFileException("Environment file cannot be read: " + shown);
     const QString text = QString::fromUtf8(file.readAll());
     if (text.trimmed().isEmpty())
-        throw EnvFileException("Environment file is empty: " + path.toStdString());
+        throw EnvFileException("Environment file is empty: " + shown);
     loadFromText(text);
+    source() = edited;
 }
 
 void Env::loadFromText(const QString &text)
@@ -56,6 +73,7 @@ void Env::loadFromText(const QString &text)
     }
     table() = std::move(values);
     loaded() = true;
+    source().clear();
 }
 
 QString Env::value(const QString &key, const QString &fallback)
@@ -73,10 +91,16 @@ bool Env::isLoaded()
     return loaded();
 }
 
+QString Env::sourcePath()
+{
+    return source();
+}
+
 void Env::clear()
 {
     table().clear();
     loaded() = false;
+    source().clear();
 }
 
 } // namespace kelvora

@@ -16,6 +16,11 @@ public:
     static bool contains(const QString &key);
     // Whether a table has been loaded since start (or since clear()).
     static bool isLoaded();
+    // The file the table was read from, as the user edits it (a link is
+    // followed), or empty when it came from text.
+    static QString sourcePath();
+    // The file that load(path) reads, as the user edits it.
+    static QString editedPath(const QString &path);
     static void clear();
 };
 

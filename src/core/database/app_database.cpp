@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "core/database/daos/control_board_dao.h"
 #include "core/database/daos/control_board_model_dao.h"
 #include "core/database/daos/file_dao.h"
@@ -77,7 +79,7 @@ AppDatabase::AppDatabase(QString path, int schemaVersion, QObject *parent)
 
 AppDatabase::~AppDatabase()
 {
-    // Queued behind every job already posted, so they finish first.
+    // Queued behind every job already posted, so they finish first and no write is lost.
     QMetaObject::invokeMethod(
         m_worker.get(),
         [this] {
@@ -87,6 +89,15 @@ AppDatabase::~AppDatabase()
         Qt::QueuedConnection);
     m_thread->wait();
     m_worker.reset();
+    // Their answers were posted to this object and die with it. The callers
+    // resume now with a failure, so their frames unwind; what they call on the
+    // way out fails at once.
+    m_closed = true;
+    const auto waiters = std::exchange(m_waiters, {});
+    for (const auto &[id, waiter] : waiters) {
+        waiter->closed = true;
+        waiter->handle.resume();
+    }
 }
 
 QString AppDatabase::defaultPath()
@@ -110,15 +121,33 @@ void AppDatabase::post(std::function<void()> work)
 void AppDatabase::JobAwaiter::await_suspend(std::coroutine_handle<> handle)
 {
     AppDatabase *db = m_db;
-    db->post([db, job = std::move(m_job), handle]() {
+    m_waiter = std::make_shared<Waiter>(Waiter{db->m_nextWaiter++, handle});
+    db->m_waiters.emplace(m_waiter->id, m_waiter);
+    db->post([db, job = std::move(m_job), waiter = m_waiter]() {
         job();
-        // Resumed on the caller's side; dropped if the database is gone by then.
-        QMetaObject::invokeMethod(db, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        // Resumed on the caller's side, unless closing has resumed it already.
+        QMetaObject::invokeMethod(
+            db,
+            [db, waiter] {
+                if (db->m_waiters.erase(waiter->id))
+                    waiter->handle.resume();
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void AppDatabase::JobAwaiter::await_resume() const
+{
+    if (!m_waiter || m_waiter->closed)
+        throw DatabaseClosedError();
 }
 
 void AppDatabase::runDetachedJob(std::function<void(SqliteConnection &)> job)
 {
+    if (m_closed) {
+        ErrorHooks::reportUncaught(std::make_exception_ptr(DatabaseClosedError()));
+        return;
+    }
     post([this, job = std::move(job)]() {
         try {
             job(connection());

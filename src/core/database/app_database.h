@@ -8,9 +8,11 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 
 #include <QCoroTask>
@@ -31,10 +33,17 @@ class RemoteButtonDao;
 class UserDao;
 class FileDao;
 
+// A call that could not be answered because the database closed first.
+class DatabaseClosedError : public std::runtime_error {
+public:
+    DatabaseClosedError() : std::runtime_error("The database is closed") {}
+};
+
 // The application's one handle on its SQLite file. One worker thread owns the
 // connection; every call posts a job there and the caller resumes on this
 // object's thread with the result. The file opens (created or upgraded) at the
-// first job; an opening failure is kept and fails every later job.
+// first job; an opening failure is kept and fails every later job. Callers
+// await on this object's thread.
 class AppDatabase final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppDatabase)
@@ -44,7 +53,8 @@ public:
 
     // An empty path means "kelvora.sqlite" in the application-support folder.
     explicit AppDatabase(QString path = {}, int schemaVersion = kSchemaVersion, QObject *parent = nullptr);
-    // Lets the jobs already posted finish, then closes the connection and stops the worker.
+    // Lets the jobs already posted finish, then closes the connection and stops the
+    // worker. Callers still awaiting a job then fail with DatabaseClosedError.
     ~AppDatabase() override;
 
     static QString defaultPath();
@@ -106,16 +116,24 @@ public:
     FileDao &fileDao();
 
 private:
+    // A caller suspended until its job's answer comes back.
+    struct Waiter {
+        quint64 id;
+        std::coroutine_handle<> handle;
+        bool closed = false;
+    };
+
     class JobAwaiter {
     public:
         JobAwaiter(AppDatabase *db, std::function<void()> job) : m_db(db), m_job(std::move(job)) {}
-        bool await_ready() const noexcept { return false; }
+        bool await_ready() const noexcept { return m_db->m_closed; }
         void await_suspend(std::coroutine_handle<> handle);
-        void await_resume() const noexcept {}
+        void await_resume() const;
 
     private:
         AppDatabase *m_db;
         std::function<void()> m_job;
+        std::shared_ptr<Waiter> m_waiter;
     };
 
     void post(std::function<void()> work);
@@ -126,6 +144,10 @@ private:
     const int m_schemaVersion;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QObject> m_worker;
+    // Caller-side state, by call order: the answers still on their way.
+    std::map<quint64, std::shared_ptr<Waiter>> m_waiters;
+    quint64 m_nextWaiter = 0;
+    bool m_closed = false;
     // Worker-side state: touched only on the worker thread.
     std::unique_ptr<SqliteConnection> m_connection;
     std::exception_ptr m_openError;

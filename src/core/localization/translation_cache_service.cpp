@@ -8,9 +8,9 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include "core/localization/language_tag.h"
+#include "core/platform/app_folders.h"
 
 namespace kelvora {
 
@@ -41,7 +41,7 @@ QStringList listCachedTags(const QString &directory)
 
 QString TranslationCacheService::defaultDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/translations");
+    return AppFolders::cache() + QStringLiteral("/translations");
 }
 
 TranslationCacheService::TranslationCacheService(QString directory, QObject *parent)

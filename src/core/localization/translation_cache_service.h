@@ -15,7 +15,7 @@ class TranslationCacheService final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TranslationCacheService)
 public:
-    // The folder "translations" of the user's documents directory.
+    // The folder "translations" of the application's cache folder.
     static QString defaultDirectory();
 
     explicit TranslationCacheService(QString directory = defaultDirectory(), QObject *parent = nullptr);

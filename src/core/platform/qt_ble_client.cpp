@@ -4,6 +4,10 @@
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothLocalDevice>
+#include <QCoroDBus>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
 
@@ -17,6 +21,7 @@ namespace {
 // GATT requests have no time-out of their own in Qt; the radio stack's is 30 s.
 constexpr auto requestTimeout = 30s;
 constexpr auto disconnectTimeout = 5s;
+const QString bluezService = QStringLiteral("org.bluez");
 
 QString remoteIdOf(const QBluetoothDeviceInfo &info)
 {
@@ -106,16 +111,39 @@ QtBleClient::~QtBleClient() = default;
 
 QCoro::Task<> QtBleClient::initialize()
 {
-    if (!m_local) {
-        m_local = std::make_unique<QBluetoothLocalDevice>();
-        QObject::connect(m_local.get(), &QBluetoothLocalDevice::hostModeStateChanged, this,
-                         [this](QBluetoothLocalDevice::HostMode mode) {
-                             setAdapterOn(m_local->isValid() && mode != QBluetoothLocalDevice::HostPoweredOff);
-                         });
+    // Without the radio stack on the system bus there is no adapter to follow,
+    // and Qt would print a warning at every start if asked: it is asked only
+    // once the stack is there, now or when it starts later.
+    if (!m_local && !m_stackWatcher) {
+        QDBusConnection system = QDBusConnection::systemBus();
+        bool stackRuns = false;
+        if (system.isConnected()) {
+            m_stackWatcher =
+                new QDBusServiceWatcher(bluezService, system, QDBusServiceWatcher::WatchForRegistration, this);
+            connect(m_stackWatcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
+                if (m_local)
+                    return;
+                followAdapter();
+                setAdapterOn(m_local->isValid() && m_local->hostMode() != QBluetoothLocalDevice::HostPoweredOff);
+            });
+            const QDBusReply<bool> owner =
+                co_await system.interface()->asyncCall(QStringLiteral("NameHasOwner"), bluezService);
+            stackRuns = owner.isValid() && owner.value();
+        }
+        if (stackRuns && !m_local)
+            followAdapter();
     }
-    m_adapterOn = m_local->isValid() && m_local->hostMode() != QBluetoothLocalDevice::HostPoweredOff;
+    m_adapterOn = m_local && m_local->isValid() && m_local->hostMode() != QBluetoothLocalDevice::HostPoweredOff;
     emit adapterStateChanged(m_adapterOn);
-    co_return;
+}
+
+void QtBleClient::followAdapter()
+{
+    m_local = std::make_unique<QBluetoothLocalDevice>();
+    QObject::connect(m_local.get(), &QBluetoothLocalDevice::hostModeStateChanged, this,
+                     [this](QBluetoothLocalDevice::HostMode mode) {
+                         setAdapterOn(m_local->isValid() && mode != QBluetoothLocalDevice::HostPoweredOff);
+                     });
 }
 
 void QtBleClient::setAdapterOn(bool on)

@@ -10,6 +10,7 @@
 
 class QBluetoothDeviceDiscoveryAgent;
 class QBluetoothLocalDevice;
+class QDBusServiceWatcher;
 class QLowEnergyController;
 class QLowEnergyService;
 
@@ -45,6 +46,7 @@ public:
 private:
     struct Device;
 
+    void followAdapter();
     void setAdapterOn(bool on);
     void setScanning(bool scanning);
     void onDeviceFound(const QBluetoothDeviceInfo &info);
@@ -59,6 +61,7 @@ private:
     void forget(const QString &deviceId);
 
     std::unique_ptr<QBluetoothLocalDevice> m_local;
+    QDBusServiceWatcher *m_stackWatcher = nullptr;
     std::unique_ptr<QBluetoothDeviceDiscoveryAgent> m_agent;
     QList<QBluetoothDeviceInfo> m_found;
     std::map<QString, std::unique_ptr<Device>> m_devices;

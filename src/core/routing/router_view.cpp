@@ -45,11 +45,14 @@ RouterView::RouterView(AppRouter *router, QWidget *parent)
 
 void RouterView::addPage(QWidget *page)
 {
+    // The first screen appears at once: there is nothing for it to slide over.
+    const bool first = currentPage() == nullptr;
     page->setParent(m_area);
     page->setGeometry(m_area->rect());
     m_layers.append({page, page, false, ModalStyle::sheet, false, {}});
     restack();
-    slideIn(page);
+    if (!first)
+        slideIn(page);
 }
 
 void RouterView::removePage(QWidget *page)
@@ -73,6 +76,8 @@ void RouterView::addModal(QWidget *content, ModalStyle style, bool dismissible)
     scrim->installEventFilter(this);
     content->setParent(scrim);
     content->setAttribute(Qt::WA_StyledBackground);
+    // A sheet or dialog that grows (an error line shows) is placed again.
+    content->installEventFilter(this);
     m_layers.append({scrim, content, true, style, dismissible, {}});
     placeModal(m_layers.constLast());
     content->show();
@@ -172,18 +177,23 @@ void RouterView::placeModal(const Layer &layer) const
     layer.widget->setGeometry(area);
     QWidget *content = layer.content;
     const QSize hint = content->sizeHint().expandedTo(content->minimumSizeHint());
+    // Wrapped texts need the height for the width they get, not for their hint's.
+    const auto heightFor = [content, hint](int width) {
+        return content->hasHeightForWidth() ? qMax(content->heightForWidth(width), content->minimumSizeHint().height())
+                                            : hint.height();
+    };
     switch (layer.style) {
     case ModalStyle::fullHeightSheet:
         content->setGeometry(0, 0, area.width(), area.height());
         break;
     case ModalStyle::sheet: {
-        const int height = qMin(qMax(hint.height(), 120), area.height() * 9 / 10);
+        const int height = qMin(qMax(heightFor(area.width()), 120), area.height() * 9 / 10);
         content->setGeometry(0, area.height() - height, area.width(), height);
         break;
     }
     case ModalStyle::dialog: {
-        const int w = qMin(qMax(hint.width(), area.width() * 4 / 5), area.width() - 32);
-        const int h = qMin(hint.height(), area.height() - 32);
+        const int w = std::min({qMax(hint.width(), area.width() * 4 / 5), area.width() - 32, content->maximumWidth()});
+        const int h = qMin(heightFor(w), area.height() - 32);
         content->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
         break;
     }
@@ -206,6 +216,12 @@ void RouterView::resizeEvent(QResizeEvent *event)
 
 bool RouterView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::LayoutRequest) {
+        for (const Layer &layer : std::as_const(m_layers)) {
+            if (layer.modal && layer.content == watched && layer.style != ModalStyle::fullHeightSheet)
+                placeModal(layer);
+        }
+    }
     const Layer *top = topLayer();
     if (event->type() != QEvent::MouseButtonPress || !top || !top->modal || watched != top->widget)
         return QWidget::eventFilter(watched, event);

@@ -104,6 +104,30 @@ QString ThemeData::styleSheet() const
     sheet +=
         QStringLiteral("QComboBox::drop-down { border: none; width: 36px; }\n"
                        "QComboBox::down-arrow { image: url(:/theme/chevron_down.svg); width: 16px; height: 16px; }\n");
+    // Controls the kit does not draw itself still wear the theme: a plain
+    // button as the primary one, slim scroll bars without arrows, the slider in
+    // the primary colour with its pale track.
+    sheet +=
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: 16px; "
+                       "padding: 16px 24px; font-size: 16px; font-weight: 600; }\n"
+                       "QPushButton:disabled { color: %3; }\n"
+                       "QPushButton:hover { background-color: %4; }\n"
+                       "QPushButton:pressed { background-color: %5; }\n"
+                       "QPushButton:focus { border: 2px solid %6; }\n")
+            .arg(cssColor(primary), cssColor(onPrimary), cssColor(QColor::fromRgba(0xFFF7C0CA)),
+                 cssColor(primary.darker(108)), cssColor(primary.darker(118)), cssColor(QColor::fromRgba(0xFFF7C0CA)));
+    const QColor thumb = QColor::fromRgba(0xFFC2C9D1);
+    sheet += QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }\n"
+                            "QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; }\n"
+                            "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; "
+                            "margin: 2px 2px 2px 0; }\n"
+                            "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; min-width: 32px; "
+                            "margin: 0 2px 2px 2px; }\n"
+                            "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }\n"
+                            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; "
+                            "background: none; }\n"
+                            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+                 .arg(cssColor(thumb), cssColor(d.labelColor));
     return sheet;
 }
 

@@ -3,16 +3,14 @@
 #include <stdexcept>
 
 #include <QDir>
-#include <QStandardPaths>
+
+#include "core/platform/app_folders.h"
 
 namespace kelvora::FirmwareFolder {
 
 QString path()
 {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty())
-        throw std::runtime_error("The documents directory is unavailable");
-    return QDir(documents).filePath(QStringLiteral("firmware"));
+    return QDir(AppFolders::data()).filePath(QStringLiteral("firmware"));
 }
 
 std::optional<QString> placeInside(const QString &folder, const QString &relativePath)

@@ -6,8 +6,8 @@
 
 namespace kelvora::FirmwareFolder {
 
-// The folder "firmware" of the documents directory; throws std::runtime_error
-// when the platform has no documents directory.
+// The folder "firmware" of the application's data folder; throws
+// std::runtime_error when the platform names none.
 QString path();
 
 // Where a path of the firmware tree lies inside `folder`, or none when the path

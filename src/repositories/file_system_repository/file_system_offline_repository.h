@@ -23,7 +23,7 @@ public:
     // The live firmware row with exactly this path; fails when there is none.
     QCoro::Task<FileSystemEntryDbDTO> findOne(QString path) const;
     QCoro::Task<FileSystemEntryDbDTO> save(QString path) const;
-    // Works inside the folder "firmware" of the documents directory.
+    // Works inside the folder "firmware" of the application's data folder.
     QCoro::Task<> deleteMany(QList<qint64> ids) const;
 
     static QString firmwareFolder();

@@ -15,9 +15,9 @@ class FirmwareOnlineRepository final : private OnlineRepository {
 public:
     // The entries of one level, as the server lists them.
     QCoro::Task<QList<FileSystemEntryApiDTO>> findAll(QString path) const;
-    // Writes the file to the folder "firmware" of the documents directory,
-    // under its path, and gives where it lies relative to the documents
-    // directory. Progress is (bytes so far, total or -1). A path that would
+    // Writes the file to the folder "firmware" of the application's data
+    // folder, under its path, and gives where it lies relative to the data
+    // folder. Progress is (bytes so far, total or -1). A path that would
     // land outside that folder, also through a symbolic link, throws
     // std::invalid_argument before anything is sent; a failed or cut-short
     // download leaves no file and an earlier copy untouched.

@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -253,6 +254,71 @@ TEST_F(AppDatabaseTest, LongJobDoesNotBlockTheCallersEventLoop)
     });
     EXPECT_GE(elapsed.elapsed(), 400);
     EXPECT_GE(ticks, 10) << "the event loop kept running while the worker was busy";
+}
+
+// Calls the database and notes how the call ended and when its frame unwound.
+QCoro::Task<> callAndNote(AppDatabase *db, std::shared_ptr<QStringList> notes, QString name,
+                          std::function<void(SqliteConnection &)> job, bool callAgain)
+{
+    const auto unwound = qScopeGuard([notes, name] { *notes << name + QStringLiteral(": unwound"); });
+    try {
+        auto call = db->run(std::move(job));
+        co_await std::move(call);
+        *notes << name + QStringLiteral(": answered");
+    } catch (const DatabaseClosedError &error) {
+        *notes << name + QStringLiteral(": ") + QString::fromUtf8(error.what());
+    }
+    if (!callAgain)
+        co_return;
+    try {
+        auto call = db->run([](SqliteConnection &) {});
+        co_await std::move(call);
+        *notes << name + QStringLiteral(": answered again");
+    } catch (const DatabaseClosedError &error) {
+        *notes << name + QStringLiteral(": again ") + QString::fromUtf8(error.what());
+    }
+}
+
+TEST_F(AppDatabaseTest, ClosingFailsTheWaitingCallersSoTheyUnwindAndKeepsTheQueuedWrites)
+{
+    const QString path = tempPath(QStringLiteral("db.sqlite"));
+    auto db = std::make_unique<AppDatabase>(path);
+    onWorker(*db, [](SqliteConnection &) { return 0; }); // opened
+    const struct {
+        QString name;
+        std::function<void(SqliteConnection &)> job;
+        bool callAgain;
+    } cases[] = {
+        {QStringLiteral("slow"), [](SqliteConnection &) { QThread::msleep(100); }, false},
+        {QStringLiteral("write"),
+         [](SqliteConnection &c) {
+             c.transaction([&] { c.exec(QStringLiteral("INSERT INTO sync_status (entity) VALUES ('queued')")); });
+         },
+         false},
+        {QStringLiteral("retry"), [](SqliteConnection &) {}, true},
+    };
+    auto notes = std::make_shared<QStringList>();
+    std::vector<QCoro::Task<>> callers;
+    for (const auto &c : cases)
+        callers.push_back(callAndNote(db.get(), notes, c.name, c.job, c.callAgain));
+
+    db.reset();
+    for (const auto &caller : callers)
+        EXPECT_TRUE(caller.isReady());
+    EXPECT_EQ(notes->join(QLatin1Char('\n')).toStdString(), "slow: The database is closed\n"
+                                                            "slow: unwound\n"
+                                                            "write: The database is closed\n"
+                                                            "write: unwound\n"
+                                                            "retry: The database is closed\n"
+                                                            "retry: again The database is closed\n"
+                                                            "retry: unwound");
+
+    AppDatabase reopened(path);
+    EXPECT_EQ(onWorker(reopened,
+                       [](SqliteConnection &c) {
+                           return scalar(c, QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE entity = 'queued'"));
+                       }),
+              1);
 }
 
 TEST_F(AppDatabaseTest, DefaultFileLivesInTheApplicationSupportFolder)

@@ -165,25 +165,49 @@ TEST_F(MemorySearchTest, TrigramCandidatesGiveTheRowsAndOrderOfAScan)
     EXPECT_EQ(listAll(), scanned);
 }
 
-// Thousands of candidates: the list scans in order, with the few code matches
-// found through their index, or with every code checked.
+// More candidates than the limit: the list scans in order, with the few code
+// matches found through their index, or with every code checked. The limit is
+// lowered so that a small table crosses it.
 TEST_F(MemorySearchTest, CommonTextsScanInListOrderWithTheSameAnswer)
 {
+    constexpr int memories = 130;
+    constexpr qint64 limit = 100;
+    MemoryDao *dao = &db->memoryDao();
+    onWorker(*db, [=](SqliteConnection &) {
+        dao->setCandidateLimit(limit);
+        return 0;
+    });
     test::runTask(db->transaction([](SqliteConnection &c) {
-        for (int n = 0; n < 5100; ++n) {
+        for (int n = 0; n < memories; ++n) {
             // A few memories match "Common" by their remote's code only.
-            const bool rare = n % 1000 == 7;
+            const bool rare = n % 50 == 7;
             MemoryCompanion memory =
                 MemoryCompanion::insert((rare ? QStringLiteral("Other %1") : QStringLiteral("Common gate %1")).arg(n), 1, 1 + n % 2);
             memory.updatedAtLocal = QDateTime::fromSecsSinceEpoch(2000 + n % 50, Qt::UTC);
             const qint64 id = insertRow(c, memory);
-            const QString code = (rare ? QStringLiteral("Common-code %1") : QStringLiteral("CODE-%1")).arg(n);
+            const QString code = (rare ? QStringLiteral("Common-code %1") : QStringLiteral("gate-CODE-%1")).arg(n);
             insertRow(c, MemoryRemoteRelationCompanion::insert(id, insertRow(c, RemoteCompanion::insert("R", code, "physical"))));
         }
         return 0;
     }));
     // Many names, few codes; few names, many codes; many of both; few of both.
-    const QStringList searches{"Common", "mmon gate 1", "on-code", "CODE-", "E-40", "gate 7"};
+    const QStringList searches{"Common", "mmon gate 1", "CODE-", "gate", "on-code", "E-40", "gate 7"};
+    // The common texts do cross the limit.
+    const auto candidates = [&](const char *index, const QString &text) {
+        return onWorker(*db, [=](SqliteConnection &c) {
+            SqlQuery query(
+                c, QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"%1\" MATCH ?").arg(QLatin1String(index)));
+            query.bindAll(*TrigramSearch::matchQuery(text));
+            query.next();
+            return query.row().integer(0);
+        });
+    };
+    EXPECT_GE(candidates(TrigramSearch::memoryNames, QStringLiteral("Common")), limit);
+    EXPECT_GE(candidates(TrigramSearch::remoteCodes, QStringLiteral("CODE-")), limit);
+    EXPECT_GE(candidates(TrigramSearch::memoryNames, QStringLiteral("gate")), limit);
+    EXPECT_GE(candidates(TrigramSearch::remoteCodes, QStringLiteral("gate")), limit);
+    EXPECT_LT(candidates(TrigramSearch::memoryNames, QStringLiteral("mmon gate 1")), limit);
+
     const QStringList withIndex = listAll(searches);
     dropIndexes();
     const QStringList scanned = listAll(searches);
@@ -200,7 +224,7 @@ TEST_F(MemorySearchTest, CommonTextsScanInListOrderWithTheSameAnswer)
     };
     EXPECT_TRUE(ids(QStringLiteral("Common|1|0|-1: ")).contains(QStringLiteral("44")));
     EXPECT_FALSE(ids(QStringLiteral("Common|0|0|-1: ")).contains(QStringLiteral("44")));
-    EXPECT_EQ(ids(QStringLiteral("Common|1|0|-1: ")).size(), 5100);
+    EXPECT_EQ(ids(QStringLiteral("Common|1|0|-1: ")).size(), memories);
 }
 
 } // namespace

@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
+#include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QDir>
+#include <QGraphicsEffect>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/config/env.h"
+#include "core/exceptions/failures/unknown_failure.h"
+#include "core/extensions/string_extensions.h"
 #include "core/localization/localization_layer.h"
 #include "core/localization/translation_cache_service.h"
 #include "core/localization/translations.h"
@@ -38,6 +48,8 @@
 #include "core/presentation/widgets/custom_small_button.h"
 #include "core/presentation/widgets/custom_switch.h"
 #include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/elided_label.h"
+#include "core/presentation/widgets/field_frame.h"
 #include "core/presentation/widgets/icon_view.h"
 #include "core/presentation/widgets/labeled_text.h"
 #include "core/presentation/widgets/labeled_text_field.h"
@@ -47,13 +59,17 @@
 #include "core/presentation/widgets/popup_menu.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/search_field.h"
+#include "core/presentation/widgets/spinner.h"
 #include "core/presentation/widgets/standard_paged_child_builder_delegate.h"
 #include "core/presentation/widgets/summary_card.h"
 #include "core/presentation/widgets/svg_picture.h"
 #include "core/presentation/widgets/text_controller.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/presentation/widgets/validators.h"
+#include "core/routing/app_router.h"
+#include "core/routing/route_error_view.h"
 #include "core/theme/text_styles.h"
+#include "core/utils/async.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "services/locale_service.h"
@@ -64,6 +80,13 @@
 
 namespace kelvora {
 namespace {
+
+using test::waitUntil;
+
+// The smallest window and a wide one.
+constexpr int narrowWidth = 390;
+constexpr int wideWidth = 780;
+constexpr int windowHeight = 696;
 
 // A picture counts as blank when every pixel has the colour of the first.
 bool isBlank(const QImage &image)
@@ -78,55 +101,338 @@ bool isBlank(const QImage &image)
     return true;
 }
 
+// What a translation key looks like: dotted lower-case words.
+bool looksLikeKey(const QString &text)
+{
+    static const QRegularExpression key(QStringLiteral("^[a-z_][a-z0-9_]*(\\.[a-z_][a-z0-9_]*)+$"));
+    return key.match(text.trimmed()).hasMatch();
+}
+
+// The widest line of a text wrapped at word boundaries, as a wrapping label lays it out.
+qreal widestWrappedLine(QString text, const QFont &font, int width)
+{
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        widest = qMax(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return widest;
+}
+
+// Content a scroll area shows through its viewport may be larger than the viewport.
+bool isScrolledContent(const QWidget *widget)
+{
+    const QWidget *parent = widget->parentWidget();
+    const auto *area = parent ? qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()) : nullptr;
+    return area && area->viewport() == parent;
+}
+
+QString describe(const QWidget *widget)
+{
+    return QStringLiteral("%1 \"%2\"")
+        .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+}
+
+// A spinner drawn as an arc, not as a tick: at least a fifth of its ring inked.
+bool drawsAnArc(Spinner *spinner)
+{
+    const QImage image = spinner->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor colour = spinner->color();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) > 128 && qAbs(qRed(pixel) - colour.red()) < 60 &&
+                qAbs(qGreen(pixel) - colour.green()) < 60 && qAbs(qBlue(pixel) - colour.blue()) < 60)
+                ++inked;
+        }
+    }
+    const qreal ring = M_PI * (spinner->width() - spinner->strokeWidth()) * spinner->strokeWidth();
+    return inked >= ring / 5;
+}
+
+// Every fault of the picture under `root`: raw translation keys, texts cut
+// where they should wrap, elements outside their parent or whose shadow the
+// parent cuts, and spinners that show as ticks.
+QStringList pictureFaults(QWidget *root)
+{
+    QStringList faults;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (widget != root && !widget->isVisibleTo(root))
+            continue;
+        const QString who = describe(widget);
+        QStringList texts;
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts << button->text();
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            texts << edit->text() << edit->placeholderText();
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            texts << combo->currentText();
+        if (auto *frame = qobject_cast<FieldFrame *>(widget))
+            texts << frame->label();
+        for (const QString &text : std::as_const(texts)) {
+            if (looksLikeKey(text))
+                faults << QStringLiteral("%1 shows the raw key %2").arg(who, text);
+        }
+
+        auto *label = qobject_cast<QLabel *>(widget);
+        if (label && !label->text().isEmpty() && !Qt::mightBeRichText(label->text())) {
+            const int width = label->contentsRect().width() - 2 * label->margin();
+            if (qobject_cast<ElidedLabel *>(label)) {
+                // Cut with an ellipsis by design, but never cut at the bottom.
+                if (label->heightForWidth(label->width()) > label->height())
+                    faults << QStringLiteral("%1 is cut at the bottom: %2 of %3")
+                                  .arg(who)
+                                  .arg(label->height())
+                                  .arg(label->heightForWidth(label->width()));
+            } else if (label->wordWrap()) {
+                if (widestWrappedLine(label->text(), label->font(), width) > width + 0.5)
+                    faults << QStringLiteral("%1 has a word wider than itself: %2").arg(who, label->text());
+                if (label->heightForWidth(label->width()) > label->height())
+                    faults << QStringLiteral("%1 is cut at the bottom: %2").arg(who, label->text());
+            } else if (QFontMetrics(label->font()).horizontalAdvance(label->text()) > width) {
+                faults << QStringLiteral("%1 cuts its text instead of wrapping it: %2").arg(who, label->text());
+            }
+        }
+
+        if (widget != root && !isScrolledContent(widget)) {
+            const QRect bounds = widget->parentWidget()->rect();
+            if (!bounds.contains(widget->geometry()))
+                faults << QStringLiteral("%1 lies outside its parent").arg(who);
+            const QGraphicsEffect *effect = widget->graphicsEffect();
+            if (effect && effect->isEnabled()) {
+                const QRect drawn =
+                    effect->boundingRectFor(QRectF(widget->rect())).toAlignedRect().translated(widget->pos());
+                if (!bounds.contains(drawn))
+                    faults << QStringLiteral("%1 has its shadow cut by its parent").arg(who);
+            }
+        }
+
+        if (auto *spinner = qobject_cast<Spinner *>(widget); spinner && !drawsAnArc(spinner))
+            faults << QStringLiteral("%1 is drawn as a tick").arg(who);
+    }
+    return faults;
+}
+
+// Marks an element that must span the whole width of its column.
+QWidget *fullWidth(QWidget *widget)
+{
+    widget->setProperty("galleryFullWidth", true);
+    return widget;
+}
+
+bool isInk(QRgb pixel)
+{
+    return qRed(pixel) < 0xFA || qGreen(pixel) < 0xFA || qBlue(pixel) < 0xFA;
+}
+
+// Full-width elements line up: each spans its column's width, and what it
+// draws (surface, border or shadow) reaches both of its edges.
+QStringList alignmentFaults(QWidget *page, const QImage &picture)
+{
+    QStringList faults;
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
+        if (!widget->property("galleryFullWidth").toBool() || !widget->isVisibleTo(page))
+            continue;
+        const QRect box(widget->mapTo(page, QPoint(0, 0)), widget->size());
+        const QWidget *parent = widget->parentWidget();
+        if (box.width() != (parent->layout() ? parent->layout()->contentsRect() : parent->contentsRect()).width())
+            faults << QStringLiteral("%1 does not span its column").arg(describe(widget));
+        int first = -1;
+        int last = -1;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (isInk(picture.pixel(x, y))) {
+                    first = first < 0 ? x : qMin(first, x);
+                    last = qMax(last, x);
+                }
+            }
+        }
+        // A half-covered pixel of an outline counts: one pixel of slack.
+        if (first < 0 || first > box.left() + 1 || last < box.right() - 1)
+            faults << QStringLiteral("%1 draws from %2 to %3 within %4 to %5")
+                          .arg(describe(widget))
+                          .arg(first)
+                          .arg(last)
+                          .arg(box.left())
+                          .arg(box.right());
+    }
+    return faults;
+}
+
+QString listed(const QStringList &faults)
+{
+    return faults.join(QLatin1Char('\n'));
+}
+
 struct Sample {
     QString name;
     std::function<QWidget *(QWidget *parent)> make;
     int height = 0;
 };
 
+// A screen on a router, as the application shows it: above a home screen so
+// that its back button shows, optionally with a modal opened over it.
+struct ScreenSample {
+    QString name;
+    std::function<QWidget *()> screen;
+    bool topLevel = false;
+    std::function<void(AppRouter &router)> open = {};
+};
+
 class KitGalleryTest : public test::KelvoraTest {
 protected:
-    // Renders each sample on a white page 390 wide and writes it as a PNG file.
+    // Every picture shows the shipped English texts.
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        Translations &translations = Translations::instance();
+        m_previousLanguage = translations.languageCode();
+        m_previousTable = translations.table();
+        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
+                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+    }
+
+    void TearDown() override
+    {
+        Translations::instance().setTable(m_previousLanguage, m_previousTable);
+        KelvoraTest::TearDown();
+    }
+
+    static QString pictureName(const QString &name, int width)
+    {
+        return QStringLiteral("kit_%1%2.png").arg(name, width == wideWidth ? QStringLiteral("_wide") : QString());
+    }
+
+    void save(const QImage &image, const QString &file)
+    {
+        const QString path = QDir(screenshotDir()).filePath(file);
+        ASSERT_TRUE(image.save(path)) << path.toStdString();
+        EXPECT_FALSE(isBlank(image)) << file.toStdString();
+    }
+
+    // Renders each sample on a white page, at the smallest window's width and
+    // at a wide one, writes it as a PNG file and checks the picture.
     void render(const QList<Sample> &samples)
     {
-        const QDir dir(screenshotDir());
         for (const Sample &sample : samples) {
-            QWidget page;
-            page.setAttribute(Qt::WA_StyledBackground);
-            page.setStyleSheet(QStringLiteral("QWidget#page { background: white; }"));
-            page.setObjectName(QStringLiteral("page"));
-            auto *layout = new QVBoxLayout(&page);
-            layout->setContentsMargins(16, 16, 16, 16);
-            QWidget *widget = sample.make(&page);
-            layout->addWidget(widget, sample.height > 0 ? 1 : 0);
-            if (sample.height <= 0)
-                layout->addStretch();
-            page.resize(390, sample.height > 0 ? sample.height : qMax(page.sizeHint().height(), 80));
-            page.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-            QTest::qWait(30);
-            const QImage image = page.grab().toImage();
-            const QString file = dir.filePath(QStringLiteral("kit_%1.png").arg(sample.name));
-            ASSERT_TRUE(image.save(file)) << file.toStdString();
-            EXPECT_FALSE(isBlank(image)) << sample.name.toStdString();
-            // The element itself draws something, not just the page.
-            EXPECT_FALSE(isBlank(widget->grab().toImage())) << sample.name.toStdString();
+            for (const int width : {narrowWidth, wideWidth}) {
+                SCOPED_TRACE(pictureName(sample.name, width).toStdString());
+                QWidget page;
+                page.setAttribute(Qt::WA_StyledBackground);
+                page.setStyleSheet(QStringLiteral("QWidget#page { background: white; }"));
+                page.setObjectName(QStringLiteral("page"));
+                auto *layout = new QVBoxLayout(&page);
+                layout->setContentsMargins(0, 0, 0, 0);
+                QWidget *widget = sample.make(&page);
+                layout->addWidget(widget, sample.height > 0 ? 1 : 0);
+                if (sample.height <= 0)
+                    layout->addStretch();
+                page.resize(width, 100);
+                const int height = sample.height > 0 ? sample.height : qMax(layout->totalHeightForWidth(width), 80);
+                page.resize(width, height);
+                page.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+                // Spinners and pop-ins are caught mid-animation, as a user sees them.
+                QTest::qWait(60);
+                // Rows a list added in the last moment are laid out before the picture.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                EXPECT_EQ(page.width(), width) << "the element forces the window wider";
+                const QImage image = page.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                save(image, pictureName(sample.name, width));
+                EXPECT_FALSE(isBlank(widget->grab().toImage()));
+                {
+                    const QStringList faults = pictureFaults(&page);
+                    EXPECT_TRUE(faults.isEmpty()) << listed(faults).toStdString();
+                }
+                {
+                    const QStringList faults = alignmentFaults(&page, image);
+                    EXPECT_TRUE(faults.isEmpty()) << listed(faults).toStdString();
+                }
+            }
         }
     }
 
+    void renderScreens(const QList<ScreenSample> &samples)
+    {
+        for (const ScreenSample &sample : samples) {
+            for (const int width : {narrowWidth, wideWidth}) {
+                SCOPED_TRACE(pictureName(sample.name, width).toStdString());
+                AppRouter::Options options;
+                options.animated = false;
+                options.screens.insert(HomeRoute::name, [&sample](const PageRouteInfo &) -> QWidget * {
+                    if (sample.topLevel)
+                        return sample.screen();
+                    auto *body =
+                        new QLabel(kelvora::tr(QStringLiteral("core.presentation.widgets.custom_menu.subtitle")));
+                    return new BasePrimaryScreen(new BasePrimaryAppBar(kelvora::tr(QStringLiteral(
+                                                     "core.presentation.widgets.custom_menu.text.home_page"))),
+                                                 body, QMargins(16, 16, 16, 16));
+                });
+                options.screens.insert(SettingsRoute::name,
+                                       [&sample](const PageRouteInfo &) { return sample.screen(); });
+                AppRouter router(options);
+                RouterView *view = router.view();
+                view->resize(width, windowHeight);
+                view->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+                QList<PageRouteInfo> stack{HomeRoute()};
+                if (!sample.topLevel)
+                    stack.append(SettingsRoute());
+                router.replaceAll(stack);
+                ASSERT_TRUE(
+                    waitUntil([&] { return router.isIdle() && router.stackRouteNames().size() == stack.size(); }));
+                if (sample.open) {
+                    sample.open(router);
+                    ASSERT_TRUE(waitUntil([&] { return view->topModal() != nullptr; }));
+                }
+                QTest::qWait(250);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                const QImage image = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                save(image, pictureName(sample.name, width));
+                {
+                    const QStringList faults = pictureFaults(view);
+                    EXPECT_TRUE(faults.isEmpty()) << listed(faults).toStdString();
+                }
+            }
+        }
+    }
+
+    // A column inside the screens' insets of 16, which leave the shadows room.
     static QWidget *column(QWidget *parent, const QList<QWidget *> &children, int spacing = 16)
     {
         auto *box = new QWidget(parent);
         auto *layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(16, 16, 16, 16);
         layout->setSpacing(spacing);
         for (QWidget *child : children) {
             child->setParent(box);
             layout->addWidget(child);
         }
+        layout->addStretch();
         return box;
     }
+
+private:
+    QString m_previousLanguage;
+    QJsonObject m_previousTable;
 };
+
+QString tr(const char *key)
+{
+    return kelvora::tr(QString::fromLatin1(key));
+}
 
 TEST_F(KitGalleryTest, ControlsRenderToPictures)
 {
@@ -135,8 +441,9 @@ TEST_F(KitGalleryTest, ControlsRenderToPictures)
          [](QWidget *parent) {
              auto *loading = new CustomPrimaryButton(QStringLiteral("Sign in"));
              loading->setLoading(true);
-             auto *disabled = new CustomElevatedButton(QStringLiteral("Diagnostics"), QColor::fromRgba(0xFFFCEEC6),
-                                                       QColor::fromRgba(0xFFF3BB1C), IconSpec{AppIcon::Settings, 24, QColor()});
+             auto *disabled =
+                 new CustomElevatedButton(QStringLiteral("Diagnostics"), QColor::fromRgba(0xFFFCEEC6),
+                                          QColor::fromRgba(0xFFF3BB1C), IconSpec{AppIcon::Settings, 24, QColor()});
              disabled->setEnabled(false);
              auto *busy = new CustomElevatedButton(QStringLiteral("Write on device"), QColor::fromRgba(0xFFCEEFCE),
                                                    QColor::fromRgba(0xFF2D912C));
@@ -144,20 +451,27 @@ TEST_F(KitGalleryTest, ControlsRenderToPictures)
              auto *fab = new CustomFAB(CustomFABType::large, AppIcon::Edit, QColor::fromRgba(0xFFE8E8E8),
                                        QColor::fromRgba(0x801E1D1C));
              fab->setLabel(QStringLiteral("Edit"), TextStyles::bodyHeavy.font(), QColor::fromRgba(0x801E1D1C));
-             return column(parent,
-                           {new CustomPrimaryButton(QStringLiteral("Sign in")), loading,
-                            new CustomElevatedButton(QStringLiteral("Load configuration"),
-                                                     QColor::fromRgba(0xFFCCECF8), QColor::fromRgba(0xFF33B5E5),
-                                                     IconSpec{AppIcon::Add, 24, QColor::fromRgba(0xFF33B5E5)}),
-                            disabled, busy,
-                            new CustomSmallButton(AppIcon::Add, QColor::fromRgba(0x1ADD052B),
-                                                  QColor::fromRgba(0xFFDD052B), QStringLiteral("Add")),
-                            new CustomSmallButton(AppIcon::Delete, QColor::fromRgba(0xFFFBCDCD),
-                                                  QColor::fromRgba(0xFFF03738)),
-                            new CustomActionButton(QStringLiteral("Save")), fab,
-                            new CustomFAB(CustomFABType::small, AppIcon::Delete, QColor::fromRgba(0xFFFBCDCD),
-                                          QColor::fromRgba(0xFFF03738))});
+             auto *smallLoading = new CustomSmallButton(AppIcon::Add, QColor::fromRgba(0x1ADD052B),
+                                                        QColor::fromRgba(0xFFDD052B), QStringLiteral("Add"));
+             smallLoading->setLoading(true);
+             auto *saving = new CustomActionButton(tr("miscellaneous.buttons.save"));
+             saving->setLoading(true);
+             return column(
+                 parent,
+                 {fullWidth(new CustomPrimaryButton(QStringLiteral("Sign in"))), fullWidth(loading),
+                  fullWidth(new CustomElevatedButton(QStringLiteral("Load configuration"), QColor::fromRgba(0xFFCCECF8),
+                                                     QColor::fromRgba(0xFF33B5E5),
+                                                     IconSpec{AppIcon::Add, 24, QColor::fromRgba(0xFF33B5E5)})),
+                  fullWidth(disabled), fullWidth(busy),
+                  new CustomSmallButton(AppIcon::Add, QColor::fromRgba(0x1ADD052B), QColor::fromRgba(0xFFDD052B),
+                                        QStringLiteral("Add")),
+                  smallLoading,
+                  new CustomSmallButton(AppIcon::Delete, QColor::fromRgba(0xFFFBCDCD), QColor::fromRgba(0xFFF03738)),
+                  new CustomActionButton(tr("miscellaneous.buttons.save")), saving, fab,
+                  new CustomFAB(CustomFABType::small, AppIcon::Delete, QColor::fromRgba(0xFFFBCDCD),
+                                QColor::fromRgba(0xFFF03738))});
          }},
+        // One form, one label style: every caption above its input.
         {QStringLiteral("fields"),
          [](QWidget *parent) {
              auto *withError = new CustomTextField(QStringLiteral("name"));
@@ -166,25 +480,41 @@ TEST_F(KitGalleryTest, ControlsRenderToPictures)
              auto *password = new CustomTextField(QStringLiteral("password"), QStringLiteral("secret"));
              password->setObscureText(true);
              password->setSuffix(new IconView(AppIcon::Eye, 24, QColor::fromRgba(0xFF91979D)));
-             auto *floating = new CustomTextField(QStringLiteral("email"), QStringLiteral("tech@example.com"));
-             floating->setLabel(QStringLiteral("E-mail"));
-             auto *empty = new CustomTextField(QStringLiteral("city"));
-             empty->setLabel(QStringLiteral("City"));
-             auto *controller = new TextController(QString(), parent);
-             return column(parent,
-                           {new LabeledField(QStringLiteral("Name"), withError),
-                            new LabeledField(QStringLiteral("Password"), password, nullptr, 8), floating, empty,
-                            new SearchField(controller, QStringLiteral("Search")),
-                            new CustomDropdownField(QStringLiteral("type"),
-                                                    {{QVariant(), QStringLiteral("Select")},
-                                                     {QStringLiteral("byte"), QStringLiteral("Byte")}}),
-                            new CustomCheckboxField(QStringLiteral("terms"), QStringLiteral("I accept"), true),
-                            new LabeledText(QStringLiteral("Firmware"), QStringLiteral("1.4.2"))});
+             auto *email = new CustomTextField(QStringLiteral("email"), QStringLiteral("tech@example.com"));
+             auto *disabled = new CustomTextField(QStringLiteral("city"), QStringLiteral("Milano"));
+             disabled->setEnabled(false);
+             return column(parent, {fullWidth(new LabeledField(QStringLiteral("Name"), withError)),
+                                    fullWidth(new LabeledField(QStringLiteral("Password"), password, nullptr, 8)),
+                                    fullWidth(new LabeledField(QStringLiteral("E-mail"), email)),
+                                    fullWidth(new LabeledField(QStringLiteral("City"), disabled)),
+                                    fullWidth(new LabeledField(
+                                        QStringLiteral("Data type"),
+                                        new CustomDropdownField(QStringLiteral("type"),
+                                                                {{QVariant(), QStringLiteral("Select")},
+                                                                 {QStringLiteral("byte"), QStringLiteral("Byte")}}))),
+                                    new CustomCheckboxField(QStringLiteral("terms"),
+                                                            QStringLiteral("I accept the terms of use"), true),
+                                    new LabeledText(QStringLiteral("Firmware"), QStringLiteral("1.4.2"))});
+         }},
+        // The list filter: its label inside the outline, floating onto it once there is text.
+        {QStringLiteral("search"),
+         [](QWidget *parent) {
+             auto *empty = new TextController(QString(), parent);
+             auto *typed = new TextController(QStringLiteral("Gate"), parent);
+             return column(parent, {fullWidth(new SearchField(empty, tr("miscellaneous.texts.search"))),
+                                    fullWidth(new SearchField(typed, tr("miscellaneous.texts.search")))});
          }},
         {QStringLiteral("controls"),
          [](QWidget *parent) {
-             return column(parent, {new CustomSlider(0, 10, 4), new CustomSwitch(true), new CustomSwitch(false),
-                                    new CustomPopupMenu({{AppIcon::Wrench, QStringLiteral("Advanced mode"), {}}})});
+             auto *focused = new CustomSlider(0, 10, 7);
+             auto *off = new CustomSwitch(false);
+             off->setEnabled(false);
+             QTimer::singleShot(0, focused, [focused] {
+                 focused->findChild<QWidget *>(QStringLiteral("slider"))->setFocus(Qt::TabFocusReason);
+             });
+             return column(parent,
+                           {new CustomSlider(0, 10, 4), focused, new CustomSwitch(true), new CustomSwitch(false), off,
+                            new CustomPopupMenu({{AppIcon::Wrench, QStringLiteral("Advanced mode"), {}}})});
          }},
     });
 }
@@ -192,48 +522,38 @@ TEST_F(KitGalleryTest, ControlsRenderToPictures)
 TEST_F(KitGalleryTest, FeedbackAndListsRenderToPictures)
 {
     render({
-        {QStringLiteral("toasts"),
-         [](QWidget *parent) {
-             auto *box = new QWidget(parent);
-             box->setMinimumHeight(420);
-             ToastLayer *layer = ToastLayer::of(box);
-             layer->add(ToastType::error, QStringLiteral("Error"), QStringLiteral("Something went wrong"));
-             layer->add(ToastType::success, QStringLiteral("Success"), QStringLiteral("Board saved"));
-             layer->add(ToastType::info, QStringLiteral("Info"), QStringLiteral("A message"));
-             layer->add(ToastType::warning, QStringLiteral("Warning"), QStringLiteral("No connection"));
-             return box;
-         },
-         460},
-        {QStringLiteral("dialog"),
-         [](QWidget *parent) {
-             auto *backdrop = new QWidget(parent);
-             backdrop->setObjectName(QStringLiteral("backdrop"));
-             backdrop->setAttribute(Qt::WA_StyledBackground);
-             backdrop->setStyleSheet(QStringLiteral("#backdrop { background: rgba(0,0,0,110); }"));
-             auto *layout = new QVBoxLayout(backdrop);
-             layout->addWidget(new ConfirmDialog(QStringLiteral("miscellaneous.dialogs.confirm.title"),
-                                                 QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
-                                                 QStringLiteral("miscellaneous.buttons.confirm"),
-                                                 QStringLiteral("miscellaneous.buttons.back")));
-             return backdrop;
-         }},
+        {
+            QStringLiteral("toasts"),
+            [](QWidget *parent) {
+                auto *box = new QWidget(parent);
+                box->setMinimumHeight(440);
+                ToastLayer *layer = ToastLayer::of(box);
+                layer->add(ToastType::error, tr("miscellaneous.toasts.error.title"), tr("failures.unknown"));
+                layer->add(ToastType::success, tr("miscellaneous.toasts.success.title"), QStringLiteral("Board saved"));
+                layer->add(ToastType::info, QStringLiteral("Info"), QStringLiteral("A message"));
+                layer->add(ToastType::warning, tr("miscellaneous.toasts.warning.title"),
+                           tr("failures.bluetooth_not_available"));
+                return box;
+            },
+        },
         {QStringLiteral("alert_retry"),
          [](QWidget *parent) {
-             return column(parent, {new CustomAlert(QStringLiteral("Memory full"),
-                                                    QStringLiteral("Remove a remote before adding another one.")),
-                                    new RetryError(QStringLiteral("failures.unknown"), [] {})});
+             return column(parent,
+                           {fullWidth(new CustomAlert(QStringLiteral("Memory full"),
+                                                      QStringLiteral("Remove a remote before adding another one."))),
+                            fullWidth(new RetryError(tr("failures.unknown"), [] {}))});
          }},
         {QStringLiteral("lists"),
          [](QWidget *parent) {
              ActionListItem home;
              home.icon = AppIcon::Link;
-             home.title = QStringLiteral("Home page");
+             home.title = tr("core.presentation.widgets.custom_menu.text.home_page");
              ActionListItem boards;
              boards.picture = [](QWidget *p) {
                  return new SvgPicture(SvgPicture::assetResource(QStringLiteral("assets/icons/board.svg")),
                                        QSize(24, 24), {}, p);
              };
-             boards.title = QStringLiteral("Control boards");
+             boards.title = tr("core.presentation.widgets.custom_menu.text.control_boards");
              boards.subtitle = QStringLiteral("Saved entries");
              ActionListItem off;
              off.icon = AppIcon::MemoryCard;
@@ -241,35 +561,40 @@ TEST_F(KitGalleryTest, FeedbackAndListsRenderToPictures)
              off.enabled = false;
              ActionListItem dotted;
              dotted.title = QStringLiteral("Dotted list row");
-             return column(parent,
-                           {new ActionList({home, boards, off}), new ActionList({dotted}, std::nullopt, true),
-                            new SummaryCard({{QStringLiteral("Model"), QStringLiteral("Board 24V"), {}},
+             return column(
+                 parent,
+                 {fullWidth(new ActionList({home, boards, off})),
+                  fullWidth(new ActionList({dotted}, std::nullopt, true)),
+                  fullWidth(new SummaryCard({{QStringLiteral("Model"), QStringLiteral("Board 24V"), {}},
                                              {QStringLiteral("Address"),
-                                              QStringLiteral("A long address that wraps onto a second line"), {}}}),
-                            new ControlBoardCard(QStringLiteral("Main gate"), QStringLiteral("Board 24V"),
-                                                 QStringLiteral("Via Roma 1, Milano")),
-                            new ControlBoardCard(QStringLiteral("Garage door with a very long name that is cut"),
-                                                 QStringLiteral("Board 230V"), QStringLiteral("Via Po 2"), true),
-                            new Breadcrumb({QStringLiteral("firmware"), QStringLiteral("boards"),
-                                            QStringLiteral("v2")})});
+                                              QStringLiteral("A long address that wraps onto a second line"),
+                                              {}}})),
+                  fullWidth(new ControlBoardCard(QStringLiteral("Main gate"), QStringLiteral("Board 24V"),
+                                                 QStringLiteral("Via Roma 1, Milano"))),
+                  fullWidth(new ControlBoardCard(
+                      QStringLiteral("Garage door with a very long name that the card cuts after two lines"),
+                      QStringLiteral("Board 230V"), QStringLiteral("Via Po 2"), true)),
+                  new Breadcrumb({QStringLiteral("firmware"), QStringLiteral("boards"), QStringLiteral("v2")})});
          }},
         {QStringLiteral("progress"),
          [](QWidget *parent) {
-             auto *row = new QWidget(parent);
-             auto *layout = new QHBoxLayout(row);
-             layout->addWidget(new CustomCircularProgressIndicator(false, 0.42, 42));
-             layout->addWidget(new CustomCircularProgressIndicator(true));
-             return row;
+             auto *box = column(
+                 parent,
+                 {new CustomCircularProgressIndicator(false, 0.42, 42), new CustomCircularProgressIndicator(true)}, 32);
+             for (QWidget *ring : box->findChildren<CustomCircularProgressIndicator *>())
+                 box->layout()->setAlignment(ring, Qt::AlignHCenter);
+             return box;
          }},
+        // Edge to edge as on the list screens, the list keeping the screen's insets.
         {QStringLiteral("paged_list"),
          [](QWidget *parent) {
              auto *controller = new PagingController<QString>(1, parent);
              auto delegate = std::make_shared<StandardPagedChildBuilderDelegate<QString>>(
-                 [](QWidget *p, const QString &value, int) {
+                 [](QWidget *p, const QString &value, int index) {
                      return new ControlBoardCard(value, QStringLiteral("Board 24V"), QStringLiteral("Via Roma"),
-                                                 false, p);
+                                                 index == 1, p);
                  },
-                 QStringLiteral("No items found"), [] {});
+                 tr("miscellaneous.lists.no_items_found"), [] {});
              QObject::connect(controller, &PagingControllerBase::pageRequested, parent,
                               [controller](const PageRequest &request) {
                                   controller->appendPage(request, {QStringLiteral("Gate 1"), QStringLiteral("Gate 2")},
@@ -277,62 +602,121 @@ TEST_F(KitGalleryTest, FeedbackAndListsRenderToPictures)
                               });
              auto *list = new PagedListView(controller, delegate, parent);
              list->setSpacing(8);
+             list->setPadding(QMargins(16, 16, 16, 16));
              return list;
+         },
+         400},
+        {QStringLiteral("paged_list_states"),
+         [](QWidget *parent) {
+             auto retryOnly = [parent](PagingStatus wanted) {
+                 auto *controller = new PagingController<QString>(1, parent);
+                 auto delegate = std::make_shared<StandardPagedChildBuilderDelegate<QString>>(
+                     [](QWidget *p, const QString &value, int) { return new QLabel(value, p); },
+                     tr("miscellaneous.lists.no_items_found"), [] {});
+                 QObject::connect(controller, &PagingControllerBase::pageRequested, parent,
+                                  [controller, wanted](const PageRequest &request) {
+                                      if (wanted == PagingStatus::firstPageError)
+                                          controller->setError(
+                                              request, std::make_shared<UnknownFailure>(QStringLiteral("down")));
+                                      else if (wanted == PagingStatus::noItemsFound)
+                                          controller->appendLastPage(request, {});
+                                  });
+                 auto *list = new PagedListView(controller, delegate, parent);
+                 list->setMinimumHeight(200);
+                 return list;
+             };
+             return column(parent, {retryOnly(PagingStatus::loadingFirstPage), retryOnly(PagingStatus::firstPageError),
+                                    retryOnly(PagingStatus::noItemsFound)});
+         }},
+        // The page of a route that can not be opened, with its retry.
+        {QStringLiteral("route_error"),
+         [](QWidget *parent) {
+             return new RouteErrorView(
+                 QStringLiteral("miscellaneous.errors.navigation_failed.title"), QStringLiteral("failures.unknown"), {},
+                 [] {}, parent);
          },
          400},
     });
 }
 
-TEST_F(KitGalleryTest, ScaffoldsRenderToPictures)
+TEST_F(KitGalleryTest, ScreensRenderToPictures)
 {
-    // The menu translates its own texts: show the shipped English ones rather than keys.
-    Translations &translations = Translations::instance();
-    const QString previousLanguage = translations.languageCode();
-    const QJsonObject previousTable = translations.table();
-    translations.setTable(QStringLiteral("en"),
-                          TranslationsLoader::loadAsset(TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
-    render({
+    const auto card = [](const QString &title) {
+        return new ControlBoardCard(title, QStringLiteral("Board 24V"), QStringLiteral("Via Roma 1"));
+    };
+    renderScreens({
         {QStringLiteral("primary_screen"),
-         [](QWidget *parent) {
-             return new BasePrimaryScreen(new BasePrimaryAppBar(QStringLiteral("Saved control boards of the site")),
-                                          new ControlBoardCard(QStringLiteral("Main gate"), QStringLiteral("Board 24V"),
-                                                               QStringLiteral("Via Roma 1")),
-                                          QMargins(16, 16, 16, 16), parent);
+         [card] {
+             // As the list screens: no insets, the column keeps them.
+             return new BasePrimaryScreen(
+                 new BasePrimaryAppBar(tr("core.presentation.widgets.custom_menu.text.control_boards")),
+                 column(nullptr, {card(QStringLiteral("Main gate")), card(QStringLiteral("Garage"))}));
          },
-         500},
+         true},
+        // The longest title the bar takes: two lines.
+        {QStringLiteral("primary_screen_long_title"),
+         [card] {
+             return new BasePrimaryScreen(new BasePrimaryAppBar(QStringLiteral("Saved control boards of the site")),
+                                          card(QStringLiteral("Main gate")), QMargins(16, 16, 16, 16));
+         },
+         true},
         {QStringLiteral("secondary_screen"),
-         [](QWidget *parent) {
+         [] {
              auto *fab = new CustomFAB(CustomFABType::large, AppIcon::Edit, QColor::fromRgba(0xFFE8E8E8),
                                        QColor::fromRgba(0x801E1D1C));
              fab->setLabel(QStringLiteral("Edit"), TextStyles::bodyHeavy.font(), QColor::fromRgba(0x801E1D1C));
              return new BaseSecondaryScreen(
-                 new BaseSecondaryAppBar(true, new CustomActionButton(QStringLiteral("Save"))),
+                 new BaseSecondaryAppBar(true, new CustomActionButton(tr("miscellaneous.buttons.save"))),
                  new BaseHeading(QStringLiteral("Firmware"), QStringLiteral("Choose a folder"),
                                  new Breadcrumb({QStringLiteral("firmware"), QStringLiteral("boards")})),
-                 new SummaryCard({{QStringLiteral("Model"), QStringLiteral("Board 24V"), {}}}), fab, true, parent);
-         },
-         500},
+                 new SummaryCard({{QStringLiteral("Model"), QStringLiteral("Board 24V"), {}}}), fab, true);
+         }},
         {QStringLiteral("loading_screen"),
-         [](QWidget *parent) {
+         [] {
              return new BaseLoadingScreen(new BaseSecondaryAppBar(false),
-                                          new BaseHeading(QStringLiteral("Uploading"), QStringLiteral("Keep the board on"),
-                                                          nullptr, Qt::AlignHCenter),
-                                          new CustomCircularProgressIndicator(false, 0.42, 42), parent);
+                                          new BaseHeading(QStringLiteral("Uploading"),
+                                                          QStringLiteral("Keep the board on"), nullptr,
+                                                          Qt::AlignHCenter),
+                                          new CustomCircularProgressIndicator(false, 0.42, 42));
+         }},
+        {QStringLiteral("menu"),
+         [] {
+             return new BasePrimaryScreen(
+                 new BasePrimaryAppBar(tr("core.presentation.widgets.custom_menu.text.home_page")), new QWidget,
+                 QMargins(16, 16, 16, 16));
          },
-         500},
-        {QStringLiteral("menu"), [](QWidget *parent) { return new CustomMenu(parent); }, 600},
+         true, [](AppRouter &router) { runDetached(CustomMenu::show(router.currentScreen())); }},
+        {QStringLiteral("dialog"),
+         [] {
+             return new BaseSecondaryScreen(new BaseSecondaryAppBar(true),
+                                            new BaseHeading(QStringLiteral("Edit board")), new QWidget);
+         },
+         false,
+         [](AppRouter &router) {
+             runDetached([](QPointer<QWidget> context) -> QCoro::Task<> {
+                 co_await ConfirmDialog::show(context, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+                                              QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
+                                              QStringLiteral("miscellaneous.buttons.confirm"),
+                                              QStringLiteral("miscellaneous.buttons.back"));
+             }(router.currentScreen()));
+         }},
         {QStringLiteral("pin_sheet"),
-         [](QWidget *parent) {
-             auto *sheet = new PasswordBottomSheet(QStringLiteral("Wrong PIN"), QStringLiteral("123456"),
-                                                   QStringLiteral("Enter the board's PIN"), QStringLiteral("PIN"),
-                                                   parent);
+         [] {
+             return new BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(QStringLiteral("Board")),
+                                            new QWidget);
+         },
+         false,
+         [](AppRouter &router) {
+             PasswordBottomSheet::show(
+                 router.currentScreen(), tr("core.presentation.widgets.password_bottom_sheet.error"), {},
+                 QStringLiteral("123456"), tr("core.presentation.widgets.password_bottom_sheet.subtitle"),
+                 tr("core.presentation.widgets.password_bottom_sheet.title"));
+             auto *sheet = router.view()->findChild<PasswordBottomSheet *>();
              QTest::keyClicks(sheet->pinField(), QStringLiteral("12345"));
              QTest::keyClick(sheet->pinField(), Qt::Key_Return);
-             return sheet;
          }},
-        {QStringLiteral("splash"), [](QWidget *parent) { return new SplashScreen(parent); }, 300},
+        {QStringLiteral("splash"), [] { return new SplashScreen; }, true},
     });
-    translations.setTable(previousLanguage, previousTable);
 }
 
 TEST_F(KitGalleryTest, LanguageScreenRendersToPicture)
@@ -340,9 +724,9 @@ TEST_F(KitGalleryTest, LanguageScreenRendersToPicture)
     test::CloudDouble cloud;
     ASSERT_TRUE(cloud.start());
     QJsonArray offered;
-    for (const auto &[code, name] : {std::pair{"it", "Italiano"}, std::pair{"en", "English"},
-                                     std::pair{"de", "Deutsch"}, std::pair{"fr", "Français"},
-                                     std::pair{"pt", "Português"}})
+    for (const auto &[code, name] :
+         {std::pair{"it", "Italiano"}, std::pair{"en", "English"}, std::pair{"de", "Deutsch"},
+          std::pair{"fr", "Français"}, std::pair{"pt", "Português"}})
         offered.append(QJsonObject{{"code", code}, {"name", name}, {"isDefault", QLatin1String(code) == "it"}});
     cloud.state().seed(QJsonObject{{"locales", offered}});
     test::useCloudDouble(cloud);
@@ -360,6 +744,31 @@ TEST_F(KitGalleryTest, LanguageScreenRendersToPicture)
              [online, locales](QWidget *parent) { return new LocaleScreen(new LocaleCubit(locales, online), parent); },
              600}});
     Env::clear();
+}
+
+// The checks behind every picture catch what they are for.
+TEST_F(KitGalleryTest, PictureChecksCatchKeysCutTextsAndStrayElements)
+{
+    QWidget page;
+    page.resize(200, 200);
+    auto *key = new QLabel(QStringLiteral("miscellaneous.buttons.retry"), &page);
+    key->setGeometry(0, 0, 200, 30);
+    auto *cut = new QLabel(QStringLiteral("A sentence far too long for a narrow label"), &page);
+    cut->setGeometry(0, 40, 60, 30);
+    auto *wrapped = new QLabel(QStringLiteral("A sentence that wraps onto several lines"), &page);
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(0, 80, 60, 20);
+    auto *stray = new QWidget(&page);
+    stray->setGeometry(180, 180, 40, 40);
+    auto *tick = new Spinner(36, 4, Qt::red, &page);
+    tick->move(100, 100);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QString faults = listed(pictureFaults(&page));
+    for (const char *expected : {"shows the raw key miscellaneous.buttons.retry", "cuts its text instead of wrapping",
+                                 "is cut at the bottom", "lies outside its parent"})
+        EXPECT_TRUE(faults.contains(QLatin1String(expected))) << expected << "\n" << faults.toStdString();
+    EXPECT_FALSE(faults.contains(QLatin1String("drawn as a tick"))) << faults.toStdString();
 }
 
 } // namespace

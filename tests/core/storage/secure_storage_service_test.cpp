@@ -8,6 +8,7 @@
 #include "app/injection.h"
 #include "core/platform/keychain_secure_store.h"
 #include "core/storage/secure_storage_service.h"
+#include "support/isolated_test.h"
 #include "support/keyring_daemon.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
@@ -113,73 +114,17 @@ TEST_F(SecureStorageTest, RegisteredOverThePlatformKeychain)
     EXPECT_EQ(runTask(direct.readValue(SecureStorageService::firstLaunchKey)), std::optional<QString>("false"));
 }
 
-// A session bus of its own, without service files, so that nothing can be
-// started on it but what a test starts itself.
-class PrivateBus {
-public:
-    explicit PrivateBus(const QString &folder)
-    {
-        QFile config(folder + "/bus.conf");
-        if (!config.open(QIODevice::WriteOnly))
-            return;
-        config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
-                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        config.close();
-        m_daemon.start("dbus-daemon", {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(5000))
-            m_address = m_daemon.readLine().trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
-    }
-    QByteArray address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QByteArray m_address;
-};
-
-// Runs one test of SecureStoreIsolatedTest in a process of its own on a
-// private bus, so that what it does to the keyring stays there.
-::testing::AssertionResult runIsolated(const QString &test, const QString &folder)
-{
-    PrivateBus bus(folder);
-    if (bus.address().isEmpty())
-        return ::testing::AssertionFailure() << "no private bus";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus.address()));
-    environment.insert("KELVORA_ISOLATED_TEST", test);
-    environment.remove("GTEST_TOTAL_SHARDS");
-    environment.remove("GTEST_SHARD_INDEX");
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SecureStoreIsolatedTest." + test});
-    if (!child.waitForFinished(60000))
-        return ::testing::AssertionFailure() << "the isolated test did not finish";
-    const QByteArray output = child.readAll();
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !output.contains("[  PASSED  ] 1 test"))
-        return ::testing::AssertionFailure() << output.toStdString();
-    return ::testing::AssertionSuccess();
-}
-
 TEST_F(SecureStorageTest, NoSecretServiceOrALockedKeyringIsAClearFailure)
 {
-    EXPECT_TRUE(runIsolated("NoSecretService", tempPath()));
-    EXPECT_TRUE(runIsolated("LockedKeyring", tempPath()));
+    EXPECT_TRUE(test::runIsolated("SecureStoreIsolatedTest", "NoSecretService", tempPath()));
+    EXPECT_TRUE(test::runIsolated("SecureStoreIsolatedTest", "LockedKeyring", tempPath()));
 }
 
 class SecureStoreIsolatedTest : public test::KelvoraTest {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("KELVORA_ISOLATED_TEST") !=
-            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()))
+        if (!test::isIsolatedRun())
             GTEST_SKIP() << "runs only in a process of its own";
         KelvoraTest::SetUp();
     }

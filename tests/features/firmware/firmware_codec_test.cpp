@@ -112,7 +112,7 @@ TEST(FirmwareCodecTest, NamesReadAndWritten)
               QByteArray("caf?") + QByteArray(12, '\0'));
 }
 
-// Files in the firmware folder of the documents directory, each test in a
+// Files in the firmware folder of the application's data folder, each test in a
 // folder of its own that it removes.
 class FirmwareCodecFileTest : public ::testing::Test {
 protected:

@@ -59,17 +59,13 @@ std::optional<MemoryData> MemoryDao::findOneBy(const char *column, const SqlValu
 
 namespace {
 
-// Above this many trigram candidates a match is common enough for the ordered
-// scan to fill a page quickly; below it, checking the candidates is quicker.
-constexpr qint64 kCandidateLimit = 5000;
-
-qint64 candidateCount(SqliteConnection &c, const char *index, const QString &match)
+bool fewerCandidates(SqliteConnection &c, const char *index, const QString &match, qint64 limit)
 {
     SqlQuery query(c, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM \"%1\" WHERE \"%1\" MATCH ? LIMIT ?)")
                           .arg(QLatin1String(index)));
-    query.bindAll(match, kCandidateLimit);
+    query.bindAll(match, limit);
     query.next();
-    return query.row().integer(0);
+    return query.row().integer(0) < limit;
 }
 } // namespace
 
@@ -89,9 +85,10 @@ QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &s
         // scanning in list order.
         const std::optional<QString> match =
             TrigramSearch::available(connection()) ? TrigramSearch::matchQuery(*search) : std::nullopt;
-        const bool fewNames = match && candidateCount(connection(), TrigramSearch::memoryNames, *match) < kCandidateLimit;
+        const bool fewNames =
+            match && fewerCandidates(connection(), TrigramSearch::memoryNames, *match, m_candidateLimit);
         const bool fewCodes = match && remoteCodeSearch &&
-                              candidateCount(connection(), TrigramSearch::remoteCodes, *match) < kCandidateLimit;
+                              fewerCandidates(connection(), TrigramSearch::remoteCodes, *match, m_candidateLimit);
         // The memories linked to a remote whose code matches.
         const QString codeMatches =
             fewCodes ? QStringLiteral("SELECT l.\"memory\" FROM \"memory_remote_relation\" l INNER JOIN \"remote\" r ON "

@@ -28,6 +28,11 @@ public:
 
     QList<MemoryJoined> findAll(int page, const std::optional<QString> &search, const std::optional<qint64> &userId,
                                 bool remoteCodeSearch) const;
+    // Above this many trigram candidates a search text is common enough for the
+    // ordered scan to fill a page quickly; below it, checking the candidates is
+    // quicker. The answer is the same either way.
+    static constexpr qint64 defaultCandidateLimit = 5000;
+    void setCandidateLimit(qint64 limit) { m_candidateLimit = limit; }
     QList<MemoryJoined> findAllToExport() const;
     QList<MemoryJoined> findOne(qint64 id) const;
     qint64 insert(const QString &name, const std::optional<QString> &address, qint64 memoryTypeId, qint64 userId,
@@ -39,6 +44,9 @@ public:
     void markAsExported(const QList<qint64> &ids) const;
     qint64 insertFromServer(const MemoryCompanion &row) const;
     qint64 updateFromServer(const MemoryCompanion &row) const;
+
+private:
+    qint64 m_candidateLimit = defaultCandidateLimit;
 };
 
 } // namespace kelvora

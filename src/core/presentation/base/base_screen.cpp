@@ -2,11 +2,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 #include "core/routing/app_router.h"
 
@@ -69,6 +69,9 @@ QVBoxLayout *BaseScreen::frame(QWidget *appBar, QMargins insets, int spacing)
     auto *column = new QVBoxLayout;
     column->setContentsMargins(insets);
     column->setSpacing(spacing);
+    // A body that cannot grow stays under the bar instead of the spare
+    // height being spread around the bar and the body.
+    column->setAlignment(Qt::AlignTop);
     outer->addLayout(column, 1);
     return column;
 }

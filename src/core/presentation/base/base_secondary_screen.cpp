@@ -35,9 +35,12 @@ void BaseSecondaryScreen::placeFab()
 {
     if (!m_fab)
         return;
-    // The toolkit's usual place: 16 from the right and bottom edges.
+    // The toolkit's usual place: the button's surface 16 from the right and
+    // bottom edges; the room it keeps for its shadow may reach further.
     const QSize size = m_fab->sizeHint();
-    m_fab->setGeometry(width() - 16 - size.width(), height() - 16 - size.height(), size.width(), size.height());
+    const QMargins room = m_fab->contentsMargins();
+    m_fab->setGeometry(width() - 16 - size.width() + room.right(), height() - 16 - size.height() + room.bottom(),
+                       size.width(), size.height());
     m_fab->raise();
 }
 

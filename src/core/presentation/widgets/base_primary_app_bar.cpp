@@ -56,6 +56,8 @@ BasePrimaryAppBar::BasePrimaryAppBar(const QString &title, bool showBack, QWidge
     m_title = new ElidedLabel(title, 2, this);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_title->setFont(TextStyles::headlineHeavy.font());
+    // Two lines must leave the 76 high bar some room above and below.
+    m_title->setLineHeight(1.2);
     kit::setTextColor(m_title, Qt::white);
     m_title->setFullText(title);
     row->addWidget(m_title, 1);

@@ -1,8 +1,8 @@
 #include "core/presentation/widgets/control_board_card.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -16,8 +16,6 @@
 namespace kelvora {
 
 namespace {
-
-constexpr int shadowRoom = 4;
 
 // The round pale-red badge with the board picture.
 class BoardBadge final : public QWidget {
@@ -64,8 +62,11 @@ ControlBoardCard::ControlBoardCard(const QString &title, const QString &subtitle
     setObjectName(QStringLiteral("controlBoardCard"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    setContentsMargins(shadowRoom, shadowRoom, shadowRoom, shadowRoom);
+    // As high as its lines: a scrolled list must not squeeze them together.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The shadow falls outside the card, as a box shadow does, so the card's
+    // edges line up with the lists and buttons beside it.
+    Shadows::elevation1.applyTo(this);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
@@ -111,9 +112,17 @@ void ControlBoardCard::setLoading(bool loading)
     m_spinner->setVisible(loading);
 }
 
+QSize ControlBoardCard::minimumSizeHint() const
+{
+    // Never shorter than its lines need, also in a scrolled list sized to its minimum.
+    const int width = this->width() > 0 ? this->width() : sizeHint().width();
+    return {QAbstractButton::minimumSizeHint().width(),
+            qMax(heightForWidth(width), layout()->totalMinimumSize().height())};
+}
+
 QRectF ControlBoardCard::cardRect() const
 {
-    return QRectF(contentsRect());
+    return QRectF(rect());
 }
 
 void ControlBoardCard::paintEvent(QPaintEvent *)
@@ -121,7 +130,6 @@ void ControlBoardCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
-    kit::paintBoxShadow(painter, card, 16, Shadows::elevation1);
     painter.setPen(Qt::NoPen);
     painter.setBrush(isDown() ? kit::argb(0xFFE0E4E8) : QColor(Qt::white));
     painter.drawRoundedRect(card, 16, 16);

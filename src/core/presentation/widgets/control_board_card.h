@@ -17,6 +17,7 @@ public:
 
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

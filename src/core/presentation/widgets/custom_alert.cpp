@@ -11,16 +11,12 @@
 
 namespace kelvora {
 
-namespace {
-// Room for the shadow around the box.
-constexpr int shadowRoom = 4;
-} // namespace
-
 CustomAlert::CustomAlert(const QString &title, const QString &text, CustomAlertType type, QWidget *parent)
     : QWidget(parent), m_type(type)
 {
     setObjectName(QStringLiteral("customAlert"));
-    setContentsMargins(shadowRoom, shadowRoom, shadowRoom, shadowRoom);
+    // The shadow falls outside the box, so the box lines up with its neighbours.
+    Shadows::elevation1.applyTo(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(10);
@@ -50,8 +46,7 @@ void CustomAlert::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(contentsRect());
-    kit::paintBoxShadow(painter, box, 16, Shadows::elevation1);
+    const QRectF box = QRectF(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(kit::argb(0xFFFCEEC6));
     painter.drawRoundedRect(box, 16, 16);

@@ -16,11 +16,12 @@ const QColor disabledForeground = kit::argb(0xFFC2C9D1);
 } // namespace
 
 CustomElevatedButton::CustomElevatedButton(const QString &label, const QColor &backgroundColor,
-                                           const QColor &foregroundColor, std::optional<IconSpec> icon,
-                                           QWidget *parent)
+                                           const QColor &foregroundColor, std::optional<IconSpec> icon, QWidget *parent)
     : KitButton(parent), m_background(backgroundColor), m_foreground(foregroundColor), m_icon(icon)
 {
-    setShadow(kit::argb(0xFFFCFCFD), 2, QPointF(0, 1), 2);
+    // The shadow is all but white: room below for it, none at the sides, so
+    // the surface spans the row like the other buttons.
+    setShadow(kit::argb(0xFFFCFCFD), 2, QPointF(0, 1), QMargins(0, 0, 0, 2));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto *layout = new QHBoxLayout(this);

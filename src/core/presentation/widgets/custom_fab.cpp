@@ -17,7 +17,7 @@ CustomFAB::CustomFAB(CustomFABType type, AppIcon icon, const QColor &backgroundC
     setSurface(backgroundColor, large ? 16 : 12);
     setOverlayColor(foregroundColor);
     // Elevation 3.
-    setShadow(QColor(0, 0, 0, 90), 6, QPointF(0, 3), 6);
+    setShadow(QColor(0, 0, 0, 90), 6, QPointF(0, 3), QMargins(6, 6, 6, 6));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto *layout = new QHBoxLayout(this);

@@ -8,8 +8,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "core/theme/text_styles.h"
 #include "core/extensions/string_extensions.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 
@@ -41,7 +41,8 @@ CustomSlider::CustomSlider(int min, int max, int value, QWidget *parent) : QWidg
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(boundColumn(kelvora::tr(QStringLiteral("miscellaneous.texts.min")), min, QStringLiteral("min"), this));
+    layout->addWidget(
+        boundColumn(kelvora::tr(QStringLiteral("miscellaneous.texts.min")), min, QStringLiteral("min"), this));
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("slider"));
     m_slider->setRange(min * resolution, max * resolution);
@@ -52,15 +53,17 @@ CustomSlider::CustomSlider(int min, int max, int value, QWidget *parent) : QWidg
         "QSlider::groove:horizontal { height: 4px; background: #F7C0CA; border-radius: 2px; }"
         "QSlider::sub-page:horizontal { background: #DD052B; border-radius: 2px; }"
         "QSlider::add-page:horizontal { background: #F7C0CA; border-radius: 2px; }"
-        "QSlider::handle:horizontal { background: #DD052B; width: 20px; height: 20px; margin: -8px 0;"
-        " border-radius: 10px; }"
-        "QSlider::handle:horizontal:focus { border: 2px solid #1E1D1C; }"));
+        // The thumb keeps a ring of its own colour that turns pale red while
+        // focused, so focus changes its look but not its size.
+        "QSlider::handle:horizontal { background: #DD052B; border: 2px solid #DD052B; width: 16px; height: 16px;"
+        " margin: -8px 0; border-radius: 10px; }"
+        "QSlider::handle:horizontal:focus { border-color: #F7C0CA; }"));
     layout->addWidget(m_slider, 1);
-    layout->addWidget(boundColumn(kelvora::tr(QStringLiteral("miscellaneous.texts.max")), max, QStringLiteral("max"), this));
+    layout->addWidget(
+        boundColumn(kelvora::tr(QStringLiteral("miscellaneous.texts.max")), max, QStringLiteral("max"), this));
 
-    connect(m_slider, &QSlider::valueChanged, this, [this](int raw) {
-        emit changed(int(std::trunc(double(raw) / resolution)));
-    });
+    connect(m_slider, &QSlider::valueChanged, this,
+            [this](int raw) { emit changed(int(std::trunc(double(raw) / resolution))); });
 }
 
 void CustomSlider::setValue(int value)

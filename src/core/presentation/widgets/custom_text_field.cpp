@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include "core/presentation/widgets/field_frame.h"
 #include "core/presentation/widgets/kit_painting.h"
@@ -57,10 +57,8 @@ CustomTextField::CustomTextField(const QString &name, const QString &initialValu
     m_edit = new QLineEdit(initialValue, m_frame);
     m_edit->setObjectName(QStringLiteral("input"));
     m_edit->setFrame(false);
-    m_edit->setFont(TextStyles::subheaderLight.font());
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: #000000; }"
-                                         "QLineEdit:disabled { color: #91979D; }"));
+    setTextStyle(TextStyles::subheaderLight.font(), Qt::black);
     m_edit->installEventFilter(this);
     m_frame->setEditor(m_edit);
     m_frame->setHasContent(!initialValue.isEmpty());
@@ -159,7 +157,11 @@ void CustomTextField::setSuffix(QWidget *suffix)
 void CustomTextField::setTextStyle(const QFont &font, const QColor &color)
 {
     m_edit->setFont(font);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: %1; }")
+    // Hidden characters are the font's own bullet (U+2022): the style's
+    // default disc is missing from the font and comes oversized from another.
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: %1; "
+                                         "lineedit-password-character: 8226; }"
+                                         "QLineEdit:disabled { color: #91979D; }")
                               .arg(kit::css(color)));
 }
 

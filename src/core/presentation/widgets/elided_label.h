@@ -12,6 +12,9 @@ public:
     ElidedLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
 
     void setFullText(const QString &text);
+    // Lines this far apart, in multiples of the font's size, instead of the
+    // font's own line spacing: Poppins' is loose for a title in a tight bar.
+    void setLineHeight(qreal factor);
     QString fullText() const { return m_text; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -20,10 +23,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    int lineSpacing() const;
+
     QString m_text;
     int m_maxLines;
+    qreal m_lineHeight = 0;
+    int m_shownLines = 0;
 };
 
 } // namespace kelvora

@@ -1,9 +1,9 @@
 #include "core/presentation/widgets/kit_button.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QFocusEvent>
 #include <QPainter>
 
 #include "core/presentation/widgets/kit_painting.h"
@@ -32,18 +32,17 @@ void KitButton::setSurface(const QColor &fill, qreal radius)
     update();
 }
 
-void KitButton::setShadow(const QColor &color, qreal blur, QPointF offset, int margin)
+void KitButton::setShadow(const QColor &color, qreal blur, QPointF offset, QMargins room)
 {
     m_shadowColor = color;
     m_shadowBlur = blur;
     m_shadowOffset = offset;
-    m_margin = margin;
-    setContentsMargins(margin, margin, margin, margin);
+    setContentsMargins(room);
 }
 
 QRectF KitButton::surfaceRect() const
 {
-    return QRectF(rect()).adjusted(m_margin, m_margin, -m_margin, -m_margin);
+    return QRectF(contentsRect());
 }
 
 QLabel *KitButton::makeLabel(const QString &text, const QFont &font, const QColor &color)
@@ -97,8 +96,8 @@ void KitButton::paintEvent(QPaintEvent *)
 
 void KitButton::keyPressEvent(QKeyEvent *event)
 {
-    if (m_ignorePresses && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                            event->key() == Qt::Key_Enter)) {
+    if (m_ignorePresses &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         event->accept();
         return;
     }

@@ -24,8 +24,10 @@ public:
 protected:
     void setSurface(const QColor &fill, qreal radius);
     void setOverlayColor(const QColor &color) { m_overlay = color; }
-    // A shadow under the surface; the widget keeps `margin` free around it.
-    void setShadow(const QColor &color, qreal blur, QPointF offset, int margin);
+    // A shadow under the surface; the widget keeps `room` free around the
+    // surface for it, so the surface itself lines up with its neighbours
+    // where the room is zero.
+    void setShadow(const QColor &color, qreal blur, QPointF offset, QMargins room);
     QRectF surfaceRect() const;
 
     // A label that lets presses through to the button.
@@ -48,7 +50,6 @@ private:
     QColor m_shadowColor;
     qreal m_shadowBlur = 0;
     QPointF m_shadowOffset;
-    int m_margin = 0;
     bool m_hovered = false;
     bool m_ignorePresses = false;
     bool m_focusRing = false;

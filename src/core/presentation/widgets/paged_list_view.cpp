@@ -16,8 +16,9 @@ PagedListView::PagedListView(PagingControllerBase *controller, std::shared_ptr<P
 {
     setObjectName(QStringLiteral("pagedList"));
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("pagedListContent"));
     auto *layout = new QVBoxLayout(m_content);
@@ -25,6 +26,19 @@ PagedListView::PagedListView(PagingControllerBase *controller, std::shared_ptr<P
     layout->setSpacing(0);
     layout->addStretch();
     setWidget(m_content);
+    m_content->installEventFilter(this);
+
+    m_scrollBar = new QScrollBar(Qt::Vertical, this);
+    m_scrollBar->setObjectName(QStringLiteral("pagedListScrollBar"));
+    m_scrollBar->hide();
+    QScrollBar *own = verticalScrollBar();
+    connect(own, &QScrollBar::rangeChanged, m_scrollBar, [this](int min, int max) {
+        m_scrollBar->setRange(min, max);
+        m_scrollBar->setPageStep(verticalScrollBar()->pageStep());
+        m_scrollBar->setVisible(max > min);
+    });
+    connect(own, &QScrollBar::valueChanged, m_scrollBar, &QScrollBar::setValue);
+    connect(m_scrollBar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
 
     connect(controller, &PagingControllerBase::changed, this, &PagedListView::sync);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PagedListView::checkNearEnd);
@@ -37,6 +51,11 @@ PagedListView::~PagedListView() = default;
 void PagedListView::setSpacing(int spacing)
 {
     static_cast<QVBoxLayout *>(m_content->layout())->setSpacing(spacing);
+}
+
+void PagedListView::setPadding(QMargins padding)
+{
+    m_content->layout()->setContentsMargins(padding);
 }
 
 QList<QWidget *> PagedListView::itemWidgets() const
@@ -55,7 +74,35 @@ void PagedListView::showEvent(QShowEvent *event)
 void PagedListView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
+    fitContent();
+    placeScrollBar();
     scheduleCheck();
+}
+
+bool PagedListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        fitContent();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void PagedListView::fitContent()
+{
+    const int width = viewport()->width();
+    QLayout *layout = m_content->layout();
+    const int needed =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const QSize size(width, qMax(needed, viewport()->height()));
+    if (m_content->size() != size)
+        m_content->resize(size);
+}
+
+void PagedListView::placeScrollBar()
+{
+    const QRect area = viewport()->geometry();
+    const int width = m_scrollBar->sizeHint().width();
+    m_scrollBar->setGeometry(area.right() + 1 - width, area.top(), width, area.height());
+    m_scrollBar->raise();
 }
 
 void PagedListView::sync()

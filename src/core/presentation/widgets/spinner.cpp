@@ -22,11 +22,12 @@ void Spinner::setColor(const QColor &color)
 
 void Spinner::paint(QPainter &painter, const QRectF &box, qreal strokeWidth, const QColor &color, qint64 elapsedMs)
 {
-    // The arc's length swings between a short and a long sweep every 1.33 s
-    // while the whole ring turns once every 1.57 s.
-    const qreal cycle = std::fmod(elapsedMs / 1333.0, 1.0);
+    // The arc's length swings between a quarter and three quarters of the
+    // ring every 1.33 s while the whole ring turns once every 1.57 s. It starts
+    // long, so that a spinner reads as one from its first frame.
+    const qreal cycle = std::fmod(elapsedMs / 1333.0 + 0.35, 1.0);
     const qreal swing = 0.5 - 0.5 * std::cos(cycle * 2 * M_PI);
-    const qreal sweep = 20 + 250 * swing;
+    const qreal sweep = 90 + 180 * swing;
     const qreal rotation = std::fmod(elapsedMs * 360.0 / 1568.0 + cycle * 270.0, 360.0);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

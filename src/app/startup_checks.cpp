@@ -1,0 +1,72 @@
+#include "app/startup_checks.h"
+
+#include <exception>
+
+#include "app/startup_problem.h"
+#include "core/config/env.h"
+#include "core/database/app_database.h"
+#include "core/di/service_locator.h"
+#include "core/storage/secure_storage_service.h"
+#include "core/utils/error_hooks.h"
+
+namespace kelvora {
+
+namespace {
+
+void requireSetting(const QString &key, const QString &meaning)
+{
+    if (!Env::value(key).trimmed().isEmpty())
+        return;
+    const QString file = Env::sourcePath().isEmpty() ? QStringLiteral("the settings") : Env::sourcePath();
+    throw StartupProblem(QStringLiteral("%1 is not set in %2.").arg(key, file),
+                         QStringLiteral("Set %1 there to %2, then start Kelvora again.").arg(key, meaning));
+}
+
+// Each check reports instead of throwing, so both run to their end. (A task
+// cannot give an exception_ptr itself.)
+struct Outcome {
+    std::exception_ptr failure;
+};
+
+QCoro::Task<Outcome> secureStoreProblem()
+{
+    try {
+        // A locked keyring reads as empty to the keychain; the store tells them apart.
+        auto read = serviceLocator().get<SecureStorageService>().readValue(SecureStorageService::firstLaunchKey);
+        co_await std::move(read);
+    } catch (...) {
+        co_return Outcome{std::current_exception()};
+    }
+    co_return Outcome{};
+}
+
+QCoro::Task<Outcome> databaseProblem()
+{
+    try {
+        co_await serviceLocator().get<AppDatabase>().run([](SqliteConnection &) {});
+    } catch (...) {
+        const QString detail = ErrorHooks::describe(std::current_exception());
+        co_return Outcome{std::make_exception_ptr(StartupProblem(
+            QStringLiteral("The local database %1 cannot be opened: %2.").arg(AppDatabase::defaultPath(), detail),
+            QStringLiteral("Check that its folder can be written, that the disk has room and that no other program "
+                           "holds the file, then start Kelvora again.")))};
+    }
+    co_return Outcome{};
+}
+
+} // namespace
+
+QCoro::Task<> checkStartupNeeds()
+{
+    requireSetting(QStringLiteral("BASE_URL"), QStringLiteral("the address of the cloud service"));
+    auto store = secureStoreProblem();
+    auto database = databaseProblem();
+    const std::exception_ptr storeFailure = (co_await std::move(store)).failure;
+    const std::exception_ptr databaseFailure = (co_await std::move(database)).failure;
+    if (storeFailure)
+        std::rethrow_exception(storeFailure);
+    if (databaseFailure)
+        std::rethrow_exception(databaseFailure);
+}
+
+} // namespace kelvora

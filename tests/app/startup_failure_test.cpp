@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+#include "app/app_entry.h"
+#include "app/startup_failure_view.h"
+#include "core/config/env.h"
+#include "core/database/app_database.h"
+#include "core/platform/firebase_core.h"
+#include "core/utils/error_hooks.h"
+#include "support/fake_host_channel.h"
+#include "support/host_layout.h"
+#include "support/isolated_test.h"
+#include "support/keyring_daemon.h"
+#include "support/run_task.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+const QByteArray goodEnv = "BASE_URL=http://127.0.0.1:9\n";
+
+// Start-up as the host runs it, in this process: what the window would show
+// and what goes to standard error.
+class StartupFailureTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        prepare();
+        // Before anything reaches the bus: the keyring the tests set up, not one started on demand.
+        ASSERT_TRUE(startKeychain());
+    }
+
+    void prepare()
+    {
+        KelvoraTest::SetUp();
+        FirebaseCorePlatform::instance().reset();
+        ErrorHooks::resetToDefaults();
+        Env::clear();
+        // The database and the other files of the application go to a home of the test's own.
+        m_home = qgetenv("HOME");
+        qputenv("HOME", tempPath("home").toUtf8());
+        QDir(tempPath()).mkpath("assets");
+    }
+    void TearDown() override
+    {
+        host.reset();
+        qputenv("HOME", m_home);
+        ErrorHooks::resetToDefaults();
+        FirebaseCorePlatform::instance().reset();
+        KelvoraTest::TearDown();
+    }
+
+    QString envPath() const { return tempPath("assets/.env"); }
+
+    void writeEnv(const QByteArray &content)
+    {
+        QFile file(envPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    struct Outcome {
+        bool shown = false;
+        StartupFailureView *page = nullptr;
+        QString err;
+    };
+
+    Outcome start()
+    {
+        host = std::make_unique<test::FakeHostChannel>();
+        StartupContext context;
+        context.assetsPath = tempPath("assets");
+        context.host = host.get();
+        testing::internal::CaptureStderr();
+        Outcome outcome;
+        outcome.shown = test::runTask(runApplication(std::move(context)));
+        outcome.err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        outcome.page = qobject_cast<StartupFailureView *>(host->rootView.data());
+        return outcome;
+    }
+
+    // The page as the user sees it, at the smallest window and a wide one.
+    static void look(StartupFailureView *page, const QString &name)
+    {
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+            page->resize(size);
+            page->show();
+            QTest::qWait(20);
+            const auto labels = page->findChildren<QLabel *>();
+            for (const QLabel *label : labels) {
+                EXPECT_TRUE(page->rect().contains(QRect(label->mapTo(page, QPoint()), label->size())))
+                    << label->objectName().toStdString() << " is outside the page at " << size.width();
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << label->objectName().toStdString() << " is cut short at " << size.width();
+            }
+            ASSERT_TRUE(page->grab().save(
+                QStringLiteral("%1/startup_failure_%2_%3.png").arg(screenshotDir(), name).arg(size.width())));
+        }
+        page->hide();
+    }
+
+    std::unique_ptr<test::FakeHostChannel> host;
+
+private:
+    QByteArray m_home;
+};
+
+TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhatIsWrongAndWhatToDo)
+{
+    const QString database = AppDatabase::defaultPath(); // under the test's home
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        QString reason;
+        QString remedy;
+    } cases[] = {
+        {"missing_env", [] {}, "Environment file not found: " + envPath() + ".", ".env.example"},
+        {"empty_env", [&] { writeEnv(" \n\n"); }, "Environment file is empty: " + envPath() + ".", "set BASE_URL"},
+        // The build folder's .env is a link to the one the user edits: the page names that one.
+        {"linked_env", [&] { ASSERT_TRUE(QFile::link(tempPath("source/assets/.env"), envPath())); },
+         "Environment file not found: " + tempPath("source/assets/.env") + ".", ".env.example"},
+        {"no_base_url", [&] { writeEnv("FIREBASE_API_KEY=key\n"); }, "BASE_URL is not set in " + envPath() + ".",
+         "Set BASE_URL there to the address of the cloud service"},
+        {"database",
+         [&] {
+             writeEnv(goodEnv);
+             // A folder where the database file belongs cannot be opened as one.
+             ASSERT_TRUE(QDir().mkpath(database));
+         },
+         "The local database " + database + " cannot be opened", "that its folder can be written"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        serviceLocator().reset();
+        FirebaseCorePlatform::instance().reset();
+        Env::clear();
+        QFile::remove(envPath());
+        c.arrange();
+
+        const Outcome outcome = start();
+        EXPECT_FALSE(outcome.shown);
+        ASSERT_TRUE(outcome.page) << "no failure page in the window";
+        EXPECT_TRUE(outcome.page->reason().startsWith(c.reason)) << outcome.page->reason().toStdString();
+        EXPECT_TRUE(outcome.page->remedy().contains(c.remedy)) << outcome.page->remedy().toStdString();
+        EXPECT_EQ(outcome.err,
+                  "Kelvora could not start: " + outcome.page->reason() + " " + outcome.page->remedy() + "\n");
+        EXPECT_TRUE(outcome.page->property("kelvoraContentShown").toBool());
+        look(outcome.page, c.name);
+    }
+}
+
+// The page stays until the user closes it; then the process ends with status 1.
+TEST_F(StartupFailureTest, ClosingThePageEndsTheEventLoopWithStatusOne)
+{
+    const Outcome outcome = start();
+    ASSERT_TRUE(outcome.page);
+    outcome.page->resize(390, 696);
+    outcome.page->show();
+    QTimer::singleShot(50, outcome.page, [page = outcome.page] {
+        QTest::mouseClick(page->findChild<QWidget *>("startupFailureClose"), Qt::LeftButton);
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_FALSE(outcome.page->isVisible());
+}
+
+TEST_F(StartupFailureTest, NoSecretServiceOrALockedKeyringShowsItsPageAndTheRealExecutableEndsWithStatusOne)
+{
+    EXPECT_TRUE(test::runIsolated("StartupFailureIsolatedTest", "NoSecretService", tempPath()));
+    EXPECT_TRUE(test::runIsolated("StartupFailureIsolatedTest", "LockedKeyring", tempPath()));
+}
+
+// Each runs in a process of its own on a private bus (see above).
+class StartupFailureIsolatedTest : public StartupFailureTest {
+protected:
+    void SetUp() override
+    {
+        if (!test::isIsolatedRun())
+            GTEST_SKIP() << "runs only in a process of its own";
+        prepare();
+        writeEnv(goodEnv);
+    }
+
+    // The real executable on this process's bus: its status once its window closes.
+    std::pair<int, QString> runExecutable()
+    {
+        const QString program = test::layOutHost(tempPath("release"), "app.so", &goodEnv);
+        auto env = test::hostEnvironment(tempPath("runtime"), tempPath("home"));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert("KELVORA_EXIT_AFTER_FIRST_FRAME", "1");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    }
+};
+
+TEST_F(StartupFailureIsolatedTest, NoSecretService)
+{
+    const Outcome outcome = start();
+    ASSERT_TRUE(outcome.page);
+    EXPECT_EQ(outcome.page->reason(), "Kelvora keeps your sign-in in the desktop keyring, and no keyring service "
+                                      "(Secret Service) runs in this session.");
+    EXPECT_TRUE(outcome.page->remedy().startsWith("Start gnome-keyring")) << outcome.page->remedy().toStdString();
+    look(outcome.page, "no_secret_service");
+
+    const auto [status, err] = runExecutable();
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(err.contains(outcome.page->reason())) << err.toStdString();
+}
+
+TEST_F(StartupFailureIsolatedTest, LockedKeyring)
+{
+    ASSERT_TRUE(startKeychain());
+    QString error;
+    ASSERT_TRUE(test::KeyringDaemon::lockDefaultKeyring(&error)) << error.toStdString();
+    const Outcome outcome = start();
+    ASSERT_TRUE(outcome.page);
+    EXPECT_EQ(outcome.page->reason(), "The desktop keyring is locked, or its unlock prompt was cancelled.");
+    EXPECT_TRUE(outcome.page->remedy().startsWith("Unlock the keyring")) << outcome.page->remedy().toStdString();
+    look(outcome.page, "locked_keyring");
+
+    const auto [status, err] = runExecutable();
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(err.contains(outcome.page->reason())) << err.toStdString();
+}
+
+} // namespace
+} // namespace kelvora
