@@ -7,6 +7,7 @@
 
 #include "core/presentation/widgets/paged_list_model.h"
 #include "core/presentation/widgets/paging_controller.h"
+#include "support/run_task.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -78,16 +79,21 @@ TEST_F(PagedListModelTest, RowsFollowThePagesAndTheEndOfTheListAsksForTheNext)
     ASSERT_TRUE(view->grab().save(screenshotDir() + "/paged_list_model.png"));
 
     // Scrolled to the end: the next page, once, until the last.
+    QScrollBar *bar = view->verticalScrollBar();
     for (int page = 2; page <= 5; ++page) {
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        // The view lays the new rows out after the page lands.
+        ASSERT_TRUE(waitUntil([&] { return bar->maximum() >= (page - 1) * 20 * 56 - 696; })) << page;
+        bar->setValue(bar->maximum());
         ASSERT_TRUE(waitUntil([&] { return !requests.isEmpty(); })) << page;
         EXPECT_EQ(requests.first().pageKey, page);
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        bar->setValue(0);
+        bar->setValue(bar->maximum());
         EXPECT_EQ(requests.size(), 1) << "one request while a page loads";
         answer();
         EXPECT_EQ(rows(), page * 20);
     }
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() >= 100 * 56 - 696; }));
+    bar->setValue(bar->maximum());
     QTest::qWait(20);
     EXPECT_TRUE(requests.isEmpty()) << "the last page ends the list";
     EXPECT_EQ(controller.item(99), "Remote 100");
