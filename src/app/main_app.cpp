@@ -22,6 +22,7 @@
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "core/utils/error_hooks.h"
+#include "services/auth_status_source.h"
 #include "services/locale_service.h"
 
 namespace kelvora {
@@ -55,12 +56,15 @@ AppLifecycleState lifecycleState(Qt::ApplicationState state)
 }
 } // namespace
 
-MainApp::MainApp(QWidget *parent)
-    : QWidget(parent), m_router(new AppRouter(appRouterOptions(), this)), m_notifier(new AuthNotifier(this)),
+MainApp::MainApp(QWidget *parent) : MainApp(new AppRouter(appRouterOptions()), parent) {}
+
+MainApp::MainApp(AppRouter *router, QWidget *parent)
+    : QWidget(parent), m_router(router), m_notifier(new AuthNotifier(this)),
       m_localization(new LocalizationLayer(translationCache(), this)), m_layers(new QStackedLayout(this)),
       m_errorPanel(new QLabel(this))
 {
     setObjectName(QStringLiteral("mainApp"));
+    m_router->setParent(this);
     if (serviceLocator().isRegistered<ApiClient>())
         m_baseUrl = serviceLocator().get<ApiClient>().baseUrl();
 
@@ -73,6 +77,9 @@ MainApp::MainApp(QWidget *parent)
     m_layers->addWidget(m_errorPanel);
 
     connect(m_notifier, &AuthNotifier::changed, m_router, &AppRouter::reevaluateGuards);
+    if (serviceLocator().isRegistered<AuthStatusSource>())
+        connect(&serviceLocator().get<AuthStatusSource>(), &AuthStatusSource::statusChanged, this,
+                &MainApp::onAuthenticationStatus);
     connect(m_localization, &LocalizationLayer::translationsChanged, this, &MainApp::onTranslationsChanged);
     connect(m_localization, &LocalizationLayer::loadFailed, this, [this](const QString &error) {
         // No table to translate with: the failure's own text in place of the application.
@@ -128,6 +135,16 @@ void MainApp::onTranslationsChanged()
     // Open screens translate their texts again and keep their state.
     rebuildAllChildren(m_router->view());
     m_router->start(); // the first table is in place: the first route opens
+}
+
+void MainApp::onAuthenticationStatus(AuthenticationStatus status)
+{
+    // An expired login leaves whatever was open for the sign-in screen, and
+    // nothing held waits for the next sign-in.
+    if (status != AuthenticationStatus::sessionExpired)
+        return;
+    m_router->dropHeldNavigation();
+    m_router->replaceAll({LoginRoute()});
 }
 
 void MainApp::onApplicationStateChanged(Qt::ApplicationState state)

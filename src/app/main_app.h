@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include "core/enums/authentication_status.h"
+
 class QLabel;
 class QStackedLayout;
 
@@ -19,6 +21,8 @@ class MainApp final : public QWidget {
     Q_DISABLE_COPY_MOVE(MainApp)
 public:
     explicit MainApp(QWidget *parent = nullptr);
+    // Over a router of the caller's (tests bind stand-ins for routes); takes it over.
+    explicit MainApp(AppRouter *router, QWidget *parent = nullptr);
     ~MainApp() override;
 
     AppRouter &router() const { return *m_router; }
@@ -32,6 +36,7 @@ private:
     static QCoro::Task<> initializePeriodicSync();
     void onTranslationsChanged();
     void onApplicationStateChanged(Qt::ApplicationState state);
+    void onAuthenticationStatus(AuthenticationStatus status);
 
     QString m_baseUrl;
     AppRouter *m_router;

@@ -10,7 +10,9 @@
 #include <QLoggingCategory>
 
 #include "core/di/service_locator.h"
+#include "core/exceptions/failures/storage_failures.h"
 #include "core/network/api_client.h"
+#include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/crashlytics.h"
 #include "core/utils/error_hooks.h"
@@ -19,9 +21,8 @@
 #include "models/api/requests/send_password_reset_api_request.h"
 #include "models/api/responses/refresh_token_api_response.h"
 #include "repositories/auth_repository/auth_repository.h"
-#include "repositories/offline_database.h"
-#include "repositories/user_repository/user_offline_repository.h"
 #include "services/app_service.h"
+#include "services/user_service.h"
 
 namespace kelvora {
 
@@ -31,30 +32,14 @@ namespace {
 
 const QString refreshPath = QStringLiteral("/token/refresh");
 
-// The signed-in user's local row id (the user service's findMe).
-QCoro::Task<qint64> findMeId(std::shared_ptr<AppService> app)
-{
-    auto call0 = app->getCurrentUserEmail();
-    const std::optional<QString> email = co_await std::move(call0);
-    auto call1 = UserOfflineRepository().findMe(email);
-    const UserDbDTO user = co_await std::move(call1);
-    co_return user.id();
-}
-
 // Awaited calls are named first throughout: g++ 12 destroys the temporaries
 // of a co_await expression twice when the awaited task throws.
 
-// Stores a user received from the server: the row with its e-mail is updated,
-// else one is made (the user service's pullOne). One job, so that two
-// sign-ins cannot both create the row.
-QCoro::Task<qint64> pullUser(UserApiDTO user)
-{
-    QCoro::Task<qint64> stored = onAppDatabase([user](AppDatabase &db) {
-        return UserOfflineRepository::exists(db, user.email()) ? UserOfflineRepository::updateFromServer(db, user)
-                                                               : UserOfflineRepository::createFromServer(db, user);
-    });
-    co_return co_await std::move(stored);
-}
+// A refresh or repeat whose session ended while it ran: it leaves no trace.
+class SessionEnded final : public std::runtime_error {
+public:
+    SessionEnded() : std::runtime_error("The session ended while its tokens were refreshed") {}
+};
 
 // Awaits a call; its failure is logged after the given line's start and reaches the caller.
 QCoro::Task<> logFailure(QCoro::Task<> call, QString line)
@@ -118,7 +103,7 @@ public:
         const std::shared_ptr<AuthService> service = m_service.lock();
         if (!service)
             co_return std::nullopt;
-        auto call2 = service->handleUnauthorized(std::move(request), service->m_refreshes);
+        auto call2 = service->handleUnauthorized(std::move(request), service->m_refreshes, service->m_session);
         co_return co_await std::move(call2);
     }
 
@@ -127,8 +112,8 @@ private:
 };
 
 AuthService::AuthService()
-    : m_client(serviceLocator().getShared<ApiClient>()),
-      m_storage(serviceLocator().getShared<SecureStorageService>()), m_app(serviceLocator().getShared<AppService>()),
+    : m_client(serviceLocator().getShared<ApiClient>()), m_storage(serviceLocator().getShared<SecureStorageService>()),
+      m_app(serviceLocator().getShared<AppService>()), m_users(serviceLocator().getShared<UserService>()),
       m_refreshClient(std::make_unique<ApiClient>(m_client->options()))
 {
 }
@@ -161,8 +146,9 @@ QCoro::Task<> AuthService::checkInitialAuthStatus()
             co_return;
         }
         m_client->setBearerToken(*token);
-        const qint64 userId = co_await findMeId(m_app);
-        auto call4 = AppCrashlytics::instance().setUserIdentifier(QString::number(userId));
+        auto call31 = m_users->findMe();
+        const User me = co_await std::move(call31);
+        auto call4 = AppCrashlytics::instance().setUserIdentifier(QString::number(me.id));
         co_await std::move(call4);
         publish(AuthenticationStatus::authenticated);
         co_return;
@@ -175,6 +161,8 @@ QCoro::Task<> AuthService::checkInitialAuthStatus()
 
 QCoro::Task<> AuthService::login(AuthApiRequest request)
 {
+    // Another sign-in ends the session a running refresh belongs to.
+    startSession();
     // Gone before anything else: a failed sign-in leaves no old login behind.
     auto call5 = m_storage->deleteValue(SecureStorageService::tokenKey);
     co_await std::move(call5);
@@ -192,7 +180,7 @@ QCoro::Task<> AuthService::login(AuthApiRequest request)
         co_await std::move(call9);
         m_client->setBearerToken(answer.jwt);
 
-        auto call10 = pullUser(answer.user);
+        auto call10 = m_users->pullOne(answer.user);
         const qint64 userId = co_await std::move(call10);
         auto call11 = AppCrashlytics::instance().setUserIdentifier(QString::number(userId));
         co_await std::move(call11);
@@ -212,6 +200,17 @@ QCoro::Task<> AuthService::login(AuthApiRequest request)
 
 QCoro::Task<> AuthService::registerUser(RegisterApiRequest request)
 {
+    // The password waits for the confirmation in the secure store only: without
+    // a usable store nothing is sent.
+    std::optional<QString> storeFailure;
+    try {
+        auto call32 = m_storage->readValue(SecureStorageService::pendingEmailKey);
+        co_await std::move(call32);
+    } catch (const SecureStoreError &error) {
+        storeFailure = QString::fromUtf8(error.what());
+    }
+    if (storeFailure)
+        throw SecureStoreUnavailableFailure(*storeFailure);
     qCInfo(lcAuthService).noquote() << "Attempting registration for user: " + request.email;
     auto call14 = logFailure(AuthRepository::registerUser(std::move(request)), QStringLiteral("Registration failed: "));
     co_await std::move(call14);
@@ -266,8 +265,8 @@ QCoro::Task<> AuthService::sendPasswordReset(QString email)
 
 QCoro::Task<> AuthService::resetPassword(QString code, QString password, QString passwordConfirmation)
 {
-    auto call = logFailure(AuthRepository::resetPassword(ResetPasswordApiRequest{
-                               std::move(code), std::move(password), std::move(passwordConfirmation)}),
+    auto call = logFailure(AuthRepository::resetPassword(ResetPasswordApiRequest{std::move(code), std::move(password),
+                                                                                 std::move(passwordConfirmation)}),
                            QStringLiteral("Password reset failed: "));
     co_await std::move(call);
 }
@@ -286,6 +285,7 @@ QCoro::Task<> AuthService::handleSessionExpired()
 
 QCoro::Task<> AuthService::endSession(AuthenticationStatus status)
 {
+    startSession();
     // Every key goes, those of other services and the first-launch value too.
     co_await m_storage->deleteAll();
     m_client->removeBearerToken();
@@ -294,9 +294,14 @@ QCoro::Task<> AuthService::endSession(AuthenticationStatus status)
     publish(status);
 }
 
-QCoro::Task<std::optional<ApiResponse>> AuthService::handleUnauthorized(ApiRequest request, quint64 refreshesSeen)
+QCoro::Task<std::optional<ApiResponse>> AuthService::handleUnauthorized(ApiRequest request, quint64 refreshesSeen,
+                                                                        quint64 session)
 {
     const AsyncMutex::Guard turn = co_await m_unauthorizedQueue.lock();
+    // A call refused under a session that has ended since is not renewed
+    // with the tokens of the next one.
+    if (m_session != session)
+        co_return std::nullopt;
 
     std::exception_ptr failure;
     try {
@@ -307,6 +312,8 @@ QCoro::Task<std::optional<ApiResponse>> AuthService::handleUnauthorized(ApiReque
             co_await handleTokenRefresh();
         auto call25 = m_storage->readValue(SecureStorageService::tokenKey);
         const std::optional<QString> token = co_await std::move(call25);
+        if (m_session != session)
+            throw SessionEnded();
         if (!token)
             co_return std::nullopt;
         request.headers.insert("Authorization", "Bearer " + token->toUtf8());
@@ -316,6 +323,9 @@ QCoro::Task<std::optional<ApiResponse>> AuthService::handleUnauthorized(ApiReque
     } catch (...) {
         failure = std::current_exception();
     }
+    // Logout or another sign-in came first: that session is not ended here.
+    if (m_session != session)
+        co_return std::nullopt;
     qCWarning(lcAuthService).noquote() << "Token refresh failed: " + ErrorHooks::describe(failure);
     co_await handleSessionExpired();
     // The caller receives the first 401.
@@ -346,19 +356,30 @@ QCoro::Task<> AuthService::handleTokenRefresh()
 
 QCoro::Task<> AuthService::refreshTokens()
 {
+    const quint64 session = m_session;
     auto call27 = m_storage->readValue(SecureStorageService::refreshTokenKey);
     const std::optional<QString> refreshToken = co_await std::move(call27);
+    if (m_session != session)
+        throw SessionEnded();
     if (!refreshToken)
         throw std::runtime_error("No refresh token available");
     auto call28 = m_refreshClient->post(refreshPath, RefreshTokenApiRequest{*refreshToken}.toJson());
     const ApiResponse response = co_await std::move(call28);
+    // Logout, expiry or another sign-in meanwhile: these tokens belong to
+    // nobody now and are not written back.
+    if (m_session != session)
+        throw SessionEnded();
     if (!response.data.isObject())
         throw std::runtime_error("The refresh answer is not a JSON object");
     const RefreshTokenApiResponse tokens = RefreshTokenApiResponse::fromJson(response.data.toObject());
     auto call29 = m_storage->writeValue(SecureStorageService::tokenKey, tokens.jwt);
     co_await std::move(call29);
+    if (m_session != session)
+        throw SessionEnded();
     auto call30 = m_storage->writeValue(SecureStorageService::refreshTokenKey, tokens.refreshToken);
     co_await std::move(call30);
+    if (m_session != session)
+        throw SessionEnded();
     m_client->setBearerToken(tokens.jwt);
 }
 

@@ -15,6 +15,7 @@ namespace kelvora {
 class ApiClient;
 class AppService;
 class SecureStorageService;
+class UserService;
 struct ApiRequest;
 struct ApiResponse;
 
@@ -56,9 +57,12 @@ private:
     struct RefreshRun;
 
     QCoro::Task<> checkInitialAuthStatus();
-    QCoro::Task<std::optional<ApiResponse>> handleUnauthorized(ApiRequest request, quint64 refreshesSeen);
+    QCoro::Task<std::optional<ApiResponse>> handleUnauthorized(ApiRequest request, quint64 refreshesSeen,
+                                                               quint64 session);
     QCoro::Task<> handleTokenRefresh();
     QCoro::Task<> refreshTokens();
+    // Ends the session every later step of a refresh or a repeat belongs to.
+    void startSession() { ++m_session; }
     QCoro::Task<> handleSessionExpired();
     QCoro::Task<> endSession(AuthenticationStatus status);
     void publish(AuthenticationStatus status);
@@ -66,6 +70,7 @@ private:
     std::shared_ptr<ApiClient> m_client;
     std::shared_ptr<SecureStorageService> m_storage;
     std::shared_ptr<AppService> m_app;
+    std::shared_ptr<UserService> m_users;
     // Serves only the refresh: no hooks, never a bearer header.
     std::unique_ptr<ApiClient> m_refreshClient;
     AuthenticationStatus m_status = AuthenticationStatus::unknown;
@@ -73,6 +78,9 @@ private:
     AsyncMutex m_unauthorizedQueue;
     std::shared_ptr<RefreshRun> m_refreshRun; // set while a refresh runs
     quint64 m_refreshes = 0;                  // successful refreshes so far
+    // Counts sign-ins, logouts and expiries: the result of a refresh that
+    // started under an earlier session is dropped.
+    quint64 m_session = 0;
 };
 
 } // namespace kelvora

@@ -48,9 +48,9 @@ protected:
     }
 };
 
-// The first start of a signed-out user, before the welcome screen exists:
-// a translated error page, and a language switch that keeps the page.
-TEST_F(MainAppTest, FirstStartShowsTheTranslatedFirstRouteAndSwitchesLanguageInPlace)
+// The first start of a signed-out user: the translated welcome screen, and a
+// language switch that keeps the screen.
+TEST_F(MainAppTest, FirstStartShowsTheTranslatedWelcomeAndSwitchesLanguageInPlace)
 {
     MainApp app;
     app.resize(390, 696);
@@ -58,19 +58,19 @@ TEST_F(MainAppTest, FirstStartShowsTheTranslatedFirstRouteAndSwitchesLanguageInP
     QLabel *title = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         QWidget *screen = app.router().currentScreen();
-        title = screen ? screen->findChild<QLabel *>("routeErrorTitle") : nullptr;
+        title = screen ? screen->findChild<QLabel *>("welcomeTitle") : nullptr;
         return title != nullptr;
     }));
     app.localization().setLanguage("it");
-    ASSERT_TRUE(test::waitUntil([&] { return title->text() == "Schermata non disponibile"; }));
-    EXPECT_EQ(app.router().stackRouteNames(), QStringList{""});
+    ASSERT_TRUE(test::waitUntil([&] { return title->text() == "Benvenuto in Kelvora"; }));
+    EXPECT_EQ(app.router().stackRouteNames(), QStringList{"WelcomeRoute"});
     QTest::qWait(400); // the page slides in
     // Named for what it shows: the page of a route without a screen, not a first start.
     ASSERT_TRUE(app.grab().save(screenshotDir() + "/main_app_route_without_screen.png"));
 
     QPointer<QLabel> same = title;
     app.localization().setLanguage("en");
-    ASSERT_TRUE(test::waitUntil([&] { return same && same->text() == "Screen not available"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return same && same->text() == "Welcome to Kelvora"; }));
 }
 
 } // namespace

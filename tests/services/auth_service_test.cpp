@@ -16,6 +16,7 @@
 #include "repositories/user_repository/user_offline_repository.h"
 #include "services/app_service.h"
 #include "services/auth_service.h"
+#include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
 #include "support/log_capture.h"
@@ -33,8 +34,8 @@ using namespace std::chrono_literals;
 const QString kEmail = QStringLiteral("ada@example.com");
 const QString kPassword = QStringLiteral("correct horse battery");
 
-const QStringList kAllKeys{"FIRST_LAUNCH",  "CURRENT_USER",  "PROPERTIES",       "REMOTES_CONFIGURATION",
-                           "TOKEN",         "REFRESH_TOKEN", "PENDING_EMAIL",    "PENDING_PASSWORD"};
+const QStringList kAllKeys{"FIRST_LAUNCH", "CURRENT_USER",  "PROPERTIES",    "REMOTES_CONFIGURATION",
+                           "TOKEN",        "REFRESH_TOKEN", "PENDING_EMAIL", "PENDING_PASSWORD"};
 
 // The error a task fails with, as the given type; a failed test otherwise.
 template <class E, class T> std::optional<E> failureOf(QCoro::Task<T> task)
@@ -77,6 +78,7 @@ public:
         serviceLocator().registerLazySingleton<SecureStorageService>(
             [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
         serviceLocator().registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        serviceLocator().registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
 
         cloud.state().seed(QJsonObject{{"users", QJsonArray{test::jsonObject(test::kUserJson)}}});
         cloud.state().auth.addAccount(kEmail, kPassword);
@@ -167,7 +169,8 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionTheUserAndTheProperties)
     EXPECT_EQ(runTask(serviceLocator().get<ApiClient>().get("/gateways")).statusCode, 200);
 
     // Signing in again updates the same row; absent or null properties are stored as {}.
-    for (const std::optional<QJsonValue> &answer : {std::optional<QJsonValue>(), std::optional<QJsonValue>(QJsonValue())}) {
+    for (const std::optional<QJsonValue> &answer :
+         {std::optional<QJsonValue>(), std::optional<QJsonValue>(QJsonValue())}) {
         cloud.state().auth.properties = answer;
         runTask(auth.login(AuthApiRequest{kEmail, kPassword}));
         EXPECT_EQ(stored("PROPERTIES"), QStringLiteral("{}"));
@@ -282,9 +285,9 @@ TEST_F(AuthServiceTest, RegistrationConfirmationAndPendingSignIn)
     // The link of the confirmation e-mail, then the confirmed screen's sign-in.
     const QString link = cloud.state().auth.codeFor(cloud.state().auth.confirmationTokens, email);
     ASSERT_FALSE(link.isEmpty());
-    EXPECT_EQ(runTask(serviceLocator().get<ApiClient>().get("/auth/email-confirmation", {{"confirmation", link}}))
-                  .statusCode,
-              200);
+    EXPECT_EQ(
+        runTask(serviceLocator().get<ApiClient>().get("/auth/email-confirmation", {{"confirmation", link}})).statusCode,
+        200);
     runTask(auth.savePendingCredentials(email, request.password));
     EXPECT_TRUE(runTask(auth.loginWithPendingCredentials()));
     EXPECT_EQ(auth.status(), AuthenticationStatus::authenticated);
@@ -317,16 +320,19 @@ TEST_F(AuthServiceTest, PasswordReset)
     const struct {
         QString code;
         QString confirmation;
-    } refusals[] = {{code, QStringLiteral("something else")}, {QStringLiteral("reset-999"), QStringLiteral("new pass 1")}};
+    } refusals[] = {{code, QStringLiteral("something else")},
+                    {QStringLiteral("reset-999"), QStringLiteral("new pass 1")}};
     for (const auto &r : refusals) {
-        const auto error = failureOf<ApiError>(auth.resetPassword(r.code, QStringLiteral("new pass 1"), r.confirmation));
+        const auto error =
+            failureOf<ApiError>(auth.resetPassword(r.code, QStringLiteral("new pass 1"), r.confirmation));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->statusCode(), 400);
     }
 
     runTask(auth.resetPassword(code, QStringLiteral("new pass 1"), QStringLiteral("new pass 1")));
-    EXPECT_EQ(cloud.requestsTo("POST", "/auth/reset-password").last().json(),
-              QJsonValue(QJsonObject{{"code", code}, {"password", "new pass 1"}, {"passwordConfirmation", "new pass 1"}}));
+    EXPECT_EQ(
+        cloud.requestsTo("POST", "/auth/reset-password").last().json(),
+        QJsonValue(QJsonObject{{"code", code}, {"password", "new pass 1"}, {"passwordConfirmation", "new pass 1"}}));
     EXPECT_TRUE(events.isEmpty());
     EXPECT_EQ(storedKeys(), QStringList{});
 
@@ -455,7 +461,8 @@ TEST_F(AuthServiceTest, FailedRefreshEndsTheSession)
     };
     const Case cases[] = {
         {"refresh token expired", [](AuthServiceTest &t) { t.cloud.state().auth.expireRefreshTokens(); }, 1, 1},
-        {"no refresh token stored", [](AuthServiceTest &t) { runTask(t.storage().deleteValue("REFRESH_TOKEN")); }, 0, 1},
+        {"no refresh token stored", [](AuthServiceTest &t) { runTask(t.storage().deleteValue("REFRESH_TOKEN")); }, 0,
+         1},
         {"refresh answer without jwt",
          [](AuthServiceTest &t) {
              t.cloud.setFault("POST", "/token/refresh", CloudFault{.status = 200, .body = R"({"refreshToken": "r2"})"});
@@ -465,8 +472,7 @@ TEST_F(AuthServiceTest, FailedRefreshEndsTheSession)
          [](AuthServiceTest &t) { t.cloud.setFault("POST", "/token/refresh", CloudFault{.status = 503}); }, 1, 1},
         // The repeat is answered 401 again: no second refresh.
         {"repeat refused again",
-         [](AuthServiceTest &t) { t.cloud.setFault("GET", "/gateways", CloudFault{.status = 401, .times = 2}); }, 1,
-         2},
+         [](AuthServiceTest &t) { t.cloud.setFault("GET", "/gateways", CloudFault{.status = 401, .times = 2}); }, 1, 2},
     };
     AuthService &auth = start();
     for (const Case &c : cases) {
@@ -507,6 +513,61 @@ TEST_F(AuthServiceTest, UnauthorizedSignInRunsTheExpiryThenFails)
     EXPECT_TRUE(cloud.requestsTo("POST", "/token/refresh").isEmpty());
     EXPECT_EQ(events, (QList{AuthenticationStatus::sessionExpired, AuthenticationStatus::unauthenticated}));
     EXPECT_EQ(storedKeys(), QStringList{});
+}
+
+// A call is refused while signed in; its refresh answers late, and the
+// session ends meanwhile. What the refresh brings back belongs to nobody.
+class RefreshRaceTest : public AuthServiceTest {
+protected:
+    void race(const std::function<void(AuthService &)> &meanwhile)
+    {
+        AuthService &auth = signedIn();
+        cloud.state().auth.expireAccessTokens();
+        cloud.setFault("POST", "/token/refresh", CloudFault{.delay = 1500ms});
+        QCoro::Task<ApiResponse> call = serviceLocator().get<ApiClient>().get("/gateways");
+        ASSERT_TRUE(test::waitUntil([&] { return !cloud.requestsTo("POST", "/token/refresh").isEmpty(); }));
+        meanwhile(auth);
+        const auto error = failureOf<ApiError>(std::move(call));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->statusCode(), 401);
+        // Not repeated, and the late tokens were issued but never used.
+        EXPECT_EQ(cloud.requestsTo("GET", "/gateways").size(), 1);
+        EXPECT_EQ(cloud.requestsTo("POST", "/token/refresh").size(), 1);
+        EXPECT_FALSE(events.contains(AuthenticationStatus::sessionExpired));
+    }
+};
+
+TEST_F(RefreshRaceTest, LogoutWhileTheRefreshRunsStaysLoggedOut)
+{
+    ASSERT_NO_FATAL_FAILURE(race([&](AuthService &auth) { runTask(auth.logout()); }));
+    AuthService &auth = serviceLocator().get<AuthService>();
+    EXPECT_EQ(auth.status(), AuthenticationStatus::unauthenticated);
+    EXPECT_EQ(events, QList{AuthenticationStatus::unauthenticated});
+    EXPECT_EQ(storedKeys(), QStringList{});
+    EXPECT_EQ(bearer(), QByteArray());
+}
+
+TEST_F(RefreshRaceTest, AnotherSignInWhileTheRefreshRunsKeepsItsOwnTokens)
+{
+    const QString other = QStringLiteral("bea@example.com");
+    QJsonObject bea = test::jsonObject(test::kUserJson);
+    bea["id"] = 4;
+    bea["documentId"] = "u4";
+    bea["email"] = other;
+    cloud.state().users.append(bea);
+    cloud.state().auth.addAccount(other, QStringLiteral("bea's own"));
+
+    ASSERT_NO_FATAL_FAILURE(race([&](AuthService &auth) {
+        runTask(auth.login(AuthApiRequest{other, QStringLiteral("bea's own")}));
+    }));
+    AuthService &auth = serviceLocator().get<AuthService>();
+    EXPECT_EQ(auth.status(), AuthenticationStatus::authenticated);
+    EXPECT_EQ(stored("CURRENT_USER"), other);
+    const std::optional<QString> token = stored("TOKEN");
+    ASSERT_TRUE(token);
+    EXPECT_EQ(cloud.state().auth.accessTokens.value(*token), other);
+    EXPECT_EQ(cloud.state().auth.refreshTokens.value(*stored("REFRESH_TOKEN")), other);
+    EXPECT_EQ(bearer(), "Bearer " + token->toUtf8());
 }
 
 TEST_F(AuthServiceTest, LogoutErasesTheWholeStore)

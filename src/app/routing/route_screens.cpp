@@ -1,8 +1,17 @@
 #include "app/routing/route_screens.h"
 
 #include "core/di/service_locator.h"
+#include "core/presentation/screens/email_sent_screen.h"
+#include "features/auth/presentation/screens/email_confirmed_screen.h"
+#include "features/auth/presentation/screens/forgot_password_screen.h"
+#include "features/auth/presentation/screens/login_screen.h"
+#include "features/auth/presentation/screens/register_screen.h"
+#include "features/auth/presentation/screens/reset_password_screen.h"
+#include "features/auth/presentation/screens/welcome_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
+#include "services/app_service.h"
+#include "services/auth_service.h"
 #include "services/locale_service.h"
 
 namespace kelvora {
@@ -12,6 +21,24 @@ AppRouter::ScreenBindings boundScreens()
     AppRouter::ScreenBindings screens;
     screens.insert(LocaleRoute::name, [](const PageRouteInfo &) {
         return new LocaleScreen(new LocaleCubit(serviceLocator().getShared<LocaleService>()));
+    });
+
+    const auto auth = [] { return serviceLocator().getShared<AuthService>(); };
+    screens.insert(WelcomeRoute::name,
+                   [](const PageRouteInfo &) { return new WelcomeScreen(serviceLocator().getShared<AppService>()); });
+    screens.insert(LoginRoute::name, [auth](const PageRouteInfo &) { return new LoginScreen(auth()); });
+    screens.insert(RegisterRoute::name, [auth](const PageRouteInfo &) { return new RegisterScreen(auth()); });
+    screens.insert(ForgotPasswordRoute::name,
+                   [auth](const PageRouteInfo &) { return new ForgotPasswordScreen(auth()); });
+    screens.insert(EmailSentRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<EmailSentRouteArgs>();
+        return args ? new EmailSentScreen(args->subtitle) : nullptr;
+    });
+    screens.insert(EmailConfirmedRoute::name,
+                   [auth](const PageRouteInfo &) { return new EmailConfirmedScreen(auth()); });
+    screens.insert(ResetPasswordRoute::name, [auth](const PageRouteInfo &route) {
+        const auto *args = route.argsAs<ResetPasswordRouteArgs>();
+        return new ResetPasswordScreen(auth(), args ? args->code : std::nullopt);
     });
     return screens;
 }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -105,7 +106,7 @@ std::optional<QJsonValue> decodeJson(const QByteArray &body, QString *error)
     const QJsonDocument document = QJsonDocument::fromJson('[' + body + ']', &parseError);
     if (parseError.error != QJsonParseError::NoError || document.array().size() != 1) {
         *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                               : QStringLiteral("more than one value");
+                                                              : QStringLiteral("more than one value");
         return std::nullopt;
     }
     return document.array().first();
@@ -124,8 +125,7 @@ public:
     enum class Phase { connecting, sending, receiving };
 
     CallWatch(QNetworkReply *reply, const ApiRequest &request, const ApiClientOptions &options)
-        : QObject(reply), m_reply(reply),
-          m_connectTimeout(request.connectTimeout.value_or(options.connectTimeout)),
+        : QObject(reply), m_reply(reply), m_connectTimeout(request.connectTimeout.value_or(options.connectTimeout)),
           m_sendTimeout(request.body ? request.sendTimeout.value_or(options.sendTimeout)
                                      : std::chrono::milliseconds{0}),
           m_receiveTimeout(request.receiveTimeout.value_or(options.receiveTimeout)),
@@ -166,9 +166,12 @@ public:
     std::chrono::milliseconds limitOf(ApiErrorKind kind) const
     {
         switch (kind) {
-        case ApiErrorKind::connectionTimeout: return m_connectTimeout;
-        case ApiErrorKind::sendTimeout: return m_sendTimeout;
-        default: return m_receiveTimeout;
+        case ApiErrorKind::connectionTimeout:
+            return m_connectTimeout;
+        case ApiErrorKind::sendTimeout:
+            return m_sendTimeout;
+        default:
+            return m_receiveTimeout;
         }
     }
     qint64 written() const { return m_written; }
@@ -245,8 +248,8 @@ private:
         if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299)
             return; // an error answer stays in the reply for the error's body
         if (m_total == -2) {
-            const bool known = m_reply->hasRawHeader("Content-Length") &&
-                               !isCompressed(m_reply->rawHeader("Content-Encoding"));
+            const bool known =
+                m_reply->hasRawHeader("Content-Length") && !isCompressed(m_reply->rawHeader("Content-Encoding"));
             m_total = known ? m_reply->rawHeader("Content-Length").toLongLong() : -1;
         }
         const QByteArray chunk = m_reply->readAll();
@@ -262,9 +265,15 @@ private:
     void expire()
     {
         switch (m_phase) {
-        case Phase::connecting: m_expired = ApiErrorKind::connectionTimeout; break;
-        case Phase::sending: m_expired = ApiErrorKind::sendTimeout; break;
-        case Phase::receiving: m_expired = ApiErrorKind::receiveTimeout; break;
+        case Phase::connecting:
+            m_expired = ApiErrorKind::connectionTimeout;
+            break;
+        case Phase::sending:
+            m_expired = ApiErrorKind::sendTimeout;
+            break;
+        case Phase::receiving:
+            m_expired = ApiErrorKind::receiveTimeout;
+            break;
         }
         m_reply->abort();
     }
@@ -298,10 +307,14 @@ bool isTransportError(QNetworkReply::NetworkError error)
 ApiErrorKind transportKind(QNetworkReply::NetworkError error)
 {
     switch (error) {
-    case QNetworkReply::OperationCanceledError: return ApiErrorKind::cancel;
-    case QNetworkReply::TimeoutError: return ApiErrorKind::connectionTimeout;
-    case QNetworkReply::SslHandshakeFailedError: return ApiErrorKind::connectionError;
-    default: return ApiErrorKind::unknown;
+    case QNetworkReply::OperationCanceledError:
+        return ApiErrorKind::cancel;
+    case QNetworkReply::TimeoutError:
+        return ApiErrorKind::connectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return ApiErrorKind::connectionError;
+    default:
+        return ApiErrorKind::unknown;
     }
 }
 
@@ -329,6 +342,10 @@ QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QBy
         headers.insert(it.key(), it.value());
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         networkRequest.setRawHeader(it.key(), it.value());
+    // The bearer never follows a redirect to another origin.
+    if (headers.contains(authorizationHeader))
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                    QNetworkRequest::SameOriginRedirectPolicy);
 
     QNetworkAccessManager &manager = networkAccessManager();
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
@@ -426,7 +443,30 @@ QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QBy
     co_return response;
 }
 
+bool isLoopback(const QString &host)
+{
+    const QHostAddress address(host);
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           (!address.isNull() && address.isLoopback());
+}
+
 } // namespace
+
+void ApiClient::requireSecureBaseUrl(const QString &baseUrl)
+{
+    // An empty or scheme-less value sends nothing anywhere: calls fail with
+    // the client's own error.
+    const QUrl url(baseUrl.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty() || scheme == QLatin1String("https"))
+        return;
+    if (scheme == QLatin1String("http") && isLoopback(url.host()))
+        return;
+    throw InsecureBaseUrlError(QStringLiteral("BASE_URL must be an https address; plain http is accepted only for "
+                                              "this machine (127.0.0.1, ::1, localhost), not %1")
+                                   .arg(url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString())
+                                   .toStdString());
+}
 
 ApiClient::ApiClient(ApiClientOptions options) : m_state(std::make_shared<State>())
 {
@@ -439,7 +479,9 @@ void ApiClient::configure()
 {
     if (!Env::isLoaded())
         throw EnvNotInitializedError("The environment file has not been loaded");
-    m_state->options.baseUrl = Env::value(QStringLiteral("BASE_URL"));
+    const QString baseUrl = Env::value(QStringLiteral("BASE_URL"));
+    requireSecureBaseUrl(baseUrl);
+    m_state->options.baseUrl = baseUrl;
     m_state->options.connectTimeout = defaultTimeout;
     m_state->options.receiveTimeout = defaultTimeout;
     m_state->options.sendTimeout = std::chrono::milliseconds{0};

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 
 #include <QCoroTask>
 
@@ -26,6 +27,13 @@ public:
     using std::logic_error::logic_error;
 };
 
+// Thrown by configure() for a base address that would carry the tokens and
+// passwords in the clear.
+class InsecureBaseUrlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The one HTTP client of every REST call. Requests go through the process-wide
 // QNetworkAccessManager; the time-outs are measured here, so a time-out is told
 // apart from a refused or cancelled call. Failed calls pass the hook chain and
@@ -40,7 +48,10 @@ public:
 
     // Applies the base settings (base URL from "BASE_URL", 10 s connect and
     // receive time-outs) and installs the error-logging hook first in the chain.
+    // A base address other than https (plain http on a loopback address
+    // aside) throws InsecureBaseUrlError.
     void configure();
+    static void requireSecureBaseUrl(const QString &baseUrl);
 
     const ApiClientOptions &options() const;
     QString baseUrl() const;

@@ -257,6 +257,15 @@ void AppRouter::reevaluateGuards()
         enqueue({OpKind::reevaluate, {}, nullptr});
 }
 
+void AppRouter::dropHeldNavigation()
+{
+    if (!m_held)
+        return;
+    if (m_held->op.slot)
+        m_held->op.slot->complete({});
+    m_held.reset();
+}
+
 void AppRouter::enqueue(NavOp op)
 {
     m_queue.push_back(std::move(op));

@@ -89,6 +89,8 @@ public:
 
     // Runs the guards of a held navigation again (on every authentication event).
     void reevaluateGuards();
+    // Forgets the navigation a guard holds, so that no later evaluation opens it.
+    void dropHeldNavigation();
 
     void handleDeepLink(const QUrl &link);
 

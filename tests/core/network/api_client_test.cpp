@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -115,8 +115,10 @@ TEST_F(ApiClientTest, BearerHeaderIsSentWhileSetAndAbsentOnceRemoved)
 TEST_F(ApiClientTest, SendsJsonBodiesAndDecodesJsonAnswers)
 {
     ApiClient client(options());
-    const QJsonObject body{{"name", "Cancello nord ü"}, {"count", 3}, {"nested", QJsonArray{1, true, QJsonValue::Null}}};
-    for (const QByteArray &method : {QByteArray("POST"), QByteArray("PUT"), QByteArray("PATCH"), QByteArray("DELETE")}) {
+    const QJsonObject body{
+        {"name", "Cancello nord ü"}, {"count", 3}, {"nested", QJsonArray{1, true, QJsonValue::Null}}};
+    for (const QByteArray &method :
+         {QByteArray("POST"), QByteArray("PUT"), QByteArray("PATCH"), QByteArray("DELETE")}) {
         SCOPED_TRACE(method.toStdString());
         cloud.addRoute(method, "/things/{id}", [](const CloudRequest &request) {
             return CloudResponse::json(QJsonObject{{"id", request.params.value("id")}, {"received", request.json()}});
@@ -423,9 +425,8 @@ TEST_F(ApiClientTest, DownloadStreamsIntoTheFileAndLeavesNothingWhenItFails)
     QByteArray firmware;
     for (int i = 0; i < 200000; ++i)
         firmware.append(char(i % 251));
-    cloud.addRoute("GET", "/firmware/download", [&firmware](const CloudRequest &) {
-        return CloudResponse::bytes(firmware);
-    });
+    cloud.addRoute("GET", "/firmware/download",
+                   [&firmware](const CloudRequest &) { return CloudResponse::bytes(firmware); });
 
     const QString target = tempPath("firmware/dir/board.hex");
     QList<std::pair<qint64, qint64>> progress;
@@ -485,6 +486,71 @@ TEST_F(ApiClientTest, ConfigurationReadsTheEnvironmentAndRegistersTheSharedClien
     EXPECT_EQ(error.requestPath(), "/translations/it");
     EXPECT_FALSE(error.hasResponse());
     EXPECT_EQ(networkFailuresIn(log), 1);
+}
+
+TEST_F(ApiClientTest, TheBearerNeverFollowsARedirectToAnotherOrigin)
+{
+    CloudDouble elsewhere; // another port: another origin
+    ASSERT_TRUE(elsewhere.start());
+    elsewhere.addRoute("GET", "/landing", [](const CloudRequest &) { return CloudResponse::json(QJsonObject{}); });
+    const auto redirectTo = [](QString location) {
+        return [location](const CloudRequest &) {
+            CloudResponse moved = CloudResponse::json(QJsonObject{}, 302);
+            moved.headers.append({"Location", location.toUtf8()});
+            return moved;
+        };
+    };
+    cloud.addRoute("GET", "/away", redirectTo(elsewhere.baseUrl() + "/landing"));
+    cloud.addRoute("GET", "/near", redirectTo(cloud.baseUrl() + "/items/9"));
+
+    ApiClient client(options());
+    client.setBearerToken("abc.def");
+    // Not followed: the call fails.
+    failureOf(client.get("/away"));
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    // Within the service's origin a redirect is followed with the header.
+    EXPECT_EQ(test::runTask(client.get("/near")).data, QJsonValue(QJsonObject{{"id", "9"}}));
+    EXPECT_EQ(cloud.requestsTo("GET", "/items/9").value(0).header("Authorization"), "Bearer abc.def");
+
+    // Without a bearer there is nothing to leak.
+    client.removeBearerToken();
+    test::runTask(client.get("/away"));
+    EXPECT_EQ(elsewhere.requests().size(), 1);
+}
+
+TEST_F(ApiClientTest, StartUpRefusesABaseAddressThatIsNotHttps)
+{
+    const struct {
+        const char *baseUrl;
+        bool accepted;
+    } cases[] = {
+        {"https://cloud.example.com/api", true},
+        {"HTTPS://cloud.example.com", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost:8080", true},
+        {"http://[::1]:8080", true},
+        {"", true},
+        {"http://cloud.example.com", false},
+        {"http://10.0.0.5", false},
+        {"ftp://cloud.example.com", false},
+        {"http://user:pw@cloud.example.com", false},
+    };
+    for (const auto &c : cases) {
+        Env::loadFromText(QStringLiteral("BASE_URL=") + QString::fromUtf8(c.baseUrl));
+        ApiClient client;
+        if (c.accepted) {
+            EXPECT_NO_THROW(client.configure()) << c.baseUrl;
+            continue;
+        }
+        try {
+            client.configure();
+            ADD_FAILURE() << c.baseUrl << " accepted";
+        } catch (const InsecureBaseUrlError &error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains("https")) << message.toStdString();
+            EXPECT_FALSE(message.contains("pw")) << message.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@ static void initPictureResources()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(icons);
+        Q_INIT_RESOURCE(images);
         return true;
     }();
     Q_UNUSED(done);

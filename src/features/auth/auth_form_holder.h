@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QPointer>
+
+#include "core/presentation/bloc/state_holder.h"
+#include "core/utils/error_utils.h"
+
+namespace kelvora {
+
+class ApiError;
+class AuthService;
+
+// The state of an account form: where its one request stands and the
+// failure of the last one. copyWith keeps the previous failure unless given one.
+template <class Status> struct AuthFormState {
+    Status status = Status::initial;
+    FailurePtr exception;
+
+    AuthFormState copyWith(Status next, FailurePtr error = {}) const
+    {
+        AuthFormState copy = *this;
+        copy.status = next;
+        if (error)
+            copy.exception = std::move(error);
+        return copy;
+    }
+    bool operator==(const AuthFormState &) const = default;
+};
+
+// Turns what the error wrapper made of an error into the failure a form
+// shows; none keeps the wrapper's failure.
+using AuthFailureMapper = std::function<FailurePtr(const CustomException &failure, const ApiError *apiError)>;
+
+// The shared road of the account forms' holders: loading, the request inside
+// the error wrapper, then success or failure.
+template <class Status> class AuthFormHolder : public StateHolder<AuthFormState<Status>> {
+public:
+    using State = AuthFormState<Status>;
+
+protected:
+    AuthFormHolder(std::shared_ptr<AuthService> auth, QObject *parent)
+        : StateHolder<State>(State{}, parent), m_auth(std::move(auth))
+    {
+    }
+
+    // The request is made only after the loading state is out.
+    QCoro::Task<> run(std::function<QCoro::Task<>()> request, AuthFailureMapper mapper = {})
+    {
+        QPointer<QObject> self(this);
+        this->safeEmit(this->state().copyWith(Status::loading));
+        FailurePtr failure;
+        // Named before it is awaited: g++ 12 destroys the temporaries of a
+        // co_await expression twice.
+        auto call = ErrorUtils::runWithErrorHandling(
+            [request = std::move(request)]() { return request(); },
+            [&failure, &mapper](const CustomException &error, const ApiError *apiError) {
+                if (mapper)
+                    failure = mapper(error, apiError);
+                if (!failure)
+                    failure = error.clone();
+            });
+        co_await std::move(call);
+        if (!self)
+            co_return;
+        if (failure)
+            this->safeEmit(this->state().copyWith(Status::failure, std::move(failure)));
+        else
+            this->safeEmit(this->state().copyWith(Status::success));
+    }
+
+    std::shared_ptr<AuthService> m_auth;
+};
+
+} // namespace kelvora

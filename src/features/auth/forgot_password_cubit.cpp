@@ -1,0 +1,19 @@
+#include "features/auth/forgot_password_cubit.h"
+
+#include "services/auth_service.h"
+
+namespace kelvora {
+
+ForgotPasswordCubit::ForgotPasswordCubit(std::shared_ptr<AuthService> auth, QObject *parent)
+    : AuthFormHolder(std::move(auth), parent)
+{
+}
+
+QCoro::Task<> ForgotPasswordCubit::submit(QString email)
+{
+    std::shared_ptr<AuthService> auth = m_auth;
+    auto call = run([auth, email]() { return auth->sendPasswordReset(email); });
+    co_await std::move(call);
+}
+
+} // namespace kelvora

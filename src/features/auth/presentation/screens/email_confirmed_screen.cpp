@@ -1,0 +1,66 @@
+#include "features/auth/presentation/screens/email_confirmed_screen.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/kit_painting.h"
+#include "core/presentation/widgets/spinner.h"
+#include "core/presentation/widgets/toast.h"
+#include "core/routing/app_router.h"
+#include "core/utils/async.h"
+#include "services/auth_service.h"
+
+namespace kelvora {
+
+EmailConfirmedScreen::EmailConfirmedScreen(std::shared_ptr<AuthService> auth, QWidget *parent)
+    : BaseScreen(parent), m_auth(std::move(auth))
+{
+    setObjectName(QStringLiteral("emailConfirmedScreen"));
+    auto *column = new QVBoxLayout(this);
+    auto *spinner = new Spinner(40, 4, kit::argb(0xFFDD052B), this);
+    spinner->setObjectName(QStringLiteral("emailConfirmedSpinner"));
+    spinner->setFixedSize(40, 40);
+    column->addWidget(spinner, 0, Qt::AlignCenter);
+}
+
+void EmailConfirmedScreen::showEvent(QShowEvent *event)
+{
+    BaseScreen::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // After the first frame: the spinner shows while the sign-in runs.
+    QTimer::singleShot(0, this, [this] { runDetached(confirm(this)); });
+}
+
+QCoro::Task<> EmailConfirmedScreen::confirm(QPointer<EmailConfirmedScreen> self)
+{
+    const std::shared_ptr<AuthService> auth = self->m_auth;
+    bool signedIn = auth->status() == AuthenticationStatus::authenticated;
+    bool failed = false;
+    if (!signedIn) {
+        try {
+            auto call = auth->loginWithPendingCredentials();
+            signedIn = co_await std::move(call);
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (!self)
+        co_return;
+    AppRouter *router = AppRouter::of(self);
+    if (!router || router->currentScreen() != self)
+        co_return;
+    if (failed) {
+        CustomToast::show(ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
+                          kelvora::tr(QStringLiteral("core.presentation.screens.email_confirmed.login_failed")));
+        router->replace(LoginRoute());
+    } else if (signedIn) {
+        router->replaceAll({SyncRoute()});
+    } else {
+        router->replace(LoginRoute());
+    }
+}
+
+} // namespace kelvora

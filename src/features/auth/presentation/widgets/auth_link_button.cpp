@@ -1,0 +1,33 @@
+#include "features/auth/presentation/widgets/auth_link_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "core/presentation/widgets/kit_painting.h"
+#include "core/theme/text_styles.h"
+
+namespace kelvora {
+
+AuthLinkButton::AuthLinkButton(const QString &text, QWidget *parent) : KitButton(parent)
+{
+    setSurface(Qt::transparent, 4);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    m_label = makeLabel(text, TextStyles::bodyHeavy.font(), kit::argb(0xFFDD052B));
+    m_label->setWordWrap(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 4, 2, 4);
+    layout->addWidget(m_label);
+}
+
+void AuthLinkButton::setText(const QString &text)
+{
+    m_label->setText(text);
+}
+
+QString AuthLinkButton::text() const
+{
+    return m_label->text();
+}
+
+} // namespace kelvora

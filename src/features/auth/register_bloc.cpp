@@ -1,0 +1,42 @@
+#include "features/auth/register_bloc.h"
+
+#include "core/network/api_error.h"
+#include "core/utils/async.h"
+#include "features/auth/exceptions/failures/register_failures.h"
+#include "services/auth_service.h"
+
+namespace kelvora {
+
+RegisterBloc::RegisterBloc(std::shared_ptr<AuthService> auth, QObject *parent) : AuthFormHolder(std::move(auth), parent)
+{
+}
+
+void RegisterBloc::add(RegisterSubmitted event)
+{
+    runDetached(onRegisterSubmitted(std::move(event)));
+}
+
+QCoro::Task<> RegisterBloc::registerAndKeep(std::shared_ptr<AuthService> auth, RegisterSubmitted event)
+{
+    auto call1 = auth->registerUser(
+        RegisterApiRequest{event.email, event.email, event.password, event.companyName, event.country});
+    co_await std::move(call1);
+    auto call2 = auth->savePendingCredentials(event.email, event.password);
+    co_await std::move(call2);
+}
+
+QCoro::Task<> RegisterBloc::onRegisterSubmitted(RegisterSubmitted event)
+{
+    std::shared_ptr<AuthService> auth = m_auth;
+    auto call = run([auth, event]() { return registerAndKeep(auth, event); },
+                    [](const CustomException &, const ApiError *apiError) -> FailurePtr {
+                        if (apiError) {
+                            if (auto exists = registerFailureOf(*apiError))
+                                return exists->clone();
+                        }
+                        return nullptr;
+                    });
+    co_await std::move(call);
+}
+
+} // namespace kelvora

@@ -1,0 +1,21 @@
+#include "features/auth/reset_password_cubit.h"
+
+#include "services/auth_service.h"
+
+namespace kelvora {
+
+ResetPasswordCubit::ResetPasswordCubit(std::shared_ptr<AuthService> auth, QObject *parent)
+    : AuthFormHolder(std::move(auth), parent)
+{
+}
+
+QCoro::Task<> ResetPasswordCubit::submit(QString code, QString password, QString passwordConfirmation)
+{
+    std::shared_ptr<AuthService> auth = m_auth;
+    auto call = run([auth, code, password, passwordConfirmation]() {
+        return auth->resetPassword(code, password, passwordConfirmation);
+    });
+    co_await std::move(call);
+}
+
+} // namespace kelvora
