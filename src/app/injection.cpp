@@ -9,6 +9,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "features/firmware/utils/firmware_codec.h"
+#include "features/memory_configuration/memory_configuration_utils.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "services/app_service.h"
@@ -48,6 +49,7 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<FirmwareCodec>([] { return std::make_shared<FirmwareCodec>(); });
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
+    locator.registerLazySingleton<MemoryConfigurationUtils>([] { return std::make_shared<MemoryConfigurationUtils>(); });
 
     locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
 

@@ -27,12 +27,17 @@ SimulatedReceiverMemory::SimulatedReceiverMemory(SimulatedBoard &board, int slot
         return QList<QByteArray>{content->records.at(indexOf(request))};
     });
     board.onWrite(BluetoothCharacteristicType::eeWrite, [content = m_content](const QByteArray &record) {
-        if (record.size() != 9 || indexOf(record) >= content->records.size()) {
+        if (record.size() != 9 || indexOf(record) >= content->records.size() ||
+            content->refusedSlots.contains(indexOf(record))) {
             ++content->refusedWrites;
             return QList<QByteArray>{QByteArray(1, '\1')};
         }
         content->records[indexOf(record)] = record;
         return QList<QByteArray>{QByteArray(1, '\0')};
+    });
+    board.onWrite(BluetoothCharacteristicType::rcSubstitution, [content = m_content](const QByteArray &code) {
+        content->linkCodes.append(code);
+        return content->linkAck.isNull() ? QList<QByteArray>() : QList<QByteArray>{content->linkAck};
     });
     board.onRead(BluetoothCharacteristicType::eePassword, [content = m_content] { return content->password; });
     board.onWrite(BluetoothCharacteristicType::eePassword, [content = m_content](const QByteArray &password) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 
 #include "support/simulated_board.h"
 
@@ -13,15 +14,20 @@ namespace kelvora::test {
 // module does: status bytes on eeType, one 9-byte slot per eeRead request (the
 // slot index, 2 bytes little-endian), eeWrite storing a slot by the index in
 // its first two bytes and acknowledging with 0 (1 for a record it cannot
-// store), the password on eePassword and the lock byte on eeToggleLock.
+// store, or for a slot told to refuse), the password on eePassword, the lock
+// byte on eeToggleLock and a virtual remote's 3-byte code on rcSubstitution
+// (acknowledged with linkAck).
 // Independent of the application's codecs, so that a layout fault shows.
 class SimulatedReceiverMemory final {
 public:
     struct Content {
         QList<QByteArray> records; // 9 bytes each
-        QByteArray password;     // as last written; the cleared form at first
+        QByteArray password;       // as last written; the cleared form at first
         bool locked = false;
         int refusedWrites = 0;
+        QSet<int> refusedSlots; // writes of these slots are acknowledged with 1
+        QByteArray linkAck = QByteArray(1, '\0');
+        QList<QByteArray> linkCodes; // as written
     };
 
     // slotCount slots, all cleared; the status bytes as given.

@@ -1,0 +1,119 @@
+// Import and save of a 1,000-slot receiver memory through the memory
+// orchestrator over the device link, against the simulated board whose every
+// request takes a fixed round trip. The orchestrator should add almost
+// nothing: each phase stays near the sum of its exchanges' round trips as the
+// platform's timers kept them.
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "core/database/app_database.h"
+#include "core/di/service_locator.h"
+#include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/utils/memory_codec.h"
+#include "features/memory_configuration/utils/memory_slot_record.h"
+#include "features/memory_configuration/utils/remote_codec.h"
+#include "models/record_fixtures.h"
+#include "services/memory_service.h"
+#include "services/memory_type_service.h"
+#include "services/remote_button_service.h"
+#include "services/remote_service.h"
+#include "services/user_service.h"
+#include "support/fake_screen_wake_lock.h"
+#include "support/json_support.h"
+#include "support/run_task.h"
+#include "support/simulated_bluetooth.h"
+#include "support/simulated_receiver_memory.h"
+
+using namespace kelvora;
+using State = MemoryConfigurationOrchestratorState;
+
+namespace {
+
+constexpr int slotCount = 1000;
+
+struct Figures {
+    double total;
+    double radio;
+};
+
+template <class Done>
+Figures timed(test::SimulatedBoard &board, MemoryConfigurationOrchestratorBloc &bloc,
+              MemoryConfigurationOrchestratorEvent event, Done done)
+{
+    const auto radioBefore = board.radioTime();
+    QElapsedTimer clock;
+    clock.start();
+    bloc.add(std::move(event));
+    if (!test::waitUntil([&] { return done(bloc.state()); }, std::chrono::minutes(10)))
+        std::fprintf(stderr, "the operation did not end\n");
+    return {clock.nsecsElapsed() / 1e6, (board.radioTime() - radioBefore).count() / 1e6};
+}
+
+void report(const char *what, const Figures &f)
+{
+    std::printf("%-7s total %9.1f ms  round trips as timed %9.1f ms  ratio %.4f\n", what, f.total, f.radio,
+                f.total / f.radio);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int roundTripMs = app.arguments().value(1, QStringLiteral("5")).toInt();
+    QTemporaryDir dir;
+    ServiceLocator &locator = serviceLocator();
+    locator.registerSingleton(std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("bench.sqlite"))));
+    locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
+    locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
+    locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
+    locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
+    locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+    locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
+    locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
+    locator.registerLazySingleton<MemoryConfigurationUtils>(
+        [] { return std::make_shared<MemoryConfigurationUtils>(); });
+    ScreenWakeLock::setInstance(std::make_shared<test::FakeScreenWakeLock>());
+    test::SimulatedBluetooth ble;
+    test::SimulatedReceiverMemory memory(*ble.board, slotCount, QByteArray("\x40\x00\x00", 3));
+    for (int slot = 0; slot < slotCount; ++slot)
+        memory.setSlot(slot, MemorySlotRecord{slot, static_cast<quint32>(100000 + slot), 4, 1, slot}.toBytes());
+
+    const QJsonObject user = test::jsonObject(test::kUserJson);
+    const qint64 userId = test::runTask(locator.get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+    QJsonObject type = test::jsonObject(test::kMemoryTypeJson);
+    type.insert(QStringLiteral("size"), slotCount);
+    test::runTask(locator.get<MemoryTypeService>().pullOne(MemoryTypeApiDTO::fromJson(type)));
+
+    ble.board->setRoundTrip(std::chrono::milliseconds(roundTripMs));
+    MemoryConfigurationOrchestratorBloc bloc(ble.deviceId(), ConnectionType::bluetooth, true);
+    const Figures imported = timed(*ble.board, bloc, StartMemoryImportOperation{}, [](const State &s) {
+        return s.importMemoryStatus == ImportMemoryStatus::success ||
+               s.importMemoryStatus == ImportMemoryStatus::failure;
+    });
+    const int found = static_cast<int>(bloc.state().foundRemotes.size());
+    report("import", imported);
+
+    Memory toSave;
+    toSave.name = QStringLiteral("Bench");
+    toSave.memoryType = test::runTask(locator.get<MemoryTypeService>().findOneBySize(slotCount));
+    toSave.user.id = userId;
+    toSave.user.email = user.value(QStringLiteral("email")).toString();
+    toSave.remotes = bloc.state().foundRemotes;
+    const Figures saved =
+        timed(*ble.board, bloc, SaveMemoryConfigurationRequested{toSave, std::nullopt}, [](const State &s) {
+            return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success ||
+                   s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+        });
+    std::printf("slotCount %d  round trip %d ms  remotes imported %d  save %s\n", slotCount, roundTripMs, found,
+                bloc.state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success ? "stored"
+                                                                                                     : "failed");
+    report("save", saved);
+    return 0;
+}

@@ -1,0 +1,141 @@
+#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
+
+#include <QPointer>
+
+#include "core/di/service_locator.h"
+#include "core/utils/error_utils.h"
+#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/utils/remote_codec.h"
+#include "models/requests/find_all_request.h"
+#include "services/memory_service.h"
+#include "services/memory_type_service.h"
+#include "services/remote_service.h"
+
+namespace kelvora {
+
+namespace {
+MemoryConfigurationUtils &holder()
+{
+    return serviceLocator().get<MemoryConfigurationUtils>();
+}
+
+QList<Remote> heldRemotes()
+{
+    const std::optional<Memory> &memory = holder().memory();
+    return memory ? memory->remotes.value_or(QList<Remote>()) : QList<Remote>();
+}
+
+QCoro::Task<> mergeFound(QList<Remote> found)
+{
+    QList<Remote> merged;
+    const RemoteCodec &codec = serviceLocator().get<RemoteCodec>();
+    for (const Remote &remote : found)
+        merged.append(co_await codec.enrichRemote(remote));
+    for (const Remote &kept : heldRemotes()) {
+        const bool replaced =
+            std::any_of(found.cbegin(), found.cend(), [&kept](const Remote &r) { return r.code == kept.code; });
+        if (!replaced)
+            merged.append(kept);
+    }
+    holder().remotesAdded = !found.isEmpty();
+    holder().replaceRemotes(std::move(merged));
+}
+
+template <class T> QCoro::Task<> storeInto(QCoro::Task<T> task, std::optional<T> *into)
+{
+    into->emplace(co_await std::move(task));
+}
+
+QCoro::Task<> loadInto(qint64 id)
+{
+    holder().reset();
+    Memory memory = co_await serviceLocator().get<MemoryService>().findOne(id);
+    holder().setMemory(std::move(memory));
+}
+} // namespace
+
+QCoro::Task<> RemotesAddCubit::saveRemotes(QList<Remote> foundRemotes)
+{
+    QPointer<RemotesAddCubit> self(this);
+    safeEmit(state().copyWith(RemotesAddStatus::loading));
+    bool failed = false;
+    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+        mergeFound(std::move(foundRemotes)), [self, &failed](const CustomException &error, const ApiError *) {
+            failed = true;
+            if (self)
+                self->safeEmit(self->state().copyWith(RemotesAddStatus::failure, error.clone()));
+        });
+    co_await std::move(work);
+    if (self && !failed)
+        safeEmit(state().copyWith(RemotesAddStatus::success));
+}
+
+void RemotesEditCubit::save(const Remote &remote)
+{
+    QList<Remote> remotes = heldRemotes();
+    for (Remote &held : remotes) {
+        if (held.code == remote.code) {
+            held = remote;
+            holder().replaceRemotes(std::move(remotes));
+            return;
+        }
+    }
+}
+
+QCoro::Task<QList<Remote>> MemorySetupCubit::createVirtuals(int count)
+{
+    QPointer<MemorySetupCubit> self(this);
+    safeEmit(state().copyWith(MemorySetupStatus::loading));
+    QList<Remote> remotes = heldRemotes();
+    std::optional<QList<Remote>> created;
+    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+        storeInto(serviceLocator().get<RemoteService>().createVirtuals(count), &created),
+        [self](const CustomException &error, const ApiError *) {
+            if (self)
+                self->safeEmit(self->state().copyWith(MemorySetupStatus::failure, error.clone()));
+        });
+    co_await std::move(work);
+    if (!created)
+        co_return remotes;
+    remotes.append(*created);
+    if (self)
+        safeEmit(state().copyWith(MemorySetupStatus::success));
+    co_return remotes;
+}
+
+QCoro::Task<QList<MemoryType>> MemoryTypeSelectorCubit::findAll()
+{
+    QPointer<MemoryTypeSelectorCubit> self(this);
+    safeEmit(state().copyWith(MemoryTypeSelectorStatus::loading));
+    std::optional<QList<MemoryType>> types;
+    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+        storeInto(serviceLocator().get<MemoryTypeService>().findAll(FindAllRequest{.offset = -1}), &types),
+        [self](const CustomException &error, const ApiError *) {
+            if (self)
+                self->safeEmit(self->state().copyWith(MemoryTypeSelectorStatus::failure, error.clone()));
+        });
+    co_await std::move(work);
+    if (!types)
+        co_return QList<MemoryType>();
+    if (self)
+        safeEmit(state().copyWith(MemoryTypeSelectorStatus::success));
+    co_return *types;
+}
+
+QCoro::Task<> MemoryListCubit::loadMemory(qint64 id)
+{
+    QPointer<MemoryListCubit> self(this);
+    safeEmit(state().copyWith(MemoryListStatus::loading));
+    bool failed = false;
+    QCoro::Task<> work =
+        ErrorUtils::runWithErrorHandling(loadInto(id), [self, &failed](const CustomException &error, const ApiError *) {
+            failed = true;
+            if (self)
+                self->safeEmit(self->state().copyWith(MemoryListStatus::failure, error.clone()));
+        });
+    co_await std::move(work);
+    if (self && !failed)
+        safeEmit(state().copyWith(MemoryListStatus::success));
+}
+
+} // namespace kelvora

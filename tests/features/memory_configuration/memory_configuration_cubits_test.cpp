@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "core/config/env.h"
+#include "core/database/app_database.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
+#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/utils/remote_codec.h"
+#include "models/record_fixtures.h"
+#include "services/app_service.h"
+#include "services/memory_service.h"
+#include "services/memory_type_service.h"
+#include "services/remote_button_service.h"
+#include "services/remote_service.h"
+#include "services/settings_service.h"
+#include "services/user_service.h"
+#include "support/cloud_double.h"
+#include "support/json_support.h"
+#include "support/run_task.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+using test::runTask;
+
+Remote remote(const QString &code, const QString &name, int order = 1)
+{
+    Remote r;
+    r.code = code;
+    r.name = name;
+    RemoteButton button;
+    button.order = order;
+    button.channel = 1;
+    r.remoteButtons = QList<RemoteButton>{button};
+    return r;
+}
+
+QStringList namesOf(const QList<Remote> &remotes)
+{
+    QStringList names;
+    for (const Remote &r : remotes)
+        names.append(r.code + QLatin1Char(':') + r.name);
+    return names;
+}
+
+// The memory flow's holder and small state holders over a real database; the
+// cloud double refuses what it has no route for.
+class MemoryConfigurationCubitsTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        ASSERT_TRUE(startKeychain());
+        ASSERT_TRUE(cloud.start());
+        test::useCloudDouble(cloud);
+        ServiceLocator &locator = serviceLocator();
+        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("cubits.sqlite"))));
+        locator.registerLazySingleton<SecureStorageService>(
+            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
+        locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
+        locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
+        locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
+        locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
+        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+        locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
+        locator.registerLazySingleton<MemoryConfigurationUtils>(
+            [] { return std::make_shared<MemoryConfigurationUtils>(); });
+        const QJsonObject user = test::jsonObject(test::kUserJson);
+        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", "u3"}});
+        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+        for (int size : {250, 30, 120}) {
+            QJsonObject type = test::changed(test::jsonObject(test::kMemoryTypeJson),
+                                             {{"id", size}, {"documentId", QString::number(size)}, {"size", size}});
+            runTask(serviceLocator().get<MemoryTypeService>().pullOne(MemoryTypeApiDTO::fromJson(type)));
+        }
+        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+    }
+    void TearDown() override
+    {
+        Env::clear();
+        KelvoraTest::TearDown();
+    }
+
+    static MemoryConfigurationUtils &holder() { return serviceLocator().get<MemoryConfigurationUtils>(); }
+
+    test::CloudDouble cloud;
+};
+
+TEST_F(MemoryConfigurationCubitsTest, FoundRemotesReplaceHeldOnesOfTheirCodeAndComeFirst)
+{
+    runTask(holder().initialize(QStringLiteral("Via Roma 1"), QStringLiteral("Gate")));
+    ASSERT_TRUE(holder().memory());
+    EXPECT_EQ(holder().memory()->memoryType.size, 30);
+    const struct {
+        const char *what;
+        QList<Remote> held;
+        QList<Remote> found;
+        QStringList after;
+        bool added;
+    } cases[] = {
+        {"overlap",
+         {remote("2", "held B"), remote("3", "C")},
+         {remote("1", "A"), remote("2", "found B")},
+         {"1:A", "2:found B", "3:C"},
+         true},
+        {"nothing found", {remote("2", "B")}, {}, {"2:B"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        holder().replaceRemotes(c.held);
+        const Memory before = *holder().memory();
+        RemotesAddCubit cubit;
+        runTask(cubit.saveRemotes(c.found));
+        EXPECT_EQ(cubit.state().status, RemotesAddStatus::success);
+        EXPECT_EQ(namesOf(*holder().memory()->remotes), c.after);
+        EXPECT_EQ(holder().remotesAdded, c.added);
+        // The holder replaced the memory: a copy taken before is untouched.
+        EXPECT_EQ(namesOf(*before.remotes), namesOf(c.held));
+    }
+
+    RemotesEditCubit edit;
+    edit.save(remote("9", "unknown"));
+    EXPECT_EQ(namesOf(*holder().memory()->remotes), QStringList{"2:B"});
+    edit.save(remote("2", "renamed"));
+    EXPECT_EQ(namesOf(*holder().memory()->remotes), QStringList{"2:renamed"});
+
+    holder().lockChanged = true;
+    holder().reset();
+    EXPECT_FALSE(holder().memory());
+    EXPECT_FALSE(holder().lockChanged);
+    EXPECT_FALSE(holder().remotesAdded);
+
+    RemotesAddCubit withoutMemory;
+    runTask(withoutMemory.saveRemotes({remote("1", "A")}));
+    EXPECT_EQ(withoutMemory.state().status, RemotesAddStatus::failure);
+}
+
+TEST_F(MemoryConfigurationCubitsTest, ListsTypesLoadsMemoriesAndKeepsRemotesWhenVirtualsFail)
+{
+    MemoryTypeSelectorCubit types;
+    QList<int> sizes;
+    for (const MemoryType &type : runTask(types.findAll()))
+        sizes.append(type.size);
+    EXPECT_EQ(sizes, (QList<int>{30, 120, 250}));
+    EXPECT_EQ(types.state().status, MemoryTypeSelectorStatus::success);
+
+    runTask(holder().initialize(std::nullopt, QStringLiteral("Gate")));
+    holder().replaceRemotes({remote("5", "E")});
+    const qint64 id = runTask(serviceLocator().get<MemoryService>().create(*holder().memory()));
+
+    MemorySetupCubit setup;
+    const QList<Remote> withVirtuals = runTask(setup.createVirtuals(2));
+    ASSERT_EQ(withVirtuals.size(), 3);
+    EXPECT_EQ(withVirtuals.first().code, QStringLiteral("5"));
+    EXPECT_EQ(withVirtuals.last().type, RemoteType::virtual_);
+    EXPECT_EQ(setup.state().status, MemorySetupStatus::success);
+    // The cubit leaves the holder to its caller.
+    EXPECT_EQ(holder().memory()->remotes->size(), 1);
+
+    MemoryListCubit list;
+    runTask(list.loadMemory(id));
+    EXPECT_EQ(list.state().status, MemoryListStatus::success);
+    ASSERT_TRUE(holder().memory());
+    EXPECT_EQ(holder().memory()->id, std::optional<qint64>(id));
+    EXPECT_EQ(namesOf(holder().memory()->remotes.value_or(QList<Remote>())), QStringList{"5:E"});
+
+    runTask(list.loadMemory(id + 100));
+    EXPECT_EQ(list.state().status, MemoryListStatus::failure);
+    EXPECT_FALSE(holder().memory());
+
+    // Without the cloud no virtual remote is made and the list stays as it was.
+    holder().setMemory(runTask(serviceLocator().get<MemoryService>().findOne(id)));
+    cloud.stop();
+    MemorySetupCubit offline;
+    EXPECT_EQ(namesOf(runTask(offline.createVirtuals(2))), QStringList{"5:E"});
+    EXPECT_EQ(offline.state().status, MemorySetupStatus::failure);
+}
+
+} // namespace
+} // namespace kelvora

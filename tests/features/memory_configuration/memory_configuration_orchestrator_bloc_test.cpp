@@ -1,0 +1,624 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QTest>
+
+#include "core/config/env.h"
+#include "core/database/app_database.h"
+#include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/platform/screen_wake_lock.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/utils/memory_codec.h"
+#include "features/memory_configuration/utils/memory_slot_record.h"
+#include "features/memory_configuration/utils/remote_codec.h"
+#include "features/memory_configuration/utils/remote_radio_frame.h"
+#include "models/record_fixtures.h"
+#include "services/app_service.h"
+#include "services/memory_service.h"
+#include "services/memory_type_service.h"
+#include "services/mqtt_service.h"
+#include "services/remote_button_service.h"
+#include "services/remote_service.h"
+#include "services/settings_service.h"
+#include "services/user_service.h"
+#include "support/cloud_double.h"
+#include "support/cloud_relay.h"
+#include "support/database_support.h"
+#include "support/fake_screen_wake_lock.h"
+#include "support/json_support.h"
+#include "support/run_task.h"
+#include "support/simulated_bluetooth.h"
+#include "support/simulated_receiver_memory.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+using test::AckMode;
+using test::runTask;
+using test::SimFault;
+using test::SimOp;
+using test::waitUntil;
+using Type = BluetoothCharacteristicType;
+using Orchestrator = MemoryConfigurationOrchestratorBloc;
+using namespace std::chrono_literals;
+
+const QString kGateway = QStringLiteral("GW-7");
+const QByteArray kStatus30(QByteArray("\x01\x00\x00", 3));
+const QByteArray kStatus30Locked(QByteArray("\x01\x00\x01", 3));
+
+QByteArray frame(quint32 code, int key = 4, int counter = 1)
+{
+    return RemoteRadioFrame{code, key, counter}.toBytes();
+}
+
+QByteArray slotRecord(int slot, quint32 code, int key = 4, int channel = 1)
+{
+    return MemorySlotRecord{slot, code, key, channel, 7}.toBytes();
+}
+
+Remote remote(const QString &code, RemoteType type = RemoteType::physical, int order = 2, int channel = 3)
+{
+    Remote r;
+    r.name = QStringLiteral("R ") + code;
+    r.code = code;
+    r.type = type;
+    r.counter = QStringLiteral("7");
+    if (type == RemoteType::physical) {
+        RemoteButton button;
+        button.order = order;
+        button.channel = channel;
+        r.remoteButtons = QList<RemoteButton>{button};
+    }
+    return r;
+}
+
+QStringList codesOf(const QList<Remote> &remotes)
+{
+    QStringList codes;
+    for (const Remote &r : remotes)
+        codes.append(r.code);
+    return codes;
+}
+
+// The orchestrator over a simulated board with a receiver memory, the cloud
+// double's relay to a second board behind gateway GW-7, and a real database.
+class MemoryConfigurationOrchestratorTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        ASSERT_TRUE(startKeychain());
+        ASSERT_TRUE(cloud.start());
+        test::useCloudDouble(cloud);
+        ServiceLocator &locator = serviceLocator();
+        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("memories.sqlite"))));
+        locator.registerLazySingleton<SecureStorageService>(
+            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
+        locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
+        locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
+        locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
+        locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
+        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+        locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
+        locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
+        locator.registerLazySingleton<MemoryConfigurationUtils>(
+            [] { return std::make_shared<MemoryConfigurationUtils>(); });
+        ble = std::make_unique<test::SimulatedBluetooth>();
+        relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
+        cloud.relay().attach(kGateway, relayBoard);
+        wakeLock = std::make_shared<test::FakeScreenWakeLock>();
+        ScreenWakeLock::setInstance(wakeLock);
+        timings.now = [this] { return clock; };
+        timings.searchTimeout = 300ms;
+        timings.linkAckTimeout = 300ms;
+        timings.slotAckTimeout = 300ms;
+        signIn(test::kUserJson);
+    }
+
+    void TearDown() override
+    {
+        bloc.reset();
+        // Whatever a test did, every connection and subscription was given back.
+        for (test::SimulatedBoard *board : {ble->board.get(), relayBoard.get()}) {
+            EXPECT_TRUE(waitUntil([board] { return !board->isBusy() && !board->isConnected(); }))
+                << board->journalText().join(QStringLiteral(", ")).toStdString();
+            for (Type type : {Type::rcTransmission, Type::rcSubstitution, Type::eeRead, Type::eeWrite})
+                EXPECT_FALSE(board->isNotifying(type));
+        }
+        ScreenWakeLock::setInstance(nullptr);
+        memory.reset();
+        relayMemory.reset();
+        ble.reset();
+        Env::clear();
+        KelvoraTest::TearDown();
+    }
+
+    void signIn(const char *userJson, const QJsonObject &changes = {})
+    {
+        const QJsonObject user = test::changed(test::jsonObject(userJson), changes);
+        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
+        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+        runTask(serviceLocator().get<MemoryTypeService>().pullOne(
+            MemoryTypeApiDTO::fromJson(test::jsonObject(test::kMemoryTypeJson))));
+        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+    }
+
+    Orchestrator &make(ConnectionType path = ConnectionType::bluetooth, bool attached = true)
+    {
+        bloc = std::make_unique<Orchestrator>(path == ConnectionType::bluetooth ? ble->deviceId() : kGateway, path,
+                                              attached, timings);
+        QObject::connect(bloc.get(), &StateHolderBase::stateChanged, bloc.get(),
+                         [this] { history.append(bloc->state()); });
+        return *bloc;
+    }
+
+    template <class Predicate> void waitFor(Predicate done, std::chrono::milliseconds timeout = 5s)
+    {
+        ASSERT_TRUE(waitUntil([this, &done] { return done(bloc->state()); }, timeout));
+    }
+
+    Memory newMemory(QList<Remote> remotes, bool blocked = false)
+    {
+        Memory m;
+        m.name = QStringLiteral("Gate");
+        m.memoryType = runTask(serviceLocator().get<MemoryTypeService>().findOneBySize(30));
+        m.user = runTask(serviceLocator().get<UserService>().findMe());
+        m.remotes = std::move(remotes);
+        m.isBlocked = blocked;
+        return m;
+    }
+
+    static qint64 storedMemories()
+    {
+        return test::onWorker(serviceLocator().get<AppDatabase>(), [](SqliteConnection &c) {
+            return test::scalar(c, QStringLiteral("SELECT COUNT(*) FROM memory"));
+        });
+    }
+
+    int count(test::SimulatedBoard &board, SimOp op, Type type) const
+    {
+        const QString name = QString::fromLatin1(EnumText<Type>::names[static_cast<std::size_t>(type)]);
+        int n = 0;
+        for (const auto &entry : board.journal())
+            n += entry.op == op && entry.characteristic == name ? 1 : 0;
+        return n;
+    }
+
+    test::CloudDouble cloud;
+    std::unique_ptr<test::SimulatedBluetooth> ble;
+    std::shared_ptr<test::SimulatedBoard> relayBoard;
+    std::unique_ptr<test::SimulatedReceiverMemory> memory;
+    std::unique_ptr<test::SimulatedReceiverMemory> relayMemory;
+    std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
+    Orchestrator::Timings timings;
+    std::chrono::steady_clock::time_point clock{};
+    std::unique_ptr<Orchestrator> bloc;
+    QList<MemoryConfigurationOrchestratorState> history;
+};
+
+// Radio learning
+
+TEST_F(MemoryConfigurationOrchestratorTest, LearningTakesACodeAtMostOnceInTwoSecondsAndWarnsOnARepeat)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    struct Press {
+        std::chrono::milliseconds after; // since the previous press
+        QByteArray frame;
+    };
+    const struct {
+        const char *what;
+        QList<Press> presses;
+        QStringList found;
+        int warnings;
+    } cases[] = {
+        {"held down within the window", {{0ms, frame(100)}, {500ms, frame(100)}, {1400ms, frame(100)}}, {"100"}, 0},
+        {"pressed again after the window", {{0ms, frame(100)}, {2100ms, frame(100)}}, {"100"}, 1},
+        {"two remotes", {{0ms, frame(100)}, {10ms, frame(200, 1)}, {10ms, frame(100)}}, {"100", "200"}, 0},
+        {"a bad key is dropped", {{0ms, frame(300, 5)}, {10ms, frame(300, 2)}}, {"300"}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Orchestrator &orchestrator = make();
+        history.clear();
+        orchestrator.add(StartAddRemotesOperation{});
+        waitFor([](const auto &s) { return s.addRemoteStatus == AddRemoteStatus::inProgress; });
+        quint32 marker = 9000;
+        for (const Press &press : c.presses) {
+            clock += press.after;
+            memory->press(press.frame);
+            // A marker remote shows that the press before it was handled.
+            memory->press(frame(++marker, 3));
+            const QString code = QString::number(marker);
+            waitFor([&code](const auto &s) { return codesOf(s.foundRemotes).contains(code); });
+        }
+        QStringList found = codesOf(orchestrator.state().foundRemotes);
+        found.removeIf([](const QString &code) { return code.toInt() >= 9000; });
+        EXPECT_EQ(found, c.found);
+        const auto warnings = std::count_if(history.cbegin(), history.cend(), [](const auto &s) {
+            return s.addRemoteStatus == AddRemoteStatus::warning && s.error &&
+                   s.error->className() == QStringLiteral("RemoteAlreadyLinked");
+        });
+        EXPECT_EQ(warnings, c.warnings);
+        orchestrator.add(StopAddRemotesOperation{});
+        EXPECT_EQ(orchestrator.state().addRemoteStatus, AddRemoteStatus::initial);
+        ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
+        bloc.reset();
+    }
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, StopWhileConnectingEndsLearningAndLaterFramesChangeNothing)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    ble->board->setConnectDelay(200ms);
+    Orchestrator &orchestrator = make();
+    orchestrator.add(StartAddRemotesOperation{});
+    EXPECT_EQ(orchestrator.state().addRemoteStatus, AddRemoteStatus::connecting);
+    orchestrator.add(StopAddRemotesOperation{});
+    EXPECT_EQ(orchestrator.state().addRemoteStatus, AddRemoteStatus::initial);
+    ASSERT_TRUE(waitUntil(
+        [this] { return !ble->board->isBusy() && !ble->board->journal().isEmpty() && !ble->board->isConnected(); }));
+    memory->press(frame(100));
+    QTest::qWait(50);
+    EXPECT_EQ(orchestrator.state().addRemoteStatus, AddRemoteStatus::initial);
+    EXPECT_TRUE(orchestrator.state().foundRemotes.isEmpty());
+    EXPECT_EQ(count(*ble->board, SimOp::notifyOn, Type::rcTransmission), 0);
+
+    // Stopped while listening: the subscription goes and frames after it are ignored.
+    ble->board->setConnectDelay(0ms);
+    orchestrator.add(StartAddRemotesOperation{});
+    waitFor([](const auto &s) { return s.addRemoteStatus == AddRemoteStatus::inProgress; });
+    orchestrator.add(StopAddRemotesOperation{});
+    ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
+    memory->press(frame(100));
+    QTest::qWait(50);
+    EXPECT_TRUE(orchestrator.state().foundRemotes.isEmpty());
+    EXPECT_EQ(count(*ble->board, SimOp::notifyOff, Type::rcTransmission), 1);
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, ClosingTheBlocWhileLearningGivesTheConnectionBack)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    Orchestrator &orchestrator = make();
+    orchestrator.add(StartAddRemotesOperation{});
+    waitFor([](const auto &s) { return s.addRemoteStatus == AddRemoteStatus::inProgress; });
+    orchestrator.close();
+    // TearDown checks the board.
+}
+
+// Radio search
+
+TEST_F(MemoryConfigurationOrchestratorTest, SearchEndsWithTheFirstRemoteOrTimesOut)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    Orchestrator &orchestrator = make();
+    orchestrator.add(StartFindRemoteOperation{});
+    waitFor([](const auto &s) { return s.findRemoteStatus == FindRemoteStatus::inProgress; });
+    memory->press(frame(4242, 1));
+    waitFor([](const auto &s) { return s.findRemoteStatus == FindRemoteStatus::success; });
+    ASSERT_TRUE(orchestrator.state().foundRemote);
+    EXPECT_EQ(orchestrator.state().foundRemote->code, QStringLiteral("4242"));
+
+    orchestrator.add(StartFindRemoteOperation{});
+    EXPECT_FALSE(orchestrator.state().foundRemote);
+    waitFor([](const auto &s) { return s.findRemoteStatus == FindRemoteStatus::failure; });
+    ASSERT_TRUE(orchestrator.state().error);
+    EXPECT_EQ(orchestrator.state().error->message(), QStringLiteral("Timeout while finding remote"));
+}
+
+// Import
+
+TEST_F(MemoryConfigurationOrchestratorTest, ImportOverBluetoothReadsEverySlotInOrderOnce)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    memory->setSlot(0, slotRecord(0, 500, 1, 2));
+    memory->setSlot(1, slotRecord(1, 300, 4, 1));
+    memory->setSlot(5, slotRecord(5, 700, 2, 4));
+    Orchestrator &orchestrator = make();
+    orchestrator.add(PrepareMemoryImportOperation{});
+    waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; });
+    EXPECT_EQ(codesOf(orchestrator.state().foundRemotes), (QStringList{"500", "300", "700"}));
+    EXPECT_EQ(orchestrator.state().importMemoryTotal, 30);
+    EXPECT_EQ(orchestrator.state().importMemoryProgress, 30);
+    EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeRead), 30);
+    EXPECT_EQ(wakeLock->calls, (QStringList{"enable", "disable"}));
+
+    // A second import adds nothing already found.
+    orchestrator.add(StartMemoryImportOperation{});
+    waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::inProgress; });
+    waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; });
+    EXPECT_EQ(codesOf(orchestrator.state().foundRemotes), (QStringList{"500", "300", "700"}));
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, ImportFailuresEndTheImportAndReleaseTheWakeLock)
+{
+    const struct {
+        const char *what;
+        QByteArray status;
+        bool loseAck;
+        QString className;
+    } cases[] = {
+        {"an empty memory", kStatus30, false, "EmptyMemoryWarning"},
+        {"a size code not in the table", QByteArray("\x05\x00\x00", 3), false, "EmptyMemoryWarning"},
+        {"a lost acknowledgement", kStatus30, true, "TimeoutFailure"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, c.status);
+        memory->setSlot(0, slotRecord(0, 500));
+        if (c.loseAck)
+            ble->board->queueAckModes(AckMode::lost);
+        else
+            memory->setSlot(0, MemorySlotRecord::cleared(0));
+        wakeLock->calls.clear();
+        Orchestrator &orchestrator = make();
+        orchestrator.add(StartMemoryImportOperation{});
+        waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::failure; });
+        ASSERT_TRUE(orchestrator.state().error);
+        if (!c.loseAck)
+            EXPECT_EQ(orchestrator.state().error->className(), c.className);
+        ASSERT_TRUE(waitUntil([this] { return wakeLock->calls.size() == 2; }));
+        EXPECT_EQ(wakeLock->calls, (QStringList{"enable", "disable"}));
+        ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
+        bloc.reset();
+    }
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, NewerMemoryAsksForThePasswordFirstAndDropsItOnceUsed)
+{
+    signIn(test::kUserJson, {{"role", "technician"}});
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30Locked);
+    memory->content().password = QByteArray("Ab12cd\0\0", 8);
+    memory->setSlot(2, slotRecord(2, 321));
+    Orchestrator &orchestrator = make();
+    orchestrator.add(PrepareMemoryImportOperation{});
+    waitFor([](const auto &s) { return s.requestPasswordStatus == RequestPasswordStatus::success; });
+    EXPECT_EQ(orchestrator.state().retrievedPassword, std::optional<QString>("Ab12cd"));
+    EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeRead), 0);
+
+    orchestrator.add(StartMemoryImportOperation{});
+    waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; });
+    EXPECT_EQ(orchestrator.state().retrievedPassword, std::nullopt);
+    EXPECT_EQ(codesOf(orchestrator.state().foundRemotes), QStringList{"321"});
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, AFailedPasswordReadEndsTheImport)
+{
+    signIn(test::kUserJson, {{"role", "technician"}});
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30Locked);
+    // The status read goes through; every read after it fails.
+    ble->board->onRead(Type::eeType, [board = ble->board.get()] {
+        board->failNext(SimOp::read, SimFault::client(QStringLiteral("refused")), 20);
+        return kStatus30Locked;
+    });
+    Orchestrator &orchestrator = make();
+    orchestrator.add(PrepareMemoryImportOperation{});
+    waitFor([](const auto &s) { return s.requestPasswordStatus == RequestPasswordStatus::failure; });
+    EXPECT_EQ(orchestrator.state().importMemoryStatus, ImportMemoryStatus::failure);
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, AnAdministratorNeedsNoPasswordAndNoBoardRead)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30Locked);
+    Orchestrator &orchestrator = make();
+    orchestrator.add(RequestPasswordForLockedMemory{});
+    waitFor([](const auto &s) { return s.requestPasswordStatus == RequestPasswordStatus::success; });
+    EXPECT_EQ(orchestrator.state().retrievedPassword, std::optional<QString>(QString()));
+    EXPECT_TRUE(ble->board->journal().isEmpty());
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, ImportAndStatusOverTheRelay)
+{
+    relayMemory = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, kStatus30);
+    relayMemory->setSlot(0, slotRecord(0, 812, 2, 3));
+    relayMemory->setSlot(3, slotRecord(3, 64, 4, 1));
+    Orchestrator &orchestrator = make(ConnectionType::internet);
+    orchestrator.add(FetchEeTypeRequested{});
+    waitFor([](const auto &s) { return s.fetchEeTypeStatus == FetchEeTypeStatus::success; });
+    EXPECT_EQ(orchestrator.state().eeTypeValue, std::optional<int>(30));
+    EXPECT_TRUE(orchestrator.state().isConnected);
+
+    orchestrator.add(PrepareMemoryImportOperation{});
+    waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; }, 20s);
+    EXPECT_EQ(codesOf(orchestrator.state().foundRemotes), (QStringList{"812", "64"}));
+    EXPECT_EQ(orchestrator.state().importMemoryProgress, 30);
+    EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eeRead), 30);
+}
+
+// Saving
+
+TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemory)
+{
+    const struct {
+        const char *what;
+        QList<Remote> remotes;
+        bool lockChanged;
+        std::optional<QString> password;
+        bool blocked;
+        QSet<int> refused;
+        bool succeeds;
+        QByteArray passwordAfter;
+    } cases[] = {
+        {"five remotes",
+         {remote("11"), remote("12"), remote("13"), remote("14"), remote("15")},
+         false,
+         QStringLiteral("Zz9999"),
+         false,
+         {},
+         true,
+         QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8)},
+        {"lock changed with a password",
+         {remote("11")},
+         true,
+         QStringLiteral("Ab12cd"),
+         true,
+         {},
+         true,
+         QByteArray("Ab12cd")},
+        {"lock changed without a password",
+         {remote("11")},
+         true,
+         std::nullopt,
+         false,
+         {},
+         true,
+         QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8)},
+        {"only virtual remotes",
+         {remote("21", RemoteType::virtual_), remote("22", RemoteType::virtual_)},
+         false,
+         std::nullopt,
+         false,
+         {},
+         true,
+         QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8)},
+        {"a refused remote slot",
+         {remote("11"), remote("12"), remote("13")},
+         false,
+         std::nullopt,
+         false,
+         {1},
+         false,
+         QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8)},
+        {"a refused cleared slot",
+         {remote("11")},
+         false,
+         std::nullopt,
+         false,
+         {20},
+         true,
+         QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+        memory->content().refusedSlots = c.refused;
+        memory->content().locked = !c.blocked;
+        ble->board->clearJournal();
+        serviceLocator().get<MemoryConfigurationUtils>().lockChanged = c.lockChanged;
+        const qint64 before = storedMemories();
+        wakeLock->calls.clear();
+        Orchestrator &orchestrator = make();
+        orchestrator.add(SaveMemoryConfigurationRequested{newMemory(c.remotes, c.blocked), c.password});
+        waitFor([](const auto &s) {
+            return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success ||
+                   s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+        });
+        ASSERT_TRUE(waitUntil([this] { return wakeLock->calls.size() == 2; }));
+        EXPECT_EQ(orchestrator.state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success,
+                  c.succeeds);
+        EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeWrite), 30);
+        EXPECT_EQ(orchestrator.state().writeToMemoryProgress, 0);
+        EXPECT_EQ(storedMemories(), before + (c.succeeds ? 1 : 0));
+        if (!c.succeeds) {
+            EXPECT_EQ(orchestrator.state().error->message(), QStringLiteral("Failed to write all remotes to memory."));
+            EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeToggleLock), 0);
+            continue;
+        }
+        for (int slot = c.remotes.size(); slot < 30; ++slot) {
+            if (!c.refused.contains(slot))
+                EXPECT_EQ(memory->slot(slot), MemorySlotRecord::cleared(slot)) << slot;
+        }
+        EXPECT_EQ(MemorySlotRecord::fromBytes(memory->slot(0)).code, c.remotes.first().code.toUInt());
+        EXPECT_EQ(count(*ble->board, SimOp::write, Type::eePassword), c.lockChanged ? 1 : 0);
+        EXPECT_EQ(memory->content().password, c.passwordAfter);
+        EXPECT_EQ(memory->content().locked, c.blocked);
+        ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
+        bloc.reset();
+    }
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, SaveWithoutAMemoryAttachedOnlyStoresIt)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    Orchestrator &orchestrator = make(ConnectionType::bluetooth, false);
+    orchestrator.add(SaveMemoryConfigurationRequested{newMemory({remote("11")}), std::nullopt});
+    waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; });
+    EXPECT_TRUE(ble->board->journal().isEmpty());
+    EXPECT_EQ(storedMemories(), 1);
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, ALinkLostInTheMiddleOfASaveStoresNothing)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    ble->board->dropLinkAtWrite(10);
+    Orchestrator &orchestrator = make();
+    orchestrator.add(SaveMemoryConfigurationRequested{newMemory({remote("11"), remote("12")}), std::nullopt});
+    waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure; });
+    EXPECT_EQ(storedMemories(), 0);
+    EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeToggleLock), 0);
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, SaveOverTheRelay)
+{
+    relayMemory = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, kStatus30);
+    serviceLocator().get<MemoryConfigurationUtils>().lockChanged = true;
+    Orchestrator &orchestrator = make(ConnectionType::internet);
+    orchestrator.add(
+        SaveMemoryConfigurationRequested{newMemory({remote("11"), remote("12")}, true), QStringLiteral("Ab12cd")});
+    waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; },
+            20s);
+    EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eeWrite), 30);
+    EXPECT_EQ(MemorySlotRecord::fromBytes(relayMemory->slot(1)).code, 12u);
+    EXPECT_EQ(relayMemory->slot(2), MemorySlotRecord::cleared(2));
+    EXPECT_TRUE(relayMemory->content().locked);
+    EXPECT_EQ(storedMemories(), 1);
+}
+
+// Virtual-remote linking
+
+TEST_F(MemoryConfigurationOrchestratorTest, LinkingSucceedsOnlyOnAnAcceptingAcknowledgement)
+{
+    const struct {
+        const char *what;
+        QString code;
+        QByteArray ack; // null: none comes
+        bool succeeds;
+        QByteArray written;
+    } cases[] = {
+        {"accepted", "1193046", QByteArray(1, '\0'), true, QByteArray("\x56\x34\x12", 3)},
+        {"refused", "42", QByteArray(1, '\1'), false, QByteArray("\x2a\x00\x00", 3)},
+        {"an empty acknowledgement", "42", QByteArray(""), false, QByteArray("\x2a\x00\x00", 3)},
+        {"no acknowledgement", "42", QByteArray(), false, QByteArray("\x2a\x00\x00", 3)},
+        {"a code that is no number", "4x2", QByteArray(1, '\0'), false, QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+        memory->content().linkAck = c.ack;
+        Orchestrator &orchestrator = make();
+        orchestrator.add(StartVirtualRemoteLinkingOperation{c.code});
+        waitFor([](const auto &s) {
+            return s.virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::success ||
+                   s.virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::failure;
+        });
+        EXPECT_EQ(orchestrator.state().virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::success, c.succeeds);
+        EXPECT_EQ(memory->content().linkCodes, c.written.isNull() ? QList<QByteArray>() : QList<QByteArray>{c.written});
+        ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
+        bloc.reset();
+    }
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, RefreshKeepsOnlyFoundRemotesStillInTheMemory)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    memory->setSlot(0, slotRecord(0, 500));
+    memory->setSlot(1, slotRecord(1, 300));
+    memory->setSlot(2, slotRecord(2, 700));
+    Orchestrator &orchestrator = make();
+    orchestrator.add(StartMemoryImportOperation{});
+    waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; });
+    orchestrator.add(RefreshFoundRemotes{{remote("700"), remote("500", RemoteType::virtual_), remote("9")}});
+    EXPECT_EQ(codesOf(orchestrator.state().foundRemotes), QStringList{"700"});
+    orchestrator.add(ResetOrchestratorState{});
+    EXPECT_EQ(orchestrator.state(),
+              MemoryConfigurationOrchestratorState::initial(ble->deviceId(), true, ConnectionType::bluetooth));
+}
+
+} // namespace
+} // namespace kelvora
