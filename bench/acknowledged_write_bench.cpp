@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 
 #include "core/di/service_locator.h"
-#include "core/utils/bluetooth/ble_utils.h"
+#include "services/bluetooth/ble_utils.h"
 #include "support/run_task.h"
 #include "support/simulated_bluetooth.h"
 
@@ -51,7 +51,7 @@ Figures measure(std::chrono::milliseconds roundTrip, int writes)
     const auto radioBefore = ble.board->radioTime();
     QElapsedTimer clock;
     clock.start();
-    test::runTask(BleUtils::writeNotifySemaphore(operation, BluetoothCharacteristicType::eeWrite, id),
+    test::runTask(BleUtils::writeNotifySemaphore(ble.service, operation, BluetoothCharacteristicType::eeWrite, id),
                   std::chrono::minutes(10));
     const double elapsed = clock.nsecsElapsed() / 1e6;
     const double radio = (ble.board->radioTime() - radioBefore).count() / 1e6;

@@ -3,7 +3,7 @@
 #include <QCoroTask>
 
 #include "app/abi/kelvora_app_abi.h"
-#include "core/config/app_config.h"
+#include "app/app_config.h"
 #include "core/config/build_variant.h"
 
 namespace kelvora {

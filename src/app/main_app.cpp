@@ -9,21 +9,32 @@
 #include <QMouseEvent>
 #include <QStackedLayout>
 
+#include "app/routing/auth_notifier.h"
+#include "app/routing/router_options.h"
 #include "core/background/periodic_sync_hooks.h"
 #include "core/config/notification_config.h"
 #include "core/di/service_locator.h"
 #include "core/localization/localization_layer.h"
+#include "core/localization/translation_cache_service.h"
 #include "core/network/api_client.h"
 #include "core/platform/notification_plugin.h"
+#include "core/presentation/base/locale.h"
 #include "core/routing/app_router.h"
-#include "core/routing/notifier/auth_notifier.h"
 #include "core/utils/async.h"
 #include "core/utils/error_hooks.h"
 #include "services/auth_status_source.h"
+#include "services/locale_service.h"
 
 namespace kelvora {
 
 namespace {
+std::shared_ptr<TranslationCacheService> translationCache()
+{
+    if (!serviceLocator().isRegistered<TranslationCacheService>())
+        return {};
+    return serviceLocator().getShared<TranslationCacheService>();
+}
+
 PeriodicSyncHooks *periodicSync()
 {
     return serviceLocator().isRegistered<PeriodicSyncHooks>() ? &serviceLocator().get<PeriodicSyncHooks>() : nullptr;
@@ -45,11 +56,12 @@ AppLifecycleState lifecycleState(Qt::ApplicationState state)
 }
 } // namespace
 
-MainApp::MainApp(QWidget *parent) : MainApp(new AppRouter, parent) {}
+MainApp::MainApp(QWidget *parent) : MainApp(new AppRouter(appRouterOptions()), parent) {}
 
 MainApp::MainApp(AppRouter *router, QWidget *parent)
     : QWidget(parent), m_router(router), m_notifier(new AuthNotifier(this)),
-      m_localization(new LocalizationLayer(this)), m_layers(new QStackedLayout(this)), m_errorPanel(new QLabel(this))
+      m_localization(new LocalizationLayer(translationCache(), this)), m_layers(new QStackedLayout(this)),
+      m_errorPanel(new QLabel(this))
 {
     setObjectName(QStringLiteral("mainApp"));
     m_router->setParent(this);
@@ -82,6 +94,14 @@ MainApp::MainApp(AppRouter *router, QWidget *parent)
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainApp::onApplicationStateChanged);
     qApp->installEventFilter(this);
 
+    // The languages the cloud offers are the ones the layer may pick.
+    if (serviceLocator().isRegistered<LocaleService>()) {
+        LocaleService *locales = &serviceLocator().get<LocaleService>();
+        m_localization->setSupportedLanguages(locales->codes());
+        connect(locales, &LocaleService::localesChanged, m_localization,
+                [this, locales] { m_localization->setSupportedLanguages(locales->codes()); });
+    }
+
     runDetached(initializePeriodicSync());
     m_localization->start();
 }
@@ -113,10 +133,7 @@ void MainApp::onTranslationsChanged()
 {
     m_layers->setCurrentWidget(m_router->view());
     // Open screens translate their texts again and keep their state.
-    for (QWidget *widget : m_router->view()->findChildren<QWidget *>()) {
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(widget, &change);
-    }
+    rebuildAllChildren(m_router->view());
     m_router->start(); // the first table is in place: the first route opens
 }
 

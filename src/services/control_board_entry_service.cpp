@@ -9,6 +9,7 @@
 #include "repositories/control_board_entry_repository/control_board_entry_repository.h"
 #include "repositories/control_board_model_repository/control_board_model_repository.h"
 #include "repositories/user_repository/user_repository.h"
+#include "services/app_service.h"
 #include "services/control_board_model_service.h"
 #include "services/entity_pull.h"
 
@@ -75,8 +76,10 @@ QCoro::Task<ControlBoardEntry> ControlBoardEntryService::findOne(qint64 id)
 
 QCoro::Task<qint64> ControlBoardEntryService::create(ControlBoardEntry entry)
 {
+    const CreateControlBoardEntryDbRequest request = entry.toCreateDbRequest();
+    const std::optional<QString> email = co_await serviceLocator().get<AppService>().getCurrentUserEmail();
     const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline();
-    const ControlBoardEntryDbDTO created = co_await repository.create(entry.toCreateDbRequest());
+    const ControlBoardEntryDbDTO created = co_await repository.create(request, email);
     co_return created.id();
 }
 

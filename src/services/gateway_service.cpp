@@ -1,5 +1,7 @@
 #include "services/gateway_service.h"
 
+#include <stdexcept>
+
 #include <QLoggingCategory>
 
 #include "core/database/app_database.h"
@@ -13,12 +15,25 @@ Q_LOGGING_CATEGORY(lcGatewayService, "kelvora.gateways", QtFatalMsg)
 
 QCoro::Task<QList<GatewaySimple>> GatewayService::findAll(FindAllRequest request)
 {
-    qCDebug(lcGatewayService).noquote() << QStringLiteral("Fetching all gateways with request: ") + requestText(request);
+    qCDebug(lcGatewayService).noquote() << QStringLiteral("Fetching all gateways with request: ") +
+                                               requestText(request);
     const auto page = co_await GatewayRepository::online().findAll(std::move(request));
     QList<GatewaySimple> gateways;
     gateways.reserve(page.data.size());
-    for (const GatewaySimpleApiDTO &gateway : page.data)
+    // Each listed gateway is stored, in order; a failed store stops the list
+    // and the gateways stored before it stay.
+    for (const GatewaySimpleApiDTO &gateway : page.data) {
+        std::optional<std::runtime_error> failure;
+        try {
+            QCoro::Task<qint64> stored = pullOne(GatewayRelationApiDTO(gateway.fields()));
+            co_await std::move(stored);
+        } catch (const std::exception &error) {
+            failure.emplace("Failed to pull gateway with id " + std::to_string(gateway.id()) + ": " + error.what());
+        }
+        if (failure)
+            throw *failure;
         gateways.append(GatewaySimple::fromDTO(gateway));
+    }
     co_return gateways;
 }
 

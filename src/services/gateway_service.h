@@ -19,7 +19,8 @@ public:
     GatewayService(const GatewayService &) = delete;
     GatewayService &operator=(const GatewayService &) = delete;
 
-    // The page the cloud service answers, in its order; no offline fallback.
+    // The page the cloud service answers, in its order, each gateway stored
+    // locally on the way (pullOne); no offline fallback.
     QCoro::Task<QList<GatewaySimple>> findAll(FindAllRequest request);
     // Updates the local row with the same gateway id, else creates one;
     // gives the row id.

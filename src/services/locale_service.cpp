@@ -8,8 +8,11 @@
 #include <QPointer>
 
 #include "core/di/service_locator.h"
+#include "core/exceptions/failures/unknown_failure.h"
 #include "core/localization/language_tag.h"
+#include "core/localization/localization_layer.h"
 #include "core/localization/translation_cache_service.h"
+#include "core/localization/translations_loader.h"
 #include "core/platform/preferences_store.h"
 #include "core/utils/async.h"
 #include "repositories/locale_repository/locale_api_repository.h"
@@ -42,7 +45,8 @@ QCoro::Task<> LocaleService::initialize()
 
 void LocaleService::loadStored()
 {
-    const QString stored = PreferencesStore::platform()->getString(PreferenceKeys::supportedLocales).value_or(QString());
+    const QString stored =
+        PreferencesStore::platform()->getString(PreferenceKeys::supportedLocales).value_or(QString());
     if (stored.isEmpty())
         return;
     try {
@@ -79,8 +83,8 @@ QCoro::Task<> LocaleService::refreshLocales()
         QJsonArray stored;
         for (const LocaleInfo &locale : std::as_const(locales))
             stored.append(locale.toJson());
-        PreferencesStore::platform()->setString(PreferenceKeys::supportedLocales,
-                                                QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+        PreferencesStore::platform()->setString(
+            PreferenceKeys::supportedLocales, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         qCInfo(lcLocaleService) << "Refreshed and persisted" << locales.size() << "locales";
         self->setLocales(std::move(locales));
     } catch (const std::exception &error) {
@@ -100,6 +104,27 @@ QCoro::Task<QList<LocaleInfo>> LocaleService::cachedLocales()
             cached.append(locale);
     }
     co_return cached;
+}
+
+QStringList LocaleService::codes() const
+{
+    QStringList codes;
+    for (const LocaleInfo &locale : m_locales)
+        codes.append(locale.code);
+    return codes;
+}
+
+QCoro::Task<> LocaleService::switchLanguage(QString code)
+{
+    const auto cache = serviceLocator().getShared<TranslationCacheService>();
+    if (!co_await cache->isTranslationCached(code)) {
+        // Not the shipped table: a language switched to is one the service serves.
+        const std::optional<QJsonObject> table = co_await TranslationsLoader::fetchRemote(code);
+        if (!table)
+            throw UnknownFailure(QStringLiteral("The translations of %1 are not available").arg(code));
+        co_await cache->saveTranslations(code, *table);
+    }
+    co_await LocalizationLayer::switchLanguage(LocalizationLayer::current(), code);
 }
 
 void LocaleService::setLocales(QList<LocaleInfo> locales)

@@ -27,6 +27,13 @@ public:
     QCoro::Task<> refreshLocales();
     // The offered languages whose translations are in the cache.
     QCoro::Task<QList<LocaleInfo>> cachedLocales();
+    // The codes of the offered languages, in order.
+    QStringList codes() const;
+    // Caches the language's table first (one request to the cloud service when
+    // it is not cached yet), then puts it in force through the live
+    // localisation layer. Throws a failure when the table can not be had; the
+    // current language then stays.
+    QCoro::Task<> switchLanguage(QString code);
 
 signals:
     void localesChanged();

@@ -2,8 +2,10 @@
 
 #include <QLoggingCategory>
 
+#include "core/di/service_locator.h"
 #include "repositories/offline_database.h"
 #include "repositories/user_repository/user_repository.h"
+#include "services/app_service.h"
 
 namespace kelvora {
 
@@ -11,7 +13,8 @@ Q_LOGGING_CATEGORY(lcUserService, "kelvora.users", QtFatalMsg)
 
 QCoro::Task<User> UserService::findMe()
 {
-    const UserDbDTO row = co_await UserRepository::offline().findMe();
+    const std::optional<QString> email = co_await serviceLocator().get<AppService>().getCurrentUserEmail();
+    const UserDbDTO row = co_await UserRepository::offline().findMe(email);
     const User user = User::fromDTO(row);
     qCDebug(lcUserService) << "Current user fetched:" << user.id;
     co_return user;
@@ -20,9 +23,10 @@ QCoro::Task<User> UserService::findMe()
 QCoro::Task<> UserService::deleteMe()
 {
     // Fails as findMe does, before anything is sent.
-    const UserDbDTO user = co_await UserRepository::offline().findMe();
+    const std::optional<QString> email = co_await serviceLocator().get<AppService>().getCurrentUserEmail();
+    const UserDbDTO user = co_await UserRepository::offline().findMe(email);
     co_await UserRepository::online().deleteMe();
-    co_await UserRepository::offline().deleteMe();
+    co_await UserRepository::offline().deleteMe(email);
     qCDebug(lcUserService) << "Current user deleted:" << user.id();
 }
 

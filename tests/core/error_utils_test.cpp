@@ -236,18 +236,19 @@ TEST_F(ErrorMessageTest, KeyOrDebugFormByTheFlag)
     auto &app = serviceLocator().get<AppService>();
     const EmptyMemoryWarning warning("anything at all");
 
-    EXPECT_EQ(ErrorUtils::getErrorMessage(), "failures.unknown");
-    EXPECT_EQ(ErrorUtils::getErrorMessage(&warning), "warnings.empty_memory");
+    EXPECT_EQ(ErrorUtils::getErrorMessage(nullptr, app.debugMode()), "failures.unknown");
+    EXPECT_EQ(ErrorUtils::getErrorMessage(&warning, app.debugMode()), "warnings.empty_memory");
 
     app.setDebugMode(true);
-    EXPECT_EQ(ErrorUtils::getErrorMessage(), "UnknownFailure(message: Unknown error)");
-    EXPECT_EQ(ErrorUtils::getErrorMessage(warning.clone()), "EmptyMemoryWarning(message: anything at all)");
+    EXPECT_EQ(ErrorUtils::getErrorMessage(nullptr, app.debugMode()), "UnknownFailure(message: Unknown error)");
+    EXPECT_EQ(ErrorUtils::getErrorMessage(warning.clone(), app.debugMode()),
+              "EmptyMemoryWarning(message: anything at all)");
 
     app.setDebugMode(false);
-    EXPECT_EQ(ErrorUtils::getErrorMessage(&warning), "warnings.empty_memory");
+    EXPECT_EQ(ErrorUtils::getErrorMessage(&warning, app.debugMode()), "warnings.empty_memory");
 }
 
-TEST_F(ErrorMessageTest, KeyBeforeAppServiceIsRegistered)
+TEST_F(ErrorMessageTest, KeyWithoutTheDebugFlag)
 {
     const DbNotFoundFailure failure("Failed to retrieve updated remote.");
     EXPECT_EQ(ErrorUtils::getErrorMessage(&failure), "failures.db_not_found");

@@ -5,9 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "app/injection.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
-#include "core/di/injection.h"
 #include "core/network/api_client.h"
 #include "models/api/json_record_error.h"
 #include "models/record_fixtures.h"
@@ -19,9 +19,9 @@
 #include "repositories/remote_repository/remote_online_repository.h"
 #include "repositories/user_repository/user_repository.h"
 #include "services/gateway_service.h"
-#include "support/json_support.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
+#include "support/json_support.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -443,19 +443,20 @@ protected:
     }
 };
 
-TEST_F(GatewayListTest, StoresEachGatewayAndAnswersLocalIds)
+TEST_F(GatewayListTest, TheServiceStoresEachListedGatewayInOrder)
 {
     FindAllRequest request;
     request.filters = {{"search", "GW-0005"}};
     const auto page = runTask(GatewayRepository::online().findAll(request));
     EXPECT_EQ(onlyRequest().query.toString(QUrl::FullyEncoded), "offset=0&search=GW-0005");
     ASSERT_EQ(page.data.size(), 3) << "the search matches GW-0005, GW-00051 and GW-00052";
-    QList<qint64> ids;
-    for (const GatewaySimpleApiDTO &gateway : page.data)
-        ids << gateway.id();
-    EXPECT_EQ(ids, (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(page.data[1].gatewayId(), "GW-00051");
-    EXPECT_EQ(page.data[1].fields().documentId, "g51") << "only the id is replaced";
+    EXPECT_EQ(page.data[1].id(), 6) << "the repository answers server ids";
+    EXPECT_TRUE(storedGateways().isEmpty()) << "a repository stores nothing";
+
+    const QList<GatewaySimple> listed = runTask(serviceLocator().get<GatewayService>().findAll(request));
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(listed[1].id, "GW-00051");
     EXPECT_EQ(storedGateways(), (QStringList{"1:5:GW-0005", "2:6:GW-00051", "3:7:GW-00052"}));
 
     // Again, through the service, in a different order: the same rows.
@@ -471,6 +472,7 @@ TEST_F(GatewayListTest, StoresEachGatewayAndAnswersLocalIds)
     const auto empty = runTask(GatewayRepository::online().findAll({}));
     EXPECT_TRUE(empty.data.isEmpty());
     EXPECT_TRUE(empty.pagination.isLastPage);
+    EXPECT_TRUE(runTask(serviceLocator().get<GatewayService>().findAll({})).isEmpty());
     EXPECT_EQ(storedGateways().size(), 3);
 }
 
@@ -482,7 +484,7 @@ TEST_F(GatewayListTest, AFailedStoreStopsTheListAndKeepsWhatWasStored)
         return 0;
     });
     try {
-        runTask(GatewayRepository::online().findAll({}));
+        runTask(serviceLocator().get<GatewayService>().findAll({}));
         ADD_FAILURE() << "the list passed over a gateway it could not store";
     } catch (const std::runtime_error &error) {
         const QString message = QString::fromUtf8(error.what());
@@ -492,7 +494,7 @@ TEST_F(GatewayListTest, AFailedStoreStopsTheListAndKeepsWhatWasStored)
     EXPECT_EQ(storedGateways(), (QStringList{"1:5:GW-0005"}));
 
     cloud.setFault("GET", "/gateways", {.status = 503, .times = 1});
-    EXPECT_EQ(failedStatus(discard(GatewayRepository::online().findAll({}))), 503);
+    EXPECT_EQ(failedStatus(discard(serviceLocator().get<GatewayService>().findAll({}))), 503);
 }
 
 using GatewayServiceContainerTest = test::KelvoraTest;

@@ -5,7 +5,7 @@
 
 #include "core/config/env.h"
 #include "core/database/app_database.h"
-#include "core/di/injection.h"
+#include "app/injection.h"
 #include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
@@ -155,7 +155,7 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionTheUserAndTheProperties)
     EXPECT_EQ(runTask(serviceLocator().get<AppService>().getAppProperties()), properties);
 
     // The answer's user is now the local signed-in user.
-    const UserDbDTO me = runTask(UserOfflineRepository().findMe());
+    const UserDbDTO me = runTask(UserOfflineRepository().findMe(kEmail));
     EXPECT_EQ(me.email(), kEmail);
     EXPECT_EQ(me.firstname(), "Ada");
 
@@ -176,7 +176,7 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionTheUserAndTheProperties)
         EXPECT_EQ(stored("PROPERTIES"), QStringLiteral("{}"));
     }
     EXPECT_EQ(localUsers(), 1);
-    EXPECT_EQ(runTask(UserOfflineRepository().findMe()).id(), me.id());
+    EXPECT_EQ(runTask(UserOfflineRepository().findMe(kEmail)).id(), me.id());
 }
 
 TEST_F(AuthServiceTest, FailedSignInLeavesNoTokensAndReachesTheCaller)

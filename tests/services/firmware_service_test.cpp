@@ -8,7 +8,7 @@
 
 #include "core/config/env.h"
 #include "core/database/app_database.h"
-#include "core/di/injection.h"
+#include "app/injection.h"
 #include "core/exceptions/failures/firmware_failures.h"
 #include "core/network/api_client.h"
 #include "core/utils/firmware_folder.h"

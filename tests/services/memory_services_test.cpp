@@ -7,7 +7,7 @@
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/table_writer.h"
-#include "core/di/injection.h"
+#include "app/injection.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "core/exceptions/failures/storage_failures.h"
 #include "core/network/api_error.h"

@@ -6,7 +6,7 @@
 #include <QJsonArray>
 
 #include "core/config/env.h"
-#include "core/di/injection.h"
+#include "app/injection.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/utils/error_utils.h"

@@ -3,7 +3,6 @@
 #include <QLocale>
 #include <QPointer>
 
-#include "core/di/service_locator.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/localization/localization.h"
 #include "core/localization/translation_cache_service.h"
@@ -12,7 +11,6 @@
 #include "core/platform/preferences_store.h"
 #include "core/utils/async.h"
 #include "core/utils/error_hooks.h"
-#include "services/locale_service.h"
 
 namespace kelvora {
 
@@ -25,19 +23,23 @@ QString languageOf(const QString &localeName)
 }
 } // namespace
 
-LocalizationLayer::LocalizationLayer(QObject *parent) : QObject(parent)
+LocalizationLayer::LocalizationLayer(std::shared_ptr<TranslationCacheService> cache, QObject *parent)
+    : QObject(parent), m_cache(std::move(cache))
 {
     live = this;
-    if (serviceLocator().isRegistered<TranslationCacheService>())
-        connect(&serviceLocator().get<TranslationCacheService>(), &TranslationCacheService::versionChanged, this,
-                [this] { scheduleReload(); });
-    if (serviceLocator().isRegistered<LocaleService>())
-        connect(&serviceLocator().get<LocaleService>(), &LocaleService::localesChanged, this, [this] {
-            const QString before = m_language;
-            m_language = resolveLanguage(m_language, m_language, supportedLanguages());
-            if (m_language != before)
-                scheduleReload();
-        });
+    if (m_cache)
+        connect(m_cache.get(), &TranslationCacheService::versionChanged, this, [this] { scheduleReload(); });
+}
+
+void LocalizationLayer::setSupportedLanguages(QStringList codes)
+{
+    m_supported = std::move(codes);
+    if (m_language.isEmpty())
+        return; // not started: start() resolves against the new list
+    const QString before = m_language;
+    m_language = resolveLanguage(m_language, m_language, supportedLanguages());
+    if (m_language != before)
+        scheduleReload();
 }
 
 LocalizationLayer::~LocalizationLayer()
@@ -51,14 +53,9 @@ LocalizationLayer *LocalizationLayer::current()
     return live;
 }
 
-QStringList LocalizationLayer::supportedLanguages()
+QStringList LocalizationLayer::supportedLanguages() const
 {
-    QStringList codes;
-    if (serviceLocator().isRegistered<LocaleService>()) {
-        for (const LocaleInfo &locale : serviceLocator().get<LocaleService>().locales())
-            codes.append(locale.code);
-    }
-    return codes.isEmpty() ? QStringList{QStringLiteral("it"), QStringLiteral("en")} : codes;
+    return m_supported.isEmpty() ? QStringList{QStringLiteral("it"), QStringLiteral("en")} : m_supported;
 }
 
 QString LocalizationLayer::resolveLanguage(const QString &saved, const QString &system, const QStringList &supported)
@@ -90,7 +87,7 @@ QCoro::Task<> LocalizationLayer::switchLanguage(QPointer<LocalizationLayer> self
 {
     if (!self)
         throw UnknownFailure(QStringLiteral("No localisation layer is live"));
-    if (!supportedLanguages().contains(code))
+    if (!self->supportedLanguages().contains(code))
         throw UnknownFailure(QStringLiteral("The language %1 is not supported").arg(code));
     const QJsonObject table = co_await TranslationsLoader().load(TranslationsLoader::bundledAssetPath(), code);
     if (!self)

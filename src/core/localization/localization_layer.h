@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -7,24 +9,30 @@
 
 namespace kelvora {
 
+class TranslationCacheService;
+
 // Picks the current language among the supported ones, loads its table into
 // the translate call, and loads it again when the language, the supported
 // list or the cache version changes. The chosen language is kept in the
-// preferences store.
+// preferences store. The application hands it the cache and keeps its list
+// of supported languages up to date.
 class LocalizationLayer final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocalizationLayer)
 public:
     static inline const QString fallbackLanguage = QStringLiteral("it");
 
-    explicit LocalizationLayer(QObject *parent = nullptr);
+    // A new cache version loads the table again; without a cache it never changes.
+    explicit LocalizationLayer(std::shared_ptr<TranslationCacheService> cache = {}, QObject *parent = nullptr);
     ~LocalizationLayer() override;
 
     // The live layer (the root view's), for the language screen.
     static LocalizationLayer *current();
 
     // The supported languages' codes; "it" and "en" when none are known.
-    static QStringList supportedLanguages();
+    QStringList supportedLanguages() const;
+    // A language no longer supported gives way to the resolved one.
+    void setSupportedLanguages(QStringList codes);
     // The saved language, else the system's, when supported; else "it".
     static QString resolveLanguage(const QString &saved, const QString &system, const QStringList &supported);
 
@@ -46,6 +54,8 @@ private:
     static QCoro::Task<> reload(QPointer<LocalizationLayer> self);
     void scheduleReload();
 
+    std::shared_ptr<TranslationCacheService> m_cache;
+    QStringList m_supported;
     QString m_language;
     bool m_loaded = false;
     bool m_loading = false;

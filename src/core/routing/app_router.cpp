@@ -3,14 +3,11 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
-#include "core/di/service_locator.h"
 #include "core/platform/app_links.h"
-#include "core/routing/guards/auth_guard.h"
 #include "core/routing/navigation_failure.h"
 #include "core/routing/route_error_view.h"
 #include "core/routing/route_guard.h"
 #include "core/routing/route_result_slot.h"
-#include "core/routing/route_screens.h"
 #include "core/utils/async.h"
 #include "core/utils/error_hooks.h"
 
@@ -39,25 +36,13 @@ QString failureKey(std::exception_ptr error)
 
 } // namespace
 
-AppRouter::Options AppRouter::defaultOptions()
-{
-    Options options;
-    options.screens = boundScreens();
-    options.guard = [] { return std::make_shared<AuthGuard>(); };
-    if (serviceLocator().isRegistered<BuildConfig>())
-        options.variant = serviceLocator().get<BuildConfig>().variant;
-    return options;
-}
-
-AppRouter::AppRouter(QObject *parent) : AppRouter(defaultOptions(), parent) {}
-
 AppRouter::AppRouter(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_view(new RouterView(this))
 {
     m_view->setAnimated(m_options.animated);
     connect(m_view, &RouterView::modalDismissRequested, this, [this](QWidget *content) { closeModal(content); });
-    if (serviceLocator().isRegistered<AppLinks>()) {
-        connect(&serviceLocator().get<AppLinks>(), &AppLinks::linkReceived, this, [this](const QUrl &link) {
+    if (m_options.links) {
+        connect(m_options.links, &AppLinks::linkReceived, this, [this](const QUrl &link) {
             if (m_started)
                 handleDeepLink(link);
             else
@@ -102,8 +87,8 @@ void AppRouter::start()
         }
     }
     QList<QUrl> links = std::exchange(m_linksBeforeStart, {});
-    if (serviceLocator().isRegistered<AppLinks>())
-        links = serviceLocator().get<AppLinks>().takePendingLinks() + links;
+    if (m_options.links)
+        links = m_options.links->takePendingLinks() + links;
     for (const QUrl &link : std::as_const(links))
         handleDeepLink(link);
 }

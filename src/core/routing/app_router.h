@@ -21,6 +21,7 @@ class QWidget;
 
 namespace kelvora {
 
+class AppLinks;
 class NavigationResolver;
 class RouteGuard;
 class RouteResultSlot;
@@ -42,15 +43,14 @@ public:
         GuardFactory guard;
         BuildVariant variant = BuildVariant::current;
         bool animated = true;
+        // The operating system's deep links; none without it.
+        QPointer<AppLinks> links;
     };
 
-    // The application's router: bound screens, the authentication guard, the
-    // build from the service container.
-    explicit AppRouter(QObject *parent = nullptr);
+    // The application builds its options in src/app, the one place that names the screens.
     explicit AppRouter(Options options, QObject *parent = nullptr);
     ~AppRouter() override;
 
-    static Options defaultOptions();
     // The router whose view holds the widget, as screens find theirs.
     static AppRouter *of(const QWidget *widget);
 

@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "core/di/service_locator.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/network/api_error.h"
-#include "services/app_service.h"
 
 namespace kelvora {
 
@@ -50,14 +48,12 @@ void ErrorUtils::finish(std::exception_ptr error, const FailureHandler &onError,
         onFinally();
 }
 
-QString ErrorUtils::getErrorMessage(const CustomException *error)
+QString ErrorUtils::getErrorMessage(const CustomException *error, bool debugMode)
 {
     const UnknownFailure unknown(QStringLiteral("Unknown error"));
     if (!error)
         error = &unknown;
-    // Before start-up has registered AppService the flag cannot be on.
-    const bool debug = serviceLocator().isRegistered<AppService>() && serviceLocator().get<AppService>().debugMode();
-    return debug ? error->toDebugString() : error->toString();
+    return debugMode ? error->toDebugString() : error->toString();
 }
 
 } // namespace kelvora

@@ -53,10 +53,13 @@ public:
     }
 
     // The text to translate and show: the failure's translation key, or its
-    // debug form while the debug flag of AppService is on. No failure counts as
-    // an UnknownFailure with the message "Unknown error".
-    static QString getErrorMessage(const CustomException *error = nullptr);
-    static QString getErrorMessage(const FailurePtr &error) { return getErrorMessage(error.get()); }
+    // debug form while the caller's debug flag (AppService's) is on. No failure
+    // counts as an UnknownFailure with the message "Unknown error".
+    static QString getErrorMessage(const CustomException *error = nullptr, bool debugMode = false);
+    static QString getErrorMessage(const FailurePtr &error, bool debugMode = false)
+    {
+        return getErrorMessage(error.get(), debugMode);
+    }
 
 private:
     static void finish(std::exception_ptr error, const FailureHandler &onError, const FinallyHandler &onFinally);

@@ -1,6 +1,7 @@
 #include "repositories/control_board_entry_repository/control_board_entry_offline_repository.h"
 
 #include "core/database/daos/control_board_dao.h"
+#include "core/database/tables/row_records.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "repositories/control_board_model_repository/control_board_model_offline_repository.h"
 #include "repositories/offline_database.h"
@@ -70,7 +71,7 @@ bool ControlBoardEntryOfflineRepository::existsFromServer(AppDatabase &db, const
 
 qint64 ControlBoardEntryOfflineRepository::createFromServer(AppDatabase &db, const ControlBoardEntryApiDTO &record)
 {
-    return db.controlBoardDao().insertFromServer(record.toDb());
+    return db.controlBoardDao().insertFromServer(toRow(record));
 }
 
 qint64 ControlBoardEntryOfflineRepository::updateFromServer(AppDatabase &db, const ControlBoardEntryApiDTO &record)
@@ -80,7 +81,7 @@ qint64 ControlBoardEntryOfflineRepository::updateFromServer(AppDatabase &db, con
     if (!found)
         throw DbNotFoundFailure(
             QStringLiteral("Control board entry with documentId %1 not found in local database.").arg(documentId));
-    ControlBoardEntryCompanion row = record.toDb();
+    ControlBoardEntryCompanion row = toRow(record);
     row.id = found->id;
     return db.controlBoardDao().updateFromServer(row);
 }
@@ -106,11 +107,11 @@ QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::findOne(
     return onAppDatabase([id](AppDatabase &db) { return findOne(db, id); });
 }
 
-QCoro::Task<ControlBoardEntryDbDTO>
-ControlBoardEntryOfflineRepository::create(CreateControlBoardEntryDbRequest request) const
+QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::create(CreateControlBoardEntryDbRequest request,
+                                                                               std::optional<QString> email) const
 {
     const UserOfflineRepository users;
-    QCoro::Task<UserDbDTO> lookup = users.findMe();
+    QCoro::Task<UserDbDTO> lookup = users.findMe(std::move(email));
     const qint64 userId = (co_await std::move(lookup)).id();
     // Named tasks: see UserOfflineRepository::findMe.
     QCoro::Task<ControlBoardEntryDbDTO> creation =
@@ -183,6 +184,22 @@ QCoro::Task<std::optional<QDateTime>> ControlBoardEntryOfflineRepository::getLas
 QCoro::Task<> ControlBoardEntryOfflineRepository::updateServerSyncDate() const
 {
     return onAppDatabase([](AppDatabase &db) { db.controlBoardDao().updateServerSyncDate(storeNow()); });
+}
+
+ControlBoardEntryCompanion ControlBoardEntryOfflineRepository::toRow(const ControlBoardEntryApiDTO &record)
+{
+    const auto &f = record.fields();
+    ControlBoardEntryCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.createdAtServer = f.createdAt;
+    row.updatedAtServer = f.updatedAt;
+    row.isDeleted = f.isDeleted;
+    row.name = f.name;
+    row.address = f.address;
+    row.configuration = f.configuration;
+    row.firmwareVersion = f.firmwareVersion;
+    return row;
 }
 
 } // namespace kelvora

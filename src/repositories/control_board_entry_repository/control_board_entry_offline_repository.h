@@ -11,10 +11,15 @@
 namespace kelvora {
 
 class AppDatabase;
+struct ControlBoardEntryCompanion;
 
 // Saved board entries in the local database (static forms: on the database worker).
 class ControlBoardEntryOfflineRepository final {
 public:
+    // The row of a record the cloud service sent: server ids and dates, deletion mark, name, address, configuration and
+    // firmware version; the owner and model links are the repository's.
+    static ControlBoardEntryCompanion toRow(const ControlBoardEntryApiDTO &record);
+
     // Filters: "search" (text), "boardId" (text).
     static FindAllResponse<ControlBoardEntrySimpleDbDTO> findAll(AppDatabase &db, const FindAllRequest &request);
     static ControlBoardEntryDbDTO findOne(AppDatabase &db, qint64 id);
@@ -34,7 +39,9 @@ public:
     QCoro::Task<FindAllResponse<ControlBoardEntrySimpleDbDTO>> findAll(FindAllRequest request) const;
     QCoro::Task<ControlBoardEntryDbDTO> findOne(qint64 id) const;
     // Owned by the signed-in user.
-    QCoro::Task<ControlBoardEntryDbDTO> create(CreateControlBoardEntryDbRequest request) const;
+    // Owned by the signed-in user of the e-mail the caller reads from the application state.
+    QCoro::Task<ControlBoardEntryDbDTO> create(CreateControlBoardEntryDbRequest request,
+                                               std::optional<QString> email) const;
     QCoro::Task<ControlBoardEntryDbDTO> update(UpdateControlBoardEntryDbRequest request) const;
     // A soft delete that the next upload carries.
     QCoro::Task<> remove(qint64 id) const;

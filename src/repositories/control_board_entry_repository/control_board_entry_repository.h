@@ -10,8 +10,7 @@ namespace kelvora {
 static_assert(
     ControlBoardEntryAbstractRepository<ControlBoardEntryOnlineRepository, QString, CreateControlBoardEntryApiRequest,
                                         UpdateControlBoardEntryApiRequest>);
-static_assert(ControlBoardEntryAbstractRepository<ControlBoardEntryOfflineRepository, qint64,
-                                                  CreateControlBoardEntryDbRequest, UpdateControlBoardEntryDbRequest>);
+// The local side's create also takes the signed-in user's e-mail, which its caller reads.
 
 using ControlBoardEntryRepository =
     RepositoryFacade<ControlBoardEntryOnlineRepository, ControlBoardEntryOfflineRepository>;

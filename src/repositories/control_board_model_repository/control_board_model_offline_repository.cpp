@@ -1,6 +1,7 @@
 #include "repositories/control_board_model_repository/control_board_model_offline_repository.h"
 
 #include "core/database/daos/control_board_model_dao.h"
+#include "core/database/tables/row_records.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "repositories/offline_database.h"
 
@@ -10,7 +11,8 @@ ControlBoardModelDbDTO ControlBoardModelOfflineRepository::findOneByBoardId(AppD
 {
     const auto row = db.controlBoardModelDao().findOneBy("external_code", boardId);
     if (!row)
-        throw DbNotFoundFailure(QStringLiteral("Control board model with boardId %1 not found in local database.").arg(boardId));
+        throw DbNotFoundFailure(
+            QStringLiteral("Control board model with boardId %1 not found in local database.").arg(boardId));
     return ControlBoardModelDbDTO::fromDb(*row);
 }
 
@@ -21,7 +23,7 @@ bool ControlBoardModelOfflineRepository::existsFromServer(AppDatabase &db, const
 
 qint64 ControlBoardModelOfflineRepository::createFromServer(AppDatabase &db, const ControlBoardModelApiDTO &record)
 {
-    return db.controlBoardModelDao().insertFromServer(record.toDb());
+    return db.controlBoardModelDao().insertFromServer(toRow(record));
 }
 
 qint64 ControlBoardModelOfflineRepository::updateFromServer(AppDatabase &db, const ControlBoardModelApiDTO &record)
@@ -31,7 +33,7 @@ qint64 ControlBoardModelOfflineRepository::updateFromServer(AppDatabase &db, con
     if (!found)
         throw DbNotFoundFailure(
             QStringLiteral("Control board model with documentId %1 not found in local database.").arg(documentId));
-    ControlBoardModelCompanion row = record.toDb();
+    ControlBoardModelCompanion row = toRow(record);
     row.id = found->id;
     return db.controlBoardModelDao().updateFromServer(row);
 }
@@ -64,6 +66,18 @@ QCoro::Task<std::optional<QDateTime>> ControlBoardModelOfflineRepository::getLas
 QCoro::Task<> ControlBoardModelOfflineRepository::updateServerSyncDate() const
 {
     return onAppDatabase([](AppDatabase &db) { db.controlBoardModelDao().updateServerSyncDate(storeNow()); });
+}
+
+ControlBoardModelCompanion ControlBoardModelOfflineRepository::toRow(const ControlBoardModelApiDTO &record)
+{
+    const auto &f = record.fields();
+    ControlBoardModelCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.externalCode = f.externalCode;
+    row.name = f.name;
+    row.settings = QString::fromUtf8(QJsonDocument(f.settings.toJson()).toJson(QJsonDocument::Compact));
+    return row;
 }
 
 } // namespace kelvora

@@ -8,11 +8,16 @@
 namespace kelvora {
 
 class AppDatabase;
+struct ControlBoardModelCompanion;
 
 // Board models in the local database. The static forms run on the database
 // worker (inside a job or transaction); the others post them and are awaited.
 class ControlBoardModelOfflineRepository final {
 public:
+    // The row of a record the cloud service sent: server ids, external code, name and the settings as compact JSON
+    // text.
+    static ControlBoardModelCompanion toRow(const ControlBoardModelApiDTO &record);
+
     static ControlBoardModelDbDTO findOneByBoardId(AppDatabase &db, const QString &boardId);
     static bool existsFromServer(AppDatabase &db, const QString &documentId);
     static qint64 createFromServer(AppDatabase &db, const ControlBoardModelApiDTO &record);

@@ -1,6 +1,7 @@
 #include "repositories/gateway_repository/gateway_offline_repository.h"
 
 #include "core/database/daos/gateway_dao.h"
+#include "core/database/tables/row_records.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "repositories/offline_database.h"
 
@@ -13,7 +14,7 @@ bool GatewayOfflineRepository::existsFromServer(AppDatabase &db, const QString &
 
 qint64 GatewayOfflineRepository::createFromServer(AppDatabase &db, const GatewayRelationApiDTO &record)
 {
-    return db.gatewayDao().insertFromServer(record.toDb());
+    return db.gatewayDao().insertFromServer(toRow(record));
 }
 
 qint64 GatewayOfflineRepository::updateFromServer(AppDatabase &db, const GatewayRelationApiDTO &record)
@@ -21,8 +22,9 @@ qint64 GatewayOfflineRepository::updateFromServer(AppDatabase &db, const Gateway
     const QString gatewayId = record.fields().gatewayId;
     const auto found = db.gatewayDao().findOneBy("gateway_id", gatewayId);
     if (!found)
-        throw DbNotFoundFailure(QStringLiteral("Gateway with gatewayId %1 not found in local database.").arg(gatewayId));
-    GatewaysCompanion row = record.toDb();
+        throw DbNotFoundFailure(
+            QStringLiteral("Gateway with gatewayId %1 not found in local database.").arg(gatewayId));
+    GatewaysCompanion row = toRow(record);
     row.id = found->id;
     return db.gatewayDao().updateFromServer(row);
 }
@@ -40,6 +42,20 @@ QCoro::Task<qint64> GatewayOfflineRepository::createFromServer(GatewayRelationAp
 QCoro::Task<qint64> GatewayOfflineRepository::updateFromServer(GatewayRelationApiDTO record) const
 {
     return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+}
+
+GatewaysCompanion GatewayOfflineRepository::toRow(const GatewayRelationApiDTO &record)
+{
+    const auto &f = record.fields();
+    GatewaysCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.createdAtServer = f.createdAt;
+    row.updatedAtServer = f.updatedAt;
+    row.gatewayId = f.gatewayId;
+    // The model as the server names it; nothing reads the column back.
+    row.controlBoardModel = std::optional<qint64>(f.controlBoardModel.id());
+    return row;
 }
 
 } // namespace kelvora

@@ -12,9 +12,7 @@ namespace kelvora {
 // Gateways on the cloud service ("/gateways").
 class GatewayOnlineRepository final : private OnlineRepository {
 public:
-    // Stores each gateway of the page locally (GatewayService::pullOne), in
-    // order, and answers the page with local row ids in place of server ids.
-    // A failed store stops the call; the gateways stored before it stay.
+    // The page as the cloud service answers it, with server ids.
     QCoro::Task<FindAllResponse<GatewaySimpleApiDTO>> findAll(FindAllRequest request) const;
 };
 

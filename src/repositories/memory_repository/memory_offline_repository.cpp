@@ -1,6 +1,7 @@
 #include "repositories/memory_repository/memory_offline_repository.h"
 
 #include "core/database/daos/memory_dao.h"
+#include "core/database/tables/row_records.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "repositories/offline_database.h"
 
@@ -90,7 +91,7 @@ bool MemoryOfflineRepository::existsFromServer(AppDatabase &db, const QString &d
 qint64 MemoryOfflineRepository::createFromServer(AppDatabase &db, const MemoryApiDTO &record, qint64 memoryTypeId,
                                                  qint64 userId)
 {
-    MemoryCompanion row = record.toDb();
+    MemoryCompanion row = toRow(record);
     row.memoryType = memoryTypeId;
     row.user = userId;
     return db.memoryDao().insertFromServer(row);
@@ -103,7 +104,7 @@ qint64 MemoryOfflineRepository::updateFromServer(AppDatabase &db, const MemoryAp
     if (!found)
         throw DbNotFoundFailure(
             QStringLiteral("Memory with documentId %1 not found in local database.").arg(documentId));
-    MemoryCompanion row = record.toDb();
+    MemoryCompanion row = toRow(record);
     row.id = found->id;
     row.memoryType = memoryTypeId;
     row.isDeleted = record.fields().isDeleted;
@@ -174,6 +175,21 @@ QCoro::Task<std::optional<QDateTime>> MemoryOfflineRepository::getLastSyncDate()
 QCoro::Task<> MemoryOfflineRepository::updateServerSyncDate() const
 {
     return onAppDatabase([](AppDatabase &db) { db.memoryDao().updateServerSyncDate(storeNow()); });
+}
+
+MemoryCompanion MemoryOfflineRepository::toRow(const MemoryApiDTO &record)
+{
+    const auto &f = record.fields();
+    MemoryCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.createdAtServer = f.createdAt;
+    row.updatedAtServer = f.updatedAt;
+    row.name = f.name;
+    if (f.address)
+        row.address = f.address;
+    row.isBlocked = f.isBlocked;
+    return row;
 }
 
 } // namespace kelvora

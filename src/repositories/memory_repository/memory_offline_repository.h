@@ -11,10 +11,16 @@
 namespace kelvora {
 
 class AppDatabase;
+struct MemoryCompanion;
 
 // Saved memories in the local database (static forms: on the database worker).
 class MemoryOfflineRepository final {
 public:
+    // The row of a record the cloud service sent: server ids and dates, name, blocked flag, and the address only when
+    // the record has one (none keeps the stored address). The deletion mark and the type and owner links are not
+    // written.
+    static MemoryCompanion toRow(const MemoryApiDTO &record);
+
     // Filters: "search" (text), "remoteCodeSearch" (boolean), "userId" (integer).
     static FindAllResponse<MemorySimpleDbDTO> findAll(AppDatabase &db, const FindAllRequest &request);
     static QList<MemorySimpleDbDTO> findAllToExport(AppDatabase &db);

@@ -1,6 +1,7 @@
 #include "repositories/memory_type_repository/memory_type_offline_repository.h"
 
 #include "core/database/daos/memory_type_dao.h"
+#include "core/database/tables/row_records.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "repositories/offline_database.h"
 
@@ -35,7 +36,7 @@ bool MemoryTypeOfflineRepository::existsFromServer(AppDatabase &db, const QStrin
 
 qint64 MemoryTypeOfflineRepository::createFromServer(AppDatabase &db, const MemoryTypeApiDTO &record)
 {
-    return db.memoryTypeDao().insertFromServer(record.toDb());
+    return db.memoryTypeDao().insertFromServer(toRow(record));
 }
 
 qint64 MemoryTypeOfflineRepository::updateFromServer(AppDatabase &db, const MemoryTypeApiDTO &record)
@@ -43,8 +44,9 @@ qint64 MemoryTypeOfflineRepository::updateFromServer(AppDatabase &db, const Memo
     const QString documentId = record.fields().documentId;
     const auto found = db.memoryTypeDao().findOneBy("server_document_id", documentId);
     if (!found)
-        throw DbNotFoundFailure(QStringLiteral("Memory type with documentId %1 not found in local database.").arg(documentId));
-    MemoryTypeCompanion row = record.toDb();
+        throw DbNotFoundFailure(
+            QStringLiteral("Memory type with documentId %1 not found in local database.").arg(documentId));
+    MemoryTypeCompanion row = toRow(record);
     row.id = found->id;
     return db.memoryTypeDao().updateFromServer(row);
 }
@@ -87,6 +89,19 @@ QCoro::Task<std::optional<QDateTime>> MemoryTypeOfflineRepository::getLastSyncDa
 QCoro::Task<> MemoryTypeOfflineRepository::updateServerSyncDate() const
 {
     return onAppDatabase([](AppDatabase &db) { db.memoryTypeDao().updateServerSyncDate(storeNow()); });
+}
+
+MemoryTypeCompanion MemoryTypeOfflineRepository::toRow(const MemoryTypeApiDTO &record)
+{
+    const auto &f = record.fields();
+    MemoryTypeCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.createdAtServer = f.createdAt;
+    row.updatedAtServer = f.updatedAt;
+    row.size = qint64(f.size);
+    row.type = f.type;
+    return row;
 }
 
 } // namespace kelvora

@@ -10,10 +10,14 @@
 namespace kelvora {
 
 class AppDatabase;
+struct MemoryTypeCompanion;
 
 // Memory types in the local database (static forms: on the database worker).
 class MemoryTypeOfflineRepository final {
 public:
+    // The row of a record the cloud service sent: server ids and dates, size and type.
+    static MemoryTypeCompanion toRow(const MemoryTypeApiDTO &record);
+
     static FindAllResponse<MemoryTypeDbDTO> findAll(AppDatabase &db, const FindAllRequest &request);
     static MemoryTypeDbDTO findOneBySize(AppDatabase &db);
     static MemoryTypeDbDTO findOneBySize(AppDatabase &db, int size);

@@ -1,6 +1,7 @@
 #include "repositories/remote_button_repository/remote_button_repository.h"
 
 #include "core/database/daos/remote_button_dao.h"
+#include "core/database/tables/row_records.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "repositories/offline_database.h"
 
@@ -32,7 +33,7 @@ void RemoteButtonRepository::deleteAllByRemoteAndMemory(AppDatabase &db, qint64 
 qint64 RemoteButtonRepository::createFromServer(AppDatabase &db, const RemoteButtonApiDTO &record, qint64 remoteId,
                                                 qint64 memoryId)
 {
-    RemoteButtonCompanion row = record.toDb();
+    RemoteButtonCompanion row = toRow(record);
     row.remote = std::optional(remoteId);
     row.memory = std::optional(memoryId);
     return db.remoteButtonDao().insertFromServer(row);
@@ -73,6 +74,19 @@ void RemoteButtonRepository::updateServerMetadata(AppDatabase &db, qint64 id, qi
                                                   const QString &documentId)
 {
     db.remoteButtonDao().updateServerMetadata(id, serverId, documentId);
+}
+
+RemoteButtonCompanion RemoteButtonRepository::toRow(const RemoteButtonApiDTO &record)
+{
+    const auto &f = record.fields();
+    RemoteButtonCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.createdAtServer = f.createdAt;
+    row.updatedAtServer = f.updatedAt;
+    row.order = qint64(f.order);
+    row.channel = qint64(f.channel);
+    return row;
 }
 
 } // namespace kelvora

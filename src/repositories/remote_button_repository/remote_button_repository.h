@@ -9,11 +9,16 @@
 namespace kelvora {
 
 class AppDatabase;
+struct RemoteButtonCompanion;
 
 // Buttons of remotes as set in memories; local only, all operations static.
 // The forms taking an AppDatabase run on the database worker.
 class RemoteButtonRepository final {
 public:
+    // The row of a record the cloud service sent: server ids and dates, order and channel; the remote and memory links
+    // are the repository's.
+    static RemoteButtonCompanion toRow(const RemoteButtonApiDTO &record);
+
     RemoteButtonRepository() = delete;
 
     static RemoteButtonDbDTO create(AppDatabase &db, const CreateRemoteButtonDbRequest &request);

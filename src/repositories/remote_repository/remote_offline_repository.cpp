@@ -1,6 +1,8 @@
 #include "repositories/remote_repository/remote_offline_repository.h"
 
 #include "core/database/daos/remote_dao.h"
+#include "core/database/tables/row_records.h"
+#include "core/enums/enum_text.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "repositories/offline_database.h"
 
@@ -67,7 +69,7 @@ bool RemoteOfflineRepository::existsFromServer(AppDatabase &db, const QString &d
 
 qint64 RemoteOfflineRepository::createFromServer(AppDatabase &db, const RemoteApiDTO &record)
 {
-    return db.remoteDao().insertFromServer(record.toDb());
+    return db.remoteDao().insertFromServer(toRow(record));
 }
 
 qint64 RemoteOfflineRepository::updateFromServer(AppDatabase &db, const RemoteApiDTO &record)
@@ -77,7 +79,7 @@ qint64 RemoteOfflineRepository::updateFromServer(AppDatabase &db, const RemoteAp
     if (!found)
         throw DbNotFoundFailure(
             QStringLiteral("Remote with documentId %1 not found in local database.").arg(documentId));
-    RemoteCompanion row = record.toDb();
+    RemoteCompanion row = toRow(record);
     row.id = found->id;
     return db.remoteDao().updateFromServer(row);
 }
@@ -141,6 +143,21 @@ void RemoteOfflineRepository::updateServerMetadata(AppDatabase &db, qint64 id, q
                                                    const QString &documentId)
 {
     db.remoteDao().updateServerMetadata(id, serverId, documentId);
+}
+
+RemoteCompanion RemoteOfflineRepository::toRow(const RemoteApiDTO &record)
+{
+    const auto &f = record.fields();
+    RemoteCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.createdAtServer = f.createdAt;
+    row.updatedAtServer = f.updatedAt;
+    row.name = f.name;
+    row.code = f.code;
+    row.counter = f.counter;
+    row.type = enumValue(f.type);
+    return row;
 }
 
 } // namespace kelvora

@@ -9,10 +9,15 @@
 namespace kelvora {
 
 class AppDatabase;
+struct RemoteCompanion;
 
 // Remotes in the local database (static forms: on the database worker).
 class RemoteOfflineRepository final {
 public:
+    // The row of a record the cloud service sent: server ids and dates, name, code, counter (none stored as none) and
+    // the type's value text.
+    static RemoteCompanion toRow(const RemoteApiDTO &record);
+
     static std::optional<RemoteDbDTO> findOne(AppDatabase &db, qint64 id);
     static std::optional<RemoteDbDTO> findOneByCode(AppDatabase &db, const QString &code);
     static bool exists(AppDatabase &db, qint64 id);

@@ -1,10 +1,10 @@
 #include "repositories/user_repository/user_offline_repository.h"
 
 #include "core/database/daos/user_dao.h"
+#include "core/database/tables/row_records.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "core/exceptions/failures/storage_failures.h"
 #include "repositories/offline_database.h"
-#include "services/app_service.h"
 
 namespace kelvora {
 
@@ -25,26 +25,24 @@ bool UserOfflineRepository::exists(AppDatabase &db, const QString &email)
 
 qint64 UserOfflineRepository::createFromServer(AppDatabase &db, const UserApiDTO &record)
 {
-    return db.userDao().insertFromServer(record.toDb());
+    return db.userDao().insertFromServer(toRow(record));
 }
 
 qint64 UserOfflineRepository::updateFromServer(AppDatabase &db, const UserApiDTO &record)
 {
-    return db.userDao().updateFromServer(record.toDb());
+    return db.userDao().updateFromServer(toRow(record));
 }
 
-QCoro::Task<UserDbDTO> UserOfflineRepository::findMe() const
+QCoro::Task<UserDbDTO> UserOfflineRepository::findMe(std::optional<QString> email) const
 {
-    const std::optional<QString> email = co_await serviceLocator().get<AppService>().getCurrentUserEmail();
     // Named first: g++ 12 destroys a lambda made inside a co_await expression
     // twice, which frees its captured text twice.
     QCoro::Task<UserDbDTO> found = onAppDatabase([email](AppDatabase &db) { return findMe(db, email); });
     co_return co_await std::move(found);
 }
 
-QCoro::Task<> UserOfflineRepository::deleteMe() const
+QCoro::Task<> UserOfflineRepository::deleteMe(std::optional<QString> email) const
 {
-    const std::optional<QString> email = co_await serviceLocator().get<AppService>().getCurrentUserEmail();
     QCoro::Task<> deletion =
         onAppDatabase([email](AppDatabase &db) { db.userDao().deleteOne(findMe(db, email).id()); });
     co_await std::move(deletion);
@@ -63,6 +61,24 @@ QCoro::Task<qint64> UserOfflineRepository::createFromServer(UserApiDTO record) c
 QCoro::Task<qint64> UserOfflineRepository::updateFromServer(UserApiDTO record) const
 {
     return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+}
+
+UserCompanion UserOfflineRepository::toRow(const UserApiDTO &record)
+{
+    const auto &f = record.fields();
+    UserCompanion row;
+    row.serverId = f.id;
+    row.serverDocumentId = f.documentId;
+    row.createdAtServer = f.createdAt;
+    row.updatedAtServer = f.updatedAt;
+    row.username = f.email;
+    row.active = f.active;
+    row.firstname = f.firstname;
+    row.lastname = f.lastname;
+    row.email = f.email;
+    row.role = f.role;
+    row.hasCloud = f.hasCloud;
+    return row;
 }
 
 } // namespace kelvora

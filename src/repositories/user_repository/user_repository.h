@@ -8,7 +8,7 @@
 namespace kelvora {
 
 static_assert(UserAbstractRepository<UserOnlineRepository>);
-static_assert(UserAbstractRepository<UserOfflineRepository>);
+// The local side finds the signed-in user by the e-mail its caller gives.
 
 using UserRepository = RepositoryFacade<UserOnlineRepository, UserOfflineRepository>;
 

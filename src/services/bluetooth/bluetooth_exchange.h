@@ -9,7 +9,7 @@
 
 #include "core/enums/bluetooth_characteristic_type.h"
 #include "core/utils/async_mutex.h"
-#include "core/utils/bluetooth/ble_utils.h"
+#include "services/bluetooth/ble_utils.h"
 #include "core/utils/byte_stream.h"
 
 namespace kelvora {

@@ -150,7 +150,8 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
     const ControlBoardEntryOfflineRepository repository;
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     const ControlBoardEntryDbDTO created = runTask(repository.create(
-        {QStringLiteral("Villa"), QStringLiteral("AA:BB"), QStringLiteral("B2"), QStringLiteral("{\"p\":1}"), QStringLiteral("2.0")}));
+        {QStringLiteral("Villa"), QStringLiteral("AA:BB"), QStringLiteral("B2"), QStringLiteral("{\"p\":1}"), QStringLiteral("2.0")},
+        QStringLiteral("b@x.io")));
     EXPECT_EQ(created.user().email(), QStringLiteral("b@x.io")) << "owned by the signed-in user";
     EXPECT_EQ(created.controlBoardModel().externalCode(), QStringLiteral("B2"));
     EXPECT_EQ(created.configuration(), QStringLiteral("{\"p\":1}"));
@@ -162,7 +163,7 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
     EXPECT_EQ(row.value("createdAtServer"), row.value("updatedAtLocal")) << "the creation time, kept as the server's";
     EXPECT_GE(row.value("createdAtServer").toInteger(), before * 1000);
 
-    expectNotFound([&] { runTask(repository.create({"X", "Y", "B9", "", ""})); },
+    expectNotFound([&] { runTask(repository.create({"X", "Y", "B9", "", ""}, QStringLiteral("b@x.io"))); },
                    QStringLiteral("Control board model with boardId B9 not found in local database."));
     EXPECT_EQ(count("control_board_entry"), 1) << "nothing written";
 
@@ -219,26 +220,27 @@ TEST_F(LocalStoresTest, SignedInUserLookupAndDeletion)
     signIn(std::nullopt);
     const UserOfflineRepository users;
     try {
-        runTask(users.findMe());
+        runTask(users.findMe(std::nullopt));
         ADD_FAILURE() << "expected a storage failure";
     } catch (const StorageNotFoundFailure &failure) {
         EXPECT_EQ(failure.message(), QStringLiteral("No current user email found in local storage."));
     }
-    EXPECT_THROW(runTask(ControlBoardEntryOfflineRepository().create({"X", "Y", "B1", "", ""})), StorageNotFoundFailure);
+    EXPECT_THROW(runTask(ControlBoardEntryOfflineRepository().create({"X", "Y", "B1", "", ""}, std::nullopt)),
+                 StorageNotFoundFailure);
     EXPECT_EQ(count("control_board_entry"), 0);
 
-    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("gone@x.io")));
-    expectNotFound([&] { runTask(users.findMe()); }, QStringLiteral("No user found in local database"));
-    expectNotFound([&] { runTask(users.deleteMe()); }, QStringLiteral("No user found in local database"));
+    const QString gone = QStringLiteral("gone@x.io");
+    expectNotFound([&] { runTask(users.findMe(gone)); }, QStringLiteral("No user found in local database"));
+    expectNotFound([&] { runTask(users.deleteMe(gone)); }, QStringLiteral("No user found in local database"));
     EXPECT_EQ(count("user"), 2) << "a failed look-up deletes nothing";
 
     EXPECT_TRUE(runTask(users.exists(QStringLiteral("a@x.io"))));
     EXPECT_FALSE(runTask(users.exists(QStringLiteral("A@x.io"))));
-    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("a@x.io")));
-    const UserDbDTO me = runTask(users.findMe());
+    const QString mine = QStringLiteral("a@x.io");
+    const UserDbDTO me = runTask(users.findMe(mine));
     EXPECT_EQ(me.email(), QStringLiteral("a@x.io"));
     EXPECT_EQ(me.role(), Role::technician);
-    runTask(users.deleteMe()); // a user with nothing of its own: the row alone goes
+    runTask(users.deleteMe(mine)); // a user with nothing of its own: the row alone goes
     EXPECT_EQ(count("user"), 1);
     EXPECT_FALSE(runTask(users.exists(QStringLiteral("a@x.io"))));
 }

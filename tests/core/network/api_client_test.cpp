@@ -9,7 +9,7 @@
 #include <QTcpServer>
 
 #include "core/config/env.h"
-#include "core/di/injection.h"
+#include "app/injection.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/network/network_access.h"

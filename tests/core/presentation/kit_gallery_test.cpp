@@ -70,6 +70,7 @@
 #include "core/routing/route_error_view.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
+#include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "services/locale_service.h"
 #include "support/cloud_double.h"
@@ -739,7 +740,8 @@ TEST_F(KitGalleryTest, LanguageScreenRendersToPicture)
     ASSERT_TRUE(test::waitUntil([&] { return layer.isLoaded(); }));
 
     auto online = std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::wifi});
-    render({{QStringLiteral("locale_screen"), [online](QWidget *parent) { return new LocaleScreen(online, parent); },
+    render({{QStringLiteral("locale_screen"),
+             [online, locales](QWidget *parent) { return new LocaleScreen(new LocaleCubit(locales, online), parent); },
              600}});
     Env::clear();
 }

@@ -16,8 +16,8 @@
 #include "core/presentation/widgets/base_primary_app_bar.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/breadcrumb.h"
-#include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_back_button.h"
 #include "core/presentation/widgets/custom_menu.h"
 #include "core/presentation/widgets/custom_primary_button.h"
@@ -39,7 +39,6 @@ protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
-        serviceLocator().registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
         AppLinks::instance().takePendingLinks();
         AppRouter::Options options;
         for (const RouteDefinition &def : appRouteTable(BuildVariant::current)) {
@@ -65,6 +64,7 @@ protected:
             });
         }
         options.animated = false;
+        options.links = &AppLinks::instance();
         router = std::make_unique<AppRouter>(options);
         router->view()->resize(390, 696);
         router->view()->show();

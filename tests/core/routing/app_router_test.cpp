@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoroTimer>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTest>
-#include <QCoroTimer>
 
 #include "core/di/service_locator.h"
 #include "core/platform/app_links.h"
@@ -55,7 +55,6 @@ protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
-        serviceLocator().registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
         AppLinks::instance().takePendingLinks();
     }
 
@@ -75,6 +74,7 @@ protected:
         }
         options.guard = [world = world] { return std::make_shared<FakeGuard>(world); };
         options.animated = false;
+        options.links = &AppLinks::instance();
         auto router = std::make_unique<AppRouter>(options);
         router->view()->resize(390, 696);
         return router;
@@ -111,8 +111,8 @@ TEST_F(AppRouterTest, TableHoldsEveryRouteInOrderWithItsPathAndGuard)
         if (!def.guarded)
             open.append(def.name);
     }
-    EXPECT_EQ(open, (QStringList{"WelcomeRoute", "LoginRoute", "RegisterRoute", "ForgotPasswordRoute",
-                                 "EmailSentRoute", "EmailConfirmedRoute", "ResetPasswordRoute", "SplashRoute"}));
+    EXPECT_EQ(open, (QStringList{"WelcomeRoute", "LoginRoute", "RegisterRoute", "ForgotPasswordRoute", "EmailSentRoute",
+                                 "EmailConfirmedRoute", "ResetPasswordRoute", "SplashRoute"}));
 
     QStringList previous;
     for (const RouteDefinition &def : appRouteTable(BuildVariant::previous))
@@ -133,7 +133,8 @@ TEST_F(AppRouterTest, ArgumentRecordsCompareHashAndPrintByValue)
     const QList<Case> cases{
         {ResetPasswordRoute(QStringLiteral("A1")), ResetPasswordRoute(QStringLiteral("A1")), true,
          "ResetPasswordRouteArgs{key: null, code: A1}"},
-        {ResetPasswordRoute(), ResetPasswordRoute(QStringLiteral("")), false, "ResetPasswordRouteArgs{key: null, code: null}"},
+        {ResetPasswordRoute(), ResetPasswordRoute(QStringLiteral("")), false,
+         "ResetPasswordRouteArgs{key: null, code: null}"},
         {EmailSentRoute("Check your inbox", QStringLiteral("k")), EmailSentRoute("Check your inbox"), false,
          "EmailSentRouteArgs{key: k, subtitle: Check your inbox}"},
         {MemoriesDetailRoute(7), MemoriesDetailRoute(7), true, "MemoriesDetailRouteArgs{key: null, id: 7}"},

@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 
 #include "core/config/env.h"
-#include "core/di/injection.h"
+#include "app/injection.h"
 #include "core/platform/keychain_secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "support/isolated_test.h"

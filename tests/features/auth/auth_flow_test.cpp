@@ -10,6 +10,7 @@
 
 #include "app/app_entry.h"
 #include "app/main_app.h"
+#include "app/routing/router_options.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
@@ -168,7 +169,7 @@ protected:
     {
         if (!auth)
             startAuth();
-        AppRouter::Options options = AppRouter::defaultOptions();
+        AppRouter::Options options = appRouterOptions();
         options.animated = false;
         options.screens.insert(SyncRoute::name, [](const PageRouteInfo &) { return standIn(SyncRoute::name); });
         options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return standIn(HomeRoute::name); });

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/di/injection.h"
+#include "app/injection.h"
 #include "core/di/service_locator.h"
 #include "core/utils/hex_utils.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"

@@ -2,9 +2,9 @@
 
 #include <QSet>
 
+#include "app/injection.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/table_writer.h"
-#include "core/di/injection.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/firmware/utils/firmware_codec.h"
@@ -181,8 +181,7 @@ TEST(RemoteCodecDecodeTest, SlotRecordsKeepTheirChannel)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const Remote decoded =
-            runTask(codec.parseRemoteData(c.record, {.hasSlotIndex = true, .keepRecordChannel = true}));
+        const Remote decoded = codec.parseRemoteData(c.record, {.hasSlotIndex = true, .keepRecordChannel = true});
         ASSERT_TRUE(decoded.remoteButtons.has_value());
         ASSERT_EQ(decoded.remoteButtons->size(), 1);
         EXPECT_EQ(decoded.remoteButtons->first().order, c.order);
@@ -190,7 +189,7 @@ TEST(RemoteCodecDecodeTest, SlotRecordsKeepTheirChannel)
     }
 
     const QDateTime before = QDateTime::currentDateTime();
-    const Remote decoded = runTask(codec.parseRemoteData(bytes({44, 1, 86, 52, 18, 0, 64, 1, 2}), {true, true}));
+    const Remote decoded = codec.parseRemoteData(bytes({44, 1, 86, 52, 18, 0, 64, 1, 2}), {true, true});
     EXPECT_EQ(decoded.code, QStringLiteral("1193046"));
     EXPECT_EQ(decoded.name, QStringLiteral("1193046"));
     EXPECT_EQ(decoded.counter, std::optional<QString>("513"));
@@ -211,7 +210,7 @@ TEST(RemoteCodecDecodeTest, EncodedRemotesDecodeToThemselves)
             const Remote original = remote("8421505", "4660", QList<RemoteButton>{button(order, channel)});
             const QByteArray record = codec.encodeRemoteData(999, original);
             EXPECT_EQ(MemorySlotRecord::fromBytes(record).slotIndex, 999);
-            const Remote decoded = runTask(codec.parseRemoteData(record, {true, true}));
+            const Remote decoded = codec.parseRemoteData(record, {true, true});
             EXPECT_EQ(decoded, original);
             EXPECT_EQ(decoded.counter, original.counter);
         }
@@ -235,11 +234,10 @@ TEST(RemoteCodecDecodeTest, MalformedBytesAreRefusedWithTheirFailure)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_THROW(runTask(codec.parseRemoteData(c.data, c.options)), InvalidRemoteDataFailure);
+        EXPECT_THROW(codec.parseRemoteData(c.data, c.options), InvalidRemoteDataFailure);
     }
     // A longer record reads its first nine bytes.
-    EXPECT_EQ(runTask(codec.parseRemoteData(bytes({0, 0, 7, 0, 0, 64, 0, 0, 0, 99}), {true, true})).code,
-              QStringLiteral("7"));
+    EXPECT_EQ(codec.parseRemoteData(bytes({0, 0, 7, 0, 0, 64, 0, 0, 0, 99}), {true, true}).code, QStringLiteral("7"));
 }
 
 TEST(RemoteCodecDecodeTest, EmptinessLooksAtTheCodeBytesOnly)
@@ -338,40 +336,40 @@ TEST(MemoryCodecTest, Passwords)
     EXPECT_THROW(codec.encodePassword(QStringLiteral("12345\u0141")), std::invalid_argument);
 }
 
-// The channel of a radio frame comes from the user's defaults in the secure store.
+// The channel of a radio frame comes from the user's defaults in the secure
+// store, which the caller reads.
 class RemoteCodecSettingsTest : public test::SettingsTest {
 protected:
+    Remote parse(const QByteArray &data, RemoteParseOptions options = {}) const
+    {
+        return codec.parseRemoteData(data, options, runTask(settings().getRemotesDefaultConfiguration()));
+    }
     const RemoteCodec codec{};
 };
 
 TEST_F(RemoteCodecSettingsTest, RadioFramesTakeTheDefaultChannelOfTheirOrder)
 {
-    const Remote decoded = runTask(codec.parseRemoteData(bytes({86, 52, 18, 1, 2, 0})));
+    const Remote decoded = parse(bytes({86, 52, 18, 1, 2, 0}));
     EXPECT_EQ(decoded.code, QStringLiteral("1193046"));
     EXPECT_EQ(decoded.counter, std::optional<QString>("2"));
     EXPECT_EQ(*decoded.remoteButtons, (QList<RemoteButton>{button(2, 2)}));
 
     runTask(settings().updateRemotesDefaultConfiguration({{2, 4}}));
-    EXPECT_EQ(*runTask(codec.parseRemoteData(bytes({86, 52, 18, 1, 2, 0}))).remoteButtons,
-              (QList<RemoteButton>{button(2, 4)}));
+    EXPECT_EQ(*parse(bytes({86, 52, 18, 1, 2, 0})).remoteButtons, (QList<RemoteButton>{button(2, 4)}));
 
     runTask(storage().writeValue(SecureStorageService::remotesConfigurationKey, QStringLiteral(R"({"1":"3"})")));
-    EXPECT_EQ(*runTask(codec.parseRemoteData(bytes({86, 52, 18, 1, 2, 0}))).remoteButtons,
-              (QList<RemoteButton>{button(2, -1)}))
+    EXPECT_EQ(*parse(bytes({86, 52, 18, 1, 2, 0})).remoteButtons, (QList<RemoteButton>{button(2, -1)}))
         << "an order the map lacks";
-    EXPECT_EQ(*runTask(codec.parseRemoteData(bytes({86, 52, 18, 4, 2, 0}))).remoteButtons,
-              (QList<RemoteButton>{button(1, 3)}));
+    EXPECT_EQ(*parse(bytes({86, 52, 18, 4, 2, 0})).remoteButtons, (QList<RemoteButton>{button(1, 3)}));
 
     // A slot record read without keeping its channel takes the map's as well.
-    EXPECT_EQ(
-        *runTask(codec.parseRemoteData(bytes({0, 0, 1, 0, 0, 0, 64, 0, 0}), {.hasSlotIndex = true})).remoteButtons,
-        (QList<RemoteButton>{button(1, 3)}));
+    EXPECT_EQ(*parse(bytes({0, 0, 1, 0, 0, 0, 64, 0, 0}), {.hasSlotIndex = true}).remoteButtons,
+              (QList<RemoteButton>{button(1, 3)}));
 
     runTask(storage().writeValue(SecureStorageService::remotesConfigurationKey, QStringLiteral(R"({"1":1})")));
-    EXPECT_THROW(runTask(codec.parseRemoteData(bytes({86, 52, 18, 1, 2, 0}))), std::invalid_argument)
-        << "an unreadable map fails the frame";
-    EXPECT_NO_THROW(runTask(codec.parseRemoteData(bytes({0, 0, 1, 0, 0, 0, 64, 0, 0}), {true, true})))
-        << "records that keep their channel never read it";
+    EXPECT_THROW(parse(bytes({86, 52, 18, 1, 2, 0})), std::invalid_argument) << "an unreadable map fails the frame";
+    EXPECT_NO_THROW(codec.parseRemoteData(bytes({0, 0, 1, 0, 0, 0, 64, 0, 0}), {true, true}))
+        << "records that keep their channel need no map";
 }
 
 // Decoded remotes meet the stored remote of their code in a real database.
@@ -388,6 +386,11 @@ protected:
             return insertRow(c, MemoryCompanion::insert("Home", 1, 1));
         });
     }
+    // The stored remote of the code 1193046, as the caller reads it.
+    static std::optional<Remote> storedRemote()
+    {
+        return runTask(serviceLocator().get<RemoteService>().findOneByCode(QStringLiteral("1193046")));
+    }
     qint64 m_memoryId = 0;
     const RemoteCodec codec{};
 };
@@ -399,9 +402,9 @@ TEST_F(RemoteCodecEnrichTest, DecodedButtonsWinOverStoredOnesOfTheSameOrder)
     runTask(RemoteButtonRepository::create({1, 4, stored.id(), m_memoryId}));
     runTask(RemoteButtonRepository::create({3, 2, stored.id(), m_memoryId}));
 
-    Remote decoded = runTask(codec.parseRemoteData(bytes({0, 0, 86, 52, 18, 0, 64, 1, 2}), {true, true}));
+    Remote decoded = codec.parseRemoteData(bytes({0, 0, 86, 52, 18, 0, 64, 1, 2}), {true, true});
     const QDateTime decodedAt = decoded.updatedAt;
-    const Remote merged = runTask(codec.enrichRemote(decoded));
+    const Remote merged = codec.enrichRemote(decoded, storedRemote());
     EXPECT_EQ(merged.id, std::optional<qint64>(stored.id()));
     EXPECT_EQ(merged.name, QStringLiteral("Front gate"));
     EXPECT_EQ(merged.type, RemoteType::virtual_);
@@ -413,13 +416,14 @@ TEST_F(RemoteCodecEnrichTest, DecodedButtonsWinOverStoredOnesOfTheSameOrder)
 
     // No buttons of its own: the stored ones.
     decoded.remoteButtons = std::nullopt;
-    EXPECT_EQ(*runTask(codec.enrichRemote(decoded)).remoteButtons, (QList<RemoteButton>{button(1, 4), button(3, 2)}));
+    EXPECT_EQ(*codec.enrichRemote(decoded, storedRemote()).remoteButtons,
+              (QList<RemoteButton>{button(1, 4), button(3, 2)}));
 }
 
 TEST_F(RemoteCodecEnrichTest, NothingStoredOrNoLookupLeavesTheRemoteAsItIs)
 {
-    const Remote decoded = runTask(codec.parseRemoteData(bytes({0, 0, 9, 0, 0, 0, 64, 1, 2}), {true, true}));
-    const Remote same = runTask(codec.enrichRemote(decoded));
+    const Remote decoded = codec.parseRemoteData(bytes({0, 0, 9, 0, 0, 0, 64, 1, 2}), {true, true});
+    const Remote same = codec.enrichRemote(decoded, std::nullopt);
     EXPECT_EQ(same, decoded);
     EXPECT_FALSE(same.id.has_value());
     EXPECT_EQ(same.name, decoded.name);
@@ -431,11 +435,6 @@ TEST_F(RemoteCodecEnrichTest, NothingStoredOrNoLookupLeavesTheRemoteAsItIs)
     } catch (const std::runtime_error &error) {
         EXPECT_STREQ(error.what(), "Remote with code 9 not found");
     }
-
-    // A lookup that fails for another reason (no database) is no failure either.
-    serviceLocator().reset();
-    serviceLocator().registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
-    EXPECT_EQ(runTask(codec.enrichRemote(decoded)).name, decoded.name);
 }
 
 using MemoryCodecsContainerTest = test::KelvoraTest;
@@ -448,7 +447,9 @@ TEST_F(MemoryCodecsContainerTest, CodecsAndTheirServicesComeFromTheContainer)
     ASSERT_TRUE(serviceLocator().isRegistered<MemoryCodec>());
     EXPECT_EQ(&serviceLocator().get<RemoteCodec>(), &serviceLocator().get<RemoteCodec>());
     runTask(serviceLocator().get<SettingsService>().updateRemotesDefaultConfiguration({{2, 3}}));
-    const Remote decoded = runTask(serviceLocator().get<RemoteCodec>().parseRemoteData(bytes({86, 52, 18, 1, 2, 0})));
+    const Remote decoded = serviceLocator().get<RemoteCodec>().parseRemoteData(
+        bytes({86, 52, 18, 1, 2, 0}), {},
+        runTask(serviceLocator().get<SettingsService>().getRemotesDefaultConfiguration()));
     EXPECT_EQ(*decoded.remoteButtons, (QList<RemoteButton>{button(2, 3)}));
 }
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/utils/bluetooth/ble_utils.h"
 #include "features/memory_configuration/exceptions/failures/remote_failures.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "features/memory_configuration/utils/remote_radio_frame.h"
 #include "models/bluetooth/eeprom.h"
+#include "services/bluetooth/ble_utils.h"
 #include "support/run_task.h"
 #include "support/settings_test.h"
 #include "support/simulated_bluetooth.h"
@@ -64,7 +64,8 @@ protected:
         runTask(ble->service->connect(ble->deviceId()));
         runTask(ble->service->discoverServices(ble->deviceId()));
         runTask(BleUtils::writeNotifySemaphore(
-            [messages](BleUtils::Send send) { return sendAll(messages, std::move(send)); }, type, ble->deviceId()));
+            ble->service, [messages](BleUtils::Send send) { return sendAll(messages, std::move(send)); }, type,
+            ble->deviceId()));
         runTask(ble->service->disconnect(ble->deviceId()));
         return messages->replies;
     }
@@ -105,8 +106,7 @@ TEST_F(ReceiverMemoryExchangeTest, WrittenMemoryReadsBackAsTheSameRemotes)
     QList<Remote> imported;
     for (const QByteArray &record : records) {
         if (!remotes.isEmptyData(record))
-            imported.append(
-                runTask(remotes.parseRemoteData(record, {.hasSlotIndex = true, .keepRecordChannel = true})));
+            imported.append(remotes.parseRemoteData(record, {.hasSlotIndex = true, .keepRecordChannel = true}));
     }
     EXPECT_EQ(imported, stored);
     for (qsizetype i = 0; i < stored.size(); ++i)
@@ -169,8 +169,9 @@ TEST_F(ReceiverMemoryExchangeTest, PressedRemotesDecodeWithTheDefaultChannels)
     ASSERT_TRUE(test::waitUntil([&heard] { return heard.size() == 2; }));
     runTask(ble->service->unsubscribeFromNotifications(ble->deviceId(), Type::rcTransmission));
     auto found = std::make_shared<QList<Remote>>();
+    const QMap<int, int> channels = runTask(settings().getRemotesDefaultConfiguration());
     for (const QByteArray &frame : heard)
-        found->append(runTask(remotes.parseRemoteData(frame)));
+        found->append(remotes.parseRemoteData(frame, {}, channels));
     ASSERT_EQ(found->size(), 2);
     EXPECT_EQ(found->at(0), remote("1193046", "7", 1, 4));
     EXPECT_EQ(found->at(0).counter, std::optional<QString>("7"));

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/routing/route_screens.h"
 #include "core/config/env.h"
 #include "core/di/service_locator.h"
 #include "core/extensions/string_extensions.h"
@@ -22,7 +23,7 @@
 #include "core/presentation/widgets/icon_view.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
-#include "core/routing/route_screens.h"
+#include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "services/locale_service.h"
 #include "support/cloud_double.h"
@@ -43,9 +44,10 @@ QJsonObject table(const QString &title, const QString &back = QStringLiteral("Ba
 {
     return {{"miscellaneous", QJsonObject{{"buttons", QJsonObject{{"back", back}}}}},
             {"features",
-             QJsonObject{{"settings",
-                          QJsonObject{{"presentation",
-                                       QJsonObject{{"screens", QJsonObject{{"locale", QJsonObject{{"title", title}}}}}}}}}}}};
+             QJsonObject{
+                 {"settings",
+                  QJsonObject{{"presentation",
+                               QJsonObject{{"screens", QJsonObject{{"locale", QJsonObject{{"title", title}}}}}}}}}}}};
 }
 
 // The language screen on top of a plain settings screen, against the cloud
@@ -72,7 +74,8 @@ protected:
         ASSERT_EQ(locales->locales().size(), 4);
 
         PreferencesStore::platform()->setString(PreferenceKeys::locale, QStringLiteral("it"));
-        layer = std::make_unique<LocalizationLayer>();
+        layer = std::make_unique<LocalizationLayer>(cache);
+        layer->setSupportedLanguages(locales->codes());
         layer->start();
         ASSERT_TRUE(waitUntil([&] { return layer->isLoaded(); }));
         ASSERT_EQ(layer->language(), "it");
@@ -92,13 +95,14 @@ protected:
         connection = std::make_shared<test::FakeConnectivitySource>(connectivity);
         AppRouter::Options options;
         options.screens.insert(SettingsRoute::name, [](const PageRouteInfo &) -> QWidget * {
-            auto *screen = new BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading("Settings"),
-                                                   new QWidget);
+            auto *screen =
+                new BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading("Settings"), new QWidget);
             screen->setObjectName(SettingsRoute::name);
             return screen;
         });
-        options.screens.insert(LocaleRoute::name,
-                               [source = connection](const PageRouteInfo &) { return new LocaleScreen(source); });
+        options.screens.insert(LocaleRoute::name, [this](const PageRouteInfo &) {
+            return new LocaleScreen(new LocaleCubit(locales, connection));
+        });
         options.animated = false;
         router = std::make_unique<AppRouter>(options);
         router->view()->resize(390, 696);

@@ -31,10 +31,24 @@
 #include "services/bluetooth_service.h"
 #include "services/memory_service.h"
 #include "services/mqtt_service.h"
+#include "services/settings_service.h"
 #include "services/remote_service.h"
 #include "services/user_service.h"
 
 namespace kelvora {
+
+namespace {
+// The codec decodes with the user's default channels, which the settings keep.
+QCoro::Task<Remote> decodeRemote(QByteArray data, RemoteParseOptions options = {})
+{
+    QMap<int, int> channels;
+    if (!options.keepRecordChannel) {
+        QCoro::Task<QMap<int, int>> read = serviceLocator().get<SettingsService>().getRemotesDefaultConfiguration();
+        channels = co_await std::move(read);
+    }
+    co_return serviceLocator().get<RemoteCodec>().parseRemoteData(data, options, channels);
+}
+} // namespace
 
 Q_LOGGING_CATEGORY(lcMemoryConfiguration, "kelvora.memory_configuration")
 
@@ -276,7 +290,7 @@ QCoro::Task<> Bloc_::listenIn(Self self, std::shared_ptr<Listening> run, Bluetoo
     self->update([](State &s) { s.findRemoteStatus = FindRemoteStatus::inProgress; });
     std::optional<QByteArray> frame = co_await nextFrame(run, run->timings.searchTimeout);
     if (frame && self && !run->stopped)
-        run->found = co_await serviceLocator().get<RemoteCodec>().parseRemoteData(*frame);
+        run->found = co_await decodeRemote(*frame);
 }
 
 QCoro::Task<> Bloc_::learnFrames(Self self, std::shared_ptr<Listening> learning)
@@ -343,7 +357,7 @@ QCoro::Task<> Bloc_::learnFrames(Self self, std::shared_ptr<Listening> learning)
 
 QCoro::Task<> Bloc_::decodeFrame(QByteArray frame, std::optional<Remote> *remote, std::exception_ptr *error)
 {
-    QCoro::Task<Remote> decoding = serviceLocator().get<RemoteCodec>().parseRemoteData(frame);
+    QCoro::Task<Remote> decoding = decodeRemote(frame);
     try {
         remote->emplace(co_await std::move(decoding));
     } catch (...) {
@@ -595,7 +609,7 @@ QCoro::Task<QList<Remote>> Bloc_::decodeImported(QList<Remote> found, QList<QByt
     for (const QByteArray &record : records) {
         std::optional<Remote> remote;
         QString failure;
-        QCoro::Task<Remote> decoding = codec.parseRemoteData(record, {.hasSlotIndex = true, .keepRecordChannel = true});
+        QCoro::Task<Remote> decoding = decodeRemote(record, {.hasSlotIndex = true, .keepRecordChannel = true});
         try {
             if (codec.isEmptyData(record))
                 throw InvalidRemoteDataFailure(QStringLiteral("Encountered empty remote data"));

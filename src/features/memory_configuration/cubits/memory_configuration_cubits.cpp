@@ -25,12 +25,26 @@ QList<Remote> heldRemotes()
     return memory ? memory->remotes.value_or(QList<Remote>()) : QList<Remote>();
 }
 
+// The stored remote of the code, or none when it can not be read.
+QCoro::Task<std::optional<Remote>> storedRemote(QString code)
+{
+    std::optional<Remote> stored;
+    try {
+        QCoro::Task<Remote> lookup = serviceLocator().get<RemoteService>().findOneByCode(code);
+        stored = co_await std::move(lookup);
+    } catch (const std::exception &) {
+    }
+    co_return stored;
+}
+
 QCoro::Task<> mergeFound(QList<Remote> found)
 {
     QList<Remote> merged;
     const RemoteCodec &codec = serviceLocator().get<RemoteCodec>();
-    for (const Remote &remote : found)
-        merged.append(co_await codec.enrichRemote(remote));
+    for (const Remote &remote : found) {
+        const std::optional<Remote> stored = co_await storedRemote(remote.code);
+        merged.append(codec.enrichRemote(remote, stored));
+    }
     for (const Remote &kept : heldRemotes()) {
         const bool replaced =
             std::any_of(found.cbegin(), found.cend(), [&kept](const Remote &r) { return r.code == kept.code; });

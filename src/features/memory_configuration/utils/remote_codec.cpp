@@ -3,21 +3,14 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include <QLoggingCategory>
-
-#include "core/di/service_locator.h"
 #include "features/memory_configuration/exceptions/failures/remote_failures.h"
 #include "features/memory_configuration/utils/button_key_table.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "features/memory_configuration/utils/remote_radio_frame.h"
-#include "services/remote_service.h"
-#include "services/settings_service.h"
 
 namespace kelvora {
 
 namespace {
-Q_LOGGING_CATEGORY(lcRemoteCodec, "kelvora.remote_codec", QtFatalMsg)
-
 constexpr int fallbackKey = 4;
 } // namespace
 
@@ -52,7 +45,8 @@ QByteArray RemoteCodec::encodeRemoteData(int index, const Remote &remote, std::o
     return record.toBytes();
 }
 
-QCoro::Task<Remote> RemoteCodec::parseRemoteData(QByteArray data, ParseOptions options) const
+Remote RemoteCodec::parseRemoteData(const QByteArray &data, ParseOptions options,
+                                    const QMap<int, int> &defaultChannels) const
 {
     quint32 code = 0;
     int counter = 0;
@@ -73,11 +67,8 @@ QCoro::Task<Remote> RemoteCodec::parseRemoteData(QByteArray data, ParseOptions o
         counter = frame.counter;
         order = *frameOrder;
     }
-    if (!options.keepRecordChannel) {
-        const QMap<int, int> channels =
-            co_await serviceLocator().getShared<SettingsService>()->getRemotesDefaultConfiguration();
-        channel = channels.value(order, -1);
-    }
+    if (!options.keepRecordChannel)
+        channel = defaultChannels.value(order, -1);
 
     const QDateTime now = QDateTime::currentDateTime();
     Remote remote;
@@ -88,7 +79,7 @@ QCoro::Task<Remote> RemoteCodec::parseRemoteData(QByteArray data, ParseOptions o
     remote.remoteButtons = QList<RemoteButton>{{std::nullopt, order, channel, now, now}};
     remote.createdAt = now;
     remote.updatedAt = now;
-    co_return remote;
+    return remote;
 }
 
 bool RemoteCodec::isEmptyData(const QByteArray &data) const
@@ -96,16 +87,10 @@ bool RemoteCodec::isEmptyData(const QByteArray &data) const
     return MemorySlotRecord::isEmpty(data);
 }
 
-QCoro::Task<Remote> RemoteCodec::enrichRemote(Remote remote) const
+Remote RemoteCodec::enrichRemote(const Remote &remote, const std::optional<Remote> &stored) const
 {
-    std::optional<Remote> stored;
-    try {
-        stored = co_await serviceLocator().getShared<RemoteService>()->findOneByCode(remote.code);
-    } catch (const std::exception &error) {
-        qCDebug(lcRemoteCodec) << "No stored remote to merge:" << error.what();
-    }
     if (!stored)
-        co_return remote;
+        return remote;
 
     QList<RemoteButton> buttons = remote.remoteButtons.value_or(QList<RemoteButton>());
     for (const RemoteButton &button : stored->remoteButtons.value_or(QList<RemoteButton>())) {
@@ -121,7 +106,7 @@ QCoro::Task<Remote> RemoteCodec::enrichRemote(Remote remote) const
     merged.createdAt = stored->createdAt;
     merged.remoteButtons = buttons;
     merged.updatedAt = QDateTime::currentDateTime();
-    co_return merged;
+    return merged;
 }
 
 } // namespace kelvora

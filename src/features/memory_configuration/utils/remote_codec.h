@@ -3,7 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
-#include <QCoroTask>
+#include <QMap>
 
 #include "models/entities/remote.h"
 
@@ -16,9 +16,9 @@ struct RemoteParseOptions {
 };
 
 // Between a Remote and the bytes of a memory slot or a radio frame, and the
-// merge of a decoded remote with the stored one of the same code. Stateless;
-// the default channels come from SettingsService and the stored remotes from
-// RemoteService, both looked up when needed.
+// merge of a decoded remote with the stored one of the same code. Stateless:
+// the caller reads the default channels (SettingsService) and the stored
+// remote (RemoteService) and hands them over.
 class RemoteCodec final {
 public:
     using ParseOptions = RemoteParseOptions;
@@ -32,11 +32,12 @@ public:
     QByteArray encodeRemoteData(int index, const Remote &remote, std::optional<int> defaultOrder = std::nullopt,
                                 std::optional<int> defaultChannel = std::nullopt) const;
 
-    // A new physical remote with one button. Throws InvalidRemoteDataFailure
-    // for bytes too short for their layout and for a radio frame whose key is
-    // no button key; a default channel map that cannot be read fails with its
-    // own error.
-    QCoro::Task<Remote> parseRemoteData(QByteArray data, ParseOptions options = {}) const;
+    // A new physical remote with one button, its channel from the record or
+    // from the default channel of its order (-1 for an order the map lacks).
+    // Throws InvalidRemoteDataFailure for bytes too short for their layout and
+    // for a radio frame whose key is no button key.
+    Remote parseRemoteData(const QByteArray &data, ParseOptions options = {},
+                           const QMap<int, int> &defaultChannels = {}) const;
 
     // The slot's three code bytes are all 0. Throws InvalidRemoteDataFailure
     // for a record shorter than 9 bytes.
@@ -44,8 +45,8 @@ public:
 
     // The remote with the stored remote of its code merged in (its id, name,
     // type, creation time and the buttons of orders the remote lacks), or
-    // unchanged when none can be read. Never fails.
-    QCoro::Task<Remote> enrichRemote(Remote remote) const;
+    // unchanged without one.
+    Remote enrichRemote(const Remote &remote, const std::optional<Remote> &stored) const;
 };
 
 } // namespace kelvora

@@ -1,6 +1,5 @@
 #include "models/api/dto/control_board_entry_api_dto.h"
 
-#include "core/database/tables/row_records.h"
 #include "models/api/json_record_reader.h"
 #include "models/api/json_record_writer.h"
 
@@ -43,21 +42,6 @@ QJsonObject ControlBoardEntryApiDTO::toJson() const
     json.insert("configuration"_L1, m_fields.configuration);
     json.insert("firmwareVersion"_L1, m_fields.firmwareVersion);
     return json;
-}
-
-ControlBoardEntryCompanion ControlBoardEntryApiDTO::toDb() const
-{
-    ControlBoardEntryCompanion row;
-    row.serverId = m_fields.id;
-    row.serverDocumentId = m_fields.documentId;
-    row.createdAtServer = m_fields.createdAt;
-    row.updatedAtServer = m_fields.updatedAt;
-    row.isDeleted = m_fields.isDeleted;
-    row.name = m_fields.name;
-    row.address = m_fields.address;
-    row.configuration = m_fields.configuration;
-    row.firmwareVersion = m_fields.firmwareVersion;
-    return row;
 }
 
 } // namespace kelvora

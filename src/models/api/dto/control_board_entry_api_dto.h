@@ -13,8 +13,6 @@
 
 namespace kelvora {
 
-struct ControlBoardEntryCompanion;
-
 // A saved board entry, full form.
 class ControlBoardEntryApiDTO final : public ControlBoardEntryDTO {
 public:
@@ -42,9 +40,6 @@ public:
     static ControlBoardEntryApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
-    // Server ids and dates, deletion mark, name, address, configuration and
-    // firmware version; the owner and model links are the repository's.
-    ControlBoardEntryCompanion toDb() const;
     bool operator==(const ControlBoardEntryApiDTO &other) const { return m_fields == other.m_fields; }
 
     qint64 id() const override { return m_fields.id; }

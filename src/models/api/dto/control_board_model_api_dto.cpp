@@ -2,7 +2,6 @@
 
 #include <QJsonDocument>
 
-#include "core/database/tables/row_records.h"
 #include "models/api/json_record_reader.h"
 #include "models/api/json_record_writer.h"
 
@@ -31,17 +30,6 @@ QJsonObject ControlBoardModelApiDTO::toJson() const
     json.insert("name"_L1, m_fields.name);
     json.insert("settings"_L1, m_fields.settings.toJson());
     return json;
-}
-
-ControlBoardModelCompanion ControlBoardModelApiDTO::toDb() const
-{
-    ControlBoardModelCompanion row;
-    row.serverId = m_fields.id;
-    row.serverDocumentId = m_fields.documentId;
-    row.externalCode = m_fields.externalCode;
-    row.name = m_fields.name;
-    row.settings = QString::fromUtf8(QJsonDocument(m_fields.settings.toJson()).toJson(QJsonDocument::Compact));
-    return row;
 }
 
 } // namespace kelvora

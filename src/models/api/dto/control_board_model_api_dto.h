@@ -8,8 +8,6 @@
 
 namespace kelvora {
 
-struct ControlBoardModelCompanion;
-
 // A board model with its settings.
 class ControlBoardModelApiDTO final : public ControlBoardModelDTO {
 public:
@@ -30,8 +28,6 @@ public:
     static ControlBoardModelApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
-    // Server ids, external code, name and the settings as compact JSON text.
-    ControlBoardModelCompanion toDb() const;
     bool operator==(const ControlBoardModelApiDTO &other) const { return m_fields == other.m_fields; }
 
     qint64 id() const override { return m_fields.id; }

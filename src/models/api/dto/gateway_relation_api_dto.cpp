@@ -1,6 +1,5 @@
 #include "models/api/dto/gateway_relation_api_dto.h"
 
-#include "core/database/tables/row_records.h"
 #include "models/api/json_record_reader.h"
 #include "models/api/json_record_writer.h"
 
@@ -41,19 +40,6 @@ QJsonObject GatewayRelationApiDTO::writeFields(const Fields &fields)
     json.insert("createdAt"_L1, JsonRecordWriter::dateTime(fields.createdAt));
     json.insert("updatedAt"_L1, JsonRecordWriter::dateTime(fields.updatedAt));
     return json;
-}
-
-GatewaysCompanion GatewayRelationApiDTO::toDb() const
-{
-    GatewaysCompanion row;
-    row.serverId = m_fields.id;
-    row.serverDocumentId = m_fields.documentId;
-    row.createdAtServer = m_fields.createdAt;
-    row.updatedAtServer = m_fields.updatedAt;
-    row.gatewayId = m_fields.gatewayId;
-    // The model as the server names it; nothing reads the column back.
-    row.controlBoardModel = std::optional<qint64>(m_fields.controlBoardModel.id());
-    return row;
 }
 
 } // namespace kelvora

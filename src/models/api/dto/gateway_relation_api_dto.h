@@ -9,8 +9,6 @@
 
 namespace kelvora {
 
-struct GatewaysCompanion;
-
 // A gateway as a board entry refers to it, and as the gateway list stores it.
 class GatewayRelationApiDTO final : public GatewayRelationDTO {
 public:
@@ -32,9 +30,6 @@ public:
     static GatewayRelationApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
-    // Server ids and dates, the gateway id and the board-model column, which
-    // takes the model's server id as the record carries it.
-    GatewaysCompanion toDb() const;
     bool operator==(const GatewayRelationApiDTO &other) const { return m_fields == other.m_fields; }
 
     // Shared with GatewaySimpleApiDTO, whose JSON is the same.

@@ -1,6 +1,5 @@
 #include "models/api/dto/memory_api_dto.h"
 
-#include "core/database/tables/row_records.h"
 #include "models/api/json_record_reader.h"
 #include "models/api/json_record_writer.h"
 
@@ -41,20 +40,6 @@ QJsonObject MemoryApiDTO::toJson() const
     json.insert("isDeleted"_L1, m_fields.isDeleted);
     json.insert("isBlocked"_L1, m_fields.isBlocked);
     return json;
-}
-
-MemoryCompanion MemoryApiDTO::toDb() const
-{
-    MemoryCompanion row;
-    row.serverId = m_fields.id;
-    row.serverDocumentId = m_fields.documentId;
-    row.createdAtServer = m_fields.createdAt;
-    row.updatedAtServer = m_fields.updatedAt;
-    row.name = m_fields.name;
-    if (m_fields.address)
-        row.address = m_fields.address;
-    row.isBlocked = m_fields.isBlocked;
-    return row;
 }
 
 } // namespace kelvora

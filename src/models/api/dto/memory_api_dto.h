@@ -15,8 +15,6 @@
 
 namespace kelvora {
 
-struct MemoryCompanion;
-
 // A receiver memory, full form; address and remotes may be absent.
 class MemoryApiDTO final : public MemoryDTO {
 public:
@@ -43,10 +41,6 @@ public:
     static MemoryApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
-    // Server ids and dates, name, blocked flag, and the address only when the
-    // record has one (none keeps the stored address). The deletion mark and
-    // the type and owner links are not written.
-    MemoryCompanion toDb() const;
     bool operator==(const MemoryApiDTO &other) const { return m_fields == other.m_fields; }
 
     qint64 id() const override { return m_fields.id; }
@@ -55,7 +49,10 @@ public:
     std::optional<QString> address() const override { return m_fields.address; }
     const MemoryTypeDTO &memoryType() const override { return m_fields.memoryType; }
     const UserDTO &user() const override { return m_fields.user; }
-    std::optional<QList<const RemoteDTO *>> remotes() const override { return dtoOptionalList<RemoteDTO>(m_fields.remotes); }
+    std::optional<QList<const RemoteDTO *>> remotes() const override
+    {
+        return dtoOptionalList<RemoteDTO>(m_fields.remotes);
+    }
     QDateTime createdAt() const override { return m_fields.createdAt; }
     QDateTime updatedAt() const override { return m_fields.updatedAt; }
     bool isDeleted() const override { return m_fields.isDeleted; }

@@ -1,6 +1,5 @@
 #include "models/api/dto/memory_type_api_dto.h"
 
-#include "core/database/tables/row_records.h"
 #include "models/api/json_record_reader.h"
 #include "models/api/json_record_writer.h"
 
@@ -31,18 +30,6 @@ QJsonObject MemoryTypeApiDTO::toJson() const
     json.insert("createdAt"_L1, JsonRecordWriter::dateTime(m_fields.createdAt));
     json.insert("updatedAt"_L1, JsonRecordWriter::dateTime(m_fields.updatedAt));
     return json;
-}
-
-MemoryTypeCompanion MemoryTypeApiDTO::toDb() const
-{
-    MemoryTypeCompanion row;
-    row.serverId = m_fields.id;
-    row.serverDocumentId = m_fields.documentId;
-    row.createdAtServer = m_fields.createdAt;
-    row.updatedAtServer = m_fields.updatedAt;
-    row.size = qint64(m_fields.size);
-    row.type = m_fields.type;
-    return row;
 }
 
 } // namespace kelvora

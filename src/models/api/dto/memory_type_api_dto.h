@@ -8,8 +8,6 @@
 
 namespace kelvora {
 
-struct MemoryTypeCompanion;
-
 // A memory size published by the cloud service.
 class MemoryTypeApiDTO final : public MemoryTypeDTO {
 public:
@@ -31,8 +29,6 @@ public:
     static MemoryTypeApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
-    // Server ids and dates, size and type.
-    MemoryTypeCompanion toDb() const;
     bool operator==(const MemoryTypeApiDTO &other) const { return m_fields == other.m_fields; }
 
     qint64 id() const override { return m_fields.id; }

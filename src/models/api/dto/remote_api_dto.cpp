@@ -1,6 +1,5 @@
 #include "models/api/dto/remote_api_dto.h"
 
-#include "core/database/tables/row_records.h"
 #include "models/api/json_record_reader.h"
 #include "models/api/json_record_writer.h"
 
@@ -37,20 +36,6 @@ QJsonObject RemoteApiDTO::toJson() const
     json.insert("createdAt"_L1, JsonRecordWriter::dateTime(m_fields.createdAt));
     json.insert("updatedAt"_L1, JsonRecordWriter::dateTime(m_fields.updatedAt));
     return json;
-}
-
-RemoteCompanion RemoteApiDTO::toDb() const
-{
-    RemoteCompanion row;
-    row.serverId = m_fields.id;
-    row.serverDocumentId = m_fields.documentId;
-    row.createdAtServer = m_fields.createdAt;
-    row.updatedAtServer = m_fields.updatedAt;
-    row.name = m_fields.name;
-    row.code = m_fields.code;
-    row.counter = m_fields.counter;
-    row.type = enumValue(m_fields.type);
-    return row;
 }
 
 } // namespace kelvora

@@ -14,8 +14,6 @@
 
 namespace kelvora {
 
-struct RemoteCompanion;
-
 // A radio remote; counter and remoteButtons may be absent.
 class RemoteApiDTO final : public RemoteDTO {
 public:
@@ -40,9 +38,6 @@ public:
     static RemoteApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
-    // Server ids and dates, name, code, counter (none stored as none) and the
-    // type's value text.
-    RemoteCompanion toDb() const;
     bool operator==(const RemoteApiDTO &other) const { return m_fields == other.m_fields; }
 
     qint64 id() const override { return m_fields.id; }
@@ -51,7 +46,10 @@ public:
     QString code() const override { return m_fields.code; }
     std::optional<QString> counter() const override { return m_fields.counter; }
     RemoteType type() const override { return m_fields.type; }
-    std::optional<QList<const RemoteButtonDTO *>> remoteButtons() const override { return dtoOptionalList<RemoteButtonDTO>(m_fields.remoteButtons); }
+    std::optional<QList<const RemoteButtonDTO *>> remoteButtons() const override
+    {
+        return dtoOptionalList<RemoteButtonDTO>(m_fields.remoteButtons);
+    }
     QDateTime createdAt() const override { return m_fields.createdAt; }
     QDateTime updatedAt() const override { return m_fields.updatedAt; }
 

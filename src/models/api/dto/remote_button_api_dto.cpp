@@ -1,6 +1,5 @@
 #include "models/api/dto/remote_button_api_dto.h"
 
-#include "core/database/tables/row_records.h"
 #include "models/api/json_record_reader.h"
 #include "models/api/json_record_writer.h"
 
@@ -31,18 +30,6 @@ QJsonObject RemoteButtonApiDTO::toJson() const
     json.insert("createdAt"_L1, JsonRecordWriter::dateTime(m_fields.createdAt));
     json.insert("updatedAt"_L1, JsonRecordWriter::dateTime(m_fields.updatedAt));
     return json;
-}
-
-RemoteButtonCompanion RemoteButtonApiDTO::toDb() const
-{
-    RemoteButtonCompanion row;
-    row.serverId = m_fields.id;
-    row.serverDocumentId = m_fields.documentId;
-    row.createdAtServer = m_fields.createdAt;
-    row.updatedAtServer = m_fields.updatedAt;
-    row.order = qint64(m_fields.order);
-    row.channel = qint64(m_fields.channel);
-    return row;
 }
 
 } // namespace kelvora

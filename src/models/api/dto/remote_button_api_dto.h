@@ -8,8 +8,6 @@
 
 namespace kelvora {
 
-struct RemoteButtonCompanion;
-
 // One button of a remote.
 class RemoteButtonApiDTO final : public RemoteButtonDTO {
 public:
@@ -31,9 +29,6 @@ public:
     static RemoteButtonApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
-    // Server ids and dates, order and channel; the remote and memory links are
-    // the repository's.
-    RemoteButtonCompanion toDb() const;
     bool operator==(const RemoteButtonApiDTO &other) const { return m_fields == other.m_fields; }
 
     qint64 id() const override { return m_fields.id; }

@@ -1,6 +1,5 @@
 #include "models/api/dto/user_api_dto.h"
 
-#include "core/database/tables/row_records.h"
 #include "models/api/json_record_reader.h"
 #include "models/api/json_record_writer.h"
 
@@ -41,23 +40,6 @@ QJsonObject UserApiDTO::toJson() const
     json.insert("role"_L1, enumValue(m_fields.role));
     json.insert("hasCloud"_L1, m_fields.hasCloud);
     return json;
-}
-
-UserCompanion UserApiDTO::toDb() const
-{
-    UserCompanion row;
-    row.serverId = m_fields.id;
-    row.serverDocumentId = m_fields.documentId;
-    row.createdAtServer = m_fields.createdAt;
-    row.updatedAtServer = m_fields.updatedAt;
-    row.username = m_fields.email;
-    row.active = m_fields.active;
-    row.firstname = m_fields.firstname;
-    row.lastname = m_fields.lastname;
-    row.email = m_fields.email;
-    row.role = m_fields.role;
-    row.hasCloud = m_fields.hasCloud;
-    return row;
 }
 
 } // namespace kelvora

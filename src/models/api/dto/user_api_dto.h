@@ -9,8 +9,6 @@
 
 namespace kelvora {
 
-struct UserCompanion;
-
 // A user account.
 class UserApiDTO final : public UserDTO {
 public:
@@ -37,9 +35,6 @@ public:
     static UserApiDTO fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
     const Fields &fields() const { return m_fields; }
-    // Server ids and dates and the account; the username column takes the
-    // e-mail, not the received username.
-    UserCompanion toDb() const;
     bool operator==(const UserApiDTO &other) const { return m_fields == other.m_fields; }
 
     qint64 id() const override { return m_fields.id; }

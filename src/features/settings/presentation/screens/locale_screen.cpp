@@ -7,15 +7,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "core/di/service_locator.h"
-#include "core/exceptions/failures/unknown_failure.h"
 #include "core/extensions/string_extensions.h"
-#include "core/localization/localization_layer.h"
-#include "core/localization/translation_cache_service.h"
 #include "core/localization/translations.h"
-#include "core/network/api_client.h"
-#include "core/network/network_info.h"
-#include "core/platform/connectivity_source.h"
+#include "core/presentation/base/locale.h"
 #include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
@@ -25,9 +19,7 @@
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/theme/text_styles.h"
-#include "core/utils/async.h"
-#include "core/utils/locale.h"
-#include "services/locale_service.h"
+#include "features/settings/cubits/locale_cubit.h"
 
 namespace kelvora {
 
@@ -36,7 +28,6 @@ namespace {
 const QString titleKey = QStringLiteral("features.settings.presentation.screens.locale.title");
 const QString subtitleKey = QStringLiteral("features.settings.presentation.screens.locale.subtitle");
 const QString emptyKey = QStringLiteral("features.settings.presentation.screens.locale.empty");
-const QString errorKey = QStringLiteral("features.settings.presentation.screens.locale.error");
 constexpr quint32 red = 0xFFDD052B;
 
 // Languages whose region is not their own code in upper case.
@@ -74,11 +65,13 @@ QWidget *flagLabel(const QString &code, QWidget *parent)
 
 } // namespace
 
-LocaleScreen::LocaleScreen(std::shared_ptr<ConnectivitySource> connectivity, QWidget *parent)
-    : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(kelvora::tr(titleKey), kelvora::tr(subtitleKey)),
-                          new QWidget, nullptr, true, parent),
-      m_connectivity(std::move(connectivity))
+LocaleScreen::LocaleScreen(LocaleCubit *cubit, QWidget *parent)
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(true),
+                          new BaseHeading(kelvora::tr(titleKey), kelvora::tr(subtitleKey)), new QWidget, nullptr, true,
+                          parent),
+      m_cubit(cubit)
 {
+    m_cubit->setParent(this);
     setObjectName(QStringLiteral("localeScreen"));
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
@@ -103,11 +96,26 @@ LocaleScreen::LocaleScreen(std::shared_ptr<ConnectivitySource> connectivity, QWi
     retranslate();
     render();
 
-    if (serviceLocator().isRegistered<LocaleService>()) {
-        connect(&serviceLocator().get<LocaleService>(), &LocaleService::localesChanged, this,
-                [this] { runDetached(loadLocales(this)); });
-        runDetached(loadLocales(this));
-    }
+    connect(m_cubit, &LocaleCubit::stateChanged, this, &LocaleScreen::render);
+    connect(m_cubit, &LocaleCubit::finished, this, [this](bool switched) {
+        // The screens left open under this one show the new language.
+        AppRouter *router = AppRouter::of(this);
+        if (switched && router)
+            rebuildAllChildren(router->view());
+        close();
+    });
+    connect(m_cubit, &LocaleCubit::failed, this, &LocaleScreen::showFailure);
+    m_cubit->load();
+}
+
+const QList<LocaleInfo> &LocaleScreen::shownLocales() const
+{
+    return m_cubit->state().locales;
+}
+
+const std::optional<QString> &LocaleScreen::switchingTo() const
+{
+    return m_cubit->state().switchingTo;
 }
 
 QString LocaleScreen::flagOf(const QString &code)
@@ -129,83 +137,17 @@ QString LocaleScreen::tileName(const QString &code)
     return QStringLiteral("localeTile_") + code;
 }
 
-QString LocaleScreen::currentLanguage()
-{
-    if (const LocalizationLayer *layer = LocalizationLayer::current())
-        return layer->language();
-    return Translations::instance().languageCode();
-}
-
-QCoro::Task<> LocaleScreen::loadLocales(QPointer<LocaleScreen> self)
-{
-    const int generation = ++self->m_loadGeneration;
-    const bool online = co_await NetworkInfo(self->m_connectivity).checkConnection();
-    if (!self)
-        co_return;
-    auto service = serviceLocator().getShared<LocaleService>();
-    // Offline only languages whose tables are cached can be switched to.
-    QList<LocaleInfo> locales;
-    if (online)
-        locales = service->locales();
-    else
-        locales = co_await service->cachedLocales();
-    // A later load (the list changed meanwhile) wins.
-    if (!self || generation != self->m_loadGeneration)
-        co_return;
-    self->m_locales = locales;
-    self->render();
-}
-
 void LocaleScreen::select(const QString &code)
 {
-    if (m_switchingTo)
-        return;
-    if (code == currentLanguage()) {
-        close();
-        return;
-    }
-    m_switchingTo = code;
-    m_focusAfterRender = tileName(code);
-    render();
-    setBusy(true);
-    runDetached(switchTo(this, code));
+    if (!switchingTo())
+        m_focusAfterRender = tileName(code);
+    m_cubit->select(code);
 }
 
-QCoro::Task<> LocaleScreen::switchTo(QPointer<LocaleScreen> self, QString code)
+void LocaleScreen::showFailure(const QString &messageKey)
 {
-    bool failed = false;
-    try {
-        auto cache = serviceLocator().getShared<TranslationCacheService>();
-        const bool cached = co_await cache->isTranslationCached(code);
-        if (!cached) {
-            const ApiResponse response = co_await serviceLocator().get<ApiClient>().get(QStringLiteral("/translations/") + code);
-            if (!response.data.isObject())
-                throw UnknownFailure(QStringLiteral("The translations of %1 are not a JSON object").arg(code));
-            co_await cache->saveTranslations(code, response.data.toObject());
-        }
-        if (!self)
-            co_return;
-        co_await LocalizationLayer::switchLanguage(LocalizationLayer::current(), code);
-        if (!self)
-            co_return;
-        if (AppRouter *router = AppRouter::of(self))
-            rebuildAllChildren(router->view());
-        self->m_switchingTo.reset();
-        self->setBusy(false);
-        self->render();
-        self->close();
-        co_return;
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed)
-        CustomToast::show(ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
-                          kelvora::tr(errorKey));
-    self->m_switchingTo.reset();
-    self->setBusy(false);
-    self->render();
+    CustomToast::show(ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
+                      kelvora::tr(messageKey));
 }
 
 void LocaleScreen::close()
@@ -223,14 +165,15 @@ void LocaleScreen::render()
     if (m_focusAfterRender.isEmpty() && focus && m_list && m_list->isAncestorOf(focus))
         m_focusAfterRender = focus->objectName();
 
-    const QString current = currentLanguage();
+    const LocaleState &state = m_cubit->state();
+    setBusy(state.switchingTo.has_value());
     QList<ActionListItem> items;
-    for (const LocaleInfo &locale : std::as_const(m_locales)) {
+    for (const LocaleInfo &locale : state.locales) {
         ActionListItem item;
         item.objectName = tileName(locale.code);
         item.leading = [code = locale.code](QWidget *parent) { return flagLabel(code, parent); };
         item.title = locale.name;
-        const bool switching = m_switchingTo == locale.code;
+        const bool switching = state.switchingTo == locale.code;
         if (switching) {
             item.trailing = [](QWidget *parent) -> QWidget * {
                 auto *spinner = new Spinner(16, 2, kit::argb(red), parent);
@@ -238,7 +181,7 @@ void LocaleScreen::render()
                 spinner->setFixedSize(16, 16);
                 return spinner;
             };
-        } else if (locale.code == current) {
+        } else if (locale.code == state.current) {
             item.trailing = [](QWidget *parent) -> QWidget * {
                 auto *check = new IconView(AppIcon::Check, 20, kit::argb(red), parent);
                 check->setObjectName(QStringLiteral("localeCurrent"));
@@ -285,7 +228,7 @@ void LocaleScreen::render()
             m_focusAfterRender.clear();
         }
     }
-    if (!m_switchingTo)
+    if (!state.switchingTo)
         m_focusAfterRender.clear();
 }
 
@@ -301,7 +244,7 @@ void LocaleScreen::changeEvent(QEvent *event)
     BaseSecondaryScreen::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
-        render(); // the check mark follows the current language
+        m_cubit->refreshCurrent(); // the check mark follows the current language
     }
 }
 

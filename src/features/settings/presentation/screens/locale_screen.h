@@ -1,10 +1,6 @@
 #pragma once
 
-#include <memory>
 #include <optional>
-
-#include <QCoroTask>
-#include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
 #include "models/locale/locale_info.h"
@@ -15,23 +11,24 @@ class QScrollArea;
 namespace kelvora {
 
 class ActionList;
-class ConnectivitySource;
+class LocaleCubit;
 
-// The language screen: the offered languages (offline only those whose
-// tables are cached), the current one marked; choosing one caches its table
-// first, then switches the whole application to it.
+// The language screen renders its holder's state (the offered languages, the
+// current one marked, the one being switched to) and sends it the user's
+// choice; it closes when the switch is done and shows a failure as a toast.
 class LocaleScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocaleScreen)
 public:
-    // Without a source, the platform's connectivity.
-    explicit LocaleScreen(std::shared_ptr<ConnectivitySource> connectivity = {}, QWidget *parent = nullptr);
+    // Takes the holder over and asks it for the list.
+    explicit LocaleScreen(LocaleCubit *cubit, QWidget *parent = nullptr);
 
     // The flag of a language code as two regional-indicator symbols ("en" gives GB).
     static QString flagOf(const QString &code);
 
-    const QList<LocaleInfo> &shownLocales() const { return m_locales; }
-    const std::optional<QString> &switchingTo() const { return m_switchingTo; }
+    LocaleCubit *cubit() const { return m_cubit; }
+    const QList<LocaleInfo> &shownLocales() const;
+    const std::optional<QString> &switchingTo() const;
     ActionList *list() const { return m_list; }
     QLabel *emptyLabel() const { return m_empty; }
     // Gives the object name of a language's row.
@@ -43,17 +40,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    static QCoro::Task<> loadLocales(QPointer<LocaleScreen> self);
-    static QCoro::Task<> switchTo(QPointer<LocaleScreen> self, QString code);
-    static QString currentLanguage();
     void render();
     void retranslate();
     void close();
+    void showFailure(const QString &messageKey);
 
-    std::shared_ptr<ConnectivitySource> m_connectivity;
-    QList<LocaleInfo> m_locales;
-    std::optional<QString> m_switchingTo;
-    int m_loadGeneration = 0;
+    LocaleCubit *m_cubit;
     QScrollArea *m_scroll = nullptr;
     ActionList *m_list = nullptr;
     QLabel *m_empty = nullptr;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -10,6 +11,8 @@
 #include "core/enums/bluetooth_characteristic_type.h"
 
 namespace kelvora {
+
+class BluetoothService;
 
 class BleUtils final {
 public:
@@ -24,7 +27,8 @@ public:
     // exchange on the device waits for this one. Inside the operation, use
     // send only: another request to the device would wait for the exchange.
     // Always unsubscribes, keeping the connection.
-    static QCoro::Task<> writeNotifySemaphore(Operation operation, BluetoothCharacteristicType type, QString deviceId,
+    static QCoro::Task<> writeNotifySemaphore(std::shared_ptr<BluetoothService> service, Operation operation,
+                                              BluetoothCharacteristicType type, QString deviceId,
                                               std::chrono::milliseconds ackTimeout = defaultAckTimeout);
 };
 

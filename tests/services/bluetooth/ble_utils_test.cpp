@@ -5,7 +5,7 @@
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/utils/async_queue.h"
 #include "core/utils/bluetooth/ble_timing.h"
-#include "core/utils/bluetooth/ble_utils.h"
+#include "services/bluetooth/ble_utils.h"
 #include "support/run_task.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
@@ -56,7 +56,7 @@ protected:
     QCoro::Task<> exchange(std::shared_ptr<Messages> messages, std::chrono::milliseconds ackTimeout = 1s)
     {
         return BleUtils::writeNotifySemaphore(
-            [messages](BleUtils::Send send) { return sendAll(messages, std::move(send)); }, Type::eeRead,
+            ble->service, [messages](BleUtils::Send send) { return sendAll(messages, std::move(send)); }, Type::eeRead,
             ble->deviceId(), ackTimeout);
     }
 
@@ -190,7 +190,8 @@ TEST_F(WriteNotifySemaphoreTest, TheDefaultWaitIsTenSeconds)
     QElapsedTimer clock;
     clock.start();
     auto run = BleUtils::writeNotifySemaphore(
-        [messages](BleUtils::Send send) { return sendAll(messages, std::move(send)); }, Type::eeRead, ble->deviceId());
+        ble->service, [messages](BleUtils::Send send) { return sendAll(messages, std::move(send)); }, Type::eeRead,
+        ble->deviceId());
     EXPECT_THROW(test::runTask(std::move(run)), TimeoutError);
     EXPECT_GE(clock.elapsed(), 45);
     EXPECT_LT(clock.elapsed(), 5000);

@@ -1,4 +1,4 @@
-#include "core/di/injection.h"
+#include "app/injection.h"
 
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"

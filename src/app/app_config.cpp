@@ -1,11 +1,11 @@
-#include "core/config/app_config.h"
+#include "app/app_config.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 
 #include "core/config/env.h"
-#include "core/di/injection.h"
+#include "app/injection.h"
 #include "core/di/service_locator.h"
 #include "core/localization/localization.h"
 #include "core/platform/app_links.h"

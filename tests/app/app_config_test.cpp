@@ -4,7 +4,7 @@
 #include <QJsonArray>
 
 #include "app/app_entry.h"
-#include "core/config/app_config.h"
+#include "app/app_config.h"
 #include "core/config/env.h"
 #include "core/di/service_locator.h"
 #include "core/platform/app_links.h"

@@ -10,6 +10,14 @@
 #include "models/api/dto/memory_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
 #include "models/record_fixtures.h"
+#include "repositories/control_board_entry_repository/control_board_entry_offline_repository.h"
+#include "repositories/control_board_model_repository/control_board_model_offline_repository.h"
+#include "repositories/gateway_repository/gateway_offline_repository.h"
+#include "repositories/memory_repository/memory_offline_repository.h"
+#include "repositories/memory_type_repository/memory_type_offline_repository.h"
+#include "repositories/remote_button_repository/remote_button_repository.h"
+#include "repositories/remote_repository/remote_offline_repository.h"
+#include "repositories/user_repository/user_offline_repository.h"
 
 namespace kelvora {
 namespace {
@@ -36,9 +44,10 @@ template <class Row> void expectServerColumns(const Row &row, qint64 id, const Q
     EXPECT_EQ(row.updatedAtServer.present(), dates);
 }
 
-TEST(ApiRecordsToDbTest, BoardEntryModelGatewayAndUser)
+TEST(RecordsToRowsTest, BoardEntryModelGatewayAndUser)
 {
-    const ControlBoardEntryCompanion entry = ControlBoardEntryApiDTO::fromJson(jsonObject(test::entryJson())).toDb();
+    const ControlBoardEntryCompanion entry =
+        ControlBoardEntryOfflineRepository::toRow(ControlBoardEntryApiDTO::fromJson(jsonObject(test::entryJson())));
     expectServerColumns(entry, 21, "e21");
     EXPECT_EQ(entry.createdAtServer.value(), utc(5, 1, 8));
     EXPECT_EQ(entry.updatedAtServer.value(), utc(6, 1, 8));
@@ -49,7 +58,7 @@ TEST(ApiRecordsToDbTest, BoardEntryModelGatewayAndUser)
     EXPECT_EQ(entry.firmwareVersion.value(), QStringLiteral("3.1"));
 
     const ControlBoardModelApiDTO model = ControlBoardModelApiDTO::fromJson(jsonObject(test::modelJson()));
-    const ControlBoardModelCompanion modelRow = model.toDb();
+    const ControlBoardModelCompanion modelRow = ControlBoardModelOfflineRepository::toRow(model);
     expectServerColumns(modelRow, 9, "m9", false);
     EXPECT_FALSE(modelRow.isDeleted.present());
     EXPECT_EQ(modelRow.externalCode.value(), QStringLiteral("12.3"));
@@ -60,7 +69,8 @@ TEST(ApiRecordsToDbTest, BoardEntryModelGatewayAndUser)
     EXPECT_FALSE(settings.contains(QStringLiteral("\": ")));
     EXPECT_EQ(ControlBoardModelSettingsApiDTO::fromJson(jsonObject(settings.toUtf8())), model.fields().settings);
 
-    const GatewaysCompanion gateway = GatewayRelationApiDTO::fromJson(jsonObject(test::kGatewayJson)).toDb();
+    const GatewaysCompanion gateway =
+        GatewayOfflineRepository::toRow(GatewayRelationApiDTO::fromJson(jsonObject(test::kGatewayJson)));
     expectServerColumns(gateway, 5, "g5");
     EXPECT_EQ(gateway.gatewayId.value(), QStringLiteral("GW-0005"));
     ASSERT_TRUE(gateway.controlBoardModel.present());
@@ -69,7 +79,7 @@ TEST(ApiRecordsToDbTest, BoardEntryModelGatewayAndUser)
 
     QJsonObject userJson = jsonObject(test::kUserJson);
     userJson["username"] = QStringLiteral("someone-else");
-    const UserCompanion user = UserApiDTO::fromJson(userJson).toDb();
+    const UserCompanion user = UserOfflineRepository::toRow(UserApiDTO::fromJson(userJson));
     expectServerColumns(user, 3, "u3");
     EXPECT_EQ(user.username.value(), QStringLiteral("ada@example.com"));
     EXPECT_EQ(user.email.value(), QStringLiteral("ada@example.com"));
@@ -79,10 +89,10 @@ TEST(ApiRecordsToDbTest, BoardEntryModelGatewayAndUser)
     EXPECT_FALSE(user.isDeleted.present());
 }
 
-TEST(ApiRecordsToDbTest, MemoryTypeRemoteAndButton)
+TEST(RecordsToRowsTest, MemoryTypeRemoteAndButton)
 {
     const MemoryApiDTO memory = MemoryApiDTO::fromJson(jsonObject(test::memoryJson()));
-    const MemoryCompanion memoryRow = memory.toDb();
+    const MemoryCompanion memoryRow = MemoryOfflineRepository::toRow(memory);
     expectServerColumns(memoryRow, 11, "mem11");
     EXPECT_EQ(memoryRow.name.value(), QStringLiteral("Garage"));
     EXPECT_EQ(memoryRow.address.value(), QStringLiteral("Via Po 2"));
@@ -94,26 +104,26 @@ TEST(ApiRecordsToDbTest, MemoryTypeRemoteAndButton)
     // No address keeps the stored one: the column is not written at all.
     QJsonObject withoutAddress = jsonObject(test::memoryJson());
     withoutAddress["address"] = QJsonValue::Null;
-    EXPECT_FALSE(MemoryApiDTO::fromJson(withoutAddress).toDb().address.present());
+    EXPECT_FALSE(MemoryOfflineRepository::toRow(MemoryApiDTO::fromJson(withoutAddress)).address.present());
 
-    const MemoryTypeCompanion type = memory.fields().memoryType.toDb();
+    const MemoryTypeCompanion type = MemoryTypeOfflineRepository::toRow(memory.fields().memoryType);
     expectServerColumns(type, 1, "t1");
     EXPECT_EQ(type.size.value(), 30);
     EXPECT_EQ(type.type.value(), QStringLiteral("M30"));
 
     const RemoteApiDTO &remote = memory.fields().remotes->at(0);
-    const RemoteCompanion remoteRow = remote.toDb();
+    const RemoteCompanion remoteRow = RemoteOfflineRepository::toRow(remote);
     expectServerColumns(remoteRow, 40, "r40");
     EXPECT_EQ(remoteRow.code.value(), QStringLiteral("1193046"));
     EXPECT_EQ(remoteRow.counter.value(), QStringLiteral("513"));
     EXPECT_EQ(remoteRow.type.value(), QStringLiteral("physical"));
     QJsonObject noCounter = jsonObject(test::remoteJson());
     noCounter.remove("counter");
-    const RemoteCompanion withoutCounter = RemoteApiDTO::fromJson(noCounter).toDb();
+    const RemoteCompanion withoutCounter = RemoteOfflineRepository::toRow(RemoteApiDTO::fromJson(noCounter));
     ASSERT_TRUE(withoutCounter.counter.present());
     EXPECT_FALSE(withoutCounter.counter.value().has_value());
 
-    const RemoteButtonCompanion button = remote.fields().remoteButtons->at(0).toDb();
+    const RemoteButtonCompanion button = RemoteButtonRepository::toRow(remote.fields().remoteButtons->at(0));
     expectServerColumns(button, 70, "b70");
     EXPECT_EQ(button.order.value(), 1);
     EXPECT_EQ(button.channel.value(), 2);

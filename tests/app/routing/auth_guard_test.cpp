@@ -2,11 +2,12 @@
 
 #include <QLabel>
 
+#include "app/routing/auth_guard.h"
+#include "app/routing/auth_notifier.h"
+#include "app/routing/router_options.h"
 #include "core/di/service_locator.h"
 #include "core/platform/secure_store.h"
 #include "core/routing/app_router.h"
-#include "core/routing/guards/auth_guard.h"
-#include "core/routing/notifier/auth_notifier.h"
 #include "core/storage/secure_storage_service.h"
 #include "services/app_service.h"
 #include "services/auth_status_source.h"
@@ -58,7 +59,7 @@ protected:
 
     std::unique_ptr<AppRouter> startRouter()
     {
-        AppRouter::Options options = AppRouter::defaultOptions();
+        AppRouter::Options options = appRouterOptions();
         options.animated = false;
         for (const QString name : {"SyncRoute", "WelcomeRoute", "LoginRoute", "HomeRoute"}) {
             options.screens.insert(name, [](const PageRouteInfo &route) {
@@ -74,11 +75,15 @@ protected:
         return router;
     }
 
-    static void settle(AppRouter &router) { ASSERT_TRUE(test::waitUntil([&] { return router.isIdle(); })); }
+    static void settle(AppRouter &router)
+    {
+        ASSERT_TRUE(test::waitUntil([&] { return router.isIdle(); }));
+    }
 
     std::optional<QString> firstLaunch()
     {
-        return test::runTask(serviceLocator().get<SecureStorageService>().readValue(SecureStorageService::firstLaunchKey));
+        return test::runTask(
+            serviceLocator().get<SecureStorageService>().readValue(SecureStorageService::firstLaunchKey));
     }
 
     std::shared_ptr<FakeAuthStatus> auth = std::make_shared<FakeAuthStatus>();
@@ -92,7 +97,8 @@ TEST_F(AuthGuardTest, SignedOutUsersMeetWelcomeOnFirstLaunchThenLogin)
         std::optional<QString> stored;
         QString expected;
     };
-    for (const Case &c : QList<Case>{{std::nullopt, "WelcomeRoute"}, {"true", "WelcomeRoute"}, {"false", "LoginRoute"}}) {
+    for (const Case &c :
+         QList<Case>{{std::nullopt, "WelcomeRoute"}, {"true", "WelcomeRoute"}, {"false", "LoginRoute"}}) {
         SCOPED_TRACE(c.stored.value_or("absent").toStdString());
         auto &store = serviceLocator().get<SecureStorageService>();
         if (c.stored)
@@ -108,7 +114,8 @@ TEST_F(AuthGuardTest, SignedOutUsersMeetWelcomeOnFirstLaunchThenLogin)
 TEST_F(AuthGuardTest, SignInLetsTheHeldNavigationThroughAndSignOutLeavesTheScreen)
 {
     useStore(SecureStore::platform());
-    test::runTask(serviceLocator().get<SecureStorageService>().writeValue(SecureStorageService::firstLaunchKey, "false"));
+    test::runTask(
+        serviceLocator().get<SecureStorageService>().writeValue(SecureStorageService::firstLaunchKey, "false"));
     auto router = startRouter();
     ASSERT_EQ(router->stackRouteNames(), QStringList{"LoginRoute"});
 

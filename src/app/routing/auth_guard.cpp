@@ -1,4 +1,4 @@
-#include "core/routing/guards/auth_guard.h"
+#include "app/routing/auth_guard.h"
 
 #include "core/di/service_locator.h"
 #include "core/routing/app_routes.h"

@@ -1,4 +1,4 @@
-#include "core/routing/route_screens.h"
+#include "app/routing/route_screens.h"
 
 #include "core/di/service_locator.h"
 #include "core/presentation/screens/email_sent_screen.h"
@@ -9,19 +9,23 @@
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
 #include "features/home/presentation/screens/home_screen.h"
+#include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "features/sync/presentation/screens/sync_screen.h"
 #include "services/app_service.h"
 #include "services/auth_service.h"
 #include "services/bluetooth_service.h"
 #include "services/sync_service.h"
+#include "services/locale_service.h"
 
 namespace kelvora {
 
 AppRouter::ScreenBindings boundScreens()
 {
     AppRouter::ScreenBindings screens;
-    screens.insert(LocaleRoute::name, [](const PageRouteInfo &) { return new LocaleScreen; });
+    screens.insert(LocaleRoute::name, [](const PageRouteInfo &) {
+        return new LocaleScreen(new LocaleCubit(serviceLocator().getShared<LocaleService>()));
+    });
 
     const auto auth = [] { return serviceLocator().getShared<AuthService>(); };
     screens.insert(WelcomeRoute::name,

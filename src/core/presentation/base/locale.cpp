@@ -1,4 +1,4 @@
-#include "core/utils/locale.h"
+#include "core/presentation/base/locale.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "core/routing/notifier/auth_notifier.h"
+#include "app/routing/auth_notifier.h"
 
 #include "core/di/service_locator.h"
 #include "services/auth_status_source.h"
