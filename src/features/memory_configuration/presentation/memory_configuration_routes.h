@@ -1,0 +1,150 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "core/enums/connection_type.h"
+#include "core/routing/bloc_route.h"
+#include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "models/entities/remote.h"
+
+namespace kelvora {
+
+namespace memory_route_names {
+inline constexpr char infoArgs[] = "MemoryConfigurationInfoRouteArgs";
+inline constexpr char info[] = "MemoryConfigurationInfoRoute";
+inline constexpr char listArgs[] = "MemoryConfigurationListRouteArgs";
+inline constexpr char list[] = "MemoryConfigurationListRoute";
+inline constexpr char remotesSummaryArgs[] = "MemoryConfigurationRemotesSummaryRouteArgs";
+inline constexpr char remotesSummary[] = "MemoryConfigurationRemotesSummaryRoute";
+inline constexpr char setupArgs[] = "MemoryConfigurationSetupRouteArgs";
+inline constexpr char setup[] = "MemoryConfigurationSetupRoute";
+inline constexpr char linkVirtualArgs[] = "MemoryConfigurationRemotesLinkVirtualRouteArgs";
+inline constexpr char linkVirtual[] = "MemoryConfigurationRemotesLinkVirtualRoute";
+inline constexpr char summaryArgs[] = "MemoryConfigurationSummaryRouteArgs";
+inline constexpr char summary[] = "MemoryConfigurationSummaryRoute";
+} // namespace memory_route_names
+
+using MemoryConfigurationInfoRoute =
+    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::infoArgs, memory_route_names::info>;
+using MemoryConfigurationListRoute =
+    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::listArgs, memory_route_names::list>;
+using MemoryConfigurationRemotesSummaryRoute =
+    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::remotesSummaryArgs,
+              memory_route_names::remotesSummary>;
+using MemoryConfigurationSetupRoute =
+    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::setupArgs, memory_route_names::setup>;
+using MemoryConfigurationRemotesLinkVirtualRoute =
+    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::linkVirtualArgs,
+              memory_route_names::linkVirtual>;
+using MemoryConfigurationSummaryRoute =
+    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::summaryArgs, memory_route_names::summary>;
+
+struct MemoryConfigurationOperationChoiceRouteArgs final
+    : RouteArgsRecord<MemoryConfigurationOperationChoiceRouteArgs> {
+    MemoryConfigurationOperationChoiceRouteArgs(std::optional<QString> key, QString deviceId,
+                                                ConnectionType connectionType, bool isConnected)
+        : key(std::move(key)), deviceId(std::move(deviceId)), connectionType(connectionType), isConnected(isConnected)
+    {
+    }
+    std::optional<QString> key;
+    QString deviceId;
+    ConnectionType connectionType = ConnectionType::bluetooth;
+    bool isConnected = false;
+    bool operator==(const MemoryConfigurationOperationChoiceRouteArgs &o) const
+    {
+        return key == o.key && deviceId == o.deviceId && connectionType == o.connectionType &&
+               isConnected == o.isConnected;
+    }
+    std::size_t hash() const override
+    {
+        auto seed = route_args::combine(route_args::hashText(key), qHash(deviceId));
+        seed = route_args::combine(seed, std::hash<int>{}(static_cast<int>(connectionType)));
+        return route_args::combine(seed, std::hash<bool>{}(isConnected));
+    }
+    QString toString() const override
+    {
+        return QStringLiteral("MemoryConfigurationOperationChoiceRouteArgs{key: %1, deviceId: %2, connectionType: %3, "
+                              "isConnected: %4}")
+            .arg(route_args::keyText(key), deviceId,
+                 connectionType == ConnectionType::bluetooth ? QStringLiteral("bluetooth") : QStringLiteral("internet"),
+                 isConnected ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+};
+
+struct MemoryConfigurationOperationChoiceRoute final : PageRouteInfo {
+    static inline const QString name = QStringLiteral("MemoryConfigurationOperationChoiceRoute");
+    MemoryConfigurationOperationChoiceRoute(QString deviceId, ConnectionType connectionType, bool isConnected,
+                                            std::optional<QString> key = {})
+        : PageRouteInfo(name, std::make_shared<MemoryConfigurationOperationChoiceRouteArgs>(
+                                  std::move(key), std::move(deviceId), connectionType, isConnected))
+    {
+    }
+};
+
+struct MemoryConfigurationRemotesAddRouteArgs final : RouteArgsRecord<MemoryConfigurationRemotesAddRouteArgs> {
+    MemoryConfigurationRemotesAddRouteArgs(std::optional<QString> key, MemoryConfigurationOrchestratorBloc *bloc,
+                                           bool showImportButton)
+        : key(std::move(key)), bloc(bloc), showImportButton(showImportButton)
+    {
+    }
+    std::optional<QString> key;
+    QPointer<MemoryConfigurationOrchestratorBloc> bloc;
+    bool showImportButton = false;
+    bool operator==(const MemoryConfigurationRemotesAddRouteArgs &o) const
+    {
+        return key == o.key && bloc == o.bloc && showImportButton == o.showImportButton;
+    }
+    std::size_t hash() const override
+    {
+        auto seed = route_args::combine(route_args::hashText(key), std::hash<const void *>{}(bloc.data()));
+        return route_args::combine(seed, std::hash<bool>{}(showImportButton));
+    }
+    QString toString() const override
+    {
+        return QStringLiteral("MemoryConfigurationRemotesAddRouteArgs{key: %1, bloc: %2, showImportButton: %3}")
+            .arg(route_args::keyText(key), bloc ? QStringLiteral("set") : QStringLiteral("none"),
+                 showImportButton ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+};
+
+struct MemoryConfigurationRemotesAddRoute final : PageRouteInfo {
+    static inline const QString name = QStringLiteral("MemoryConfigurationRemotesAddRoute");
+    explicit MemoryConfigurationRemotesAddRoute(MemoryConfigurationOrchestratorBloc *bloc,
+                                                bool showImportButton = false, std::optional<QString> key = {})
+        : PageRouteInfo(
+              name, std::make_shared<MemoryConfigurationRemotesAddRouteArgs>(std::move(key), bloc, showImportButton))
+    {
+    }
+};
+
+struct MemoryConfigurationRemotesEditRouteArgs final : RouteArgsRecord<MemoryConfigurationRemotesEditRouteArgs> {
+    MemoryConfigurationRemotesEditRouteArgs(std::optional<QString> key, Remote remote)
+        : key(std::move(key)), remote(std::move(remote))
+    {
+    }
+    std::optional<QString> key;
+    Remote remote;
+    bool operator==(const MemoryConfigurationRemotesEditRouteArgs &o) const
+    {
+        return key == o.key && remote == o.remote;
+    }
+    std::size_t hash() const override { return route_args::combine(route_args::hashText(key), qHash(remote.code)); }
+    QString toString() const override
+    {
+        return QStringLiteral("MemoryConfigurationRemotesEditRouteArgs{key: %1, remote: %2}")
+            .arg(route_args::keyText(key), remote.code);
+    }
+};
+
+struct MemoryConfigurationRemotesEditRoute final : PageRouteInfo {
+    static inline const QString name = QStringLiteral("MemoryConfigurationRemotesEditRoute");
+    explicit MemoryConfigurationRemotesEditRoute(Remote remote, std::optional<QString> key = {})
+        : PageRouteInfo(name,
+                        std::make_shared<MemoryConfigurationRemotesEditRouteArgs>(std::move(key), std::move(remote)))
+    {
+    }
+};
+
+} // namespace kelvora
