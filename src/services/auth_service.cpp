@@ -155,7 +155,8 @@ QCoro::Task<> AuthService::checkInitialAuthStatus()
     } catch (...) {
         failure = std::current_exception();
     }
-    qCWarning(lcAuthService).noquote() << "Error checking initial auth status: " + ErrorHooks::describe(failure);
+    qCWarning(lcAuthService).noquote() << QStringLiteral("Error checking initial auth status: ") +
+                                              ErrorHooks::describe(failure);
     publish(AuthenticationStatus::unauthenticated);
 }
 
@@ -171,7 +172,7 @@ QCoro::Task<> AuthService::login(AuthApiRequest request)
 
     std::exception_ptr failure;
     try {
-        qCInfo(lcAuthService).noquote() << "Attempting login for user: " + request.identifier;
+        qCInfo(lcAuthService).noquote() << QStringLiteral("Attempting login for user: ") + request.identifier;
         auto call7 = AuthRepository::login(std::move(request));
         const AuthApiResponse answer = co_await std::move(call7);
         auto call8 = m_storage->writeValue(SecureStorageService::tokenKey, answer.jwt);
@@ -193,7 +194,7 @@ QCoro::Task<> AuthService::login(AuthApiRequest request)
     } catch (...) {
         failure = std::current_exception();
     }
-    qCWarning(lcAuthService).noquote() << "Login failed: " + ErrorHooks::describe(failure);
+    qCWarning(lcAuthService).noquote() << QStringLiteral("Login failed: ") + ErrorHooks::describe(failure);
     publish(AuthenticationStatus::unauthenticated);
     std::rethrow_exception(failure);
 }
@@ -211,7 +212,7 @@ QCoro::Task<> AuthService::registerUser(RegisterApiRequest request)
     }
     if (storeFailure)
         throw SecureStoreUnavailableFailure(*storeFailure);
-    qCInfo(lcAuthService).noquote() << "Attempting registration for user: " + request.email;
+    qCInfo(lcAuthService).noquote() << QStringLiteral("Attempting registration for user: ") + request.email;
     auto call14 = logFailure(AuthRepository::registerUser(std::move(request)), QStringLiteral("Registration failed: "));
     co_await std::move(call14);
 }
@@ -257,7 +258,7 @@ QCoro::Task<> AuthService::clearPendingCredentials()
 
 QCoro::Task<> AuthService::sendPasswordReset(QString email)
 {
-    qCInfo(lcAuthService).noquote() << "Sending password reset email to: " + email;
+    qCInfo(lcAuthService).noquote() << QStringLiteral("Sending password reset email to: ") + email;
     auto call = logFailure(AuthRepository::sendPasswordReset(SendPasswordResetApiRequest{email}),
                            QStringLiteral("Failed to send password reset email: "));
     co_await std::move(call);
@@ -326,7 +327,7 @@ QCoro::Task<std::optional<ApiResponse>> AuthService::handleUnauthorized(ApiReque
     // Logout or another sign-in came first: that session is not ended here.
     if (m_session != session)
         co_return std::nullopt;
-    qCWarning(lcAuthService).noquote() << "Token refresh failed: " + ErrorHooks::describe(failure);
+    qCWarning(lcAuthService).noquote() << QStringLiteral("Token refresh failed: ") + ErrorHooks::describe(failure);
     co_await handleSessionExpired();
     // The caller receives the first 401.
     co_return std::nullopt;
@@ -346,7 +347,7 @@ QCoro::Task<> AuthService::handleTokenRefresh()
         ++m_refreshes;
     } catch (...) {
         failure = std::current_exception();
-        qCWarning(lcAuthService).noquote() << "Token refresh failed: " + ErrorHooks::describe(failure);
+        qCWarning(lcAuthService).noquote() << QStringLiteral("Token refresh failed: ") + ErrorHooks::describe(failure);
     }
     m_refreshRun.reset();
     run->complete(failure);

@@ -18,7 +18,7 @@ QDateTime fromJsonDateTime(const QString &text)
     static const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4})-?(\d\d)-?(\d\d)(?:[Tt ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?\s?(?:([Zz])|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
     const auto invalid = [&text]() {
-        return std::invalid_argument(("Invalid date format: " + text.left(64)).toStdString());
+        return std::invalid_argument((QStringLiteral("Invalid date format: ") + text.left(64)).toStdString());
     };
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())

@@ -1,5 +1,8 @@
 #include "repositories/control_board_model_repository/control_board_model_offline_repository.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "core/database/daos/control_board_model_dao.h"
 #include "core/database/tables/row_records.h"
 #include "core/exceptions/failures/db_failures.h"

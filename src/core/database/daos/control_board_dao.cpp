@@ -24,9 +24,11 @@ QList<ControlBoardEntryJoined> ControlBoardDao::select(const QString &where, con
                                                        const QString &tail) const
 {
     static const QString head =
-        QStringLiteral("SELECT ") + selectColumns(QStringLiteral("control_board_entry"), QStringLiteral("e"), "e") +
-        QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), "u") + QStringLiteral(", ") +
-        selectColumns(QStringLiteral("control_board_model"), QStringLiteral("m"), "m") +
+        QStringLiteral("SELECT ") +
+        selectColumns(QStringLiteral("control_board_entry"), QStringLiteral("e"), QStringLiteral("e")) +
+        QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), QStringLiteral("u")) +
+        QStringLiteral(", ") +
+        selectColumns(QStringLiteral("control_board_model"), QStringLiteral("m"), QStringLiteral("m")) +
         QStringLiteral(" FROM \"control_board_entry\" e"
                        " INNER JOIN \"control_board_entry_user_relation\" ur ON ur.\"control_board_entry\" = e.\"id\""
                        " INNER JOIN \"user\" u ON u.\"id\" = ur.\"user\""
@@ -59,8 +61,9 @@ QList<ControlBoardEntryJoined> ControlBoardDao::findAll(int page, const std::opt
     const auto [limit, offset] = pageBounds(page);
     args.emplace_back(limit);
     args.emplace_back(offset);
-    return select(where, args, QStringLiteral(" ORDER BY ") + serverOrder(QStringLiteral("e")) +
-                                   QStringLiteral(" LIMIT ? OFFSET ?"));
+    return select(where, args,
+                  QStringLiteral(" ORDER BY ") + serverOrder(QStringLiteral("e")) +
+                      QStringLiteral(" LIMIT ? OFFSET ?"));
 }
 
 std::optional<ControlBoardEntryJoined> ControlBoardDao::findOne(qint64 id) const

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include <QHash>
 #include <QString>
 
 #include "core/database/sqlite/sqlite_statement.h"

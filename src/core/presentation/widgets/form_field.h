@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 

@@ -10,7 +10,10 @@ struct AuthApiRequest {
     QString identifier;
     QString password;
 
-    QJsonObject toJson() const { return {{"identifier", identifier}, {"password", password}}; }
+    QJsonObject toJson() const
+    {
+        return {{QStringLiteral("identifier"), identifier}, {QStringLiteral("password"), password}};
+    }
     bool operator==(const AuthApiRequest &) const = default;
 };
 

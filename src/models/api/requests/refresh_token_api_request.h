@@ -9,7 +9,7 @@ namespace kelvora {
 struct RefreshTokenApiRequest {
     QString refreshToken;
 
-    QJsonObject toJson() const { return {{"refreshToken", refreshToken}}; }
+    QJsonObject toJson() const { return {{QStringLiteral("refreshToken"), refreshToken}}; }
     bool operator==(const RefreshTokenApiRequest &) const = default;
 };
 

@@ -15,11 +15,11 @@ struct RegisterApiRequest {
 
     QJsonObject toJson() const
     {
-        return {{"username", username},
-                {"email", email},
-                {"password", password},
-                {"company_name", company_name},
-                {"country", country}};
+        return {{QStringLiteral("username"), username},
+                {QStringLiteral("email"), email},
+                {QStringLiteral("password"), password},
+                {QStringLiteral("company_name"), company_name},
+                {QStringLiteral("country"), country}};
     }
     bool operator==(const RegisterApiRequest &) const = default;
 };

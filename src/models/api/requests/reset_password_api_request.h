@@ -13,7 +13,9 @@ struct ResetPasswordApiRequest {
 
     QJsonObject toJson() const
     {
-        return {{"code", code}, {"password", password}, {"passwordConfirmation", passwordConfirmation}};
+        return {{QStringLiteral("code"), code},
+                {QStringLiteral("password"), password},
+                {QStringLiteral("passwordConfirmation"), passwordConfirmation}};
     }
     bool operator==(const ResetPasswordApiRequest &) const = default;
 };

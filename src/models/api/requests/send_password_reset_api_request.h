@@ -9,7 +9,7 @@ namespace kelvora {
 struct SendPasswordResetApiRequest {
     QString email;
 
-    QJsonObject toJson() const { return {{"email", email}}; }
+    QJsonObject toJson() const { return {{QStringLiteral("email"), email}}; }
     bool operator==(const SendPasswordResetApiRequest &) const = default;
 };
 
