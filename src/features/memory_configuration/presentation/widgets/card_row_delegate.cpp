@@ -38,12 +38,13 @@ private:
     QString m_text;
 };
 
-// Lays the card out at this size without showing it.
+// Lays the card out at this size. It is shown, off screen, because a
+// rendered widget draws only the children that are shown.
 void prepare(QWidget *card, QSize size)
 {
     card->setAttribute(Qt::WA_DontShowOnScreen);
     card->resize(size);
-    card->ensurePolished();
+    card->show();
     if (QLayout *layout = card->layout())
         layout->activate();
 }
@@ -78,7 +79,11 @@ void CardRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const std::unique_ptr<QWidget> card(m_factory(index));
     if (!card)
         return;
-    const QRect box = option.rect.adjusted(0, 0, 0, -m_gap);
+    QRect box = option.rect.adjusted(0, 0, 0, -m_gap);
+    // Rows keep the width they were laid out at; a scroll bar that came
+    // later narrows the viewport under them.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        box.setWidth(qMin(box.width(), view->viewport()->width() - box.left()));
     // A spinner built for one paint would always show its first frame: keep
     // its place, draw it with the delegate's clock instead.
     QList<QWidget *> spinners;
@@ -92,9 +97,9 @@ void CardRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         spinners.append(place);
     }
     prepare(card.get(), box.size());
-    painter->save();
-    card->render(painter, box.topLeft(), QRegion(), QWidget::DrawChildren);
-    painter->restore();
+    // Drawn through a picture: a widget rendered straight into the view's
+    // painter, in the middle of the view's own paint, draws nothing.
+    painter->drawPixmap(box.topLeft(), card->grab());
 
     bool spinning = false;
     for (QWidget *place : spinners) {
