@@ -69,8 +69,8 @@ AppRouter::ScreenBindings boundScreens()
     screens.insert(MemoryConfigurationOperationChoiceRoute::name,
                    [memoryHolder](const PageRouteInfo &route) -> QWidget * {
                        const auto *args = route.argsAs<MemoryConfigurationOperationChoiceRouteArgs>();
-                       return args ? new MemoryConfigurationOperationChoiceScreen(
-                                         args->deviceId, args->connectionType, args->isConnected, memoryHolder())
+                       return args ? new MemoryConfigurationOperationChoiceScreen(args->deviceId, args->connectionType,
+                                                                                  args->isConnected, memoryHolder())
                                    : nullptr;
                    });
     screens.insert(MemoryConfigurationInfoRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
@@ -79,10 +79,10 @@ AppRouter::ScreenBindings boundScreens()
     });
     screens.insert(MemoryConfigurationListRoute::name, [](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<MemoryConfigurationListRoute::Args>();
-        return args && args->bloc ? new MemoryConfigurationListScreen(args->bloc,
-                                                                      serviceLocator().getShared<MemoryService>(),
-                                                                      serviceLocator().getShared<UserService>())
-                                  : nullptr;
+        return args && args->bloc
+                   ? new MemoryConfigurationListScreen(args->bloc, serviceLocator().getShared<MemoryService>(),
+                                                       serviceLocator().getShared<UserService>())
+                   : nullptr;
     });
     screens.insert(MemoryConfigurationRemotesAddRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<MemoryConfigurationRemotesAddRouteArgs>();

@@ -106,11 +106,14 @@ QCoro::Task<> MemoryConfigurationInfoScreen::submit(QPointer<MemoryConfiguration
 {
     std::shared_ptr<MemoryConfigurationUtils> utils = self->m_utils;
     bool ok = true;
-    co_await ErrorUtils::runWithErrorHandling(utils->initialize(std::move(address), std::move(name)),
-                                              [&ok](const CustomException &failure, const ApiError *) {
-                                                  ok = false;
-                                                  showFailureToast(failure);
-                                              });
+    // Temporaries inside a co_await expression are destroyed twice by this
+    // compiler: the task is made first and then awaited.
+    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(utils->initialize(std::move(address), std::move(name)),
+                                                          [&ok](const CustomException &failure, const ApiError *) {
+                                                              ok = false;
+                                                              showFailureToast(failure);
+                                                          });
+    co_await std::move(work);
     if (!self)
         co_return;
     self->setSubmitting(false);

@@ -72,7 +72,8 @@ QCoro::Task<> queryPage(std::shared_ptr<UserService> users, std::shared_ptr<Memo
     request.filters = {{QStringLiteral("search"), search},
                        {QStringLiteral("remoteCodeSearch"), true},
                        {QStringLiteral("userId"), **userId}};
-    page->emplace(co_await memories->findAll(std::move(request)));
+    QCoro::Task<QList<MemorySimple>> fetch = memories->findAll(std::move(request));
+    page->emplace(co_await std::move(fetch));
 }
 
 } // namespace
@@ -170,6 +171,14 @@ MemoryConfigurationListScreen::MemoryConfigurationListScreen(MemoryConfiguration
 
 MemoryConfigurationListScreen::~MemoryConfigurationListScreen() = default;
 
+void MemoryConfigurationListScreen::showEvent(QShowEvent *event)
+{
+    BaseSecondaryScreen::showEvent(event);
+    // The list asks for its first page when it first shows; until that page
+    // lands its place holds the spinner, so the screen asks for it.
+    m_controller->start();
+}
+
 bool MemoryConfigurationListScreen::isFinding() const
 {
     const FindRemoteStatus status = m_bloc ? m_bloc->state().findRemoteStatus : FindRemoteStatus::initial;
@@ -266,12 +275,13 @@ QCoro::Task<> MemoryConfigurationListScreen::fetchPage(QPointer<MemoryConfigurat
     std::shared_ptr<UserService> users = self->m_users;
     std::optional<qint64> userId = self->m_userId;
     std::optional<QList<MemorySimple>> page;
-    co_await ErrorUtils::runWithErrorHandling(
+    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
         queryPage(std::move(users), std::move(memories), search, request.pageKey, &userId, &page),
         [self, request](const CustomException &failure, const ApiError *) {
             if (self)
                 self->m_controller->setError(request, failure.clone());
         });
+    co_await std::move(work);
     if (!self || !page)
         co_return;
     self->m_userId = userId;
@@ -295,7 +305,8 @@ void MemoryConfigurationListScreen::select(const MemorySimple &memory)
 QCoro::Task<> MemoryConfigurationListScreen::load(QPointer<MemoryConfigurationListScreen> self, qint64 id)
 {
     QPointer<MemoryListCubit> cubit = self->m_cubit;
-    co_await cubit->loadMemory(id);
+    QCoro::Task<> work = cubit->loadMemory(id);
+    co_await std::move(work);
     if (!self)
         co_return;
     self->m_loading = false;

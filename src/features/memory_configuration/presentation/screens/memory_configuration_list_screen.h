@@ -53,6 +53,9 @@ public:
     void refresh();
     void select(const MemorySimple &memory);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void onBlocChanged();
     void renderRemoteSearch();

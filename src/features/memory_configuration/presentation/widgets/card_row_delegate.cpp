@@ -38,13 +38,12 @@ private:
     QString m_text;
 };
 
-// Lays the card out at this size. It is shown, off screen, because a
-// rendered widget draws only the children that are shown.
+// Lays the card out at this size, without a window of its own.
 void prepare(QWidget *card, QSize size)
 {
     card->setAttribute(Qt::WA_DontShowOnScreen);
+    card->ensurePolished();
     card->resize(size);
-    card->show();
     if (QLayout *layout = card->layout())
         layout->activate();
 }
