@@ -143,7 +143,8 @@ TEST_F(MemoryConfigurationWidgetsTest, Gallery)
                                          QStringLiteral("FIX"), true, [] {}));
         column->addWidget(new FoundRemotesCounter(QStringLiteral("3")));
         auto *found = new FoundRemotesList;
-        found->setState(true, false, {remote("1048577"), remote("2097153"), remote("3145729")});
+        found->setState(true, false,
+                        {remote("1048577"), remote("2097153"), remote("3145729"), remote("4194305"), remote("5")});
         column->addWidget(found, 1);
         auto *list = new RemotesList;
         list->setRemotes({remote("11"), remote("12", RemoteType::virtual_), remote("13")});
