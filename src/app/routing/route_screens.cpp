@@ -9,6 +9,12 @@
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
 #include "features/home/presentation/screens/home_screen.h"
+#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/presentation/memory_configuration_routes.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_info_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_list_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_add_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "features/sync/presentation/screens/sync_screen.h"
@@ -17,6 +23,8 @@
 #include "services/bluetooth_service.h"
 #include "services/sync_service.h"
 #include "services/locale_service.h"
+#include "services/memory_service.h"
+#include "services/user_service.h"
 
 namespace kelvora {
 
@@ -52,6 +60,35 @@ AppRouter::ScreenBindings boundScreens()
             return serviceLocator().isRegistered<BluetoothService>() &&
                    serviceLocator().get<BluetoothService>().isBluetoothAvailable();
         });
+    });
+
+    // The memory flow: the operation choice owns the flow's orchestrator; the
+    // screens after it get it in their routes and show the error page once
+    // it is gone.
+    const auto memoryHolder = [] { return serviceLocator().getShared<MemoryConfigurationUtils>(); };
+    screens.insert(MemoryConfigurationOperationChoiceRoute::name,
+                   [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+                       const auto *args = route.argsAs<MemoryConfigurationOperationChoiceRouteArgs>();
+                       return args ? new MemoryConfigurationOperationChoiceScreen(args->deviceId, args->connectionType,
+                                                                                  args->isConnected, memoryHolder())
+                                   : nullptr;
+                   });
+    screens.insert(MemoryConfigurationInfoRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationInfoRoute::Args>();
+        return args && args->bloc ? new MemoryConfigurationInfoScreen(args->bloc, memoryHolder()) : nullptr;
+    });
+    screens.insert(MemoryConfigurationListRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationListRoute::Args>();
+        return args && args->bloc
+                   ? new MemoryConfigurationListScreen(args->bloc, serviceLocator().getShared<MemoryService>(),
+                                                       serviceLocator().getShared<UserService>())
+                   : nullptr;
+    });
+    screens.insert(MemoryConfigurationRemotesAddRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationRemotesAddRouteArgs>();
+        return args && args->bloc
+                   ? new MemoryConfigurationRemotesAddScreen(args->bloc, args->showImportButton, memoryHolder())
+                   : nullptr;
     });
     return screens;
 }
