@@ -90,7 +90,11 @@ QCoro::Task<QList<FileSystemEntry>> FirmwareService::findAll(QString path)
                            .arg(entry.path());
                 continue;
             }
-            entries.add(FileSystemEntry::fromDTO(entry));
+            // An id marks a downloaded file for the screens; the server's
+            // own ids would make every file of the cloud look downloaded.
+            FileSystemEntry offered = FileSystemEntry::fromDTO(entry);
+            offered.id.reset();
+            entries.add(std::move(offered));
         }
     }
     co_return entries.entries();
