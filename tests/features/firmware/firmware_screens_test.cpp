@@ -9,9 +9,11 @@
 #include "core/localization/translations.h"
 #include "core/localization/translations_loader.h"
 #include "core/presentation/widgets/action_list.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/breadcrumb.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
+#include "core/presentation/widgets/custom_back_button.h"
 #include "core/presentation/widgets/custom_circular_progress_indicator.h"
 #include "core/presentation/widgets/custom_elevated_button.h"
 #include "core/presentation/widgets/custom_primary_button.h"
@@ -61,8 +63,9 @@ protected:
         FirmwareTest::TearDown();
     }
 
-    void open(ConnectionType type = ConnectionType::bluetooth, QSize size = {390, 696})
+    void open(ConnectionType type = ConnectionType::bluetooth, bool settle = true)
     {
+        const QSize size(390, 696);
         AppRouter::Options options;
         options.screens = boundScreens();
         options.animated = false;
@@ -75,7 +78,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
         router->replaceAll(
             {HomeRoute(), FirmwareListRoute(type, type == ConnectionType::bluetooth ? ble->deviceId() : kGateway)});
-        ASSERT_TRUE(waitUntil([this] { return list() && list()->fileSystemList(); }));
+        if (settle)
+            ASSERT_TRUE(waitUntil([this] { return list() && list()->fileSystemList(); }));
     }
 
     bool settledOn(const QString &route) const
@@ -234,6 +238,138 @@ TEST_F(FirmwareScreensTest, AnEntryPressOpensTheScreenItsKindAndTheBoardCallFor)
         router.reset();
         ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }, 10s));
     }
+}
+
+TEST_F(FirmwareScreensTest, AnEmptyLevelShowsTheNoItemsTextUnderTheGreyCardOfABoardWithoutFirmware)
+{
+    open(ConnectionType::internet);
+    LumivaneFirmwareStatusCard *card = list()->statusCard();
+    EXPECT_FALSE(card->isAvailable());
+    EXPECT_TRUE(card->list()->isDotted());
+    auto *empty = list()->fileSystemList()->findChild<QLabel *>(QStringLiteral("fileSystemEmpty"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), kelvora::tr(QStringLiteral("miscellaneous.lists.no_items_found")));
+    // The grey card leads nowhere.
+    QTest::mouseClick(card->list()->tiles().first(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(router->currentRouteName(), FirmwareListRoute::name);
+    pictures(QStringLiteral("firmware_list_empty"));
+}
+
+TEST_F(FirmwareScreensTest, BackIsRefusedWhileTheUploadRunsAndItsFailureOffersARetry)
+{
+    downloaded(QStringLiteral("FW_V2.hex"), imageText(30));
+    bleFirmware->queueRecordAnswers({QByteArray(1, '\0'), QByteArray(1, '\0'), QByteArray(1, '\0'), QByteArray(1, '\0'),
+                                     QByteArray(1, '\0'), QByteArray(1, '\0'), QByteArray(1, '\1')});
+    open();
+    const qsizetype before = listings();
+    ble->board->setRoundTrip(10ms);
+    press(QStringLiteral("FW_V2.hex"));
+    ASSERT_TRUE(settledOn(FirmwareUploadRoute::name));
+    auto *upload = qobject_cast<FirmwareUploadScreen *>(router->currentScreen());
+    ASSERT_TRUE(waitUntil([&] { return upload->orchestrator()->state().uploadProgress > 0; }));
+    QTest::keyClick(upload, Qt::Key_Escape);
+    EXPECT_FALSE(upload->requestBack());
+    EXPECT_FALSE(upload->appBar()->backButton()->isEnabled());
+    EXPECT_EQ(router->currentRouteName(), FirmwareUploadRoute::name);
+
+    ASSERT_TRUE(waitUntil([&] { return upload->isShowingFailure(); }));
+    EXPECT_FALSE(upload->isBusy());
+    EXPECT_EQ(upload->retryError()->message(), kelvora::tr(QStringLiteral("failures.bluetooth_operation")));
+    pictures(QStringLiteral("firmware_upload_failed"));
+
+    QTest::mouseClick(upload->retryError()->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+    router->pop();
+    ASSERT_TRUE(settledOn(FirmwareListRoute::name));
+    ASSERT_TRUE(waitUntil([&] { return listings() == before + 1; }));
+}
+
+TEST_F(FirmwareScreensTest, ComingBackFromTheDetailOfTheInstalledFileFetchesNothing)
+{
+    bleFirmware->setName(nameField("FW_V1"));
+    downloaded(QStringLiteral("FW_V1.hex"), imageText(3));
+    open();
+    const qsizetype before = listings();
+    const int reads = ble->board->journalText().count(QStringLiteral("read fwName"));
+    press(QStringLiteral("FW_V1.hex"));
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+    router->pop();
+    ASSERT_TRUE(settledOn(FirmwareListRoute::name));
+    QTest::qWait(50);
+    EXPECT_EQ(listings(), before);
+    EXPECT_EQ(ble->board->journalText().count(QStringLiteral("read fwName")), reads);
+}
+
+TEST_F(FirmwareScreensTest, AnUploadScreenOpenedAfterAnEarlierSuccessWaitsForItsOwnUpload)
+{
+    downloaded(QStringLiteral("FW_V2.hex"), imageText(10));
+    open();
+    press(QStringLiteral("FW_V2.hex"));
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+    ASSERT_EQ(bloc()->state().firmwareUploadStatus, FirmwareUploadStatus::success);
+
+    ble->board->setRoundTrip(20ms);
+    bleFirmware->content().loaded.clear();
+    router->push(FirmwareUploadRoute(
+        FileSystemEntry{std::nullopt, QStringLiteral("FW_V2.hex"), FileSystemEntryType::file}, bloc()));
+    ASSERT_TRUE(settledOn(FirmwareUploadRoute::name));
+    QTest::qWait(60);
+    EXPECT_EQ(router->currentRouteName(), FirmwareUploadRoute::name) << "the earlier success is not this screen's";
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+    EXPECT_EQ(bleFirmware->content().loaded.size(), 10);
+}
+
+TEST_F(FirmwareScreensTest, AFailedStartIsToldInItsDialogAndLeadsBackToTheDetail)
+{
+    bleFirmware->setName(nameField("FW_OLD"));
+    open();
+    QTest::mouseClick(list()->statusCard()->list()->tiles().first(), Qt::LeftButton);
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+    QTest::mouseClick(qobject_cast<FirmwareDetailScreen *>(router->currentScreen())->updateButton(), Qt::LeftButton);
+    ConfirmDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = router->view()->findChild<ConfirmDialog *>()) != nullptr; }));
+    EXPECT_EQ(bloc()->state().firmwareUpdateStatus, FirmwareUpdateStatus::failure);
+    EXPECT_EQ(dialog->cancelButton(), nullptr);
+    pictures(QStringLiteral("firmware_update_failed"));
+    answerDialog();
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+}
+
+TEST_F(FirmwareScreensTest, ADownloadShowsItsProgressAndOfflineItsFailureWithARetry)
+{
+    cloud.state().firmware.insert(QStringLiteral("FW_V3.hex"), imageText(300));
+    cloud.setFault("GET", QStringLiteral("/firmware/download"), {.delay = 400ms, .times = 1});
+    open();
+    press(QStringLiteral("FW_V3.hex"));
+    ASSERT_TRUE(settledOn(FirmwareDownloadRoute::name));
+    ASSERT_TRUE(waitUntil([this] { return qobject_cast<BaseScreen *>(router->currentScreen())->isBusy(); }));
+    pictures(QStringLiteral("firmware_download"));
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+
+    goOffline();
+    router->replaceAll({HomeRoute(), FirmwareListRoute(ConnectionType::bluetooth, ble->deviceId())});
+    ASSERT_TRUE(waitUntil([this] { return list() && list()->fileSystemList(); }));
+    router->push(FirmwareDownloadRoute(
+        FileSystemEntry{std::nullopt, QStringLiteral("FW_V4.hex"), FileSystemEntryType::file}, bloc()));
+    ASSERT_TRUE(settledOn(FirmwareDownloadRoute::name));
+    auto *download = qobject_cast<FirmwareOperationScreen *>(router->currentScreen());
+    ASSERT_TRUE(waitUntil([&] { return download->isShowingFailure(); }));
+    EXPECT_EQ(download->retryError()->message(), kelvora::tr(QStringLiteral("failures.firmware_download_failure")));
+    pictures(QStringLiteral("firmware_download_failed"));
+    EXPECT_TRUE(download->requestBack());
+    ASSERT_TRUE(settledOn(FirmwareListRoute::name));
+}
+
+TEST_F(FirmwareScreensTest, ANameReadStillPendingWhenTheListClosesDeliversNothing)
+{
+    ble->board->setRoundTrip(200ms);
+    open(ConnectionType::bluetooth, false);
+    ASSERT_TRUE(waitUntil([this] { return ble->board->isBusy(); }));
+    router->replaceAll({HomeRoute()});
+    ASSERT_TRUE(settledOn(HomeRoute::name));
+    ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
+    QTest::qWait(20);
 }
 
 } // namespace
