@@ -78,8 +78,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
         router->replaceAll(
             {HomeRoute(), FirmwareListRoute(type, type == ConnectionType::bluetooth ? ble->deviceId() : kGateway)});
-        if (settle)
+        if (settle) {
             ASSERT_TRUE(waitUntil([this] { return list() && list()->fileSystemList(); }));
+        }
     }
 
     bool settledOn(const QString &route) const
