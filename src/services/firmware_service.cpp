@@ -90,7 +90,11 @@ QCoro::Task<QList<FileSystemEntry>> FirmwareService::findAll(QString path)
                            .arg(entry.path());
                 continue;
             }
-            entries.add(FileSystemEntry::fromDTO(entry));
+            // An id marks a downloaded file for the screens; the server's
+            // own ids would make every file of the cloud look downloaded.
+            FileSystemEntry offered = FileSystemEntry::fromDTO(entry);
+            offered.id.reset();
+            entries.add(std::move(offered));
         }
     }
     co_return entries.entries();
@@ -101,13 +105,10 @@ QCoro::Task<> FirmwareService::download(QString path, ProgressCallback onProgres
     const bool online = co_await m_networkInfo.checkConnection();
     const FileSystemOfflineRepository files = FileSystemRepository::offline();
 
-    bool recorded = false;
-    try {
-        co_await files.findOne(path);
-        recorded = true;
-    } catch (const std::exception &) {
-        // No record: the file is not local.
-    }
+    // A database that cannot answer fails the download: taking it for "not
+    // downloaded" would fetch the file again and record it twice.
+    QCoro::Task<std::optional<FileSystemEntryDbDTO>> lookup = files.find(path);
+    const bool recorded = (co_await std::move(lookup)).has_value();
     // A record whose file was removed from the disk would otherwise block
     // the file for good: it is fetched again under the same record.
     if (recorded && isOnDisk(path)) {
@@ -151,8 +152,8 @@ QCoro::Task<> FirmwareService::checkOrphans()
         const auto record = std::find_if(records.cbegin(), records.cend(),
                                          [&](const FileSystemEntryDbDTO &r) { return r.path() == it.key(); });
         if (record == records.cend()) {
-            qCWarning(lcFirmwareService).noquote()
-                << QStringLiteral("Local firmware entry with path ") + it.key() + QStringLiteral(" not found, skipping");
+            qCWarning(lcFirmwareService).noquote() << QStringLiteral("Local firmware entry with path ") + it.key() +
+                                                          QStringLiteral(" not found, skipping");
             continue;
         }
         if (it.value())

@@ -6,9 +6,9 @@
 #include <QJsonArray>
 #include <QStandardPaths>
 
+#include "app/injection.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
-#include "app/injection.h"
 #include "core/exceptions/failures/firmware_failures.h"
 #include "core/network/api_client.h"
 #include "core/utils/firmware_folder.h"
@@ -139,6 +139,7 @@ TEST_F(FirmwareServiceTest, ListingPutsDownloadedEntriesFirstThenTheServersOnce)
     EXPECT_EQ(describe(root), (QStringList{"file:a.hex", "directory:dir", "file:c.hex"}));
     EXPECT_EQ(root.first().name(), QStringLiteral("a"));
     EXPECT_TRUE(root.first().id.has_value()) << "a downloaded file keeps its row id";
+    EXPECT_FALSE(root.last().id.has_value()) << "a file only the server has is not marked downloaded";
     const auto sent = cloud.requestsTo("GET", QStringLiteral("/firmware"));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().query.query(QUrl::FullyEncoded), QStringLiteral("path=")) << "the root is asked for";
@@ -188,8 +189,9 @@ TEST_F(FirmwareServiceTest, DownloadWritesTheFileWithProgressAndRecordsItOnce)
     cloud.state().firmware = {{"boards/a/fw_1.2.hex", content}};
 
     QList<std::pair<qint64, qint64>> progress;
-    runTask(service->download(QStringLiteral("boards/a/fw_1.2.hex"),
-                              [&progress](qint64 received, qint64 total) { progress.append({received, total}); }));
+    runTask(service->download(QStringLiteral("boards/a/fw_1.2.hex"), [&progress](qint64 received, qint64 total) {
+        progress.append({received, total});
+    }));
 
     EXPECT_EQ(readAll(placeOf(QStringLiteral("boards/a/fw_1.2.hex"))), content);
     EXPECT_EQ(recordedPaths(), (QStringList{"boards/a/fw_1.2.hex"}));
@@ -206,11 +208,13 @@ TEST_F(FirmwareServiceTest, DownloadWritesTheFileWithProgressAndRecordsItOnce)
 
     // Already local: nothing is fetched or recorded again, online or not.
     progress.clear();
-    runTask(service->download(QStringLiteral("boards/a/fw_1.2.hex"),
-                              [&progress](qint64 received, qint64 total) { progress.append({received, total}); }));
+    runTask(service->download(QStringLiteral("boards/a/fw_1.2.hex"), [&progress](qint64 received, qint64 total) {
+        progress.append({received, total});
+    }));
     goOffline();
-    runTask(service->download(QStringLiteral("boards/a/fw_1.2.hex"),
-                              [&progress](qint64 received, qint64 total) { progress.append({received, total}); }));
+    runTask(service->download(QStringLiteral("boards/a/fw_1.2.hex"), [&progress](qint64 received, qint64 total) {
+        progress.append({received, total});
+    }));
     EXPECT_TRUE(progress.isEmpty());
     EXPECT_EQ(downloads(), 1);
     EXPECT_EQ(recordedPaths(), (QStringList{"boards/a/fw_1.2.hex"}));
@@ -240,6 +244,17 @@ TEST_F(FirmwareServiceTest, OfflineWithoutTheFileFailsWithTheDownloadFailure)
     }
     EXPECT_EQ(downloads(), 0);
     EXPECT_TRUE(recordedPaths().isEmpty());
+}
+
+TEST_F(FirmwareServiceTest, ADatabaseThatCannotAnswerFailsTheDownloadInsteadOfFetchingAgain)
+{
+    cloud.state().firmware = {{"a.hex", "a"}};
+    test::onWorker(serviceLocator().get<AppDatabase>(), [](SqliteConnection &c) {
+        SqlQuery(c, QStringLiteral("DROP TABLE file")).execute();
+        return 0;
+    });
+    EXPECT_ANY_THROW(runTask(service->download(QStringLiteral("a.hex"))));
+    EXPECT_EQ(downloads(), 0);
 }
 
 TEST_F(FirmwareServiceTest, ARecordWhoseFileWasRemovedIsFetchedAgainUnderTheSameRecord)
@@ -359,7 +374,8 @@ TEST_F(FirmwareServiceTest, CleanUpSkipsPathsItDoesNotHoldAndAsksNothingWhenEmpt
     runTask(service->checkOrphans());
     EXPECT_EQ(recordedPaths(), (QStringList{"b.hex"}));
     EXPECT_FALSE(QFile::exists(placeOf(QStringLiteral("a.hex"))));
-    EXPECT_TRUE(log.messages().contains(QStringLiteral("Local firmware entry with path elsewhere.hex not found, skipping")));
+    EXPECT_TRUE(
+        log.messages().contains(QStringLiteral("Local firmware entry with path elsewhere.hex not found, skipping")));
     EXPECT_TRUE(log.messages().contains(
         QStringLiteral("Local firmware entry with path a.hex not found online, deleting local entry")));
 }

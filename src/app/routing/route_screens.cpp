@@ -8,6 +8,13 @@
 #include "features/auth/presentation/screens/register_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
+#include "features/firmware/presentation/firmware_routes.h"
+#include "features/firmware/presentation/screens/firmware_detail_screen.h"
+#include "features/firmware/presentation/screens/firmware_download_screen.h"
+#include "features/firmware/presentation/screens/firmware_list_screen.h"
+#include "features/firmware/presentation/screens/firmware_sub_list_screen.h"
+#include "features/firmware/presentation/screens/firmware_update_screen.h"
+#include "features/firmware/presentation/screens/firmware_upload_screen.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/memory_configuration/memory_configuration_utils.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
@@ -89,6 +96,35 @@ AppRouter::ScreenBindings boundScreens()
         return args && args->bloc
                    ? new MemoryConfigurationRemotesAddScreen(args->bloc, args->showImportButton, memoryHolder())
                    : nullptr;
+    });
+
+    // Firmware: the list owns the visit's orchestrator; a later screen whose
+    // orchestrator is gone cannot be built.
+    screens.insert(FirmwareListRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<FirmwareListRouteArgs>();
+        return args ? new FirmwareListScreen(args->connectionType, args->deviceId) : nullptr;
+    });
+    screens.insert(FirmwareSubListRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<FirmwareSubListRoute::Args>();
+        return args && args->orchestratorBloc ? new FirmwareSubListScreen(args->value, args->orchestratorBloc)
+                                              : nullptr;
+    });
+    screens.insert(FirmwareDownloadRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<FirmwareDownloadRoute::Args>();
+        return args && args->orchestratorBloc ? new FirmwareDownloadScreen(args->value, args->orchestratorBloc)
+                                              : nullptr;
+    });
+    screens.insert(FirmwareUploadRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<FirmwareUploadRoute::Args>();
+        return args && args->orchestratorBloc ? new FirmwareUploadScreen(args->value, args->orchestratorBloc) : nullptr;
+    });
+    screens.insert(FirmwareDetailRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<FirmwareDetailRoute::Args>();
+        return args && args->orchestratorBloc ? new FirmwareDetailScreen(args->value, args->orchestratorBloc) : nullptr;
+    });
+    screens.insert(FirmwareUpdateRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<FirmwareUpdateRoute::Args>();
+        return args && args->bloc ? new FirmwareUpdateScreen(args->bloc) : nullptr;
     });
     return screens;
 }

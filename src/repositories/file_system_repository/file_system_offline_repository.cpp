@@ -31,9 +31,17 @@ QList<FileSystemEntryDbDTO> FileSystemOfflineRepository::findAll(AppDatabase &db
 
 FileSystemEntryDbDTO FileSystemOfflineRepository::findOne(AppDatabase &db, const QString &path)
 {
+    std::optional<FileSystemEntryDbDTO> found = find(db, path);
+    if (!found)
+        throw std::runtime_error("No stored file with that path");
+    return std::move(*found);
+}
+
+std::optional<FileSystemEntryDbDTO> FileSystemOfflineRepository::find(AppDatabase &db, const QString &path)
+{
     const auto row = db.fileDao().findOne(path);
     if (!row)
-        throw std::runtime_error("No stored file with that path");
+        return std::nullopt;
     return FileSystemEntryDbDTO::fromDb(*row);
 }
 
@@ -65,7 +73,8 @@ void FileSystemOfflineRepository::deleteMany(AppDatabase &db, const QList<qint64
                 throw std::runtime_error("cannot remove the file");
             db.fileDao().markAsDeleted(id);
         } catch (const std::exception &) {
-            qCCritical(fileStoreLog).noquote() << QStringLiteral("An error has occured while deleting file with id: %1").arg(id);
+            qCCritical(fileStoreLog).noquote()
+                << QStringLiteral("An error has occured while deleting file with id: %1").arg(id);
         }
     }
 }
@@ -78,6 +87,11 @@ QCoro::Task<QList<FileSystemEntryDbDTO>> FileSystemOfflineRepository::findAll(QS
 QCoro::Task<FileSystemEntryDbDTO> FileSystemOfflineRepository::findOne(QString path) const
 {
     return onAppDatabase([path](AppDatabase &db) { return findOne(db, path); });
+}
+
+QCoro::Task<std::optional<FileSystemEntryDbDTO>> FileSystemOfflineRepository::find(QString path) const
+{
+    return onAppDatabase([path](AppDatabase &db) { return find(db, path); });
 }
 
 QCoro::Task<FileSystemEntryDbDTO> FileSystemOfflineRepository::save(QString path) const

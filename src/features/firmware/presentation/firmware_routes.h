@@ -4,8 +4,13 @@
 
 #include <QString>
 
+#include <QPointer>
+
 #include "core/enums/connection_type.h"
+#include "core/routing/bloc_route.h"
 #include "core/routing/page_route_info.h"
+#include "features/firmware/bloc/firmware_orchestrator_bloc.h"
+#include "models/entities/file_system_entry.h"
 
 namespace kelvora {
 
@@ -44,5 +49,86 @@ struct FirmwareListRoute final : PageRouteInfo {
     {
     }
 };
+
+namespace firmware_route_names {
+inline constexpr char subListArgs[] = "FirmwareSubListRouteArgs";
+inline constexpr char subList[] = "FirmwareSubListRoute";
+inline constexpr char downloadArgs[] = "FirmwareDownloadRouteArgs";
+inline constexpr char download[] = "FirmwareDownloadRoute";
+inline constexpr char uploadArgs[] = "FirmwareUploadRouteArgs";
+inline constexpr char upload[] = "FirmwareUploadRoute";
+inline constexpr char detailArgs[] = "FirmwareDetailRouteArgs";
+inline constexpr char detail[] = "FirmwareDetailRoute";
+inline constexpr char updateArgs[] = "FirmwareUpdateRouteArgs";
+inline constexpr char update[] = "FirmwareUpdateRoute";
+
+inline std::size_t hashOf(const QString &text)
+{
+    return qHash(text);
+}
+inline std::size_t hashOf(const FileSystemEntry &entry)
+{
+    return route_args::combine(qHash(entry.path), std::hash<int>{}(static_cast<int>(entry.type)));
+}
+inline QString textOf(const QString &text)
+{
+    return text;
+}
+inline QString textOf(const FileSystemEntry &entry)
+{
+    return entry.path;
+}
+} // namespace firmware_route_names
+
+// A firmware screen's arguments: what it works on (the folder's path, the
+// entry, or the firmware name to show) and the list screen's orchestrator,
+// held weakly as BlocRoute does.
+template <class Value, const char *ClassName>
+struct FirmwareRouteArgs final : RouteArgsRecord<FirmwareRouteArgs<Value, ClassName>> {
+    FirmwareRouteArgs(std::optional<QString> key, Value value, FirmwareOrchestratorBloc *orchestratorBloc)
+        : key(std::move(key)), value(std::move(value)), orchestratorBloc(orchestratorBloc)
+    {
+    }
+    std::optional<QString> key;
+    Value value;
+    QPointer<FirmwareOrchestratorBloc> orchestratorBloc;
+    bool operator==(const FirmwareRouteArgs &o) const
+    {
+        return key == o.key && value == o.value && orchestratorBloc == o.orchestratorBloc;
+    }
+    std::size_t hash() const override
+    {
+        const auto seed = route_args::combine(route_args::hashText(key), firmware_route_names::hashOf(value));
+        return route_args::combine(seed, std::hash<const void *>{}(orchestratorBloc.data()));
+    }
+    QString toString() const override
+    {
+        return QString::fromLatin1(ClassName) + QStringLiteral("{key: ") + route_args::keyText(key) +
+               QStringLiteral(", value: ") + firmware_route_names::textOf(value) + QStringLiteral(", bloc: ") +
+               (orchestratorBloc ? QStringLiteral("set") : QStringLiteral("none")) + QLatin1Char('}');
+    }
+};
+
+template <class Value, const char *ClassName, const char *RouteName> struct FirmwareRoute final : PageRouteInfo {
+    using Args = FirmwareRouteArgs<Value, ClassName>;
+    static inline const QString name = QString::fromLatin1(RouteName);
+    FirmwareRoute(Value value, FirmwareOrchestratorBloc *orchestratorBloc, std::optional<QString> key = {})
+        : PageRouteInfo(name, std::make_shared<Args>(std::move(key), std::move(value), orchestratorBloc))
+    {
+    }
+};
+
+// value: the folder's path in the tree.
+using FirmwareSubListRoute = FirmwareRoute<QString, firmware_route_names::subListArgs, firmware_route_names::subList>;
+// value: the entry to download, then upload.
+using FirmwareDownloadRoute =
+    FirmwareRoute<FileSystemEntry, firmware_route_names::downloadArgs, firmware_route_names::download>;
+// value: the entry to upload.
+using FirmwareUploadRoute =
+    FirmwareRoute<FileSystemEntry, firmware_route_names::uploadArgs, firmware_route_names::upload>;
+// value: the firmware name to show.
+using FirmwareDetailRoute = FirmwareRoute<QString, firmware_route_names::detailArgs, firmware_route_names::detail>;
+using FirmwareUpdateRoute =
+    BlocRoute<FirmwareOrchestratorBloc, firmware_route_names::updateArgs, firmware_route_names::update>;
 
 } // namespace kelvora

@@ -1,9 +1,13 @@
 #include "features/firmware/utils/firmware_codec.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "core/exceptions/failures/firmware_failures.h"
 #include "core/utils/firmware_folder.h"
 
 namespace kelvora {
@@ -55,6 +59,11 @@ QStringList FirmwareCodec::parseFirmwareData(const QByteArray &content, int line
             end +
             (end + 1 < length && text.at(end) == QLatin1Char('\r') && text.at(end + 1) == QLatin1Char('\n') ? 2 : 1);
     }
+    return groupRecords(records, linesPerItem);
+}
+
+QStringList FirmwareCodec::groupRecords(const QStringList &records, int linesPerItem)
+{
     if (linesPerItem <= 1)
         return records;
 
@@ -63,6 +72,38 @@ QStringList FirmwareCodec::parseFirmwareData(const QByteArray &content, int line
     for (qsizetype first = 0; first < records.size(); first += linesPerItem)
         items.append(records.mid(first, linesPerItem).join(QStringLiteral("\r\n")));
     return items;
+}
+
+void FirmwareCodec::checkRecords(const QStringList &records)
+{
+    if (records.isEmpty())
+        throw InvalidFirmwareFileFailure(QStringLiteral("The firmware file holds no record"));
+    constexpr int headerBytes = 4; // length, address (2), type
+    constexpr int endOfFileType = 1;
+    for (qsizetype index = 0; index < records.size(); ++index) {
+        const QString &record = records.at(index);
+        const auto refuse = [index](const QString &why) {
+            throw InvalidFirmwareFileFailure(QStringLiteral("Firmware record %1 %2").arg(index + 1).arg(why));
+        };
+        const QByteArray bytes = QByteArray::fromHex(record.mid(1).toLatin1());
+        const bool hexadecimal = std::all_of(record.cbegin() + 1, record.cend(), [](QChar c) {
+            return c.unicode() < 0x80 && std::isxdigit(c.unicode()) != 0;
+        });
+        if (!hexadecimal || (record.size() - 1) % 2 != 0 || bytes.size() < headerBytes + 1)
+            refuse(QStringLiteral("is not a hexadecimal record"));
+        const int length = static_cast<quint8>(bytes.at(0));
+        if (bytes.size() != headerBytes + length + 1)
+            refuse(QStringLiteral("has a length that does not match its data"));
+        quint8 sum = 0;
+        for (const char byte : bytes)
+            sum = static_cast<quint8>(sum + static_cast<quint8>(byte));
+        if (sum != 0)
+            refuse(QStringLiteral("has a wrong checksum"));
+        const bool last = index == records.size() - 1;
+        const bool endOfFile = static_cast<quint8>(bytes.at(3)) == endOfFileType;
+        if (endOfFile != last)
+            refuse(last ? QStringLiteral("is not the end-of-file record") : QStringLiteral("ends the file early"));
+    }
 }
 
 QString FirmwareCodec::decodeFirmwareName(const QList<int> &values)

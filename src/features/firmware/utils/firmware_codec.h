@@ -32,6 +32,14 @@ public:
     // The same from the file's content: every line beginning with ":" is a
     // record. Throws FirmwareFileError for malformed UTF-8.
     static QStringList parseFirmwareData(const QByteArray &content, int linesPerItem = 1);
+    // Records joined `linesPerItem` to an item by "\r\n" (below 1: one each).
+    static QStringList groupRecords(const QStringList &records, int linesPerItem);
+
+    // Throws InvalidFirmwareFileFailure unless the records make a complete
+    // Intel HEX image: at least one record, each of hexadecimal byte pairs
+    // whose length and checksum agree, and the end-of-file record last. A
+    // board that took a damaged image could no longer start.
+    static void checkRecords(const QStringList &records);
 
     // The printable ASCII values (32 to 126) in order, trimmed; the empty text
     // when the board reports no name. Values are bytes (Bluetooth) or character

@@ -1,0 +1,342 @@
+#include "features/firmware/bloc/firmware_orchestrator_bloc.h"
+
+#include <cmath>
+#include <exception>
+#include <memory>
+
+#include <QLoggingCategory>
+
+#include "core/di/service_locator.h"
+#include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/platform/screen_wake_lock.h"
+#include "core/utils/async.h"
+#include "core/utils/error_utils.h"
+#include "features/firmware/utils/firmware_codec.h"
+#include "models/mqtt/requests/get_firmware_mqtt_request.h"
+#include "models/mqtt/requests/load_firmware_mqtt_request.h"
+#include "models/mqtt/requests/set_firmware_mqtt_request.h"
+#include "models/mqtt/requests/start_firmware_mqtt_request.h"
+#include "services/bluetooth/bluetooth_exchange.h"
+#include "services/bluetooth_service.h"
+#include "services/firmware_service.h"
+#include "services/mqtt_service.h"
+
+namespace kelvora {
+
+Q_LOGGING_CATEGORY(lcFirmwareOrchestrator, "kelvora.firmware.orchestrator", QtFatalMsg)
+
+using Type = BluetoothCharacteristicType;
+using Bloc_ = FirmwareOrchestratorBloc;
+
+namespace {
+
+// Percent of the work done, halves rounded up.
+int percent(qint64 done, qint64 total)
+{
+    return static_cast<int>(std::lround(static_cast<double>(done) * 100.0 / static_cast<double>(total)));
+}
+
+void requireAcknowledged(const QByteArray &ack)
+{
+    if (ack.isEmpty() || ack.at(0) != 0)
+        throw BluetoothOperationFailure(QStringLiteral("Invalid ACK"));
+}
+
+// The records of one acknowledged upload; onAccepted sees the count so far.
+struct RecordRun {
+    QStringList records;
+    std::function<void(int accepted)> onAccepted;
+};
+
+QCoro::Task<> sendRecords(std::shared_ptr<RecordRun> run, BleUtils::Send send)
+{
+    for (qsizetype i = 0; i < run->records.size(); ++i) {
+        // Checked records are ASCII: one byte a character.
+        QCoro::Task<QByteArray> acknowledged = send(run->records.at(i).toLatin1());
+        requireAcknowledged(co_await std::move(acknowledged));
+        run->onAccepted(static_cast<int>(i) + 1);
+    }
+}
+
+QCoro::Task<> sendStart(BleUtils::Send send)
+{
+    QCoro::Task<QByteArray> acknowledged = send(QByteArray(1, 0x01));
+    requireAcknowledged(co_await std::move(acknowledged));
+}
+
+// Awaits the work, then closes the exchange. A failed close is logged and
+// never replaces the work's outcome: a finished upload stays finished, and
+// a failure keeps its own cause.
+QCoro::Task<> closeAfter(BluetoothExchange *exchange, QCoro::Task<> work)
+{
+    std::exception_ptr error;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    QCoro::Task<> closing = exchange->close();
+    try {
+        co_await std::move(closing);
+    } catch (const std::exception &closeError) {
+        qCWarning(lcFirmwareOrchestrator) << "Disconnecting after the firmware exchange failed:" << closeError.what();
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<> writeImage(BluetoothExchange *exchange, QString path, std::shared_ptr<RecordRun> run,
+                         std::chrono::milliseconds ackTimeout)
+{
+    // The name goes first: a board left with part of an image reports none.
+    QCoro::Task<> clearing =
+        exchange->writeCharacteristic(Type::fwName, QByteArray(FirmwareCodec::nameFieldSize, '\0'));
+    co_await std::move(clearing);
+    BleUtils::Operation sending = [run](BleUtils::Send send) { return sendRecords(run, std::move(send)); };
+    QCoro::Task<> loading = exchange->writeNotifySemaphore(std::move(sending), Type::fwLoad, ackTimeout);
+    co_await std::move(loading);
+    QByteArray name = FirmwareCodec::encodeFirmwareName(FirmwareCodec::firmwareName(path));
+    QCoro::Task<> naming = exchange->writeCharacteristic(Type::fwName, std::move(name));
+    co_await std::move(naming);
+}
+
+QCoro::Task<> startImage(BluetoothExchange *exchange, std::chrono::milliseconds ackTimeout)
+{
+    BleUtils::Operation sending = &sendStart;
+    QCoro::Task<> starting = exchange->writeNotifySemaphore(std::move(sending), Type::fwStart, ackTimeout);
+    co_await std::move(starting);
+}
+
+} // namespace
+
+FirmwareOrchestratorBloc::FirmwareOrchestratorBloc(ConnectionType connectionType, QString deviceId, Timings timings,
+                                                   QObject *parent)
+    : Bloc<State>(initialState(connectionType, std::move(deviceId)), parent), m_timings(timings)
+{
+}
+
+FirmwareOrchestratorState FirmwareOrchestratorBloc::initialState(ConnectionType connectionType, QString deviceId)
+{
+    State state;
+    state.connectionType = connectionType;
+    state.deviceId = std::move(deviceId);
+    return state;
+}
+
+void FirmwareOrchestratorBloc::add(FirmwareOrchestratorEvent event)
+{
+    if (isClosed())
+        return;
+    std::visit(
+        [this](auto &&e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, ReadFirmwareNameRequested>)
+                runDetached(onReadFirmwareName());
+            else if constexpr (std::is_same_v<E, DownloadFirmwareRequested>)
+                runDetached(onDownloadFirmware(e.path));
+            else if constexpr (std::is_same_v<E, UploadFirmwareRequested>)
+                runDetached(onUploadFirmware(e.path));
+            else if constexpr (std::is_same_v<E, UpdateFirmwareRequested>)
+                runDetached(onUpdateFirmware());
+        },
+        event);
+}
+
+void FirmwareOrchestratorBloc::publishProgress(qint64 done, qint64 total, bool upload)
+{
+    const int value = percent(done, total);
+    update([value, upload](State &s) { (upload ? s.uploadProgress : s.downloadProgress) = value; });
+}
+
+// The long operations
+
+template <class Status>
+QCoro::Task<> Bloc_::runHeld(Self self, Status State::*status, int State::*progress,
+                             std::function<QCoro::Task<>()> body)
+{
+    QCoro::Task<> holding = ScreenWakeLock::instance().enable();
+    co_await std::move(holding);
+    // A bloc closed meanwhile starts nothing.
+    if (self && !self->isClosed()) {
+        self->update([status, progress](State &s) {
+            s.*status = Status::loading;
+            if (progress)
+                s.*progress = 0;
+        });
+        bool failed = false;
+        QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+            std::move(body), [self, status, &failed](const CustomException &error, const ApiError *) {
+                failed = true;
+                if (self) {
+                    self->update([status, &error](State &s) {
+                        s.*status = Status::failure;
+                        s.error = error.clone();
+                    });
+                }
+            });
+        co_await std::move(work);
+        if (self && !failed)
+            self->update([status](State &s) { s.*status = Status::success; });
+    }
+    QCoro::Task<> releasing = ScreenWakeLock::instance().disable();
+    co_await std::move(releasing);
+}
+
+// Name read
+
+QCoro::Task<> Bloc_::onReadFirmwareName()
+{
+    Self self(this);
+    update([](State &s) { s.firmwareNameReadStatus = FirmwareNameReadStatus::loading; });
+    auto name = std::make_shared<std::optional<QString>>();
+    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(readName(state().connectionType, state().deviceId, name),
+                                                          [self](const CustomException &error, const ApiError *) {
+                                                              if (self) {
+                                                                  self->update([&error](State &s) {
+                                                                      s.firmwareNameReadStatus =
+                                                                          FirmwareNameReadStatus::failure;
+                                                                      s.error = error.clone();
+                                                                  });
+                                                              }
+                                                          });
+    co_await std::move(work);
+    if (self && name->has_value()) {
+        self->update([&name](State &s) {
+            s.firmwareNameReadStatus = FirmwareNameReadStatus::success;
+            s.firmwareName = **name;
+        });
+    }
+}
+
+QCoro::Task<> Bloc_::readName(ConnectionType connection, QString deviceId, std::shared_ptr<std::optional<QString>> into)
+{
+    if (connection == ConnectionType::bluetooth) {
+        QCoro::Task<QByteArray> reading =
+            serviceLocator().get<BluetoothService>().readCharacteristic(deviceId, Type::fwName);
+        const QByteArray field = co_await std::move(reading);
+        *into = FirmwareCodec::decodeFirmwareName(field);
+        co_return;
+    }
+    QCoro::Task<GetFirmwareMqttResponse> asking =
+        serviceLocator().get<MqttService>().sendCommand(GetFirmwareMqttRequest(deviceId));
+    const GetFirmwareMqttResponse reply = co_await std::move(asking);
+    QList<int> codes;
+    codes.reserve(reply.name.size());
+    for (const QChar unit : reply.name)
+        codes.append(unit.unicode());
+    *into = FirmwareCodec::decodeFirmwareName(codes);
+}
+
+// Download
+
+QCoro::Task<> Bloc_::onDownloadFirmware(QString path)
+{
+    Self self(this);
+    std::function<QCoro::Task<>()> body = [self, path]() { return download(self, path); };
+    QCoro::Task<> work = runHeld(self, &State::firmwareDownloadStatus, &State::downloadProgress, std::move(body));
+    co_await std::move(work);
+}
+
+QCoro::Task<> Bloc_::download(Self self, QString path)
+{
+    ProgressCallback onProgress = [self](qint64 received, qint64 total) {
+        // An unknown length shows no progress.
+        if (self && total > 0)
+            self->publishProgress(received, total, false);
+    };
+    QCoro::Task<> fetching = serviceLocator().get<FirmwareService>().download(std::move(path), std::move(onProgress));
+    co_await std::move(fetching);
+}
+
+// Upload
+
+QCoro::Task<> Bloc_::onUploadFirmware(QString path)
+{
+    Self self(this);
+    std::function<QCoro::Task<>()> body = [self, connection = state().connectionType, deviceId = state().deviceId, path,
+                                           timings = m_timings]() {
+        return upload(self, connection, deviceId, path, timings);
+    };
+    QCoro::Task<> work = runHeld(self, &State::firmwareUploadStatus, &State::uploadProgress, std::move(body));
+    co_await std::move(work);
+}
+
+QCoro::Task<> Bloc_::upload(Self self, ConnectionType connection, QString deviceId, QString path, Timings timings)
+{
+    // The whole file is read and checked before the board hears of it: a
+    // damaged image never replaces a working one.
+    QCoro::Task<QStringList> reading = serviceLocator().get<FirmwareCodec>().getFirmwareData(path);
+    const QStringList records = co_await std::move(reading);
+    FirmwareCodec::checkRecords(records);
+    QCoro::Task<> sending = connection == ConnectionType::bluetooth
+                                ? uploadOverBluetooth(self, std::move(deviceId), std::move(path), records, timings)
+                                : uploadOverRelay(self, std::move(deviceId), std::move(path), records);
+    co_await std::move(sending);
+}
+
+QCoro::Task<> Bloc_::uploadOverBluetooth(Self self, QString deviceId, QString path, QStringList records,
+                                         Timings timings)
+{
+    auto run = std::make_shared<RecordRun>();
+    run->records = std::move(records);
+    run->onAccepted = [self, total = static_cast<int>(run->records.size())](int accepted) {
+        if (self)
+            self->publishProgress(accepted, total, true);
+    };
+    QCoro::Task<BluetoothExchange> opening = serviceLocator().get<BluetoothService>().openExchange(deviceId);
+    BluetoothExchange exchange = co_await std::move(opening);
+    QCoro::Task<> work = writeImage(&exchange, std::move(path), run, timings.recordAckTimeout);
+    QCoro::Task<> closing = closeAfter(&exchange, std::move(work));
+    co_await std::move(closing);
+}
+
+QCoro::Task<> Bloc_::uploadOverRelay(Self self, QString deviceId, QString path, QStringList records)
+{
+    MqttService &relay = serviceLocator().get<MqttService>();
+    const QStringList items = FirmwareCodec::groupRecords(records, relayRecordsPerItem);
+    QCoro::Task<> clearing = relay.sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = QString()});
+    co_await std::move(clearing);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QCoro::Task<LoadFirmwareMqttResponse> loading =
+            relay.sendCommand(LoadFirmwareMqttRequest{.id = deviceId, .load = items.at(i)});
+        const LoadFirmwareMqttResponse reply = co_await std::move(loading);
+        if (!reply.success)
+            throw BluetoothOperationFailure(QStringLiteral("Invalid ACK"));
+        if (self)
+            self->publishProgress(static_cast<int>(i) + 1, static_cast<int>(items.size()), true);
+    }
+    QCoro::Task<> naming =
+        relay.sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = FirmwareCodec::firmwareName(path)});
+    co_await std::move(naming);
+}
+
+// Start
+
+QCoro::Task<> Bloc_::onUpdateFirmware()
+{
+    Self self(this);
+    std::function<QCoro::Task<>()> body = [connection = state().connectionType, deviceId = state().deviceId,
+                                           timings = m_timings]() { return start(connection, deviceId, timings); };
+    QCoro::Task<> work =
+        runHeld(self, &State::firmwareUpdateStatus, static_cast<int State::*>(nullptr), std::move(body));
+    co_await std::move(work);
+}
+
+QCoro::Task<> Bloc_::start(ConnectionType connection, QString deviceId, Timings timings)
+{
+    if (connection == ConnectionType::bluetooth) {
+        QCoro::Task<BluetoothExchange> opening = serviceLocator().get<BluetoothService>().openExchange(deviceId);
+        BluetoothExchange exchange = co_await std::move(opening);
+        QCoro::Task<> work = startImage(&exchange, timings.startAckTimeout);
+        QCoro::Task<> closing = closeAfter(&exchange, std::move(work));
+        co_await std::move(closing);
+        co_return;
+    }
+    QCoro::Task<StartFirmwareMqttResponse> starting =
+        serviceLocator().get<MqttService>().sendCommand(StartFirmwareMqttRequest(deviceId));
+    const StartFirmwareMqttResponse reply = co_await std::move(starting);
+    if (!reply.success)
+        throw BluetoothOperationFailure(QStringLiteral("Invalid ACK"));
+}
+
+} // namespace kelvora
