@@ -189,10 +189,11 @@ protected:
         }
         return nullptr;
     }
+    static void press(QAbstractButton *button)
     {
-        return router().currentScreen()->findChild<ActionListTile *>(name);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
     }
-    static void press(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     ConfirmDialog *dialog() const { return app->findChild<ConfirmDialog *>(); }
     // Answers the open confirmation.
@@ -400,7 +401,8 @@ TEST_F(SettingsScreensTest, LogoutNeedsNoConfirmationAndLeavesForTheWelcomeScree
     ASSERT_NO_FATAL_FAILURE(openScreen(SettingsRoute()));
     press(tile("settingsLogout"));
     EXPECT_FALSE(dialog());
-    ASSERT_TRUE(waitUntil([&] { return stackIs({WelcomeRoute::name}); }));
+    ASSERT_TRUE(waitUntil([&] { return stackIs({WelcomeRoute::name}); }))
+        << router().stackRouteNames().join(' ').toStdString() << " " << toastTexts().join(' ').toStdString();
     EXPECT_EQ(auth->status(), AuthenticationStatus::unauthenticated);
     EXPECT_EQ(stored("TOKEN"), std::nullopt);
     EXPECT_EQ(stored("CURRENT_USER"), std::nullopt);
@@ -489,8 +491,9 @@ TEST_F(SettingsScreensTest, TheStoredMapIsShownAsItIsAndAnUnreadableOneAsAnError
             shown.append({card->buttonNumber(), card->channelNumber()});
         EXPECT_EQ(shown, c.cards) << c.stored;
         EXPECT_EQ(remotes->errorLabel()->isVisible(), c.cards.isEmpty()) << c.stored;
-        if (c.cards.isEmpty())
+        if (c.cards.isEmpty()) {
             EXPECT_TRUE(remotes->errorLabel()->text().startsWith("Error: ")) << c.stored;
+        }
         app.reset();
     }
 }

@@ -124,7 +124,9 @@ void RemoteButtonAssociationScreen::render()
             return radio;
         };
         item.onTap = [this, channel] { choose(channel); };
-        m_rows->layout()->addWidget(new ActionList({item}, std::nullopt, false, m_rows));
+        auto *list = new ActionList({item}, std::nullopt, false, m_rows);
+        m_rows->layout()->addWidget(list);
+        list->show();
     }
 }
 

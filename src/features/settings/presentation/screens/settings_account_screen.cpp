@@ -136,6 +136,7 @@ void SettingsAccountScreen::showInformation(const User &user)
         m_card->deleteLater();
     }
     column->insertWidget(0, card);
+    card->show();
     m_card = card;
 }
 

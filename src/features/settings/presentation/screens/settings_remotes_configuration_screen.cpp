@@ -146,8 +146,10 @@ void SettingsRemotesConfigurationScreen::showConfiguration(const QMap<int, int> 
     for (auto it = configuration.cbegin(); it != configuration.cend(); ++it) {
         const int button = it.key();
         const int channel = it.value();
-        m_cards->layout()->addWidget(new RemoteButtonConfigurationCard(
-            button, channel, [this, button, channel] { runDetached(choose(this, button, channel)); }, m_cards));
+        auto *card = new RemoteButtonConfigurationCard(
+            button, channel, [this, button, channel] { runDetached(choose(this, button, channel)); }, m_cards);
+        m_cards->layout()->addWidget(card);
+        card->show();
     }
     m_spinner->hide();
     m_scroll->show();

@@ -166,6 +166,9 @@ void SettingsScreen::render()
     m_account->setObjectName(QStringLiteral("settingsAccountList"));
     m_lists->layout()->addWidget(m_menu);
     m_lists->layout()->addWidget(m_account);
+    // At once, not when the layout gets to it: no frame without rows.
+    m_menu->show();
+    m_account->show();
 
     setBusy(loading);
 }

@@ -18,11 +18,12 @@ QCoro::Task<> signOut(QPointer<QWidget> context, std::shared_ptr<AuthService> au
             showFailureToast(failure, true);
         });
     co_await std::move(call);
-    // Screens left open above the first route passed the guard while signed
-    // in; nothing would take them away.
+    // The open screens passed the guard while signed in and nothing would
+    // take them away: the stack starts again where the guard sends a user
+    // without a login and without a first-launch mark (both erased now).
     if (!failed && router) {
         router->dropHeldNavigation();
-        router->replaceAll({SyncRoute()});
+        router->replaceAll({WelcomeRoute()});
     }
 }
 

@@ -11,8 +11,8 @@ namespace kelvora {
 
 class AuthService;
 
-// Ends the login and leaves the signed-in screens: the stack starts again at
-// the first route, whose guard leads to the welcome screen. A failed logout
+// Ends the login and leaves the signed-in screens for the welcome screen,
+// where the guard leads a user whose secure store is empty. A failed logout
 // (the secure store could not be erased) shows its failure and leaves
 // everything as it was. `context` finds the router.
 QCoro::Task<> signOut(QPointer<QWidget> context, std::shared_ptr<AuthService> auth);
