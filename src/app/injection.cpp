@@ -7,6 +7,7 @@
 #include "core/notifications/notification_module.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
+#include "core/utils/error_utils.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "features/firmware/utils/firmware_codec.h"
 #include "features/memory_configuration/memory_configuration_utils.h"
@@ -54,6 +55,11 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<MemoryConfigurationUtils>([] { return std::make_shared<MemoryConfigurationUtils>(); });
 
     locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+    // Failure texts follow the settings' debug switch.
+    ErrorUtils::setDebugModeSource([] {
+        ServiceLocator &services = serviceLocator();
+        return services.isRegistered<AppService>() && services.get<AppService>().debugMode();
+    });
 
     std::shared_ptr<BluetoothService> bluetooth = co_await BluetoothService::initialize(variant);
     locator.registerLazySingleton<BluetoothService>([bluetooth] { return bluetooth; });

@@ -254,5 +254,19 @@ TEST_F(ErrorMessageTest, KeyWithoutTheDebugFlag)
     EXPECT_EQ(ErrorUtils::getErrorMessage(&failure), "failures.db_not_found");
 }
 
+TEST_F(ErrorMessageTest, CallersThatNameNoFlagFollowTheSource)
+{
+    bool debug = true;
+    ErrorUtils::setDebugModeSource([&debug] { return debug; });
+    const DbNotFoundFailure failure("Failed to retrieve updated remote.");
+    EXPECT_EQ(ErrorUtils::getErrorMessage(&failure), "DbNotFoundFailure(message: Failed to retrieve updated remote.)");
+    // A flag the caller names wins.
+    EXPECT_EQ(ErrorUtils::getErrorMessage(&failure, false), "failures.db_not_found");
+    debug = false;
+    EXPECT_EQ(ErrorUtils::getErrorMessage(&failure), "failures.db_not_found");
+    ErrorUtils::setDebugModeSource({});
+    EXPECT_EQ(ErrorUtils::getErrorMessage(&failure), "failures.db_not_found");
+}
+
 } // namespace
 } // namespace kelvora

@@ -2,6 +2,7 @@
 
 #include "core/di/service_locator.h"
 #include "core/presentation/screens/email_sent_screen.h"
+#include "core/presentation/screens/remote_button_association_screen.h"
 #include "features/auth/presentation/screens/email_confirmed_screen.h"
 #include "features/auth/presentation/screens/forgot_password_screen.h"
 #include "features/auth/presentation/screens/login_screen.h"
@@ -24,6 +25,9 @@
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_add_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
+#include "features/settings/presentation/screens/settings_account_screen.h"
+#include "features/settings/presentation/screens/settings_remotes_configuration_screen.h"
+#include "features/settings/presentation/screens/settings_screen.h"
 #include "features/sync/presentation/screens/sync_screen.h"
 #include "services/app_service.h"
 #include "services/auth_service.h"
@@ -31,6 +35,7 @@
 #include "services/sync_service.h"
 #include "services/locale_service.h"
 #include "services/memory_service.h"
+#include "services/settings_service.h"
 #include "services/user_service.h"
 
 namespace kelvora {
@@ -125,6 +130,22 @@ AppRouter::ScreenBindings boundScreens()
     screens.insert(FirmwareUpdateRoute::name, [](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<FirmwareUpdateRoute::Args>();
         return args && args->bloc ? new FirmwareUpdateScreen(args->bloc) : nullptr;
+    });
+
+    // Settings and account.
+    screens.insert(SettingsRoute::name, [auth](const PageRouteInfo &) {
+        return new SettingsScreen(auth(), serviceLocator().getShared<AppService>());
+    });
+    screens.insert(SettingsRemotesConfigurationRoute::name, [](const PageRouteInfo &) {
+        return new SettingsRemotesConfigurationScreen(serviceLocator().getShared<SettingsService>());
+    });
+    screens.insert(RemoteButtonAssociationRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<RemoteButtonAssociationRouteArgs>();
+        return args ? new RemoteButtonAssociationScreen(args->buttonNumber, args->channelNumber) : nullptr;
+    });
+    screens.insert(SettingsAccountRoute::name, [auth](const PageRouteInfo &) {
+        return new SettingsAccountScreen(serviceLocator().getShared<UserService>(), auth(),
+                                         serviceLocator().getShared<AppService>());
     });
     return screens;
 }

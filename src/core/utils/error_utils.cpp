@@ -48,12 +48,28 @@ void ErrorUtils::finish(std::exception_ptr error, const FailureHandler &onError,
         onFinally();
 }
 
-QString ErrorUtils::getErrorMessage(const CustomException *error, bool debugMode)
+namespace {
+
+std::function<bool()> &debugModeSource()
+{
+    static std::function<bool()> source;
+    return source;
+}
+
+} // namespace
+
+void ErrorUtils::setDebugModeSource(std::function<bool()> source)
+{
+    debugModeSource() = std::move(source);
+}
+
+QString ErrorUtils::getErrorMessage(const CustomException *error, std::optional<bool> debugMode)
 {
     const UnknownFailure unknown(QStringLiteral("Unknown error"));
     if (!error)
         error = &unknown;
-    return debugMode ? error->toDebugString() : error->toString();
+    const bool debug = debugMode.value_or(debugModeSource() && debugModeSource()());
+    return debug ? error->toDebugString() : error->toString();
 }
 
 } // namespace kelvora

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -53,13 +54,19 @@ public:
     }
 
     // The text to translate and show: the failure's translation key, or its
-    // debug form while the caller's debug flag (AppService's) is on. No failure
-    // counts as an UnknownFailure with the message "Unknown error".
-    static QString getErrorMessage(const CustomException *error = nullptr, bool debugMode = false);
-    static QString getErrorMessage(const FailurePtr &error, bool debugMode = false)
+    // debug form while the debug flag (AppService's) is on. A caller that
+    // names no flag gets the one of setDebugModeSource. No failure counts as
+    // an UnknownFailure with the message "Unknown error".
+    static QString getErrorMessage(const CustomException *error = nullptr,
+                                   std::optional<bool> debugMode = std::nullopt);
+    static QString getErrorMessage(const FailurePtr &error, std::optional<bool> debugMode = std::nullopt)
     {
         return getErrorMessage(error.get(), debugMode);
     }
+
+    // Where the debug flag is read when a caller names none; the application
+    // points it at AppService when it registers its services. Unset: off.
+    static void setDebugModeSource(std::function<bool()> source);
 
 private:
     static void finish(std::exception_ptr error, const FailureHandler &onError, const FinallyHandler &onFinally);
