@@ -8,6 +8,8 @@
 #include "features/auth/presentation/screens/register_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_diagnostics_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
@@ -52,6 +54,17 @@ AppRouter::ScreenBindings boundScreens()
             return serviceLocator().isRegistered<BluetoothService>() &&
                    serviceLocator().get<BluetoothService>().isBluetoothAvailable();
         });
+    });
+
+    // Board configuration: the summary owns the orchestrator; the screens
+    // above it get it from their route and open nothing once it is gone.
+    screens.insert(ControlBoardsConfigurationSummaryRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationSummaryRouteArgs>();
+        return args ? new ControlBoardsConfigurationSummaryScreen(*args) : nullptr;
+    });
+    screens.insert(ControlBoardsConfigurationDiagnosticsRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationDiagnosticsRoute::Args>();
+        return args && args->bloc ? new ControlBoardsConfigurationDiagnosticsScreen(args->bloc) : nullptr;
     });
     return screens;
 }

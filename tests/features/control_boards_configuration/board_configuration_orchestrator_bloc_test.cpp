@@ -26,6 +26,7 @@
 #include "support/database_support.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
@@ -380,11 +381,17 @@ TEST_P(BoardConfigurationOrchestratorTest, DiagnosticsReplaceTheBoardInformation
 TEST_P(BoardConfigurationOrchestratorTest, ThePasswordReachesTheBoardAsOneBytePerCharacter)
 {
     make();
+    // Every log of the way there, fully on: none of them names the password.
+    const test::LogCapture logs(
+        QStringList{"kelvora.board_configuration", "kelvora.bluetooth", "kelvora.mqtt", "kelvora.network"});
     bloc->add(SavePasswordRequested{QStringLiteral("Zx9Q01")});
     waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
     EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
     EXPECT_EQ(board().value(Type::cbPassword), QByteArray("Zx9Q01"));
     EXPECT_TRUE(wakeLock->calls.isEmpty());
+    EXPECT_FALSE(logs.messages().isEmpty());
+    for (const QString &line : logs.messages())
+        EXPECT_FALSE(line.contains(QStringLiteral("Zx9Q01"))) << line.toStdString();
 
     // A character the board cannot take is refused, never sent mangled.
     board().clearJournal();
