@@ -26,6 +26,7 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/router_view.h"
 #include "core/storage/secure_storage_service.h"
+#include "features/control_boards_configuration/board_configuration_support.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_diagnostics_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 #include "features/control_boards_configuration/presentation/widgets/diagnostics_dip_switches.h"
@@ -50,6 +51,7 @@
 namespace kelvora {
 namespace {
 
+using test::hexOf;
 using test::runTask;
 using test::SimFault;
 using test::SimOp;
@@ -79,14 +81,6 @@ QByteArray diagnosticsBlock(int counter = 42)
     return block;
 }
 
-QStringList hexOf(const QByteArray &bytes)
-{
-    QStringList hex;
-    for (const char b : bytes)
-        hex.append(QString::fromLatin1(QByteArray(1, b).toHex()));
-    return hex;
-}
-
 QString en(const QString &key)
 {
     return Translations::instance().translate(key);
@@ -108,18 +102,7 @@ protected:
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
-        ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("boards.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<ControlBoardModelService>(
-            [] { return std::make_shared<ControlBoardModelService>(); });
-        locator.registerLazySingleton<ControlBoardEntryService>(
-            [] { return std::make_shared<ControlBoardEntryService>(); });
-        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-        locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+        test::registerBoardConfigurationServices(tempPath(QStringLiteral("boards.sqlite")));
         ble = std::make_unique<test::SimulatedBluetooth>();
         ble->board->setValue(Type::cbParameters, QByteArray::fromHex("0a0b0cff"));
         ble->board->setValue(Type::cbParametersM2, QByteArray::fromHex("a1b2"));
@@ -139,12 +122,7 @@ protected:
         KelvoraTest::TearDown();
     }
 
-    static void storeModel(const QJsonObject &settingsChanges = {})
-    {
-        QJsonObject model = test::jsonObject(test::modelJson());
-        model.insert("settings", test::changed(model.value("settings").toObject(), settingsChanges));
-        runTask(serviceLocator().get<ControlBoardModelService>().pullOne(ControlBoardModelApiDTO::fromJson(model)));
-    }
+    static void storeModel(const QJsonObject &settingsChanges = {}) { test::storeBoardModel(settingsChanges); }
 
     static ControlBoardInfo boardInfo()
     {
