@@ -9,6 +9,8 @@
 #include "features/auth/presentation/screens/register_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_diagnostics_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/firmware/presentation/screens/firmware_detail_screen.h"
 #include "features/firmware/presentation/screens/firmware_download_screen.h"
@@ -146,6 +148,17 @@ AppRouter::ScreenBindings boundScreens()
     screens.insert(SettingsAccountRoute::name, [auth](const PageRouteInfo &) {
         return new SettingsAccountScreen(serviceLocator().getShared<UserService>(), auth(),
                                          serviceLocator().getShared<AppService>());
+    });
+
+    // Board configuration: the summary owns the orchestrator; the screens
+    // above it get it from their route and open nothing once it is gone.
+    screens.insert(ControlBoardsConfigurationSummaryRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationSummaryRouteArgs>();
+        return args ? new ControlBoardsConfigurationSummaryScreen(*args) : nullptr;
+    });
+    screens.insert(ControlBoardsConfigurationDiagnosticsRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationDiagnosticsRoute::Args>();
+        return args && args->bloc ? new ControlBoardsConfigurationDiagnosticsScreen(args->bloc) : nullptr;
     });
     return screens;
 }
