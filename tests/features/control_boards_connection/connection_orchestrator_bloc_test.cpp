@@ -179,10 +179,8 @@ TEST_F(ConnectionOrchestratorTest, LetsInOrAsksForThePinByBoardRoleAndPassword)
         EXPECT_EQ(bloc->state().status, c.status);
         EXPECT_EQ(history.first(), Status::connecting);
         EXPECT_EQ(passwordReads(), c.reads);
-        if (c.status == Status::passwordRequested)
-            EXPECT_EQ(bloc->state().password, QString::fromLatin1(c.password)) << "six bytes as character codes";
-        else
-            EXPECT_FALSE(bloc->state().password);
+        const QString expected = c.status == Status::passwordRequested ? QString::fromLatin1(c.password) : QString();
+        EXPECT_EQ(bloc->state().password, expected) << "six bytes as character codes, only while asked for";
     }
 }
 
@@ -200,7 +198,7 @@ TEST_F(ConnectionOrchestratorTest, ThePinSheetsOutcomeLetsInOrFailsAndThePasswor
     EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.password_verification"));
     EXPECT_EQ(bloc->state().error->toDebugString(),
               QStringLiteral("PasswordVerificationFailure(message: Wrong password inserted)"));
-    EXPECT_FALSE(bloc->state().password) << "dropped once the sheet closed";
+    EXPECT_TRUE(bloc->state().password.isEmpty()) << "dropped once the sheet closed";
 
     // A retry reads the password again and asks again.
     bloc->add(Event::ConnectionRequested);
@@ -208,7 +206,7 @@ TEST_F(ConnectionOrchestratorTest, ThePinSheetsOutcomeLetsInOrFailsAndThePasswor
     EXPECT_EQ(ble->board->journalText().count(QStringLiteral("read cbPassword")), 2);
     bloc->add(Event::PasswordVerificationSucceeded);
     EXPECT_EQ(bloc->state().status, Status::connected);
-    EXPECT_FALSE(bloc->state().password);
+    EXPECT_TRUE(bloc->state().password.isEmpty());
     EXPECT_FALSE(log.messages().join(u'\n').contains(QStringLiteral("246810"))) << "never logged";
 }
 

@@ -125,8 +125,9 @@ TEST_F(InternetDiscoveryUtilsTest, WhatCannotBeProbedGivesOnlyWhatTheModuleSaidO
         board->setValue(Type::cbDiagnostics, test::boardInfoBlock());
         const GatewayProbe found = probe(gateway(c.gatewayId, c.modelCode));
         EXPECT_EQ(found.eeprom.has_value(), c.withStatus);
-        if (c.withStatus)
+        if (c.withStatus) {
             EXPECT_EQ(*found.eeprom, Eeprom(c.status));
+        }
         EXPECT_FALSE(found.boardInfo);
         EXPECT_FALSE(found.boardModel);
         EXPECT_EQ(commands(), c.commands);

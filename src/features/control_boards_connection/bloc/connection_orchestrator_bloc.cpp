@@ -25,7 +25,7 @@ ConnectionOrchestratorBloc::ConnectionOrchestratorBloc(ConnectionType connection
                                                        bool isBoardConnected, Services services, QObject *parent)
     : Bloc<ConnectionOrchestratorState>(ConnectionOrchestratorState{connectionType, std::move(deviceId),
                                                                     ConnectionStatus::initial, isBoardConnected,
-                                                                    nullptr, std::nullopt},
+                                                                    nullptr, QString()},
                                         parent),
       m_services(std::move(services))
 {
@@ -42,14 +42,14 @@ void ConnectionOrchestratorBloc::add(ConnectionOrchestratorEvent event)
     case ConnectionOrchestratorEvent::PasswordVerificationSucceeded:
         update([](State &s) {
             s.status = ConnectionStatus::connected;
-            s.password.reset();
+            s.password.clear();
         });
         break;
     case ConnectionOrchestratorEvent::PasswordVerificationFailed:
         update([](State &s) {
             s.status = ConnectionStatus::failure;
             s.error = std::make_shared<PasswordVerificationFailure>(QStringLiteral("Wrong password inserted"));
-            s.password.reset();
+            s.password.clear();
         });
         break;
     }
@@ -85,7 +85,7 @@ QCoro::Task<> ConnectionOrchestratorBloc::onConnectionRequested(Self self, quint
     if (password) {
         self->update([&password](State &s) {
             s.status = ConnectionStatus::passwordRequested;
-            s.password = std::move(password);
+            s.password = *password;
         });
     } else {
         self->update([](State &s) { s.status = ConnectionStatus::connected; });

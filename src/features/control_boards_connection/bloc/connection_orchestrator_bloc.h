@@ -25,8 +25,9 @@ struct ConnectionOrchestratorState {
     ConnectionStatus status = ConnectionStatus::initial;
     bool isBoardConnected = false;
     FailurePtr error;
-    // The board's password, only while the PIN sheet asks for it.
-    std::optional<QString> password;
+    // The board's password, only while the PIN sheet asks for it; empty
+    // otherwise (a password the user must type has six characters).
+    QString password;
 
     bool operator==(const ConnectionOrchestratorState &) const = default;
 };

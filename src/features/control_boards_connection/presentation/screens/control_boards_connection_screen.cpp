@@ -69,8 +69,8 @@ void ControlBoardsConnectionScreen::render()
     } else {
         m_pages->setCurrentWidget(m_body);
     }
-    if (state.status == ConnectionStatus::passwordRequested && state.password && !m_pinShown)
-        askForPin(state.password->left(ConnectionOrchestratorBloc::passwordLength));
+    if (state.status == ConnectionStatus::passwordRequested && !state.password.isEmpty() && !m_pinShown)
+        askForPin(state.password.left(ConnectionOrchestratorBloc::passwordLength));
     if (state.status == ConnectionStatus::connected && !m_handedOver) {
         m_handedOver = true;
         if (m_onConnected)

@@ -58,8 +58,9 @@ ControlBoardsDiscoveryBluetoothCompletedScreen::ControlBoardsDiscoveryBluetoothC
     m_scanAgain->setFlat(true);
     m_scanAgain->setCursor(Qt::PointingHandCursor);
     m_scanAgain->setFont(TextStyles::bodyHeavy.font());
-    m_scanAgain->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 12px 8px; }")
-                                   .arg(AppTheme::light().primary.name()));
+    m_scanAgain->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 12px 8px; }")
+            .arg(AppTheme::light().primary.name()));
     connect(m_scanAgain, &QPushButton::clicked, this, &ControlBoardsDiscoveryBluetoothCompletedScreen::scanAgain);
     column->addWidget(m_scanAgain, 0, Qt::AlignHCenter);
     retranslate();
