@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 
+#include "core/di/service_locator.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/platform/ble_client.h"
 #include "core/utils/async.h"
@@ -9,6 +10,7 @@
 #include "core/utils/crashlytics.h"
 #include "repositories/bluetooth_repository/bluetooth_strategy.h"
 #include "repositories/bluetooth_repository/strategies/platform_bluetooth_strategy.h"
+#include "services/control_board_model_service.h"
 
 namespace kelvora {
 
@@ -29,6 +31,12 @@ QString serviceUuidOf(BluetoothCharacteristicType type)
 QString uuidOf(BluetoothCharacteristicType type)
 {
     return bluetoothCharacteristic(type).uuid;
+}
+
+// The scan's probe finds a board's model in the local database.
+QCoro::Task<ControlBoardModel> findModelByBoardId(QString boardId)
+{
+    co_return co_await serviceLocator().get<ControlBoardModelService>().findOneByBoardId(std::move(boardId));
 }
 } // namespace
 
@@ -52,7 +60,7 @@ QCoro::Task<std::shared_ptr<BluetoothService>> BluetoothService::initialize(Buil
     switch (variant) {
     case BuildVariant::current:
     case BuildVariant::previous: // until the earlier build has its own strategy
-        strategy = std::make_shared<PlatformBluetoothStrategy>(platformBleClient());
+        strategy = std::make_shared<PlatformBluetoothStrategy>(platformBleClient(), &findModelByBoardId);
         break;
     }
     co_await strategy->initialize();

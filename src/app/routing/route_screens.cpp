@@ -11,6 +11,12 @@
 #include "features/auth/presentation/screens/welcome_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_diagnostics_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
+#include "features/control_boards_connection/presentation/screens/control_boards_connection_screen.h"
+#include "features/control_boards_discovery/internet_discovery_utils.h"
+#include "features/control_boards_discovery/presentation/control_boards_discovery_routes.h"
+#include "features/control_boards_discovery/presentation/screens/control_boards_discovery_bluetooth_completed_screen.h"
+#include "features/control_boards_discovery/presentation/screens/control_boards_discovery_bluetooth_screen.h"
+#include "features/control_boards_discovery/presentation/screens/control_boards_discovery_internet_screen.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/firmware/presentation/screens/firmware_detail_screen.h"
 #include "features/firmware/presentation/screens/firmware_download_screen.h"
@@ -34,6 +40,10 @@
 #include "services/app_service.h"
 #include "services/auth_service.h"
 #include "services/bluetooth_service.h"
+#include "services/control_board_model_service.h"
+#include "services/gateway_service.h"
+#include "services/mqtt_service.h"
+#include "services/user_service.h"
 #include "services/sync_service.h"
 #include "services/locale_service.h"
 #include "services/memory_service.h"
@@ -159,6 +169,33 @@ AppRouter::ScreenBindings boundScreens()
     screens.insert(ControlBoardsConfigurationDiagnosticsRoute::name, [](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<ControlBoardsConfigurationDiagnosticsRoute::Args>();
         return args && args->bloc ? new ControlBoardsConfigurationDiagnosticsScreen(args->bloc) : nullptr;
+    });
+
+    // Finding and connecting to a board.
+    screens.insert(ControlBoardsDiscoveryBluetoothRoute::name, [](const PageRouteInfo &) {
+        return new ControlBoardsDiscoveryBluetoothScreen(serviceLocator().getShared<BluetoothService>());
+    });
+    screens.insert(ControlBoardsDiscoveryBluetoothCompletedRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsDiscoveryBluetoothCompletedRouteArgs>();
+        return args ? new ControlBoardsDiscoveryBluetoothCompletedScreen(args->devices) : nullptr;
+    });
+    screens.insert(ControlBoardsDiscoveryInternetRoute::name, [](const PageRouteInfo &) {
+        ServiceLocator &locator = serviceLocator();
+        return new ControlBoardsDiscoveryInternetScreen(
+            [gateways = locator.getShared<GatewayService>()](FindAllRequest request) {
+                return gateways->findAll(std::move(request));
+            },
+            std::make_shared<InternetDiscoveryUtils>(locator.getShared<MqttService>(),
+                                                     locator.getShared<ControlBoardModelService>()));
+    });
+    screens.insert(ControlBoardsConnectionRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConnectionRouteArgs>();
+        if (!args)
+            return nullptr;
+        ServiceLocator &locator = serviceLocator();
+        return new ControlBoardsConnectionScreen(*args, {locator.getShared<UserService>(),
+                                                         locator.getShared<BluetoothService>(),
+                                                         locator.getShared<MqttService>()});
     });
     return screens;
 }

@@ -52,6 +52,14 @@ bool BaseSecondaryAppBar::isBackShown() const
     return m_showBack && canGoBack();
 }
 
+void BaseSecondaryAppBar::setShowBack(bool showBack)
+{
+    if (showBack == m_showBack)
+        return;
+    m_showBack = showBack;
+    refresh();
+}
+
 void BaseSecondaryAppBar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -17,9 +17,8 @@ class BaseSecondaryAppBar final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BaseSecondaryAppBar)
 public:
-    explicit BaseSecondaryAppBar(bool showBack = true, QWidget *trailing = nullptr,
-                                 std::function<void()> onBack = {}, std::optional<QString> backLabel = std::nullopt,
-                                 QWidget *parent = nullptr);
+    explicit BaseSecondaryAppBar(bool showBack = true, QWidget *trailing = nullptr, std::function<void()> onBack = {},
+                                 std::optional<QString> backLabel = std::nullopt, QWidget *parent = nullptr);
 
     CustomBackButton *backButton() const { return m_back; }
     QWidget *trailing() const { return m_trailing; }
@@ -27,6 +26,8 @@ public:
     void goBack();
     // Whether the back button shows now.
     bool isBackShown() const;
+    // A screen hides the button while it must not be left.
+    void setShowBack(bool showBack);
     QSize sizeHint() const override { return {390, preferredHeight}; }
 
     static constexpr int preferredHeight = 56;

@@ -27,6 +27,8 @@ public:
     QWidget *noMoreItems(QWidget *) const { return nullptr; }
 
     QString noItemsFoundText() const { return m_noItemsFoundText; }
+    // For a list whose empty text depends on its filter; shown from the next load.
+    void setNoItemsFoundText(QString text) { m_noItemsFoundText = std::move(text); }
 
 private:
     ErasedItemBuilder m_itemBuilder;
@@ -39,8 +41,7 @@ template <class T> class StandardPagedChildBuilderDelegate final : public PagedC
 public:
     using ItemBuilder = std::function<QWidget *(QWidget *parent, const T &item, int index)>;
 
-    StandardPagedChildBuilderDelegate(ItemBuilder itemBuilder, QString noItemsFoundText,
-                                      std::function<void()> onRetry)
+    StandardPagedChildBuilderDelegate(ItemBuilder itemBuilder, QString noItemsFoundText, std::function<void()> onRetry)
         : PagedChildBuilderDelegate(
               [builder = std::move(itemBuilder)](QWidget *parent, const std::any &item, int index) {
                   return builder(parent, std::any_cast<const T &>(item), index);

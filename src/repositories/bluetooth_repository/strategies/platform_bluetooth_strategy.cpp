@@ -2,17 +2,33 @@
 
 #include <algorithm>
 
+#include "core/enums/bluetooth_characteristic_type.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
-#include "core/platform/ble_client.h"
 #include "core/utils/async.h"
 #include "core/utils/bluetooth/ble_timing.h"
 #include "core/utils/bluetooth/data_chunking.h"
+#include "core/utils/hex_utils.h"
 #include "repositories/bluetooth_repository/scan_result_stream.h"
 
 namespace kelvora {
 
-PlatformBluetoothStrategy::PlatformBluetoothStrategy(std::shared_ptr<BleClient> client, QObject *parent)
-    : BluetoothStrategy(parent), m_client(std::move(client)), m_scanResults(new ScanResultStream(this))
+namespace {
+// The probe reads the status bytes and the board-information block by the
+// UUIDs of these two.
+std::pair<QBluetoothUuid, QBluetoothUuid> probeTarget(BluetoothCharacteristicType type)
+{
+    const BluetoothCharacteristic &characteristic = bluetoothCharacteristic(type);
+    return {QBluetoothUuid(bluetoothServiceUuid(characteristic.service)), QBluetoothUuid(characteristic.uuid)};
+}
+
+// A probe whose scan was stopped: it gives the device back and reports nothing.
+class ProbeAbandoned : public std::exception {};
+} // namespace
+
+PlatformBluetoothStrategy::PlatformBluetoothStrategy(std::shared_ptr<BleClient> client, ModelLookup findModel,
+                                                     QObject *parent)
+    : BluetoothStrategy(parent), m_client(std::move(client)), m_findModel(std::move(findModel)),
+      m_scanResults(new ScanResultStream(this))
 {
     QObject::connect(m_client.get(), &BleClient::valueReceived, this, &PlatformBluetoothStrategy::onValue);
     QObject::connect(m_client.get(), &BleClient::deviceDisconnected, this, &PlatformBluetoothStrategy::onDisconnected);
@@ -26,7 +42,7 @@ PlatformBluetoothStrategy::~PlatformBluetoothStrategy()
 QCoro::Task<> PlatformBluetoothStrategy::initialize()
 {
     QObject::connect(m_client.get(), &BleClient::adapterStateChanged, this, [this](bool on) { m_adapterOn = on; });
-    QObject::connect(m_client.get(), &BleClient::scanningChanged, this, [this](bool scanning) { m_scanning = scanning; });
+    QObject::connect(m_client.get(), &BleClient::scanningChanged, this, &PlatformBluetoothStrategy::onScanningChanged);
     QObject::connect(m_client.get(), &BleClient::scanFailed, m_scanResults, &ScanResultStream::addError);
     co_await m_client->initialize();
 }
@@ -40,13 +56,116 @@ void PlatformBluetoothStrategy::requireAdapter() const
 QCoro::Task<> PlatformBluetoothStrategy::startScan(std::chrono::milliseconds duration)
 {
     requireAdapter();
-    co_await m_client->startScan(duration);
+    endScanSubscription(true);
+    m_probed.clear();
+    m_scanSubscription = QObject::connect(m_client.get(), &BleClient::scanResultsChanged, this,
+                                          &PlatformBluetoothStrategy::onScanResults);
+    try {
+        co_await m_client->startScan(duration);
+    } catch (...) {
+        endScanSubscription(true);
+        throw;
+    }
 }
 
 QCoro::Task<> PlatformBluetoothStrategy::stopScan()
 {
-    if (m_scanning)
+    // The platform may scan before its first scanning report comes.
+    const bool scanning = m_scanning || m_client->isScanning() || bool(m_scanSubscription);
+    endScanSubscription(true);
+    if (scanning)
         co_await m_client->stopScan();
+}
+
+void PlatformBluetoothStrategy::onScanningChanged(bool scanning)
+{
+    m_scanning = scanning;
+    // The subscription ends with the scan; probes under way finish.
+    if (!scanning && !m_client->isScanning())
+        endScanSubscription(false);
+}
+
+void PlatformBluetoothStrategy::endScanSubscription(bool abandonProbes)
+{
+    if (m_scanSubscription)
+        QObject::disconnect(m_scanSubscription);
+    m_scanSubscription = {};
+    if (abandonProbes)
+        ++m_scanGeneration;
+}
+
+void PlatformBluetoothStrategy::onScanResults(const QList<BleScanResult> &results)
+{
+    for (const BleScanResult &result : results) {
+        if (result.advertisedName != moduleName || m_probed.contains(result.remoteId))
+            continue;
+        // Marked before any wait, so a later report of the same device
+        // arriving while this probe runs skips it.
+        m_probed.insert(result.remoteId);
+        runDetached(probe(this, m_client, m_findModel, result, m_scanGeneration));
+    }
+}
+
+QCoro::Task<> PlatformBluetoothStrategy::probe(QPointer<PlatformBluetoothStrategy> self,
+                                               std::shared_ptr<BleClient> client, ModelLookup findModel,
+                                               BleScanResult result, quint64 generation)
+{
+    std::optional<CustomBluetoothDevice> device;
+    QCoro::Task<CustomBluetoothDevice> reading = readBoard(self, client, findModel, result, generation);
+    try {
+        device = co_await std::move(reading);
+    } catch (...) {
+        // A board that cannot be probed is not listed.
+    }
+    // After any connect attempt, also a failed one: a probe never leaves the
+    // board held.
+    QCoro::Task<> disconnecting = client->disconnectDevice(result.remoteId);
+    try {
+        co_await std::move(disconnecting);
+    } catch (...) {
+    }
+    if (device && self && self->isProbeCurrent(generation))
+        self->m_scanResults->add(*device);
+}
+
+QCoro::Task<CustomBluetoothDevice> PlatformBluetoothStrategy::readBoard(QPointer<PlatformBluetoothStrategy> self,
+                                                                        std::shared_ptr<BleClient> client,
+                                                                        ModelLookup findModel, BleScanResult result,
+                                                                        quint64 generation)
+{
+    const QString id = result.remoteId;
+    const auto checkCurrent = [&self, generation] {
+        if (!self || !self->isProbeCurrent(generation))
+            throw ProbeAbandoned();
+    };
+    co_await client->connectDevice(id, connectTimeout);
+    checkCurrent();
+    co_await client->discoverServices(id);
+    checkCurrent();
+
+    CustomBluetoothDevice device;
+    device.id = id;
+    device.name = result.platformName.isEmpty() ? unknownDeviceName : result.platformName;
+    const auto status = probeTarget(BluetoothCharacteristicType::eeType);
+    device.eeprom = Eeprom(co_await client->read(id, status.first, status.second));
+    checkCurrent();
+    if (device.eeprom.isBoardConnected()) {
+        const auto info = probeTarget(BluetoothCharacteristicType::cbDiagnostics);
+        const QByteArray block = co_await client->read(id, info.first, info.second);
+        checkCurrent();
+        QStringList hex;
+        hex.reserve(block.size());
+        for (const char byte : block)
+            hex.append(HexUtils::formatByte(static_cast<quint8>(byte)));
+        const ControlBoardInfo plain = ControlBoardInfo::fromHex(hex);
+        if (!findModel)
+            throw BluetoothOperationFailure(QStringLiteral("No board model look-up"));
+        ControlBoardModel model = co_await findModel(plain.boardId);
+        checkCurrent();
+        device.boardInfo = ControlBoardInfo::fromHex(hex, model.settings.diagnostics);
+        device.boardModel = std::move(model);
+    }
+    co_return device;
 }
 
 QCoro::Task<> PlatformBluetoothStrategy::connect(QString deviceId)

@@ -1,0 +1,66 @@
+#include "features/control_boards_discovery/internet_discovery_utils.h"
+
+#include "models/mqtt/requests/get_diagnostics_mqtt_request.h"
+#include "models/mqtt/requests/get_eeprom_rc_mqtt_request.h"
+#include "services/control_board_model_service.h"
+#include "services/mqtt_service.h"
+
+namespace kelvora {
+
+namespace {
+QByteArray toBytes(const QList<int> &values)
+{
+    QByteArray bytes;
+    bytes.reserve(values.size());
+    for (const int value : values)
+        bytes.append(char(value));
+    return bytes;
+}
+
+QString upperHexByte(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+} // namespace
+
+InternetDiscoveryUtils::InternetDiscoveryUtils(std::shared_ptr<MqttService> mqtt,
+                                               std::shared_ptr<ControlBoardModelService> models)
+    : m_mqtt(std::move(mqtt)), m_models(std::move(models))
+{
+}
+
+QCoro::Task<GatewayProbe> InternetDiscoveryUtils::handleGatewaySelection(GatewaySimple gateway) const
+{
+    QCoro::Task<GatewayProbe> probing = probe(m_mqtt, m_models, std::move(gateway));
+    try {
+        co_return co_await std::move(probing);
+    } catch (...) {
+        // A gateway that cannot be probed opens nothing.
+        co_return GatewayProbe{};
+    }
+}
+
+QCoro::Task<GatewayProbe> InternetDiscoveryUtils::probe(std::shared_ptr<MqttService> mqtt,
+                                                        std::shared_ptr<ControlBoardModelService> models,
+                                                        GatewaySimple gateway)
+{
+    // The relay request refuses an id that is not a single topic level.
+    const GetEepromRcMqttResponse status = co_await mqtt->sendCommand(GetEepromRcMqttRequest(gateway.id));
+    GatewayProbe found;
+    const Eeprom eeprom(toBytes(status.data));
+    if (eeprom.isBoardConnected()) {
+        const GetDiagnosticsMqttResponse diagnostics =
+            co_await mqtt->sendCommand(GetDiagnosticsMqttRequest(gateway.id));
+        QStringList hex;
+        hex.reserve(diagnostics.data.size());
+        for (const int value : diagnostics.data)
+            hex.append(upperHexByte(value));
+        ControlBoardModel model = co_await models->findOneByBoardId(gateway.controlBoardModel.externalCode);
+        found.boardInfo = ControlBoardInfo::fromHex(hex, model.settings.diagnostics);
+        found.boardModel = std::move(model);
+    }
+    found.eeprom = eeprom;
+    co_return found;
+}
+
+} // namespace kelvora
