@@ -8,6 +8,9 @@
 #include "features/auth/presentation/screens/register_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
+#include "features/control_boards_entries/presentation/screens/control_boards_entries_detail_screen.h"
+#include "features/control_boards_entries/presentation/screens/control_boards_entries_edit_screen.h"
+#include "features/control_boards_entries/presentation/screens/control_boards_entries_list_screen.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
@@ -15,8 +18,10 @@
 #include "services/app_service.h"
 #include "services/auth_service.h"
 #include "services/bluetooth_service.h"
-#include "services/sync_service.h"
+#include "services/control_board_entry_service.h"
 #include "services/locale_service.h"
+#include "services/sync_service.h"
+#include "services/user_service.h"
 
 namespace kelvora {
 
@@ -52,6 +57,21 @@ AppRouter::ScreenBindings boundScreens()
             return serviceLocator().isRegistered<BluetoothService>() &&
                    serviceLocator().get<BluetoothService>().isBluetoothAvailable();
         });
+    });
+
+    // Saved board entries.
+    const auto entries = [] { return serviceLocator().getShared<ControlBoardEntryService>(); };
+    screens.insert(ControlBoardsEntriesListRoute::name, [entries](const PageRouteInfo &) {
+        return new ControlBoardsEntriesListScreen(
+            ControlBoardEntryPages(entries(), serviceLocator().getShared<UserService>()));
+    });
+    screens.insert(ControlBoardsEntriesDetailRoute::name, [entries](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsEntriesDetailRouteArgs>();
+        return args ? new ControlBoardsEntriesDetailScreen(args->id, entries()) : nullptr;
+    });
+    screens.insert(ControlBoardsEntriesEditRoute::name, [entries](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsEntriesEditRouteArgs>();
+        return args ? new ControlBoardsEntriesEditScreen(args->id, entries()) : nullptr;
     });
     return screens;
 }

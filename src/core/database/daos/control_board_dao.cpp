@@ -44,10 +44,15 @@ QList<ControlBoardEntryJoined> ControlBoardDao::select(const QString &where, con
 }
 
 QList<ControlBoardEntryJoined> ControlBoardDao::findAll(int page, const std::optional<QString> &search,
-                                                        const std::optional<QString> &boardId) const
+                                                        const std::optional<QString> &boardId,
+                                                        const std::optional<qint64> &userId) const
 {
     QString where = QStringLiteral("e.\"is_deleted\" = 0");
     std::vector<SqlValue> args;
+    if (userId) {
+        where += QStringLiteral(" AND ur.\"user\" = ?");
+        args.emplace_back(*userId);
+    }
     if (boardId) {
         where += QStringLiteral(" AND m.\"external_code\" = ?");
         args.emplace_back(*boardId);
@@ -59,8 +64,9 @@ QList<ControlBoardEntryJoined> ControlBoardDao::findAll(int page, const std::opt
     const auto [limit, offset] = pageBounds(page);
     args.emplace_back(limit);
     args.emplace_back(offset);
-    return select(where, args, QStringLiteral(" ORDER BY ") + serverOrder(QStringLiteral("e")) +
-                                   QStringLiteral(" LIMIT ? OFFSET ?"));
+    return select(where, args,
+                  QStringLiteral(" ORDER BY ") + serverOrder(QStringLiteral("e")) +
+                      QStringLiteral(" LIMIT ? OFFSET ?"));
 }
 
 std::optional<ControlBoardEntryJoined> ControlBoardDao::findOne(qint64 id) const
