@@ -18,6 +18,8 @@ struct ControlBoardModel {
 
     static ControlBoardModel fromDTO(const ControlBoardModelDTO &dto);
     ControlBoardModelRelation toRelation() const { return {externalCode, name}; }
+
+    bool operator==(const ControlBoardModel &) const = default;
 };
 
 } // namespace kelvora

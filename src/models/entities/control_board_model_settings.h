@@ -33,6 +33,8 @@ struct ParamsText {
     QString short_;
 
     static ParamsText fromDTO(const ParamsTextDTO &dto);
+
+    bool operator==(const ParamsText &) const = default;
 };
 
 struct ControlBoardParameterData {
@@ -42,6 +44,8 @@ struct ControlBoardParameterData {
     int max = 0;
 
     static ControlBoardParameterData fromDTO(const ControlBoardParameterDataDTO &dto);
+
+    bool operator==(const ControlBoardParameterData &) const = default;
 };
 
 struct ControlBoardParameter {
@@ -50,6 +54,8 @@ struct ControlBoardParameter {
     int accessIndex = 0;
 
     static ControlBoardParameter fromDTO(const ControlBoardParameterDTO &dto);
+
+    bool operator==(const ControlBoardParameter &) const = default;
 };
 
 struct ControlBoardDipSwitchBit {
@@ -57,6 +63,8 @@ struct ControlBoardDipSwitchBit {
     bool visible = false;
 
     static ControlBoardDipSwitchBit fromDTO(const ControlBoardDipSwitchBitDTO &dto);
+
+    bool operator==(const ControlBoardDipSwitchBit &) const = default;
 };
 
 struct ControlBoardDipSwitch {
@@ -65,6 +73,8 @@ struct ControlBoardDipSwitch {
     QList<ControlBoardDipSwitchBit> bits;
 
     static ControlBoardDipSwitch fromDTO(const ControlBoardDipSwitchDTO &dto);
+
+    bool operator==(const ControlBoardDipSwitch &) const = default;
 };
 
 struct ControlBoardOutputFunctionValue {
@@ -72,6 +82,8 @@ struct ControlBoardOutputFunctionValue {
     int value = 0;
 
     static ControlBoardOutputFunctionValue fromDTO(const ControlBoardOutputFunctionValueDTO &dto);
+
+    bool operator==(const ControlBoardOutputFunctionValue &) const = default;
 };
 
 struct ControlBoardOutputFunction {
@@ -79,6 +91,8 @@ struct ControlBoardOutputFunction {
     QList<ControlBoardOutputFunctionValue> values;
 
     static ControlBoardOutputFunction fromDTO(const ControlBoardOutputFunctionDTO &dto);
+
+    bool operator==(const ControlBoardOutputFunction &) const = default;
 };
 
 struct ControlBoardOutput {
@@ -86,6 +100,8 @@ struct ControlBoardOutput {
     QList<ControlBoardOutputFunction> functions;
 
     static ControlBoardOutput fromDTO(const ControlBoardOutputDTO &dto);
+
+    bool operator==(const ControlBoardOutput &) const = default;
 };
 
 struct ControlBoardInput {
@@ -94,6 +110,8 @@ struct ControlBoardInput {
     QList<int> types;
 
     static ControlBoardInput fromDTO(const ControlBoardInputDTO &dto);
+
+    bool operator==(const ControlBoardInput &) const = default;
 };
 
 struct ControlBoardPhysicalDipSwitch {
@@ -101,6 +119,8 @@ struct ControlBoardPhysicalDipSwitch {
     int dipSwitchesNumber = 0;
 
     static ControlBoardPhysicalDipSwitch fromDTO(const ControlBoardPhysicalDipSwitchDTO &dto);
+
+    bool operator==(const ControlBoardPhysicalDipSwitch &) const = default;
 };
 
 struct ControlBoardTrimmer {
@@ -109,6 +129,8 @@ struct ControlBoardTrimmer {
     QList<ParamsText> translations;
 
     static ControlBoardTrimmer fromDTO(const ControlBoardModelTrimmerDTO &dto);
+
+    bool operator==(const ControlBoardTrimmer &) const = default;
 };
 
 struct ControlBoardDiagnostics {
@@ -117,6 +139,8 @@ struct ControlBoardDiagnostics {
     ControlBoardTrimmer trimmers;
 
     static ControlBoardDiagnostics fromDTO(const ControlBoardDiagnosticsDTO &dto);
+
+    bool operator==(const ControlBoardDiagnostics &) const = default;
 };
 
 struct ControlBoardModelSettings {
@@ -128,6 +152,8 @@ struct ControlBoardModelSettings {
     std::optional<ControlBoardDiagnostics> diagnostics;
 
     static ControlBoardModelSettings fromDTO(const ControlBoardModelSettingsDTO &dto);
+
+    bool operator==(const ControlBoardModelSettings &) const = default;
 };
 
 } // namespace kelvora

@@ -44,8 +44,7 @@ QJsonValue writeBank(const std::optional<QStringList> &bank)
 void requireValue(int value, int max, const char *what)
 {
     if (value < 0 || value > max) {
-        throw HexRangeError(std::string(what) + " " + std::to_string(value) + " is outside 0.." +
-                            std::to_string(max));
+        throw HexRangeError(std::string(what) + " " + std::to_string(value) + " is outside 0.." + std::to_string(max));
     }
 }
 } // namespace
@@ -75,6 +74,12 @@ void HexConfigurationCodec::initialize(const std::optional<QStringList> &paramet
         m_parametersHex = *parameters;
     if (parametersM2)
         m_parametersM2Hex = *parametersM2;
+}
+
+void HexConfigurationCodec::replaceBanks(QStringList parameters, std::optional<QStringList> parametersM2)
+{
+    m_parametersHex = std::move(parameters);
+    m_parametersM2Hex = std::move(parametersM2);
 }
 
 const QStringList &HexConfigurationCodec::activeBank() const

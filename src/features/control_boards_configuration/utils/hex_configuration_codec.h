@@ -40,6 +40,9 @@ public:
     // A given bank replaces the stored one; a missing one stays.
     void initialize(const std::optional<QStringList> &parameters, const std::optional<QStringList> &parametersM2);
     void initialize(const SavedConfiguration &saved) { initialize(saved.parameters, saved.parametersM2); }
+    // A board's block as read: both banks replaced, so a board without a
+    // second bank leaves none behind from the board before.
+    void replaceBanks(QStringList parameters, std::optional<QStringList> parametersM2);
 
     int readParameter(int accessIndex, DataType dataType) const;
     void writeParameter(int accessIndex, DataType dataType, int value);

@@ -1,0 +1,334 @@
+#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+
+#include "core/di/service_locator.h"
+#include "core/exceptions/failures/unknown_failure.h"
+#include "core/platform/screen_wake_lock.h"
+#include "core/utils/async.h"
+#include "core/utils/hex_utils.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "models/entities/control_board_entry.h"
+#include "models/mqtt/requests/get_diagnostics_mqtt_request.h"
+#include "models/mqtt/requests/get_parameters_m2_mqtt_request.h"
+#include "models/mqtt/requests/get_parameters_mqtt_request.h"
+#include "models/mqtt/requests/set_parameters_m2_mqtt_request.h"
+#include "models/mqtt/requests/set_parameters_mqtt_request.h"
+#include "models/mqtt/requests/set_password_mqtt_request.h"
+#include "services/bluetooth_service.h"
+#include "services/control_board_entry_service.h"
+#include "services/control_board_model_service.h"
+#include "services/mqtt_service.h"
+#include "services/user_service.h"
+
+namespace kelvora {
+
+Q_LOGGING_CATEGORY(lcBoardConfiguration, "kelvora.board_configuration")
+
+using Type = BluetoothCharacteristicType;
+using Bloc_ = BoardConfigurationOrchestratorBloc;
+
+namespace {
+
+QStringList hexOf(const QByteArray &bytes)
+{
+    QStringList hex;
+    hex.reserve(bytes.size());
+    for (const char byte : bytes)
+        hex.append(HexUtils::formatByte(static_cast<quint8>(byte)));
+    return hex;
+}
+
+QStringList hexOf(const QList<int> &values)
+{
+    QStringList hex;
+    hex.reserve(values.size());
+    for (const int value : values)
+        hex.append(HexUtils::formatByte(value));
+    return hex;
+}
+
+QByteArray bytesOf(const QList<int> &values)
+{
+    QByteArray bytes;
+    bytes.reserve(values.size());
+    for (const int value : values)
+        bytes.append(static_cast<char>(value));
+    return bytes;
+}
+
+// The board takes one byte per character; the set-password screen allows
+// letters and digits only, so anything else is refused rather than mangled.
+QByteArray passwordBytes(const QString &password)
+{
+    QByteArray bytes;
+    bytes.reserve(password.size());
+    for (const QChar c : password) {
+        if (c.unicode() > 0x7f)
+            throw UnknownFailure(QStringLiteral("The board password takes ASCII characters only"));
+        bytes.append(static_cast<char>(c.unicode()));
+    }
+    return bytes;
+}
+
+// Reads one block: a characteristic over Bluetooth, a command's "Dati"
+// through the relay.
+template <class RelayRequest> QCoro::Task<QStringList> readBlock(ConnectionType path, QString deviceId, Type type)
+{
+    if (path == ConnectionType::bluetooth) {
+        const QByteArray bytes = co_await serviceLocator().get<BluetoothService>().readCharacteristic(deviceId, type);
+        co_return hexOf(bytes);
+    }
+    const auto reply = co_await serviceLocator().get<MqttService>().sendCommand(RelayRequest(deviceId));
+    co_return hexOf(reply.data);
+}
+
+template <class RelayRequest>
+QCoro::Task<> writeBlock(ConnectionType path, QString deviceId, Type type, QList<int> values)
+{
+    if (path == ConnectionType::bluetooth)
+        co_await serviceLocator().get<BluetoothService>().writeCharacteristic(deviceId, type, bytesOf(values));
+    else
+        co_await serviceLocator().get<MqttService>().sendCommand(RelayRequest(deviceId, std::move(values)));
+}
+
+// Best effort: a desktop without the service must not stop a write.
+QCoro::Task<> holdScreenOn(bool on)
+{
+    try {
+        if (on)
+            co_await ScreenWakeLock::instance().enable();
+        else
+            co_await ScreenWakeLock::instance().disable();
+    } catch (const std::exception &error) {
+        qCWarning(lcBoardConfiguration) << "Wake lock unavailable:" << error.what();
+    }
+}
+
+} // namespace
+
+BoardConfigurationOrchestratorBloc::BoardConfigurationOrchestratorBloc(std::optional<ControlBoardInfo> boardInfo,
+                                                                       std::optional<QString> boardId,
+                                                                       ConnectionType connectionType, QString deviceId,
+                                                                       QObject *parent)
+    : Bloc<State>(
+          [&] {
+              State initial;
+              initial.connectionType = connectionType;
+              initial.deviceId = std::move(deviceId);
+              initial.boardId = std::move(boardId);
+              initial.boardInfo = std::move(boardInfo);
+              return initial;
+          }(),
+          parent)
+{
+}
+
+BoardConfigurationOrchestratorBloc::~BoardConfigurationOrchestratorBloc() = default;
+
+void BoardConfigurationOrchestratorBloc::add(BoardConfigurationOrchestratorEvent event)
+{
+    if (isClosed())
+        return;
+    std::visit(
+        [this](auto &&e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, ConfigurationRequested>)
+                runDetached(onConfigurationRequested());
+            else if constexpr (std::is_same_v<E, SaveParametersRequested>)
+                runDetached(onSaveParametersRequested());
+            else if constexpr (std::is_same_v<E, SavePasswordRequested>)
+                runDetached(onSavePasswordRequested(e.password));
+            else if constexpr (std::is_same_v<E, DiagnosticsRequested>)
+                runDetached(onDiagnosticsRequested());
+            else if constexpr (std::is_same_v<E, SaveConfigurationRequested>)
+                runDetached(onSaveConfigurationRequested(e.name, e.address));
+        },
+        event);
+}
+
+ErrorUtils::FailureHandler Bloc_::failingWith(Self self, Mark mark)
+{
+    return [self, mark = std::move(mark)](const CustomException &error, const ApiError *) {
+        qCWarning(lcBoardConfiguration) << "Board operation failed:" << error.className() << error.message();
+        if (!self)
+            return;
+        self->update([&](State &s) {
+            mark(s);
+            s.error = error.clone();
+        });
+    };
+}
+
+// Configuration read
+
+QCoro::Task<> Bloc_::onConfigurationRequested()
+{
+    Self self(this);
+    // A radio module without a board behind it: nothing to read.
+    if (!state().boardInfo || !state().boardId)
+        co_return;
+    update([](State &s) { s.readStatus = ConfigurationReadStatus::loading; });
+    const std::shared_ptr<AsyncMutex> turn = m_boardTurn;
+    AsyncMutex::Guard guard = co_await turn->lock();
+    if (!self)
+        co_return;
+    co_await ErrorUtils::runWithErrorHandling(readConfiguration(self, state()), failingWith(self, [](State &s) {
+                                                  s.readStatus = ConfigurationReadStatus::failure;
+                                              }));
+}
+
+QCoro::Task<> Bloc_::readConfiguration(Self self, State board)
+{
+    const ControlBoardModel model =
+        co_await serviceLocator().get<ControlBoardModelService>().findOneByBoardId(*board.boardId);
+    if (!self)
+        co_return;
+    self->update([&model](State &s) {
+        s.readStatus = ConfigurationReadStatus::loading;
+        s.boardModel = model;
+    });
+    QStringList first =
+        co_await readBlock<GetParametersMqttRequest>(board.connectionType, board.deviceId, Type::cbParameters);
+    std::optional<QStringList> second;
+    if (model.settings.enginesNumber >= 2)
+        second =
+            co_await readBlock<GetParametersM2MqttRequest>(board.connectionType, board.deviceId, Type::cbParametersM2);
+    if (!self)
+        co_return;
+    // Only a complete read reaches the codec.
+    serviceLocator().get<HexConfigurationCodec>().replaceBanks(std::move(first), std::move(second));
+    self->update([](State &s) {
+        s.readStatus = ConfigurationReadStatus::success;
+        s.configurationLoaded = true;
+    });
+}
+
+// Diagnostics
+
+QCoro::Task<> Bloc_::onDiagnosticsRequested()
+{
+    Self self(this);
+    update([](State &s) { s.readStatus = ConfigurationReadStatus::loading; });
+    const std::shared_ptr<AsyncMutex> turn = m_boardTurn;
+    AsyncMutex::Guard guard = co_await turn->lock();
+    if (!self)
+        co_return;
+    co_await ErrorUtils::runWithErrorHandling(readDiagnostics(self, state()), failingWith(self, [](State &s) {
+                                                  s.readStatus = ConfigurationReadStatus::failure;
+                                              }));
+}
+
+QCoro::Task<> Bloc_::readDiagnostics(Self self, State board)
+{
+    // Decoding needs the model's layout: no exchange without one.
+    if (!board.boardModel)
+        throw UnknownFailure(QStringLiteral("Diagnostics need the board model"));
+    const QStringList hex =
+        co_await readBlock<GetDiagnosticsMqttRequest>(board.connectionType, board.deviceId, Type::cbDiagnostics);
+    ControlBoardInfo info = ControlBoardInfo::fromHex(hex, board.boardModel->settings.diagnostics);
+    if (!self)
+        co_return;
+    self->update([&info](State &s) {
+        s.readStatus = ConfigurationReadStatus::success;
+        s.boardInfo = std::move(info);
+    });
+}
+
+// Parameter write
+
+QCoro::Task<> Bloc_::onSaveParametersRequested()
+{
+    Self self(this);
+    co_await holdScreenOn(true);
+    if (self) {
+        update([](State &s) { s.writeStatus = ConfigurationWriteStatus::loading; });
+        const std::shared_ptr<AsyncMutex> turn = m_boardTurn;
+        AsyncMutex::Guard guard = co_await turn->lock();
+        if (self) {
+            co_await ErrorUtils::runWithErrorHandling(writeParameters(self, state()), failingWith(self, [](State &s) {
+                                                          s.writeStatus = ConfigurationWriteStatus::failure;
+                                                      }));
+        }
+    }
+    co_await holdScreenOn(false);
+}
+
+QCoro::Task<> Bloc_::writeParameters(Self self, State board)
+{
+    // Both banks are taken before the first write, so a bank that cannot be
+    // encoded fails the write before anything reaches the board.
+    const HexConfigurationCodec &codec = serviceLocator().get<HexConfigurationCodec>();
+    QList<int> first = codec.parameters();
+    std::optional<QList<int>> second = codec.parametersM2();
+    co_await writeBlock<SetParametersMqttRequest>(board.connectionType, board.deviceId, Type::cbParameters,
+                                                  std::move(first));
+    if (second)
+        co_await writeBlock<SetParametersM2MqttRequest>(board.connectionType, board.deviceId, Type::cbParametersM2,
+                                                        std::move(*second));
+    if (self)
+        self->update([](State &s) { s.writeStatus = ConfigurationWriteStatus::success; });
+}
+
+// Password write
+
+QCoro::Task<> Bloc_::onSavePasswordRequested(QString password)
+{
+    Self self(this);
+    update([](State &s) { s.writeStatus = ConfigurationWriteStatus::loading; });
+    const std::shared_ptr<AsyncMutex> turn = m_boardTurn;
+    AsyncMutex::Guard guard = co_await turn->lock();
+    if (!self)
+        co_return;
+    co_await ErrorUtils::runWithErrorHandling(
+        writePassword(self, state(), std::move(password)),
+        failingWith(self, [](State &s) { s.writeStatus = ConfigurationWriteStatus::failure; }));
+}
+
+QCoro::Task<> Bloc_::writePassword(Self self, State board, QString password)
+{
+    if (board.connectionType == ConnectionType::bluetooth)
+        co_await serviceLocator().get<BluetoothService>().writeCharacteristic(board.deviceId, Type::cbPassword,
+                                                                              passwordBytes(password));
+    else
+        co_await serviceLocator().get<MqttService>().sendCommand(
+            SetPasswordMqttRequest(board.deviceId, std::move(password)));
+    if (self)
+        self->update([](State &s) { s.writeStatus = ConfigurationWriteStatus::success; });
+}
+
+// Saving a board entry
+
+QCoro::Task<> Bloc_::onSaveConfigurationRequested(QString name, QString address)
+{
+    Self self(this);
+    update([](State &s) { s.saveStatus = ConfigurationSaveStatus::loading; });
+    co_await ErrorUtils::runWithErrorHandling(
+        saveConfiguration(self, state(), std::move(name), std::move(address)),
+        failingWith(self, [](State &s) { s.saveStatus = ConfigurationSaveStatus::failure; }));
+}
+
+QCoro::Task<> Bloc_::saveConfiguration(Self self, State board, QString name, QString address)
+{
+    const QString configuration = serviceLocator().get<HexConfigurationCodec>().savedConfiguration().toJson();
+    const User user = co_await serviceLocator().get<UserService>().findMe();
+    if (!board.boardModel)
+        throw UnknownFailure(QStringLiteral("A board entry needs the board model"));
+    if (!board.boardInfo)
+        throw UnknownFailure(QStringLiteral("A board entry needs the board information"));
+    ControlBoardEntry entry;
+    entry.name = std::move(name);
+    entry.address = std::move(address);
+    entry.createdAt = QDateTime::currentDateTime();
+    entry.updatedAt = entry.createdAt;
+    entry.user = user.toRelation();
+    entry.controlBoardModel = board.boardModel->toRelation();
+    entry.configuration = configuration;
+    entry.firmwareVersion = board.boardInfo->firmwareVersion;
+    co_await serviceLocator().get<ControlBoardEntryService>().create(std::move(entry));
+    if (self)
+        self->update([](State &s) { s.saveStatus = ConfigurationSaveStatus::success; });
+}
+
+} // namespace kelvora

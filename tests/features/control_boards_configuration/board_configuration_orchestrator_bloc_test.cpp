@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+#include "core/config/env.h"
+#include "core/database/app_database.h"
+#include "core/exceptions/failures/db_failures.h"
+#include "core/platform/ble_client.h"
+#include "core/platform/screen_wake_lock.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "models/api/dto/control_board_model_api_dto.h"
+#include "models/api/dto/user_api_dto.h"
+#include "models/record_fixtures.h"
+#include "services/app_service.h"
+#include "services/control_board_entry_service.h"
+#include "services/control_board_model_service.h"
+#include "services/mqtt_service.h"
+#include "services/user_service.h"
+#include "support/cloud_double.h"
+#include "support/cloud_relay.h"
+#include "support/database_support.h"
+#include "support/fake_screen_wake_lock.h"
+#include "support/json_support.h"
+#include "support/run_task.h"
+#include "support/simulated_bluetooth.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+using test::runTask;
+using test::SimFault;
+using test::SimOp;
+using test::waitUntil;
+using Type = BluetoothCharacteristicType;
+using Orchestrator = BoardConfigurationOrchestratorBloc;
+using namespace std::chrono_literals;
+
+const QString kGateway = QStringLiteral("GW-7");
+const QString kBoardId = QStringLiteral("12.3");
+const QByteArray kBank1 = QByteArray::fromHex("0a0b0cff");
+const QByteArray kBank2 = QByteArray::fromHex("a1b2");
+
+QByteArray diagnosticsBlock(int counter)
+{
+    QByteArray block(32, '\0');
+    block[0] = static_cast<char>(counter);
+    block[3] = 0x01;
+    block[10] = 0x42;
+    return block;
+}
+
+QStringList hexOf(const QByteArray &bytes)
+{
+    QStringList hex;
+    for (const char b : bytes)
+        hex.append(QString::fromLatin1(QByteArray(1, b).toHex()));
+    return hex;
+}
+
+ControlBoardInfo boardInfo()
+{
+    ControlBoardInfo info;
+    info.boardId = kBoardId;
+    info.firmwareVersion = QStringLiteral("3.7");
+    info.modelIndex = 1;
+    return info;
+}
+
+// The orchestrator over both paths: a simulated board over Bluetooth and a
+// second one behind gateway GW-7 on the cloud double's relay, with a real
+// database that holds the board model and the signed-in user.
+class BoardConfigurationOrchestratorTest : public test::KelvoraTest,
+                                           public ::testing::WithParamInterface<ConnectionType> {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        ASSERT_TRUE(startKeychain());
+        ASSERT_TRUE(cloud.start());
+        test::useCloudDouble(cloud);
+        ServiceLocator &locator = serviceLocator();
+        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("boards.sqlite"))));
+        locator.registerLazySingleton<SecureStorageService>(
+            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+        locator.registerLazySingleton<ControlBoardModelService>(
+            [] { return std::make_shared<ControlBoardModelService>(); });
+        locator.registerLazySingleton<ControlBoardEntryService>(
+            [] { return std::make_shared<ControlBoardEntryService>(); });
+        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+        locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+        ble = std::make_unique<test::SimulatedBluetooth>();
+        relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
+        cloud.relay().attach(kGateway, relayBoard);
+        for (test::SimulatedBoard *b : {ble->board.get(), relayBoard.get()}) {
+            b->setValue(Type::cbParameters, kBank1);
+            b->setValue(Type::cbParametersM2, kBank2);
+            b->setValue(Type::cbDiagnostics, diagnosticsBlock(7));
+        }
+        wakeLock = std::make_shared<test::FakeScreenWakeLock>();
+        ScreenWakeLock::setInstance(wakeLock);
+
+        const QJsonObject user = test::jsonObject(test::kUserJson);
+        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
+        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+        storeModel(2);
+    }
+
+    void TearDown() override
+    {
+        bloc.reset();
+        for (test::SimulatedBoard *b : {ble->board.get(), relayBoard.get()}) {
+            EXPECT_TRUE(waitUntil([b] { return !b->isBusy() && !b->isConnected(); }))
+                << b->journalText().join(QStringLiteral(", ")).toStdString();
+        }
+        ScreenWakeLock::setInstance(nullptr);
+        ble.reset();
+        Env::clear();
+        KelvoraTest::TearDown();
+    }
+
+    static void storeModel(int engines)
+    {
+        QJsonObject model = test::jsonObject(test::modelJson());
+        QJsonObject settings = model.value("settings").toObject();
+        settings.insert("enginesNumber", engines);
+        model.insert("settings", settings);
+        runTask(serviceLocator().get<ControlBoardModelService>().pullOne(ControlBoardModelApiDTO::fromJson(model)));
+    }
+
+    ConnectionType path() const { return GetParam(); }
+    test::SimulatedBoard &board() { return path() == ConnectionType::bluetooth ? *ble->board : *relayBoard; }
+    static HexConfigurationCodec &codec() { return serviceLocator().get<HexConfigurationCodec>(); }
+
+    Orchestrator &make(std::optional<ControlBoardInfo> info = boardInfo(), std::optional<QString> boardId = kBoardId)
+    {
+        bloc = std::make_unique<Orchestrator>(std::move(info), std::move(boardId), path(),
+                                              path() == ConnectionType::bluetooth ? ble->deviceId() : kGateway);
+        QObject::connect(bloc.get(), &StateHolderBase::stateChanged, bloc.get(),
+                         [this] { history.append(bloc->state()); });
+        return *bloc;
+    }
+
+    template <class Predicate> void waitFor(Predicate done)
+    {
+        ASSERT_TRUE(waitUntil([this, &done] { return done(bloc->state()); }, 5s));
+    }
+    void read()
+    {
+        bloc->add(ConfigurationRequested{});
+        waitFor([](const auto &s) { return s.readStatus != ConfigurationReadStatus::loading; });
+    }
+    void write()
+    {
+        bloc->add(SaveParametersRequested{});
+        waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
+    }
+
+    // The board's reads and writes, without connects and disconnects.
+    QStringList exchanges()
+    {
+        QStringList seen;
+        for (const auto &entry : board().journal()) {
+            if (entry.op == SimOp::read || entry.op == SimOp::write)
+                seen.append(entry.text());
+        }
+        return seen;
+    }
+
+    test::CloudDouble cloud;
+    std::unique_ptr<test::SimulatedBluetooth> ble;
+    std::shared_ptr<test::SimulatedBoard> relayBoard;
+    std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
+    std::unique_ptr<Orchestrator> bloc;
+    QList<BoardConfigurationOrchestratorState> history;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, BoardConfigurationOrchestratorTest,
+                         ::testing::Values(ConnectionType::bluetooth, ConnectionType::internet),
+                         [](const auto &info) { return enumName(info.param).toStdString(); });
+
+TEST_P(BoardConfigurationOrchestratorTest, WithoutBoardInformationOrBoardIdNothingIsReadOrPublished)
+{
+    const struct {
+        const char *what;
+        std::optional<ControlBoardInfo> info;
+        std::optional<QString> boardId;
+    } cases[] = {{"no information", std::nullopt, kBoardId}, {"no board id", boardInfo(), std::nullopt}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        history.clear();
+        make(c.info, c.boardId).add(ConfigurationRequested{});
+        QTest::qWait(50);
+        EXPECT_TRUE(history.isEmpty());
+        EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::initial);
+        EXPECT_TRUE(exchanges().isEmpty());
+    }
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, ReadsOneBankOrBothInOrderAndNeverKeepsAStaleSecondBank)
+{
+    // A second bank left by an earlier board.
+    codec().replaceBanks({"01"}, QStringList{"02"});
+    const struct {
+        int engines;
+        QStringList reads;
+        std::optional<QStringList> second;
+    } cases[] = {
+        {1, {"read cbParameters"}, std::nullopt},
+        {2, {"read cbParameters", "read cbParametersM2"}, hexOf(kBank2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.engines);
+        storeModel(c.engines);
+        board().clearJournal();
+        history.clear();
+        make();
+        read();
+        EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
+        ASSERT_TRUE(bloc->state().boardModel);
+        EXPECT_EQ(bloc->state().boardModel->settings.enginesNumber, c.engines);
+        EXPECT_TRUE(bloc->state().configurationLoaded);
+        EXPECT_EQ(exchanges(), c.reads);
+        EXPECT_EQ(codec().parametersHex(), hexOf(kBank1));
+        EXPECT_EQ(codec().parametersM2Hex(), c.second);
+        // initial -> loading -> loading with the model -> success
+        ASSERT_EQ(history.size(), 3);
+        EXPECT_FALSE(history[0].boardModel);
+        EXPECT_TRUE(history[1].boardModel);
+        EXPECT_FALSE(history[1].configurationLoaded);
+    }
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, AFailedReadAfterAGoodOneKeepsTheModelTheCodecAndTheError)
+{
+    make();
+    read();
+    ASSERT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
+    // The first bank reads, the second is refused: nothing of it reaches the codec.
+    board().setValue(Type::cbParameters, QByteArray::fromHex("ffff"));
+    board().onRead(Type::cbParametersM2, []() -> QByteArray { throw BleClientException(QStringLiteral("rejected")); });
+    read();
+    EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::failure);
+    ASSERT_TRUE(bloc->state().error);
+    EXPECT_TRUE(bloc->state().boardModel);
+    EXPECT_EQ(codec().parametersHex(), hexOf(kBank1));
+    EXPECT_EQ(codec().parametersM2Hex(), hexOf(kBank2));
+
+    const FailurePtr failure = bloc->state().error;
+    board().onRead(Type::cbParametersM2, [] { return kBank2; });
+    read();
+    EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
+    EXPECT_EQ(bloc->state().error, failure);
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, AMissingBoardModelFailsTheReadWithTheNotFoundFailure)
+{
+    make(boardInfo(), QStringLiteral("99.9"));
+    read();
+    EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::failure);
+    ASSERT_TRUE(bloc->state().error);
+    EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.db_not_found"));
+    EXPECT_FALSE(bloc->state().boardModel);
+    EXPECT_TRUE(exchanges().isEmpty());
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, WritesBank1ThenBank2AndHoldsTheScreenOnAroundIt)
+{
+    make();
+    read();
+    codec().writeParameter(0, DataType::byte, 0x33);
+    codec().setUseParametersM2(true);
+    codec().writeParameter(1, DataType::byte, 0x44);
+    codec().setUseParametersM2(false);
+    board().clearJournal();
+    cloud.clearRequests();
+    write();
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
+    EXPECT_EQ(exchanges(), (QStringList{"write cbParameters 4", "write cbParametersM2 2"}));
+    EXPECT_EQ(board().value(Type::cbParameters), QByteArray::fromHex("330b0cff"));
+    EXPECT_EQ(board().value(Type::cbParametersM2), QByteArray::fromHex("a144"));
+    EXPECT_EQ(wakeLock->calls, (QStringList{"enable", "disable"}));
+    if (path() == ConnectionType::internet) {
+        // The relay carries the bytes as numbers.
+        const QList<test::CloudRequest> sent = cloud.requestsTo("POST", QStringLiteral("/mqtt-handler/publish"));
+        ASSERT_EQ(sent.size(), 2);
+        const QJsonObject message = sent[0].json().toObject().value("message").toObject();
+        EXPECT_EQ(message.value("Dati").toArray(), (QJsonArray{0x33, 0x0b, 0x0c, 0xff}));
+        EXPECT_EQ(sent[1].json().toObject().value("topic").toString(), "devices/GW-7/set_parametersM2");
+    }
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, AOneEngineBoardGetsOneBankWritten)
+{
+    storeModel(1);
+    codec().replaceBanks({"01"}, QStringList{"02"});
+    make();
+    read();
+    board().clearJournal();
+    write();
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
+    EXPECT_EQ(exchanges(), (QStringList{"write cbParameters 4"}));
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, AFailedBank1WriteSkipsBank2AndReleasesTheScreen)
+{
+    make();
+    read();
+    board().clearJournal();
+    // The relay does not hear from a board it publishes to: there the
+    // publish itself fails.
+    if (path() == ConnectionType::bluetooth)
+        board().failNext(SimOp::write, SimFault::client(QStringLiteral("rejected")));
+    else
+        cloud.setFault("POST", QStringLiteral("/mqtt-handler/publish"), test::CloudFault{500, {}, {}, false, 1});
+    cloud.clearRequests();
+    write();
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+    ASSERT_TRUE(bloc->state().error);
+    if (path() == ConnectionType::bluetooth)
+        EXPECT_EQ(exchanges(), (QStringList{"write cbParameters 4"}));
+    else
+        EXPECT_EQ(cloud.requestsTo("POST", QStringLiteral("/mqtt-handler/publish")).size(), 1);
+    EXPECT_EQ(wakeLock->calls, (QStringList{"enable", "disable"}));
+    EXPECT_FALSE(wakeLock->enabled);
+    EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, ExchangesNeverOverlapAndRunInArrivalOrder)
+{
+    make();
+    read();
+    board().clearJournal();
+    board().setRoundTrip(20ms);
+    bloc->add(SaveParametersRequested{});
+    bloc->add(DiagnosticsRequested{});
+    bloc->add(SavePasswordRequested{QStringLiteral("AB12CD")});
+    // Each status shows loading at once, while its turn is still to come.
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::loading);
+    EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::loading);
+    waitFor([](const auto &s) {
+        return s.writeStatus == ConfigurationWriteStatus::success && s.readStatus == ConfigurationReadStatus::success;
+    });
+    ASSERT_TRUE(waitUntil([this] { return board().value(Type::cbPassword) == "AB12CD"; }));
+    EXPECT_EQ(exchanges(), (QStringList{"write cbParameters 4", "write cbParametersM2 2", "read cbDiagnostics",
+                                        "write cbPassword 6"}));
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, DiagnosticsReplaceTheBoardInformationAndAFailureKeepsIt)
+{
+    make();
+    bloc->add(DiagnosticsRequested{});
+    // Without a model there is no layout to decode with.
+    waitFor([](const auto &s) { return s.readStatus == ConfigurationReadStatus::failure; });
+    EXPECT_EQ(bloc->state().boardInfo, boardInfo());
+    EXPECT_TRUE(exchanges().isEmpty());
+
+    read();
+    bloc->add(DiagnosticsRequested{});
+    waitFor([](const auto &s) { return s.readStatus != ConfigurationReadStatus::loading; });
+    const ControlBoardInfo expected =
+        ControlBoardInfo::fromHex(hexOf(diagnosticsBlock(7)), bloc->state().boardModel->settings.diagnostics);
+    EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
+    EXPECT_EQ(bloc->state().boardInfo, expected);
+
+    board().failNext(SimOp::read, SimFault::client(QStringLiteral("rejected")));
+    bloc->add(DiagnosticsRequested{});
+    waitFor([](const auto &s) { return s.readStatus == ConfigurationReadStatus::failure; });
+    EXPECT_EQ(bloc->state().boardInfo, expected);
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, ThePasswordReachesTheBoardAsOneBytePerCharacter)
+{
+    make();
+    bloc->add(SavePasswordRequested{QStringLiteral("Zx9Q01")});
+    waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
+    EXPECT_EQ(board().value(Type::cbPassword), QByteArray("Zx9Q01"));
+    EXPECT_TRUE(wakeLock->calls.isEmpty());
+
+    // A character the board cannot take is refused, never sent mangled.
+    board().clearJournal();
+    bloc->add(SavePasswordRequested{QStringLiteral("Zx9Q0\u00e9")});
+    waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
+    if (path() == ConnectionType::bluetooth) {
+        EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+        EXPECT_TRUE(exchanges().isEmpty());
+    }
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, SavingGivesABoardEntryWithTheBlockAndFirmwareVersionEveryTime)
+{
+    make();
+    read();
+    for (int i = 1; i <= 2; ++i) {
+        bloc->add(SaveConfigurationRequested{QStringLiteral("Gate %1").arg(i), QStringLiteral("Via Roma 1")});
+        waitFor([](const auto &s) { return s.saveStatus != ConfigurationSaveStatus::loading; });
+        ASSERT_EQ(bloc->state().saveStatus, ConfigurationSaveStatus::success);
+        const ControlBoardEntry entry = runTask(serviceLocator().get<ControlBoardEntryService>().findOne(i));
+        EXPECT_EQ(entry.name, QStringLiteral("Gate %1").arg(i));
+        EXPECT_EQ(entry.address, QStringLiteral("Via Roma 1"));
+        EXPECT_EQ(entry.firmwareVersion, QStringLiteral("3.7"));
+        EXPECT_EQ(entry.controlBoardModel.externalCode, kBoardId);
+        EXPECT_EQ(QJsonDocument::fromJson(entry.configuration.toUtf8()).object(),
+                  test::jsonObject(R"({"parameters": ["0a", "0b", "0c", "ff"], "parametersM2": ["a1", "b2"]})"));
+    }
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, SavingWithoutABoardModelFailsAndStoresNothing)
+{
+    make();
+    bloc->add(SaveConfigurationRequested{QStringLiteral("Gate"), QString()});
+    waitFor([](const auto &s) { return s.saveStatus != ConfigurationSaveStatus::loading; });
+    EXPECT_EQ(bloc->state().saveStatus, ConfigurationSaveStatus::failure);
+    EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::initial);
+    EXPECT_THROW(runTask(serviceLocator().get<ControlBoardEntryService>().findOne(1)), DbNotFoundFailure);
+}
+
+} // namespace
+} // namespace kelvora
