@@ -8,6 +8,11 @@
 #include "features/auth/presentation/screens/register_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
+#include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_load_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_save_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_set_password_screen.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "features/control_boards_entries/presentation/screens/control_boards_entries_detail_screen.h"
 #include "features/control_boards_entries/presentation/screens/control_boards_entries_edit_screen.h"
 #include "features/control_boards_entries/presentation/screens/control_boards_entries_list_screen.h"
@@ -72,6 +77,25 @@ AppRouter::ScreenBindings boundScreens()
     screens.insert(ControlBoardsEntriesEditRoute::name, [entries](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<ControlBoardsEntriesEditRouteArgs>();
         return args ? new ControlBoardsEntriesEditScreen(args->id, entries()) : nullptr;
+    });
+
+    // Saving, loading and the password of the connected board.
+    screens.insert(ControlBoardsConfigurationSaveRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationSaveRoute::Args>();
+        return args && args->bloc ? new ControlBoardsConfigurationSaveScreen(args->bloc) : nullptr;
+    });
+    screens.insert(ControlBoardsConfigurationLoadRoute::name, [entries](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationLoadRouteArgs>();
+        if (!args || !args->bloc)
+            return nullptr;
+        return new ControlBoardsConfigurationLoadScreen(
+            args->bloc, args->boardId,
+            {ControlBoardEntryPages(entries(), serviceLocator().getShared<UserService>()), entries(),
+             serviceLocator().getShared<HexConfigurationCodec>()});
+    });
+    screens.insert(ControlBoardsConfigurationSetPasswordRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationSetPasswordRoute::Args>();
+        return args && args->bloc ? new ControlBoardsConfigurationSetPasswordScreen(args->bloc) : nullptr;
     });
     return screens;
 }

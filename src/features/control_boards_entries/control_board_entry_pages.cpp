@@ -17,7 +17,9 @@ QCoro::Task<QList<ControlBoardEntrySimple>> ControlBoardEntryPages::load(Control
                                                                          QString search, std::optional<QString> boardId)
 {
     if (!*pages.m_ownerId) {
-        const User me = co_await pages.m_users->findMe();
+        // Tasks are named first: g++ 12 destroys temporaries made inside co_await twice.
+        QCoro::Task<User> finding = pages.m_users->findMe();
+        const User me = co_await std::move(finding);
         *pages.m_ownerId = me.id;
     }
     FindAllRequest request;
@@ -26,7 +28,8 @@ QCoro::Task<QList<ControlBoardEntrySimple>> ControlBoardEntryPages::load(Control
     if (boardId)
         request.filters.append({QStringLiteral("boardId"), *boardId});
     request.filters.append({QStringLiteral("userId"), **pages.m_ownerId});
-    co_return co_await pages.m_entries->findAll(std::move(request));
+    QCoro::Task<QList<ControlBoardEntrySimple>> listing = pages.m_entries->findAll(std::move(request));
+    co_return co_await std::move(listing);
 }
 
 } // namespace kelvora

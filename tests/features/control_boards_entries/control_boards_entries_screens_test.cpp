@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,8 +137,11 @@ protected:
     }
     bool listSettled() const
     {
-        return screen<ControlBoardsEntriesListScreen>() && !list()->controller().isRequestPending() &&
-               list()->controller().status() != PagingStatus::loadingFirstPage;
+        // A short list asks for the page after its last at once: settled when that came back.
+        if (!screen<ControlBoardsEntriesListScreen>() || list()->controller().isRequestPending())
+            return false;
+        const PagingStatus status = list()->controller().status();
+        return status != PagingStatus::loadingFirstPage && status != PagingStatus::ongoing;
     }
     ConfirmDialog *dialog() const
     {
@@ -174,7 +179,7 @@ TEST_F(ControlBoardsEntriesScreensTest, ListShowsOnlyTheSignedInUsersEntriesAndE
     open({ControlBoardsEntriesListRoute()});
     auto &controller = const_cast<PagingController<ControlBoardEntrySimple> &>(list()->controller());
     QSignalSpy pages(&controller, &PagingControllerBase::pageRequested);
-    ASSERT_TRUE(waitUntil([&] { return listSettled(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller.isRequestPending() && controller.itemCount() == 10; }));
     EXPECT_EQ(listedNames().first(), "Gate 0") << "newest first";
     shoot(QStringLiteral("control_boards_entries_list"));
 
@@ -204,21 +209,28 @@ TEST_F(ControlBoardsEntriesScreensTest, SearchWaitsForAPauseAndTrimsBlanks)
     ASSERT_TRUE(waitUntil([&] { return listSettled(); }));
     auto &controller = const_cast<PagingController<ControlBoardEntrySimple> &>(list()->controller());
     QSignalSpy pages(&controller, &PagingControllerBase::pageRequested);
-    QLineEdit *edit = screen<ControlBoardsEntriesListScreen>()->searchField()->lineEdit();
+    // A reload asks for the first page again.
+    const auto reloads = [&] {
+        return std::count_if(pages.begin(), pages.end(),
+                             [](const QList<QVariant> &call) { return call.at(0).value<PageRequest>().pageKey == 1; });
+    };
+    QLineEdit *edit = list()->searchField()->lineEdit();
     QTest::keyClicks(edit, QStringLiteral("gat"), Qt::NoModifier, 50);
-    QTest::qWait(ControlBoardsEntriesListScreen::searchDebounceMs - 100);
-    EXPECT_EQ(pages.size(), 0) << "nothing before the pause";
-    ASSERT_TRUE(waitUntil([&] { return pages.size() == 1 && listSettled(); }));
-    QTest::qWait(ControlBoardsEntriesListScreen::searchDebounceMs + 100);
-    EXPECT_EQ(pages.size(), 1) << "one reload for the burst";
+    QTest::qWait(ControlBoardEntryList::searchDebounceMs - 100);
+    EXPECT_EQ(reloads(), 0) << "nothing before the pause";
+    ASSERT_TRUE(waitUntil([&] { return reloads() == 1 && listSettled(); }));
+    QTest::qWait(ControlBoardEntryList::searchDebounceMs + 100);
+    EXPECT_EQ(reloads(), 1) << "one reload for the burst";
     EXPECT_EQ(listedNames(), QStringList{"North gate"});
 
     // Blanks only: every entry; Enter reloads at once.
-    edit->setText(QStringLiteral("   "));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("   "));
     QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return pages.size() == 2 && listSettled(); }));
+    ASSERT_TRUE(waitUntil([&] { return reloads() == 2 && listSettled(); }));
     EXPECT_EQ(listedNames(), (QStringList{"North gate", "South door"}));
-    edit->setText(QStringLiteral("zzz"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("zzz"));
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return listSettled() && controller.status() == PagingStatus::noItemsFound; }));
     ASSERT_TRUE(list()->statusWidget());

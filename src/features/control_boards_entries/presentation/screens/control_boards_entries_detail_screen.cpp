@@ -127,21 +127,25 @@ QCoro::Task<> ControlBoardsEntriesDetailScreen::remove(QPointer<ControlBoardsEnt
 {
     if (self->m_deleting)
         co_return;
-    const std::optional<bool> confirmed =
-        co_await ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
-                                     prefix + QStringLiteral("dialogs.confirm.delete_configuration"),
-                                     QStringLiteral("miscellaneous.buttons.delete"));
+    // Tasks are named before they are awaited: g++ 12 destroys temporaries
+    // made inside a co_await expression twice.
+    QCoro::Task<std::optional<bool>> asking =
+        ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+                            prefix + QStringLiteral("dialogs.confirm.delete_configuration"),
+                            QStringLiteral("miscellaneous.buttons.delete"));
+    const std::optional<bool> confirmed = co_await std::move(asking);
     if (!self || confirmed != true || self->m_deleting)
         co_return;
     self->setDeleting(true);
     const std::shared_ptr<ControlBoardEntryService> service = self->m_service;
     bool failed = false;
-    co_await ErrorUtils::runWithErrorHandling(service->remove(self->m_id),
-                                              [self, &failed](const CustomException &error, const ApiError *) {
-                                                  failed = true;
-                                                  if (self)
-                                                      showFailureToast(error, true);
-                                              });
+    ErrorUtils::FailureHandler onError = [self, &failed](const CustomException &error, const ApiError *) {
+        failed = true;
+        if (self)
+            showFailureToast(error, true);
+    };
+    QCoro::Task<> deleting = ErrorUtils::runWithErrorHandling(service->remove(self->m_id), std::move(onError));
+    co_await std::move(deleting);
     if (!self)
         co_return;
     self->setDeleting(false);
@@ -158,7 +162,8 @@ QCoro::Task<> ControlBoardsEntriesDetailScreen::edit(QPointer<ControlBoardsEntri
     QPointer<AppRouter> router = AppRouter::of(self);
     if (!router || self->m_deleting)
         co_return;
-    const QVariant result = co_await router->pushForResult(ControlBoardsEntriesEditRoute(int(self->m_id)));
+    QCoro::Task<QVariant> editing = router->pushForResult(ControlBoardsEntriesEditRoute(int(self->m_id)));
+    const QVariant result = co_await std::move(editing);
     if (self && result.toMap().value(QStringLiteral("refresh")).toBool())
         self->load();
 }

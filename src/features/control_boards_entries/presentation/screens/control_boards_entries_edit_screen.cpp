@@ -1,17 +1,14 @@
 #include "features/control_boards_entries/presentation/screens/control_boards_entries_edit_screen.h"
 
-#include <QScrollArea>
-#include <QVBoxLayout>
-
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/failure_toast.h"
-#include "core/presentation/widgets/labeled_text_field.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
+#include "features/control_boards_entries/presentation/widgets/control_board_entry_form.h"
 #include "features/control_boards_entries/presentation/widgets/entry_state_view.h"
 #include "services/control_board_entry_service.h"
 
@@ -19,17 +16,6 @@ namespace kelvora {
 
 namespace {
 const QString prefix = QStringLiteral("features.control_boards_entries.presentation.screens.edit.");
-
-// A required text field under its translated caption.
-CustomTextField *addField(QVBoxLayout *column, const QString &name, const QString &labelKey)
-{
-    auto *field = new CustomTextField(name);
-    field->setObjectName(name);
-    field->setValidator(Validators::required(kelvora::tr(QStringLiteral("miscellaneous.validations.required"),
-                                                         {{QStringLiteral("field"), kelvora::tr(labelKey)}})));
-    column->addWidget(new LabeledField(kelvora::tr(labelKey), field));
-    return field;
-}
 } // namespace
 
 ControlBoardsEntriesEditScreen::ControlBoardsEntriesEditScreen(qint64 id,
@@ -39,7 +25,7 @@ ControlBoardsEntriesEditScreen::ControlBoardsEntriesEditScreen(qint64 id,
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
                                           kelvora::tr(prefix + QStringLiteral("subtitle"))),
-                          new EntryStateView(new QScrollArea, [this] { load(); }), nullptr, true, parent),
+                          new EntryStateView(new ControlBoardEntryForm, [this] { load(); }), nullptr, true, parent),
       m_id(id), m_service(std::move(service)), m_detail(new DetailBloc<ControlBoardEntry>(this)),
       m_edit(new EditBloc(this))
 {
@@ -48,19 +34,10 @@ ControlBoardsEntriesEditScreen::ControlBoardsEntriesEditScreen(qint64 id,
     m_save = static_cast<CustomActionButton *>(appBar()->trailing());
     m_save->setObjectName(QStringLiteral("saveEntryButton"));
 
-    auto *scroll = static_cast<QScrollArea *>(m_state->content());
-    scroll->setObjectName(QStringLiteral("entryForm"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *fields = new QWidget;
-    auto *column = new QVBoxLayout(fields);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    m_name = addField(column, QStringLiteral("name"), QStringLiteral("models.control_board_entry.name"));
-    m_address = addField(column, QStringLiteral("address"), QStringLiteral("models.control_board_entry.address"));
-    column->addStretch(1);
-    scroll->setWidget(fields);
-    m_form = new FormState(fields);
+    auto *form = static_cast<ControlBoardEntryForm *>(m_state->content());
+    m_name = form->nameField();
+    m_address = form->addressField();
+    m_form = &form->form();
 
     connect(m_detail, &StateHolderBase::stateChanged, this, &ControlBoardsEntriesEditScreen::onDetail);
     connect(m_edit, &StateHolderBase::stateChanged, this, &ControlBoardsEntriesEditScreen::onEdit);
@@ -109,7 +86,8 @@ void ControlBoardsEntriesEditScreen::save()
 QCoro::Task<> ControlBoardsEntriesEditScreen::update(std::shared_ptr<ControlBoardEntryService> service,
                                                      ControlBoardEntry entry)
 {
-    co_await service->update(std::move(entry));
+    QCoro::Task<qint64> updating = service->update(std::move(entry));
+    co_await std::move(updating);
 }
 
 void ControlBoardsEntriesEditScreen::onEdit()

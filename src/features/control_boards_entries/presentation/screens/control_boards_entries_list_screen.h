@@ -5,13 +5,9 @@
 #include "core/presentation/base/base_primary_screen.h"
 #include "features/control_boards_entries/control_board_entry_pages.h"
 
-class QTimer;
-
 namespace kelvora {
 
 class ControlBoardEntryList;
-class SearchField;
-class TextController;
 
 // The saved board entries of the signed-in user, searched by name; a card
 // opens the entry's detail, and the list reloads when it closes.
@@ -21,10 +17,7 @@ class ControlBoardsEntriesListScreen final : public BasePrimaryScreen {
 public:
     explicit ControlBoardsEntriesListScreen(ControlBoardEntryPages pages, QWidget *parent = nullptr);
 
-    SearchField *searchField() const { return m_search; }
     ControlBoardEntryList *list() const { return m_list; }
-
-    static constexpr int searchDebounceMs = 500;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -32,10 +25,7 @@ protected:
 private:
     static QCoro::Task<> openDetail(QPointer<ControlBoardsEntriesListScreen> self, qint64 id);
 
-    TextController *m_text;
-    SearchField *m_search;
     ControlBoardEntryList *m_list;
-    QTimer *m_debounce;
 };
 
 } // namespace kelvora
