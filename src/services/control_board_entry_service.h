@@ -19,7 +19,7 @@ public:
     ControlBoardEntryService(const ControlBoardEntryService &) = delete;
     ControlBoardEntryService &operator=(const ControlBoardEntryService &) = delete;
 
-    // One page of ten, newest first, deleted entries left out; filters "search" and "boardId".
+    // One page of ten, newest first, deleted entries left out; filters "search", "boardId" and "userId".
     QCoro::Task<QList<ControlBoardEntrySimple>> findAll(FindAllRequest request);
     // Deleted entries are found too; a missing one throws DbNotFoundFailure.
     QCoro::Task<ControlBoardEntry> findOne(qint64 id);

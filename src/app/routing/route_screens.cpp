@@ -9,14 +9,22 @@
 #include "features/auth/presentation/screens/register_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
+#include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_diagnostics_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_load_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_save_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_set_password_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "features/control_boards_connection/presentation/screens/control_boards_connection_screen.h"
 #include "features/control_boards_discovery/internet_discovery_utils.h"
 #include "features/control_boards_discovery/presentation/control_boards_discovery_routes.h"
 #include "features/control_boards_discovery/presentation/screens/control_boards_discovery_bluetooth_completed_screen.h"
 #include "features/control_boards_discovery/presentation/screens/control_boards_discovery_bluetooth_screen.h"
 #include "features/control_boards_discovery/presentation/screens/control_boards_discovery_internet_screen.h"
+#include "features/control_boards_entries/presentation/screens/control_boards_entries_detail_screen.h"
+#include "features/control_boards_entries/presentation/screens/control_boards_entries_edit_screen.h"
+#include "features/control_boards_entries/presentation/screens/control_boards_entries_list_screen.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/firmware/presentation/screens/firmware_detail_screen.h"
 #include "features/firmware/presentation/screens/firmware_download_screen.h"
@@ -40,14 +48,15 @@
 #include "services/app_service.h"
 #include "services/auth_service.h"
 #include "services/bluetooth_service.h"
+#include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
 #include "services/gateway_service.h"
-#include "services/mqtt_service.h"
-#include "services/user_service.h"
-#include "services/sync_service.h"
 #include "services/locale_service.h"
 #include "services/memory_service.h"
+#include "services/mqtt_service.h"
 #include "services/settings_service.h"
+#include "services/sync_service.h"
+#include "services/user_service.h"
 #include "services/user_service.h"
 
 namespace kelvora {
@@ -196,6 +205,40 @@ AppRouter::ScreenBindings boundScreens()
         return new ControlBoardsConnectionScreen(*args, {locator.getShared<UserService>(),
                                                          locator.getShared<BluetoothService>(),
                                                          locator.getShared<MqttService>()});
+    });
+
+    // Saved board entries.
+    const auto entries = [] { return serviceLocator().getShared<ControlBoardEntryService>(); };
+    screens.insert(ControlBoardsEntriesListRoute::name, [entries](const PageRouteInfo &) {
+        return new ControlBoardsEntriesListScreen(
+            ControlBoardEntryPages(entries(), serviceLocator().getShared<UserService>()));
+    });
+    screens.insert(ControlBoardsEntriesDetailRoute::name, [entries](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsEntriesDetailRouteArgs>();
+        return args ? new ControlBoardsEntriesDetailScreen(args->id, entries()) : nullptr;
+    });
+    screens.insert(ControlBoardsEntriesEditRoute::name, [entries](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsEntriesEditRouteArgs>();
+        return args ? new ControlBoardsEntriesEditScreen(args->id, entries()) : nullptr;
+    });
+
+    // Saving, loading and the password of the connected board.
+    screens.insert(ControlBoardsConfigurationSaveRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationSaveRoute::Args>();
+        return args && args->bloc ? new ControlBoardsConfigurationSaveScreen(args->bloc) : nullptr;
+    });
+    screens.insert(ControlBoardsConfigurationLoadRoute::name, [entries](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationLoadRouteArgs>();
+        if (!args || !args->bloc)
+            return nullptr;
+        return new ControlBoardsConfigurationLoadScreen(
+            args->bloc, args->boardId,
+            {ControlBoardEntryPages(entries(), serviceLocator().getShared<UserService>()), entries(),
+             serviceLocator().getShared<HexConfigurationCodec>()});
+    });
+    screens.insert(ControlBoardsConfigurationSetPasswordRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationSetPasswordRoute::Args>();
+        return args && args->bloc ? new ControlBoardsConfigurationSetPasswordScreen(args->bloc) : nullptr;
     });
     return screens;
 }

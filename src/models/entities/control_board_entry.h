@@ -39,6 +39,8 @@ struct ControlBoardEntry {
     UpdateControlBoardEntryDbRequest toUpdateDbRequest() const;
     ControlBoardEntry copyWith(const Changes &changes) const;
     ControlBoardEntry copyWith() const { return copyWith(Changes()); }
+
+    bool operator==(const ControlBoardEntry &) const = default;
 };
 
 } // namespace kelvora

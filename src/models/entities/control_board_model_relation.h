@@ -12,6 +12,7 @@ struct ControlBoardModelRelation {
     QString name;
 
     static ControlBoardModelRelation fromDTO(const ControlBoardModelRelationDTO &dto);
+    bool operator==(const ControlBoardModelRelation &) const = default;
 };
 
 } // namespace kelvora

@@ -4,6 +4,8 @@ namespace kelvora {
 
 // Marks a board entry's owner; it carries nothing, since a local create links
 // the signed-in user.
-struct UserRelation {};
+struct UserRelation {
+    bool operator==(const UserRelation &) const = default;
+};
 
 } // namespace kelvora

@@ -14,8 +14,9 @@ FindAllResponse<ControlBoardEntrySimpleDbDTO> ControlBoardEntryOfflineRepository
 {
     const auto search = textFilter(request, QStringLiteral("search"));
     const auto boardId = textFilter(request, QStringLiteral("boardId"));
+    const auto userId = integerFilter(request, QStringLiteral("userId"));
     QList<ControlBoardEntrySimpleDbDTO> items;
-    for (const ControlBoardEntryJoined &row : db.controlBoardDao().findAll(request.offset, search, boardId))
+    for (const ControlBoardEntryJoined &row : db.controlBoardDao().findAll(request.offset, search, boardId, userId))
         items.append(ControlBoardEntrySimpleDbDTO::fromDb(row.entry, row.user, row.model));
     return localPage(std::move(items), request.offset);
 }

@@ -20,7 +20,7 @@ public:
     // firmware version; the owner and model links are the repository's.
     static ControlBoardEntryCompanion toRow(const ControlBoardEntryApiDTO &record);
 
-    // Filters: "search" (text), "boardId" (text).
+    // Filters: "search" (text), "boardId" (text), "userId" (integer: the owner).
     static FindAllResponse<ControlBoardEntrySimpleDbDTO> findAll(AppDatabase &db, const FindAllRequest &request);
     static ControlBoardEntryDbDTO findOne(AppDatabase &db, qint64 id);
     // Inserts the entry and links it to its user and model, all or nothing.

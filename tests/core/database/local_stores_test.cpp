@@ -119,7 +119,9 @@ TEST_F(LocalStoresTest, BoardEntryListFiltersSearchesAndPages)
         {"board id", -1, {{"boardId", "B2"}}, {"garden", "Filler 12"}, 13},
         {"board id is exact", -1, {{"boardId", "b2"}}, {}, 0},
         {"both", -1, {{"search", "gate"}, {"boardId", "B1"}}, {"Gate_A", "Gate 50%"}, 2},
-        {"other keys are ignored", -1, {{"userId", 2}, {"remoteCodeSearch", true}}, {"Server"}, 16},
+        {"other keys are ignored", -1, {{"remoteCodeSearch", true}}, {"Server"}, 16},
+        {"the owner's entries", -1, {{"userId", 1}}, {"Server"}, 16},
+        {"another user's none", -1, {{"userId", 2}}, {}, 0},
         {"bound, never spliced", -1, {{"search", "' OR 1=1 --"}}, {}, 0},
     };
     for (const Case &c : cases) {

@@ -46,10 +46,15 @@ QList<ControlBoardEntryJoined> ControlBoardDao::select(const QString &where, con
 }
 
 QList<ControlBoardEntryJoined> ControlBoardDao::findAll(int page, const std::optional<QString> &search,
-                                                        const std::optional<QString> &boardId) const
+                                                        const std::optional<QString> &boardId,
+                                                        const std::optional<qint64> &userId) const
 {
     QString where = QStringLiteral("e.\"is_deleted\" = 0");
     std::vector<SqlValue> args;
+    if (userId) {
+        where += QStringLiteral(" AND ur.\"user\" = ?");
+        args.emplace_back(*userId);
+    }
     if (boardId) {
         where += QStringLiteral(" AND m.\"external_code\" = ?");
         args.emplace_back(*boardId);

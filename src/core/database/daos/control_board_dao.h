@@ -23,9 +23,11 @@ public:
     using DaoBase::getLastSyncDate;
     using DaoBase::updateServerSyncDate;
 
-    // Live entries, server order; `boardId` matches the model's external code.
+    // Live entries, server order; `boardId` matches the model's external code,
+    // `userId` the owner's row id.
     QList<ControlBoardEntryJoined> findAll(int page, const std::optional<QString> &search,
-                                           const std::optional<QString> &boardId) const;
+                                           const std::optional<QString> &boardId,
+                                           const std::optional<qint64> &userId = std::nullopt) const;
     std::optional<ControlBoardEntryJoined> findOne(qint64 id) const;
     QList<ControlBoardEntryJoined> findAllToExport() const;
     qint64 insert(const QString &name, const QString &address, const QString &configuration,

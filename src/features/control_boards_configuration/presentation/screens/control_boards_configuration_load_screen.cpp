@@ -1,0 +1,117 @@
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_load_screen.h"
+
+#include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/failure_toast.h"
+#include "core/routing/app_router.h"
+#include "core/utils/async.h"
+#include "core/utils/error_utils.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/saved_configuration_loader.h"
+#include "features/control_boards_entries/presentation/widgets/control_board_entry_list.h"
+#include "services/control_board_entry_service.h"
+
+namespace kelvora {
+
+namespace {
+const QString prefix = QStringLiteral("features.control_boards_configuration.presentation.screens.load.");
+}
+
+ControlBoardsConfigurationLoadScreen::ControlBoardsConfigurationLoadScreen(BoardConfigurationOrchestratorBloc *bloc,
+                                                                           QString boardId, Services services,
+                                                                           QWidget *parent)
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(kelvora::tr(prefix + QStringLiteral("title"))),
+                          new ControlBoardEntryList([pages = services.pages, boardId](int pageKey, QString search) {
+                              return ControlBoardEntryPages::load(pages, pageKey, std::move(search), boardId);
+                          }),
+                          nullptr, true, parent),
+      m_bloc(bloc), m_boardId(std::move(boardId)), m_services(std::move(services)),
+      m_list(static_cast<ControlBoardEntryList *>(body())),
+      m_seen(bloc ? bloc->state().writeStatus : ConfigurationWriteStatus::initial)
+{
+    setObjectName(QStringLiteral("controlBoardsConfigurationLoadScreen"));
+    // Within the screen's insets the cards need room for their shadows only.
+    m_list->setHorizontalPadding(4);
+    connect(m_list, &ControlBoardEntryList::entryTapped, this,
+            [this](const ControlBoardEntrySimple &entry) { runDetached(choose(this, entry.id)); });
+    if (m_bloc)
+        connect(m_bloc, &StateHolderBase::stateChanged, this, &ControlBoardsConfigurationLoadScreen::onState);
+}
+
+bool ControlBoardsConfigurationLoadScreen::isShown() const
+{
+    AppRouter *router = AppRouter::of(this);
+    return router && router->currentScreen() == this;
+}
+
+void ControlBoardsConfigurationLoadScreen::setLoadingEntry(std::optional<qint64> id)
+{
+    m_list->setLoadingEntry(id);
+    setBusy(id.has_value());
+}
+
+QCoro::Task<> ControlBoardsConfigurationLoadScreen::choose(QPointer<ControlBoardsConfigurationLoadScreen> self,
+                                                           qint64 id)
+{
+    if (self->m_list->loadingEntry() || !self->m_bloc)
+        co_return;
+    // Tasks are named before they are awaited: g++ 12 destroys temporaries
+    // made inside a co_await expression twice.
+    QCoro::Task<std::optional<bool>> asking = ConfirmDialog::show(
+        self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+        prefix + QStringLiteral("dialogs.confirm.write_configuration"), QStringLiteral("miscellaneous.buttons.write"));
+    const std::optional<bool> confirmed = co_await std::move(asking);
+    if (!self || confirmed != true || !self->isShown() || self->m_list->loadingEntry() || !self->m_bloc)
+        co_return;
+    self->setLoadingEntry(id);
+    QCoro::Task<> loading = load(self->m_services.entries, self->m_services.codec, self, id);
+    co_await std::move(loading);
+}
+
+QCoro::Task<> ControlBoardsConfigurationLoadScreen::load(std::shared_ptr<ControlBoardEntryService> entries,
+                                                         std::shared_ptr<HexConfigurationCodec> codec,
+                                                         QPointer<ControlBoardsConfigurationLoadScreen> self, qint64 id)
+{
+    std::optional<ControlBoardEntry> entry;
+    FailurePtr failure;
+    QCoro::Task<> reading = ErrorUtils::runWithErrorHandling(
+        [entries, id, &entry]() -> QCoro::Task<> {
+            QCoro::Task<ControlBoardEntry> finding = entries->findOne(id);
+            entry = co_await std::move(finding);
+        },
+        [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
+    co_await std::move(reading);
+    if (!self || !self->isShown() || !self->m_bloc)
+        co_return;
+    if (!failure) {
+        try {
+            loadSavedConfiguration(*codec, entry->configuration);
+        } catch (const CustomException &error) {
+            failure = error.clone();
+        }
+    }
+    if (failure) {
+        showFailureToast(*failure, true);
+        self->setLoadingEntry(std::nullopt);
+        co_return;
+    }
+    self->m_bloc->add(SaveParametersRequested{});
+}
+
+void ControlBoardsConfigurationLoadScreen::onState()
+{
+    const ConfigurationWriteStatus status = m_bloc->state().writeStatus;
+    if (status == m_seen)
+        return;
+    m_seen = status;
+    if (status == ConfigurationWriteStatus::loading)
+        return;
+    const bool wasLoading = m_list->loadingEntry().has_value();
+    setLoadingEntry(std::nullopt);
+    if (status == ConfigurationWriteStatus::success && wasLoading && isShown())
+        AppRouter::of(this)->pop();
+}
+
+} // namespace kelvora

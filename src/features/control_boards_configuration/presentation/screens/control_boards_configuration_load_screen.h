@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QPointer>
+
+#include "core/presentation/base/base_secondary_screen.h"
+#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_entries/control_board_entry_pages.h"
+
+namespace kelvora {
+
+class ControlBoardEntryList;
+class ControlBoardEntryService;
+class HexConfigurationCodec;
+
+// The saved entries of the connected board's model; a chosen one, after a
+// confirmation, goes into the codec and is written to the board. Closes when
+// the write succeeds; the summary below announces the write.
+class ControlBoardsConfigurationLoadScreen final : public BaseSecondaryScreen {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationLoadScreen)
+public:
+    struct Services {
+        ControlBoardEntryPages pages;
+        std::shared_ptr<ControlBoardEntryService> entries;
+        std::shared_ptr<HexConfigurationCodec> codec;
+    };
+
+    ControlBoardsConfigurationLoadScreen(BoardConfigurationOrchestratorBloc *bloc, QString boardId, Services services,
+                                         QWidget *parent = nullptr);
+
+    ControlBoardEntryList *list() const { return m_list; }
+
+private:
+    static QCoro::Task<> choose(QPointer<ControlBoardsConfigurationLoadScreen> self, qint64 id);
+    static QCoro::Task<> load(std::shared_ptr<ControlBoardEntryService> entries,
+                              std::shared_ptr<HexConfigurationCodec> codec,
+                              QPointer<ControlBoardsConfigurationLoadScreen> self, qint64 id);
+    bool isShown() const;
+    void setLoadingEntry(std::optional<qint64> id);
+    void onState();
+
+    QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
+    QString m_boardId;
+    Services m_services;
+    ControlBoardEntryList *m_list;
+    ConfigurationWriteStatus m_seen;
+};
+
+} // namespace kelvora

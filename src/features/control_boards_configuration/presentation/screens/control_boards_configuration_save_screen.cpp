@@ -1,0 +1,67 @@
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_save_screen.h"
+
+#include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/custom_action_button.h"
+#include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/failure_toast.h"
+#include "core/presentation/widgets/form_field.h"
+#include "core/presentation/widgets/toast.h"
+#include "core/routing/app_router.h"
+#include "features/control_boards_entries/presentation/widgets/control_board_entry_form.h"
+
+namespace kelvora {
+
+namespace {
+const QString prefix = QStringLiteral("features.control_boards_configuration.presentation.screens.save.");
+}
+
+ControlBoardsConfigurationSaveScreen::ControlBoardsConfigurationSaveScreen(BoardConfigurationOrchestratorBloc *bloc,
+                                                                           QWidget *parent)
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(
+                              true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
+                          new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
+                                          kelvora::tr(prefix + QStringLiteral("subtitle"))),
+                          new ControlBoardEntryForm, nullptr, true, parent),
+      m_bloc(bloc), m_form(static_cast<ControlBoardEntryForm *>(body())),
+      m_save(static_cast<CustomActionButton *>(appBar()->trailing())),
+      m_seen(bloc ? bloc->state().saveStatus : ConfigurationSaveStatus::initial)
+{
+    setObjectName(QStringLiteral("controlBoardsConfigurationSaveScreen"));
+    m_save->setObjectName(QStringLiteral("saveConfigurationButton"));
+    connect(m_save, &QAbstractButton::clicked, this, &ControlBoardsConfigurationSaveScreen::save);
+    if (m_bloc)
+        connect(m_bloc, &StateHolderBase::stateChanged, this, &ControlBoardsConfigurationSaveScreen::onState);
+}
+
+void ControlBoardsConfigurationSaveScreen::save()
+{
+    if (!m_bloc || m_bloc->state().saveStatus == ConfigurationSaveStatus::loading || !m_form->form().validate())
+        return;
+    m_bloc->add(SaveConfigurationRequested{m_form->nameField()->text(), m_form->addressField()->text()});
+}
+
+void ControlBoardsConfigurationSaveScreen::onState()
+{
+    const BoardConfigurationOrchestratorState &state = m_bloc->state();
+    // Only a change of the save's own status counts: one that ended before
+    // this screen opened, or another operation's news, closes nothing.
+    if (state.saveStatus == m_seen)
+        return;
+    m_seen = state.saveStatus;
+    const bool busy = state.saveStatus == ConfigurationSaveStatus::loading;
+    m_save->setLoading(busy);
+    setBusy(busy, {m_save});
+    if (state.saveStatus == ConfigurationSaveStatus::failure && state.error) {
+        showFailureToast(*state.error, true);
+    } else if (state.saveStatus == ConfigurationSaveStatus::success) {
+        CustomToast::show(ToastType::success, kelvora::tr(QStringLiteral("miscellaneous.toasts.success.title")),
+                          kelvora::tr(prefix + QStringLiteral("toasts.success.configuration_saved")));
+        AppRouter *router = AppRouter::of(this);
+        if (router && router->currentScreen() == this)
+            router->pop();
+    }
+}
+
+} // namespace kelvora

@@ -1,0 +1,123 @@
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_set_password_screen.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_action_button.h"
+#include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/kit_painting.h"
+#include "core/routing/app_router.h"
+#include "core/theme/text_styles.h"
+#include "core/utils/async.h"
+#include "features/auth/presentation/widgets/password_eye_button.h"
+
+namespace kelvora {
+
+namespace {
+const QString prefix = QStringLiteral("features.control_boards_configuration.presentation.screens.set_password.");
+
+QWidget *makeBody()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("passwordForm"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *field = new CustomTextField(QStringLiteral("password"));
+    field->setObjectName(QStringLiteral("password"));
+    field->setKeyboardType(KeyboardType::visiblePassword);
+    field->setAutofillHints({QStringLiteral("password")});
+    field->setAutocorrect(false);
+    field->setEnableSuggestions(false);
+    field->setObscureText(true);
+    field->setValidator(Validators::compose({
+        Validators::required(kelvora::tr(QStringLiteral("miscellaneous.validations.required"),
+                                         {{QStringLiteral("field"), QStringLiteral("Password")}})),
+        Validators::equalLength(6, kelvora::tr(QStringLiteral("validations.equal_length"),
+                                               {{QStringLiteral("value"), QStringLiteral("6")}})),
+        Validators::match(QStringLiteral("^[a-zA-Z0-9]+$"),
+                          kelvora::tr(QStringLiteral("miscellaneous.validations.alphanumeric"))),
+    }));
+    auto *eye = new PasswordEyeButton;
+    // A click leaves the focus in the field; Tab still reaches the eye.
+    eye->setFocusPolicy(Qt::TabFocus);
+    eye->setTextHidden(true);
+    field->setSuffix(eye);
+    QObject::connect(eye, &QAbstractButton::clicked, field, [field, eye] {
+        const bool hidden = !field->obscureText();
+        field->setObscureText(hidden);
+        eye->setTextHidden(hidden);
+    });
+    column->addWidget(field);
+
+    auto *hint = new QLabel(kelvora::tr(prefix + QStringLiteral("form.password.hint")));
+    hint->setObjectName(QStringLiteral("passwordHint"));
+    hint->setFont(TextStyles::bodyLight.font());
+    kit::setTextColor(hint, kit::argb(0xFF91979D));
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+} // namespace
+
+ControlBoardsConfigurationSetPasswordScreen::ControlBoardsConfigurationSetPasswordScreen(
+    BoardConfigurationOrchestratorBloc *bloc, QWidget *parent)
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(
+                              true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.write")))),
+                          new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
+                                          kelvora::tr(prefix + QStringLiteral("subtitle"))),
+                          makeBody(), nullptr, true, parent),
+      m_bloc(bloc), m_password(body()->findChild<CustomTextField *>(QStringLiteral("password"))),
+      m_eye(body()->findChild<PasswordEyeButton *>()), m_write(static_cast<CustomActionButton *>(appBar()->trailing())),
+      m_seen(bloc ? bloc->state().writeStatus : ConfigurationWriteStatus::initial)
+{
+    setObjectName(QStringLiteral("controlBoardsConfigurationSetPasswordScreen"));
+    m_write->setObjectName(QStringLiteral("writePasswordButton"));
+    connect(m_write, &QAbstractButton::clicked, this, [this] { runDetached(write(this)); });
+    if (m_bloc)
+        connect(m_bloc, &StateHolderBase::stateChanged, this, &ControlBoardsConfigurationSetPasswordScreen::onState);
+}
+
+QCoro::Task<>
+ControlBoardsConfigurationSetPasswordScreen::write(QPointer<ControlBoardsConfigurationSetPasswordScreen> self)
+{
+    if (!self->m_bloc || self->isBusy() || !self->m_password->validate())
+        co_return;
+    // Named first: g++ 12 destroys temporaries made inside co_await twice.
+    QCoro::Task<std::optional<bool>> asking =
+        ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+                            prefix + QStringLiteral("dialogs.confirm.set_password"));
+    const std::optional<bool> confirmed = co_await std::move(asking);
+    if (!self || confirmed != true || !self->m_bloc)
+        co_return;
+    AppRouter *router = AppRouter::of(self);
+    if (!router || router->currentScreen() != self)
+        co_return;
+    self->m_bloc->add(SavePasswordRequested{self->m_password->text()});
+}
+
+void ControlBoardsConfigurationSetPasswordScreen::onState()
+{
+    const ConfigurationWriteStatus status = m_bloc->state().writeStatus;
+    if (status == m_seen)
+        return;
+    m_seen = status;
+    const bool busy = status == ConfigurationWriteStatus::loading;
+    m_write->setLoading(busy);
+    setBusy(busy, {m_write});
+    if (status == ConfigurationWriteStatus::success)
+        m_password->reset();
+}
+
+} // namespace kelvora

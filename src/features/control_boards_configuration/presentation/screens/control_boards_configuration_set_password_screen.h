@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+
+#include "core/presentation/base/base_secondary_screen.h"
+#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+
+namespace kelvora {
+
+class CustomActionButton;
+class CustomTextField;
+class PasswordEyeButton;
+
+// Writes a new six-character password to the board, after a confirmation.
+// The write's outcome is announced by the summary below; a success empties
+// the field.
+class ControlBoardsConfigurationSetPasswordScreen final : public BaseSecondaryScreen {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationSetPasswordScreen)
+public:
+    explicit ControlBoardsConfigurationSetPasswordScreen(BoardConfigurationOrchestratorBloc *bloc,
+                                                         QWidget *parent = nullptr);
+
+    CustomTextField *passwordField() const { return m_password; }
+    PasswordEyeButton *eyeButton() const { return m_eye; }
+    CustomActionButton *writeButton() const { return m_write; }
+
+private:
+    static QCoro::Task<> write(QPointer<ControlBoardsConfigurationSetPasswordScreen> self);
+    void onState();
+
+    QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
+    CustomTextField *m_password;
+    PasswordEyeButton *m_eye;
+    CustomActionButton *m_write;
+    ConfigurationWriteStatus m_seen;
+};
+
+} // namespace kelvora

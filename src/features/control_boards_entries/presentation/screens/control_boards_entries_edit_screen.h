@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+#include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/bloc/detail/detail_bloc.h"
+#include "core/presentation/bloc/edit/edit_bloc.h"
+#include "models/entities/control_board_entry.h"
+
+namespace kelvora {
+
+class ControlBoardEntryService;
+class CustomActionButton;
+class CustomTextField;
+class EntryStateView;
+class FormState;
+
+// Renames a saved board entry or changes its address. Closes with
+// {"refresh": true} after a save, so the detail below reloads.
+class ControlBoardsEntriesEditScreen final : public BaseSecondaryScreen {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ControlBoardsEntriesEditScreen)
+public:
+    ControlBoardsEntriesEditScreen(qint64 id, std::shared_ptr<ControlBoardEntryService> service,
+                                   QWidget *parent = nullptr);
+
+    DetailBloc<ControlBoardEntry> *detailBloc() const { return m_detail; }
+    EditBloc *editBloc() const { return m_edit; }
+    EntryStateView *stateView() const { return m_state; }
+    CustomActionButton *saveButton() const { return m_save; }
+    CustomTextField *nameField() const { return m_name; }
+    CustomTextField *addressField() const { return m_address; }
+    FormState &form() const { return *m_form; }
+
+private:
+    void load();
+    void save();
+    void onDetail();
+    void onEdit();
+    void refreshSaveButton();
+    static QCoro::Task<> update(std::shared_ptr<ControlBoardEntryService> service, ControlBoardEntry entry);
+
+    qint64 m_id;
+    std::shared_ptr<ControlBoardEntryService> m_service;
+    DetailBloc<ControlBoardEntry> *m_detail;
+    EditBloc *m_edit;
+    EntryStateView *m_state;
+    CustomActionButton *m_save;
+    CustomTextField *m_name;
+    CustomTextField *m_address;
+    FormState *m_form;
+};
+
+} // namespace kelvora
