@@ -9,14 +9,19 @@
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
 #include "features/home/presentation/screens/home_screen.h"
+#include "features/memories/presentation/screens/memories_detail_screen.h"
+#include "features/memories/presentation/screens/memories_edit_screen.h"
+#include "features/memories/presentation/screens/memories_list_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "features/sync/presentation/screens/sync_screen.h"
 #include "services/app_service.h"
 #include "services/auth_service.h"
 #include "services/bluetooth_service.h"
-#include "services/sync_service.h"
 #include "services/locale_service.h"
+#include "services/memory_service.h"
+#include "services/sync_service.h"
+#include "services/user_service.h"
 
 namespace kelvora {
 
@@ -52,6 +57,20 @@ AppRouter::ScreenBindings boundScreens()
             return serviceLocator().isRegistered<BluetoothService>() &&
                    serviceLocator().get<BluetoothService>().isBluetoothAvailable();
         });
+    });
+
+    // Saved memories.
+    const auto memories = [] { return serviceLocator().getShared<MemoryService>(); };
+    screens.insert(MemoriesListRoute::name, [memories](const PageRouteInfo &) {
+        return new MemoriesListScreen(memories(), serviceLocator().getShared<UserService>());
+    });
+    screens.insert(MemoriesDetailRoute::name, [memories](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoriesDetailRouteArgs>();
+        return args ? new MemoriesDetailScreen(args->id, memories()) : nullptr;
+    });
+    screens.insert(MemoriesEditRoute::name, [memories](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoriesEditRouteArgs>();
+        return args ? new MemoriesEditScreen(args->id, memories()) : nullptr;
     });
     return screens;
 }
