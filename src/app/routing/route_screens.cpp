@@ -12,6 +12,12 @@
 #include "features/memories/presentation/screens/memories_detail_screen.h"
 #include "features/memories/presentation/screens/memories_edit_screen.h"
 #include "features/memories/presentation/screens/memories_list_screen.h"
+#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/presentation/memory_configuration_routes.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_info_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_list_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_add_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "features/sync/presentation/screens/sync_screen.h"
@@ -71,6 +77,35 @@ AppRouter::ScreenBindings boundScreens()
     screens.insert(MemoriesEditRoute::name, [memories](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<MemoriesEditRouteArgs>();
         return args ? new MemoriesEditScreen(args->id, memories()) : nullptr;
+    });
+
+    // The memory flow: the operation choice owns the flow's orchestrator; the
+    // screens after it get it in their routes and show the error page once
+    // it is gone.
+    const auto memoryHolder = [] { return serviceLocator().getShared<MemoryConfigurationUtils>(); };
+    screens.insert(MemoryConfigurationOperationChoiceRoute::name,
+                   [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+                       const auto *args = route.argsAs<MemoryConfigurationOperationChoiceRouteArgs>();
+                       return args ? new MemoryConfigurationOperationChoiceScreen(
+                                         args->deviceId, args->connectionType, args->isConnected, memoryHolder())
+                                   : nullptr;
+                   });
+    screens.insert(MemoryConfigurationInfoRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationInfoRoute::Args>();
+        return args && args->bloc ? new MemoryConfigurationInfoScreen(args->bloc, memoryHolder()) : nullptr;
+    });
+    screens.insert(MemoryConfigurationListRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationListRoute::Args>();
+        return args && args->bloc ? new MemoryConfigurationListScreen(args->bloc,
+                                                                      serviceLocator().getShared<MemoryService>(),
+                                                                      serviceLocator().getShared<UserService>())
+                                  : nullptr;
+    });
+    screens.insert(MemoryConfigurationRemotesAddRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationRemotesAddRouteArgs>();
+        return args && args->bloc
+                   ? new MemoryConfigurationRemotesAddScreen(args->bloc, args->showImportButton, memoryHolder())
+                   : nullptr;
     });
     return screens;
 }

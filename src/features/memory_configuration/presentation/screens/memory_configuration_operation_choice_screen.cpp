@@ -1,0 +1,68 @@
+#include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
+
+#include <QVBoxLayout>
+
+#include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/routing/app_router.h"
+#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/presentation/memory_configuration_routes.h"
+#include "features/memory_configuration/presentation/widgets/operation_choice_card.h"
+
+namespace kelvora {
+
+namespace {
+QString text(const char *key)
+{
+    return kelvora::tr(QStringLiteral("features.memory_configuration.presentation.screens.operation_choice.") +
+                       QLatin1String(key));
+}
+} // namespace
+
+MemoryConfigurationOperationChoiceScreen::MemoryConfigurationOperationChoiceScreen(
+    QString deviceId, ConnectionType connectionType, bool isConnected, std::shared_ptr<MemoryConfigurationUtils> utils,
+    MemoryConfigurationTimings timings, QWidget *parent)
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(text("title"), text("subtitle")), new QWidget,
+                          nullptr, true, parent),
+      m_utils(std::move(utils)),
+      m_bloc(new MemoryConfigurationOrchestratorBloc(std::move(deviceId), connectionType, isConnected, timings, this))
+{
+    setObjectName(QStringLiteral("memoryConfigurationOperationChoiceScreen"));
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    if (m_bloc->state().connectionType != ConnectionType::internet) {
+        m_create = new OperationChoiceCard(
+            text("button.create"), AppIcon::Add, [this] { create(); }, body());
+        m_create->setObjectName(QStringLiteral("createCard"));
+        column->addWidget(m_create);
+    }
+    m_edit = new OperationChoiceCard(
+        text("button.edit"), AppIcon::Edit, [this] { edit(); }, body());
+    m_edit->setObjectName(QStringLiteral("editCard"));
+    column->addWidget(m_edit);
+    column->addStretch(1);
+}
+
+void MemoryConfigurationOperationChoiceScreen::resetFlow()
+{
+    m_utils->reset();
+    m_bloc->add(ResetOrchestratorState{});
+}
+
+void MemoryConfigurationOperationChoiceScreen::create()
+{
+    resetFlow();
+    if (AppRouter *router = AppRouter::of(this))
+        router->push(MemoryConfigurationInfoRoute(m_bloc));
+}
+
+void MemoryConfigurationOperationChoiceScreen::edit()
+{
+    resetFlow();
+    if (AppRouter *router = AppRouter::of(this))
+        router->push(MemoryConfigurationListRoute(m_bloc));
+}
+
+} // namespace kelvora

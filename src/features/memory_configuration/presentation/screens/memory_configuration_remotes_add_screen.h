@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+
+#include <QCoroTask>
+#include <QPointer>
+
+#include "core/presentation/base/base_secondary_screen.h"
+#include "features/memory_configuration/bloc/memory_configuration_orchestrator_state.h"
+#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
+
+namespace kelvora {
+
+class CustomActionButton;
+class CustomElevatedButton;
+class FoundRemotesCounter;
+class FoundRemotesList;
+class MemoryConfigurationOrchestratorBloc;
+class MemoryConfigurationUtils;
+
+// Collects the remotes for the memory in configuration: learnt by radio and,
+// for a new memory, imported from the board's receiver memory (after its PIN
+// when the memory is locked). Next merges them into the held memory and opens
+// the remotes summary. While anything runs, back and Next do nothing.
+class MemoryConfigurationRemotesAddScreen final : public BaseSecondaryScreen {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesAddScreen)
+public:
+    MemoryConfigurationRemotesAddScreen(MemoryConfigurationOrchestratorBloc *bloc, bool showImportButton,
+                                        std::shared_ptr<MemoryConfigurationUtils> utils, QWidget *parent = nullptr);
+
+    CustomActionButton *nextButton() const { return m_next; }
+    CustomElevatedButton *importButton() const { return m_import; }
+    CustomElevatedButton *addButton() const { return m_add; }
+    CustomElevatedButton *stopButton() const { return m_stop; }
+    FoundRemotesCounter *counter() const { return m_counter; }
+    FoundRemotesList *foundList() const { return m_found; }
+    RemotesAddCubit *cubit() const { return m_cubit; }
+
+    bool isAdding() const;
+    bool isConnecting() const;
+    bool isImporting() const;
+    bool isSaving() const;
+    bool isNew() const;
+    bool canProceed() const;
+    bool isWorking() const { return isAdding() || isConnecting() || isImporting() || isSaving(); }
+
+    void next();
+
+private:
+    void render();
+    void onBlocChanged();
+    void onCubitChanged();
+    void askPassword(const QString &password);
+    void goBack();
+
+    QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<MemoryConfigurationUtils> m_utils;
+    RemotesAddCubit *m_cubit;
+    CustomActionButton *m_next;
+    FoundRemotesCounter *m_counter;
+    FoundRemotesList *m_found;
+    CustomElevatedButton *m_import = nullptr;
+    CustomElevatedButton *m_add;
+    CustomElevatedButton *m_stop;
+    MemoryConfigurationOrchestratorState m_seen;
+    RemotesAddState m_seenCubit;
+};
+
+} // namespace kelvora
