@@ -154,6 +154,12 @@ protected:
     {
         AppRouter::Options options;
         options.screens = boundScreens();
+        for (const QString &name : standIns)
+            options.screens.insert(name, [name](const PageRouteInfo &) {
+                auto *standIn = new QWidget;
+                standIn->setObjectName(name);
+                return standIn;
+            });
         options.animated = false;
         router = std::make_unique<AppRouter>(options);
         router->view()->resize(size);
@@ -187,6 +193,8 @@ protected:
         ASSERT_TRUE(router->view()->grab().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
+    // Routes opened as plain pages instead of their screens.
+    QStringList standIns;
     CloudDouble cloud;
     User me;
     User other;

@@ -18,6 +18,11 @@
 #include "features/memory_configuration/presentation/screens/memory_configuration_list_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_add_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_link_virtual_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_summary_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_setup_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "features/sync/presentation/screens/sync_screen.h"
@@ -26,6 +31,7 @@
 #include "services/bluetooth_service.h"
 #include "services/locale_service.h"
 #include "services/memory_service.h"
+#include "services/settings_service.h"
 #include "services/sync_service.h"
 #include "services/user_service.h"
 
@@ -86,8 +92,8 @@ AppRouter::ScreenBindings boundScreens()
     screens.insert(MemoryConfigurationOperationChoiceRoute::name,
                    [memoryHolder](const PageRouteInfo &route) -> QWidget * {
                        const auto *args = route.argsAs<MemoryConfigurationOperationChoiceRouteArgs>();
-                       return args ? new MemoryConfigurationOperationChoiceScreen(
-                                         args->deviceId, args->connectionType, args->isConnected, memoryHolder())
+                       return args ? new MemoryConfigurationOperationChoiceScreen(args->deviceId, args->connectionType,
+                                                                                  args->isConnected, memoryHolder())
                                    : nullptr;
                    });
     screens.insert(MemoryConfigurationInfoRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
@@ -96,16 +102,44 @@ AppRouter::ScreenBindings boundScreens()
     });
     screens.insert(MemoryConfigurationListRoute::name, [](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<MemoryConfigurationListRoute::Args>();
-        return args && args->bloc ? new MemoryConfigurationListScreen(args->bloc,
-                                                                      serviceLocator().getShared<MemoryService>(),
-                                                                      serviceLocator().getShared<UserService>())
-                                  : nullptr;
+        return args && args->bloc
+                   ? new MemoryConfigurationListScreen(args->bloc, serviceLocator().getShared<MemoryService>(),
+                                                       serviceLocator().getShared<UserService>())
+                   : nullptr;
     });
     screens.insert(MemoryConfigurationRemotesAddRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<MemoryConfigurationRemotesAddRouteArgs>();
         return args && args->bloc
                    ? new MemoryConfigurationRemotesAddScreen(args->bloc, args->showImportButton, memoryHolder())
                    : nullptr;
+    });
+
+    // The memory flow, from the remotes summary to the write summary.
+    screens.insert(
+        MemoryConfigurationRemotesSummaryRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<MemoryConfigurationRemotesSummaryRoute::Args>();
+            return args && args->bloc ? new MemoryConfigurationRemotesSummaryScreen(args->bloc, memoryHolder())
+                                      : nullptr;
+        });
+    screens.insert(MemoryConfigurationRemotesEditRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationRemotesEditRouteArgs>();
+        return args ? new MemoryConfigurationRemotesEditScreen(args->remote,
+                                                               serviceLocator().getShared<SettingsService>())
+                    : nullptr;
+    });
+    screens.insert(MemoryConfigurationSetupRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationSetupRoute::Args>();
+        return args && args->bloc ? new MemoryConfigurationSetupScreen(args->bloc, memoryHolder()) : nullptr;
+    });
+    screens.insert(
+        MemoryConfigurationRemotesLinkVirtualRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<MemoryConfigurationRemotesLinkVirtualRoute::Args>();
+            return args && args->bloc ? new MemoryConfigurationRemotesLinkVirtualScreen(args->bloc, memoryHolder())
+                                      : nullptr;
+        });
+    screens.insert(MemoryConfigurationSummaryRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationSummaryRoute::Args>();
+        return args && args->bloc ? new MemoryConfigurationSummaryScreen(args->bloc, memoryHolder()) : nullptr;
     });
     return screens;
 }

@@ -203,6 +203,11 @@ QPainterPath glyph(AppIcon icon)
         p.addPath(stroked(polyline({{5, 12}, {19, 12}}), 2.2));
         return p.simplified();
     }
+    case AppIcon::Close: {
+        QPainterPath p = stroked(polyline({{6, 6}, {18, 18}}), 2.2);
+        p.addPath(stroked(polyline({{18, 6}, {6, 18}}), 2.2));
+        return p.simplified();
+    }
     }
     return {};
 }

@@ -30,6 +30,7 @@ enum class AppIcon {
     Delete,
     Edit,
     Add,
+    Close,
 };
 
 // An icon as a value: glyph, size and colour (the colour may be left invalid

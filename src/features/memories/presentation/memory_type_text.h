@@ -7,13 +7,19 @@
 
 namespace kelvora {
 
-// A memory type as the screens name it: its size, " • " and its translated
-// kind; a kind the tables do not know yet shows as the cloud names it.
+// A memory type's translated kind; a kind the tables do not know yet shows
+// as the cloud names it.
+inline QString memoryKindText(const QString &type)
+{
+    const QString key = QStringLiteral("models.memory_type.type.") + type;
+    const QString kind = kelvora::tr(key);
+    return kind == key ? type : kind;
+}
+
+// A memory type as the screens name it: its size, " • " and its kind.
 inline QString memoryTypeText(const MemoryType &type)
 {
-    const QString key = QStringLiteral("models.memory_type.type.") + type.type;
-    const QString kind = kelvora::tr(key);
-    return QString::number(type.size) + QStringLiteral(" • ") + (kind == key ? type.type : kind);
+    return QString::number(type.size) + QStringLiteral(" • ") + memoryKindText(type.type);
 }
 
 } // namespace kelvora
