@@ -247,6 +247,7 @@ TEST_F(MemoryConfigurationScreensTest, SetupEnablesNextOnlyForRemotesThatFitAndM
     EXPECT_TRUE(setup->fullIcon()->isVisible());
     EXPECT_EQ(setup->storage()->freeText(), en("models.memory.free_space") + " -10");
     snap(QStringLiteral("memory_setup_overflow"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the chips were drawn anew
     QTest::mouseClick(setup->typeSelector()->findChild<MemoryTypeSelectorChip *>("memoryTypeChip_120"), Qt::LeftButton);
     EXPECT_TRUE(setup->nextButton()->isEnabled());
 

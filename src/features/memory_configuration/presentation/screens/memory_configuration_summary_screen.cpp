@@ -253,11 +253,21 @@ void MemoryConfigurationSummaryScreen::render()
     m_password->setEnabled(!busy);
 }
 
+bool MemoryConfigurationSummaryScreen::validateShown()
+{
+    // A field exists only while it is shown: a hidden password is no entry.
+    bool valid = true;
+    for (FormField *field : m_form->fields())
+        if (field->isVisibleTo(m_content))
+            valid = field->validate() && valid;
+    return valid;
+}
+
 void MemoryConfigurationSummaryScreen::press()
 {
     if (!m_bloc || isBusyNow() || !m_holder->memory())
         return;
-    if (!m_form->validate())
+    if (!validateShown())
         return;
     if (!isConnected()) {
         m_bloc->add(RequestPasswordForLockedMemory{});
@@ -337,7 +347,7 @@ void MemoryConfigurationSummaryScreen::passwordStep()
 
 void MemoryConfigurationSummaryScreen::runSave()
 {
-    if (!m_bloc || !m_holder->memory() || !m_form->validate())
+    if (!m_bloc || !m_holder->memory() || !validateShown())
         return;
     std::optional<QString> password;
     if (passwordShown())

@@ -52,6 +52,7 @@ private:
     void onBlocChanged();
     void passwordStep();
     void runSave();
+    bool validateShown();
     void render();
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
