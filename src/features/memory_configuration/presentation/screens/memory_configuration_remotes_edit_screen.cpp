@@ -114,8 +114,11 @@ MemoryConfigurationRemotesEditScreen::loadDefaultChannel(QPointer<MemoryConfigur
 
 void MemoryConfigurationRemotesEditScreen::showCard()
 {
-    if (m_card)
+    if (m_card) {
+        m_card->hide();
+        m_cardBox->removeWidget(m_card);
         m_card->deleteLater();
+    }
     m_card = new RemoteButtonConfigurationCard(buttonNumber(), channelNumber(),
                                                [this] { runDetached(chooseChannel(this)); });
     m_card->setObjectName(QStringLiteral("remoteButtonCard"));

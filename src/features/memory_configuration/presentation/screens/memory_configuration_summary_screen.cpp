@@ -225,8 +225,12 @@ void MemoryConfigurationSummaryScreen::render()
         std::count_if(remotes.cbegin(), remotes.cend(), [](const Remote &r) { return r.type == RemoteType::virtual_; });
     const QString address =
         memory && !memory->address.value_or(QString()).isEmpty() ? *memory->address : QStringLiteral("-");
-    if (m_summary)
+    if (m_summary) {
+        // Gone from the page at once; deleted once the events that reached it are done.
+        m_summary->hide();
+        m_summaryBox->removeWidget(m_summary);
         m_summary->deleteLater();
+    }
     m_summary = new SummaryCard({
         {kelvora::tr(QStringLiteral("models.memory.name")), memory ? memory->name : QString(), {}},
         {kelvora::tr(QStringLiteral("models.memory.address")), address, {}},

@@ -129,8 +129,10 @@ void MemoryTypeSelector::render()
         m_retry->setMessage(kelvora::tr(ErrorUtils::getErrorMessage(state.error)));
     m_scroll->setVisible(state.status == MemoryTypeSelectorStatus::success);
     while (QLayoutItem *item = m_row->takeAt(0)) {
-        if (QWidget *chip = item->widget())
+        if (QWidget *chip = item->widget()) {
+            chip->hide();
             chip->deleteLater();
+        }
         delete item;
     }
     for (const MemoryType &type : std::as_const(m_types)) {
