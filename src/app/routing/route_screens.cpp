@@ -33,12 +33,20 @@
 #include "features/firmware/presentation/screens/firmware_update_screen.h"
 #include "features/firmware/presentation/screens/firmware_upload_screen.h"
 #include "features/home/presentation/screens/home_screen.h"
+#include "features/memories/presentation/screens/memories_detail_screen.h"
+#include "features/memories/presentation/screens/memories_edit_screen.h"
+#include "features/memories/presentation/screens/memories_list_screen.h"
 #include "features/memory_configuration/memory_configuration_utils.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_info_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_list_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_add_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_link_virtual_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_summary_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_setup_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "features/settings/presentation/screens/settings_account_screen.h"
@@ -93,6 +101,20 @@ AppRouter::ScreenBindings boundScreens()
             return serviceLocator().isRegistered<BluetoothService>() &&
                    serviceLocator().get<BluetoothService>().isBluetoothAvailable();
         });
+    });
+
+    // Saved memories.
+    const auto memories = [] { return serviceLocator().getShared<MemoryService>(); };
+    screens.insert(MemoriesListRoute::name, [memories](const PageRouteInfo &) {
+        return new MemoriesListScreen(memories(), serviceLocator().getShared<UserService>());
+    });
+    screens.insert(MemoriesDetailRoute::name, [memories](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoriesDetailRouteArgs>();
+        return args ? new MemoriesDetailScreen(args->id, memories()) : nullptr;
+    });
+    screens.insert(MemoriesEditRoute::name, [memories](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoriesEditRouteArgs>();
+        return args ? new MemoriesEditScreen(args->id, memories()) : nullptr;
     });
 
     // The memory flow: the operation choice owns the flow's orchestrator; the
@@ -239,6 +261,34 @@ AppRouter::ScreenBindings boundScreens()
     screens.insert(ControlBoardsConfigurationSetPasswordRoute::name, [](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<ControlBoardsConfigurationSetPasswordRoute::Args>();
         return args && args->bloc ? new ControlBoardsConfigurationSetPasswordScreen(args->bloc) : nullptr;
+    });
+
+    // The memory flow, from the remotes summary to the write summary.
+    screens.insert(
+        MemoryConfigurationRemotesSummaryRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<MemoryConfigurationRemotesSummaryRoute::Args>();
+            return args && args->bloc ? new MemoryConfigurationRemotesSummaryScreen(args->bloc, memoryHolder())
+                                      : nullptr;
+        });
+    screens.insert(MemoryConfigurationRemotesEditRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationRemotesEditRouteArgs>();
+        return args ? new MemoryConfigurationRemotesEditScreen(args->remote,
+                                                               serviceLocator().getShared<SettingsService>())
+                    : nullptr;
+    });
+    screens.insert(MemoryConfigurationSetupRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationSetupRoute::Args>();
+        return args && args->bloc ? new MemoryConfigurationSetupScreen(args->bloc, memoryHolder()) : nullptr;
+    });
+    screens.insert(
+        MemoryConfigurationRemotesLinkVirtualRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<MemoryConfigurationRemotesLinkVirtualRoute::Args>();
+            return args && args->bloc ? new MemoryConfigurationRemotesLinkVirtualScreen(args->bloc, memoryHolder())
+                                      : nullptr;
+        });
+    screens.insert(MemoryConfigurationSummaryRoute::name, [memoryHolder](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<MemoryConfigurationSummaryRoute::Args>();
+        return args && args->bloc ? new MemoryConfigurationSummaryScreen(args->bloc, memoryHolder()) : nullptr;
     });
     return screens;
 }

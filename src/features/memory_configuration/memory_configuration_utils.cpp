@@ -32,6 +32,7 @@ void MemoryConfigurationUtils::reset()
 {
     m_memory.reset();
     lockChanged = false;
+    lockBeforeChange.reset();
 }
 
 } // namespace kelvora

@@ -24,6 +24,9 @@ public:
     void replaceRemotes(QList<Remote> remotes);
 
     bool lockChanged = false;
+    // The lock state the memory had before the user first chose one, so that
+    // choosing no change again restores it.
+    std::optional<bool> lockBeforeChange;
     bool remotesAdded = false;
     int memoryDefaultSize = defaultMemorySize;
 

@@ -222,6 +222,11 @@ QPainterPath glyph(AppIcon icon)
         QPainterPath p = body.subtracted(label).subtracted(circle({12, 15}, 3.2));
         return p.simplified();
     }
+    case AppIcon::Close: {
+        QPainterPath p = stroked(polyline({{6, 6}, {18, 18}}), 2.2);
+        p.addPath(stroked(polyline({{18, 6}, {6, 18}}), 2.2));
+        return p.simplified();
+    }
     }
     return {};
 }

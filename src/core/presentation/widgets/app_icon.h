@@ -32,6 +32,7 @@ enum class AppIcon {
     Add,
     Upload,
     Save,
+    Close,
 };
 
 // An icon as a value: glyph, size and colour (the colour may be left invalid

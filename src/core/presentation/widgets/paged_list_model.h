@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
-namespace kelvora {
+#include "core/presentation/widgets/paging_controller.h"
 
-class PagingControllerBase;
+namespace kelvora {
 
 // The rows of a paging controller as a list model, for the long lists
 // (memories, remotes, board entries): a view draws only the visible rows

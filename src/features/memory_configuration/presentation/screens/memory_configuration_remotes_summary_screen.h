@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+
+#include <QCoroTask>
+#include <QPointer>
+
+#include "core/presentation/base/base_secondary_screen.h"
+#include "models/entities/remote.h"
+
+namespace kelvora {
+
+class CustomActionButton;
+class CustomAlert;
+class CustomFAB;
+class MemoryConfigurationOrchestratorBloc;
+class MemoryConfigurationUtils;
+class RemotesList;
+
+// The physical remotes of the memory in configuration: delete some, open one
+// for editing, a warning when the memory is full (virtual remotes count),
+// and on to the memory setup. Leaving refreshes the flow's found remotes.
+class MemoryConfigurationRemotesSummaryScreen final : public BaseSecondaryScreen {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesSummaryScreen)
+public:
+    MemoryConfigurationRemotesSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
+                                            std::shared_ptr<MemoryConfigurationUtils> holder,
+                                            QWidget *parent = nullptr);
+
+    // The held memory's remotes that are not virtual, in its order.
+    QList<Remote> remotes() const;
+    bool isMemoryFull() const;
+    bool selectionMode() const { return m_selectionMode; }
+
+    RemotesList *list() const { return m_list; }
+    CustomAlert *fullAlert() const { return m_alert; }
+    CustomActionButton *nextButton() const { return m_next; }
+    CustomFAB *deleteButton() const { return m_selectionMode ? m_largeFab : m_smallFab; }
+
+    void next();
+    void back();
+
+private:
+    static QCoro::Task<> confirmDelete(QPointer<MemoryConfigurationRemotesSummaryScreen> self);
+    static QCoro::Task<> openRemote(QPointer<MemoryConfigurationRemotesSummaryScreen> self, Remote remote);
+    void pressDelete();
+    void render();
+
+    QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<MemoryConfigurationUtils> m_holder;
+    bool m_selectionMode = false;
+    QList<Remote> m_selected;
+    CustomAlert *m_alert;
+    RemotesList *m_list;
+    CustomActionButton *m_next;
+    CustomFAB *m_smallFab;
+    CustomFAB *m_largeFab;
+};
+
+} // namespace kelvora

@@ -1,0 +1,362 @@
+#include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/exceptions/failures/unknown_failure.h"
+#include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_dropdown_field.h"
+#include "core/presentation/widgets/custom_elevated_button.h"
+#include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/failure_toast.h"
+#include "core/presentation/widgets/form_field.h"
+#include "core/presentation/widgets/kit_painting.h"
+#include "core/presentation/widgets/labeled_text_field.h"
+#include "core/presentation/widgets/password_bottom_sheet.h"
+#include "core/presentation/widgets/retry_error.h"
+#include "core/presentation/widgets/spinner.h"
+#include "core/presentation/widgets/summary_card.h"
+#include "core/presentation/widgets/toast.h"
+#include "core/routing/app_router.h"
+#include "core/utils/async.h"
+#include "core/utils/error_utils.h"
+#include "features/auth/presentation/widgets/password_eye_button.h"
+#include "features/control_boards_connection/exceptions/failures/password_failures.h"
+#include "features/memories/presentation/memory_type_text.h"
+#include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "features/memory_configuration/exceptions/failures/memory_type_failures.h"
+#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/presentation/memory_configuration_routes.h"
+
+namespace kelvora {
+
+namespace {
+const QString prefix = QStringLiteral("features.memory_configuration.presentation.screens.summary.");
+
+QString text(const QString &key)
+{
+    return kelvora::tr(prefix + key);
+}
+} // namespace
+
+MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
+                                                                   std::shared_ptr<MemoryConfigurationUtils> holder,
+                                                                   QWidget *parent)
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(true),
+                          new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
+                          nullptr, true, parent),
+      m_bloc(bloc), m_holder(std::move(holder))
+{
+    setObjectName(QStringLiteral("memoryConfigurationSummaryScreen"));
+    if (m_bloc)
+        m_seen = m_bloc->state();
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(body());
+    column->addWidget(m_pages);
+
+    m_progress = new QWidget(m_pages);
+    auto *centre = new QVBoxLayout(m_progress);
+    centre->addStretch();
+    centre->addWidget(new Spinner(36, 4, kit::argb(0xFFDD052B), m_progress), 0, Qt::AlignHCenter);
+    centre->addStretch();
+    m_pages->addWidget(m_progress);
+    m_retry = new RetryError(QString(), [this] {
+        if (m_bloc)
+            m_bloc->add(FetchEeTypeRequested{});
+    });
+    m_retry->setObjectName(QStringLiteral("statusReadError"));
+    m_pages->addWidget(m_retry);
+
+    m_content = new QWidget(m_pages);
+    auto *contentColumn = new QVBoxLayout(m_content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(16);
+    auto *scroll = new QScrollArea(m_content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *form = new QWidget;
+    auto *formColumn = new QVBoxLayout(form);
+    formColumn->setContentsMargins(0, 0, 0, 0);
+    formColumn->setSpacing(16);
+    m_summaryBox = new QVBoxLayout;
+    formColumn->addLayout(m_summaryBox);
+
+    m_lock = new CustomDropdownField(QStringLiteral("lock_status"),
+                                     {{noChange, text(QStringLiteral("dropdown.memory_lock.no_change"))},
+                                      {lock, text(QStringLiteral("dropdown.memory_lock.lock"))},
+                                      {unlock, text(QStringLiteral("dropdown.memory_lock.unlock"))}},
+                                     noChange);
+    connect(m_lock, &CustomDropdownField::changed, this, [this](const QVariant &value) {
+        if (value.isValid())
+            chooseLock(value.toInt());
+    });
+    m_lockBox = new LabeledField(text(QStringLiteral("text.lock_memory")), m_lock, form, 8);
+    formColumn->addWidget(m_lockBox);
+
+    const QString passwordLabel = text(QStringLiteral("form.password"));
+    m_password = new CustomTextField(QStringLiteral("password"));
+    m_password->setObscureText(true);
+    m_password->setKeyboardType(KeyboardType::visiblePassword);
+    m_password->setAutofillHints({QStringLiteral("password")});
+    m_password->setAutocorrect(false);
+    m_password->setEnableSuggestions(false);
+    m_password->setValidator(Validators::compose(
+        {Validators::required(kelvora::tr(QStringLiteral("miscellaneous.validations.required"),
+                                          {{QStringLiteral("field"), passwordLabel}})),
+         Validators::equalLength(6, kelvora::tr(QStringLiteral("miscellaneous.validations.equal_length"),
+                                                {{QStringLiteral("value"), QStringLiteral("6")}})),
+         Validators::match(QStringLiteral("^[a-zA-Z0-9]+$"),
+                           kelvora::tr(QStringLiteral("miscellaneous.validations.alphanumeric")))}));
+    auto *eye = new PasswordEyeButton;
+    eye->setTextHidden(true);
+    connect(eye, &QAbstractButton::clicked, this, [this, eye] {
+        m_password->setObscureText(!m_password->obscureText());
+        eye->setTextHidden(m_password->obscureText());
+    });
+    m_password->setSuffix(eye);
+    m_passwordBox = new LabeledField(passwordLabel, m_password, form);
+    formColumn->addWidget(m_passwordBox);
+    formColumn->addStretch();
+    scroll->setWidget(form);
+    contentColumn->addWidget(scroll, 1);
+    m_form = new FormState(form);
+    m_form->setParent(this);
+
+    m_main = new CustomElevatedButton(QString(), kit::argb(0xFFCEEFCE), kit::argb(0xFF2D912C), std::nullopt, m_content);
+    m_main->setObjectName(QStringLiteral("summaryMainButton"));
+    connect(m_main, &QAbstractButton::clicked, this, &MemoryConfigurationSummaryScreen::press);
+    contentColumn->addWidget(m_main);
+    m_pages->addWidget(m_content);
+
+    setOnBack([this] {
+        AppRouter *router = AppRouter::of(this);
+        if (router && !isBusyNow())
+            router->pop();
+    });
+    if (m_bloc)
+        connect(m_bloc, &StateHolderBase::stateChanged, this, &MemoryConfigurationSummaryScreen::onBlocChanged);
+    // The lock choice lives in the holder: coming back shows it again.
+    if (m_holder->lockChanged && m_holder->memory())
+        m_lock->setValue(m_holder->memory()->isBlocked ? lock : unlock);
+    render();
+    QTimer::singleShot(0, this, [this] {
+        if (m_bloc)
+            m_bloc->add(FetchEeTypeRequested{});
+    });
+}
+
+bool MemoryConfigurationSummaryScreen::isConnected() const
+{
+    return m_bloc && m_bloc->state().isConnected;
+}
+
+bool MemoryConfigurationSummaryScreen::isBusyNow() const
+{
+    return m_bloc && (m_bloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::inProgress ||
+                      m_bloc->state().requestPasswordStatus == RequestPasswordStatus::inProgress);
+}
+
+bool MemoryConfigurationSummaryScreen::passwordShown() const
+{
+    return isConnected() && m_holder->lockChanged && m_holder->memory() && m_holder->memory()->isBlocked;
+}
+
+QString MemoryConfigurationSummaryScreen::summaryValue(const QString &labelKey) const
+{
+    if (!m_summary)
+        return {};
+    for (SummaryRowView *row : m_summary->findChildren<SummaryRowView *>())
+        if (row->labelView()->text() == kelvora::tr(labelKey))
+            return row->valueView()->text();
+    return {};
+}
+
+void MemoryConfigurationSummaryScreen::chooseLock(int choice)
+{
+    if (!m_holder->memory())
+        return;
+    if (choice == lock || choice == unlock) {
+        if (!m_holder->lockChanged)
+            m_holder->lockBeforeChange = m_holder->memory()->isBlocked;
+        m_holder->setMemory(m_holder->memory()->copyWith({.isBlocked = choice == lock}));
+        m_holder->lockChanged = true;
+    } else {
+        // No change writes back the lock state the memory came with, not the
+        // last one chosen: a lock without a password would shut the receiver.
+        if (m_holder->lockChanged && m_holder->lockBeforeChange)
+            m_holder->setMemory(m_holder->memory()->copyWith({.isBlocked = *m_holder->lockBeforeChange}));
+        m_holder->lockChanged = false;
+        m_holder->lockBeforeChange.reset();
+    }
+    render();
+}
+
+void MemoryConfigurationSummaryScreen::render()
+{
+    const MemoryConfigurationOrchestratorState state =
+        m_bloc ? m_bloc->state() : MemoryConfigurationOrchestratorState();
+    switch (state.fetchEeTypeStatus) {
+    case FetchEeTypeStatus::inProgress:
+        m_pages->setCurrentWidget(m_progress);
+        break;
+    case FetchEeTypeStatus::failure: {
+        const FailurePtr error =
+            state.error ? state.error : std::make_shared<UnknownFailure>(QStringLiteral("An unknown error occurred"));
+        m_retry->setMessage(kelvora::tr(ErrorUtils::getErrorMessage(error)));
+        m_pages->setCurrentWidget(m_retry);
+        break;
+    }
+    default:
+        m_pages->setCurrentWidget(m_content);
+    }
+
+    const std::optional<Memory> &memory = m_holder->memory();
+    const QList<Remote> remotes = memory ? memory->remotes.value_or(QList<Remote>()) : QList<Remote>();
+    const int size = memory ? memory->memoryType.size : 0;
+    const auto virtuals =
+        std::count_if(remotes.cbegin(), remotes.cend(), [](const Remote &r) { return r.type == RemoteType::virtual_; });
+    const QString address =
+        memory && !memory->address.value_or(QString()).isEmpty() ? *memory->address : QStringLiteral("-");
+    if (m_summary) {
+        // Gone from the page at once; deleted once the events that reached it are done.
+        m_summary->hide();
+        m_summaryBox->removeWidget(m_summary);
+        m_summary->deleteLater();
+    }
+    m_summary = new SummaryCard({
+        {kelvora::tr(QStringLiteral("models.memory.name")), memory ? memory->name : QString(), {}},
+        {kelvora::tr(QStringLiteral("models.memory.address")), address, {}},
+        {kelvora::tr(QStringLiteral("models.memory.free_space")), QString::number(size - remotes.size()), {}},
+        {kelvora::tr(QStringLiteral("models.memory.used_space")), QString::number(remotes.size()), {}},
+        {kelvora::tr(QStringLiteral("models.memory.virtual_remotes")), QString::number(virtuals), {}},
+        {kelvora::tr(QStringLiteral("models.memory_type.size")),
+         memory ? memoryTypeText(memory->memoryType) : QString(),
+         {}},
+    });
+    m_summary->setObjectName(QStringLiteral("memorySummary"));
+    m_summaryBox->addWidget(m_summary);
+
+    m_lockBox->setVisible(isConnected());
+    m_passwordBox->setVisible(passwordShown());
+    const bool busy = isBusyNow();
+    m_main->setLoading(busy);
+    if (busy && state.writeToMemoryProgress > 0)
+        m_main->setLabel(QString::number(state.writeToMemoryProgress) + QLatin1Char('/') + QString::number(size));
+    else
+        m_main->setLabel(kelvora::tr(isConnected() ? QStringLiteral("miscellaneous.buttons.write_on_device")
+                                                   : QStringLiteral("miscellaneous.buttons.finish")));
+    m_lock->setEnabled(!busy);
+    m_password->setEnabled(!busy);
+}
+
+bool MemoryConfigurationSummaryScreen::validateShown()
+{
+    // A field exists only while it is shown: a hidden password is no entry.
+    bool valid = true;
+    for (FormField *field : m_form->fields())
+        if (field->isVisibleTo(m_content))
+            valid = field->validate() && valid;
+    return valid;
+}
+
+void MemoryConfigurationSummaryScreen::press()
+{
+    if (!m_bloc || isBusyNow() || !m_holder->memory())
+        return;
+    if (!validateShown())
+        return;
+    if (!isConnected()) {
+        m_bloc->add(RequestPasswordForLockedMemory{});
+        return;
+    }
+    const int deviceSize = m_bloc->state().eeTypeValue.value_or(-1);
+    if (deviceSize != m_holder->memory()->memoryType.size) {
+        showFailureToast(DifferentMemoryTypeFailure(
+            QStringLiteral("The memory type on the device does not match the selected memory type.")));
+        return;
+    }
+    runDetached(confirmAndWrite(this));
+}
+
+QCoro::Task<> MemoryConfigurationSummaryScreen::confirmAndWrite(QPointer<MemoryConfigurationSummaryScreen> self)
+{
+    const std::optional<bool> confirmed = co_await ConfirmDialog::show(
+        self, QStringLiteral("miscellaneous.dialogs.confirm.title"), prefix + QStringLiteral("dialogs.confirm.write"),
+        QStringLiteral("miscellaneous.buttons.confirm"), QStringLiteral("miscellaneous.buttons.back"));
+    if (!self || confirmed != true || !self->m_bloc)
+        co_return;
+    self->m_bloc->add(RequestPasswordForLockedMemory{});
+}
+
+void MemoryConfigurationSummaryScreen::onBlocChanged()
+{
+    const MemoryConfigurationOrchestratorState state = m_bloc->state();
+    const MemoryConfigurationOrchestratorState previous = m_seen;
+    m_seen = state;
+    const bool errorChanged = state.error != previous.error && state.error;
+    if (state.requestPasswordStatus != previous.requestPasswordStatus && errorChanged)
+        showFailureToast(*state.error);
+    else if (state.saveMemoryConfigurationStatus != previous.saveMemoryConfigurationStatus && errorChanged)
+        showFailureToast(*state.error);
+    render();
+    if (state.saveMemoryConfigurationStatus != previous.saveMemoryConfigurationStatus &&
+        state.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success) {
+        // The new password goes with the save; nothing keeps it after.
+        m_password->setValue(QString());
+        CustomToast::show(ToastType::success, kelvora::tr(QStringLiteral("miscellaneous.toasts.success.title")),
+                          text(QStringLiteral("toasts.success.memory_saved")));
+        if (AppRouter *router = AppRouter::of(this))
+            router->popUntilRouteWithName(MemoryConfigurationOperationChoiceRoute::name);
+        return;
+    }
+    if (state.requestPasswordStatus != previous.requestPasswordStatus &&
+        state.requestPasswordStatus == RequestPasswordStatus::success && state.retrievedPassword)
+        passwordStep();
+}
+
+void MemoryConfigurationSummaryScreen::passwordStep()
+{
+    AppRouter *router = AppRouter::of(this);
+    if (!router || router->currentRouteName() != MemoryConfigurationSummaryRoute::name || !m_bloc)
+        return;
+    const QString current = m_bloc->state().retrievedPassword.value_or(QString());
+    if (current.size() != 6) {
+        runSave();
+        return;
+    }
+    QPointer<MemoryConfigurationSummaryScreen> self(this);
+    PasswordBottomSheet::show(
+        this, kelvora::tr(QStringLiteral("core.presentation.widgets.password_bottom_sheet.error")),
+        [self] {
+            if (self)
+                self->runSave();
+        },
+        current, kelvora::tr(QStringLiteral("core.presentation.widgets.password_bottom_sheet.subtitle")),
+        kelvora::tr(QStringLiteral("core.presentation.widgets.password_bottom_sheet.title")),
+        [self] {
+            if (!self || !self->m_bloc)
+                return;
+            self->m_bloc->add(PasswordVerificationFailed{});
+            showFailureToast(PasswordVerificationFailedFailure(QStringLiteral("Wrong password")));
+        });
+}
+
+void MemoryConfigurationSummaryScreen::runSave()
+{
+    if (!m_bloc || !m_holder->memory() || !validateShown())
+        return;
+    std::optional<QString> password;
+    if (passwordShown())
+        password = m_password->text();
+    m_bloc->add(SaveMemoryConfigurationRequested{*m_holder->memory(), std::move(password)});
+}
+
+} // namespace kelvora

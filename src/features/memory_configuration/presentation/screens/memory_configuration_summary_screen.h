@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+
+#include <QPointer>
+
+#include "core/presentation/base/base_secondary_screen.h"
+#include "features/memory_configuration/bloc/memory_configuration_orchestrator_state.h"
+
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace kelvora {
+
+class CustomDropdownField;
+class CustomElevatedButton;
+class CustomTextField;
+class FormState;
+class MemoryConfigurationOrchestratorBloc;
+class MemoryConfigurationUtils;
+class RetryError;
+
+// The last step of the memory flow: reads the attached memory's status,
+// shows the memory in configuration, takes the lock choice and the new
+// password, checks the size, asks for the memory's current password when it
+// has one, and has the flow write and store the memory.
+class MemoryConfigurationSummaryScreen final : public BaseSecondaryScreen {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MemoryConfigurationSummaryScreen)
+public:
+    enum LockChoice { noChange = 0, lock = 1, unlock = 2 };
+
+    MemoryConfigurationSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
+                                     std::shared_ptr<MemoryConfigurationUtils> holder, QWidget *parent = nullptr);
+
+    bool isConnected() const;
+    bool isBusyNow() const;
+    CustomElevatedButton *mainButton() const { return m_main; }
+    CustomDropdownField *lockField() const { return m_lock; }
+    CustomTextField *passwordField() const { return m_password; }
+    bool passwordShown() const;
+    QStackedWidget *pages() const { return m_pages; }
+    RetryError *retry() const { return m_retry; }
+    // The value shown in the summary under a label key.
+    QString summaryValue(const QString &labelKey) const;
+
+    void chooseLock(int choice);
+    void press();
+
+private:
+    static QCoro::Task<> confirmAndWrite(QPointer<MemoryConfigurationSummaryScreen> self);
+    void onBlocChanged();
+    void passwordStep();
+    void runSave();
+    bool validateShown();
+    void render();
+
+    QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<MemoryConfigurationUtils> m_holder;
+    MemoryConfigurationOrchestratorState m_seen;
+    QStackedWidget *m_pages;
+    QWidget *m_progress;
+    RetryError *m_retry;
+    QWidget *m_content;
+    QVBoxLayout *m_summaryBox;
+    QWidget *m_summary = nullptr;
+    QWidget *m_lockBox;
+    CustomDropdownField *m_lock;
+    QWidget *m_passwordBox;
+    CustomTextField *m_password;
+    FormState *m_form;
+    CustomElevatedButton *m_main;
+};
+
+} // namespace kelvora

@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QStackedWidget>
+
+#include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_action_button.h"
+#include "core/presentation/widgets/custom_alert.h"
+#include "core/presentation/widgets/custom_dropdown_field.h"
+#include "core/presentation/widgets/custom_elevated_button.h"
+#include "core/presentation/widgets/custom_fab.h"
+#include "core/presentation/widgets/custom_small_button.h"
+#include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/icon_view.h"
+#include "core/presentation/widgets/remote_button_configuration_card.h"
+#include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "features/memory_configuration/presentation/memory_configuration_routes.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_link_virtual_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_summary_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_setup_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
+#include "features/memory_configuration/presentation/widgets/add_virtual_remotes_dialog.h"
+#include "features/memory_configuration/presentation/widgets/memory_type_selector.h"
+#include "features/memory_configuration/presentation/widgets/remote_list_view.h"
+#include "features/memory_configuration/presentation/widgets/remotes_list.h"
+#include "features/memory_configuration/utils/memory_slot_record.h"
+#include "support/memory_screens_fixture.h"
+#include "support/simulated_bluetooth.h"
+#include "support/simulated_receiver_memory.h"
+
+namespace kelvora {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+using namespace std::chrono_literals;
+
+const QByteArray kStatus30(QByteArray("\x01\x00\x00", 3));
+
+QStringList codesOf(const QList<Remote> &remotes)
+{
+    QStringList codes;
+    for (const Remote &r : remotes)
+        codes.append(r.code);
+    return codes;
+}
+
+// The memory flow's later screens over the flow's real orchestrator, a
+// simulated board with its receiver memory, the cloud double and a real
+// database; the operation choice under them is a stand-in.
+class MemoryConfigurationScreensTest : public test::MemoryScreensTest {
+protected:
+    void SetUp() override
+    {
+        MemoryScreensTest::SetUp();
+        ble = std::make_unique<test::SimulatedBluetooth>();
+        timings.linkAckTimeout = 300ms;
+        timings.slotAckTimeout = 300ms;
+        standIns = {MemoryConfigurationOperationChoiceRoute::name};
+    }
+    void TearDown() override
+    {
+        router.reset();
+        bloc.reset();
+        receiver.reset();
+        ble.reset();
+        MemoryScreensTest::TearDown();
+    }
+
+    MemoryConfigurationUtils &holder() const { return serviceLocator().get<MemoryConfigurationUtils>(); }
+    std::shared_ptr<MemoryConfigurationUtils> sharedHolder() const
+    {
+        return serviceLocator().getShared<MemoryConfigurationUtils>();
+    }
+
+    // Holds a memory with these remotes; the board's receiver memory has `slots` places.
+    void hold(QList<Remote> remotes, int size = 30, bool attached = true, int slotCount = 30)
+    {
+        holder().reset();
+        holder().setMemory(
+            memoryOf(QStringLiteral("Gate north"), QStringLiteral("Via Roma 1"), std::move(remotes), size));
+        const QByteArray status = !attached          ? QByteArray(3, '\0')
+                                  : slotCount == 120 ? QByteArray("\x02\x00\x00", 3)
+                                                     : kStatus30;
+        receiver = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, slotCount, status);
+        bloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(ble->deviceId(), ConnectionType::bluetooth,
+                                                                     attached, timings);
+    }
+
+    // The flow's screens above a stand-in of the operation choice.
+    void openFlow(PageRouteInfo top, QSize size = {390, 696})
+    {
+        open({MemoryConfigurationOperationChoiceRoute(ble->deviceId(), ConnectionType::bluetooth, true)}, size);
+        router->push(std::move(top));
+        ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->stackRouteNames().size() == 2; }));
+    }
+
+    ConfirmDialog *dialog() const { return router->view()->findChild<ConfirmDialog *>(); }
+    void answer(bool confirm)
+    {
+        ASSERT_TRUE(waitUntil([&] { return dialog() != nullptr; }));
+        QTest::mouseClick(confirm ? static_cast<QWidget *>(dialog()->confirmButton())
+                                  : static_cast<QWidget *>(dialog()->cancelButton()),
+                          Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+    }
+
+    static void tickAll(RemotesList *list, const QStringList &codes)
+    {
+        for (int row = 0; row < list->shownRemotes().size(); ++row)
+            if (codes.contains(list->shownRemotes().at(row).code))
+                QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, list->view()->rowRect(row).center());
+    }
+
+    QStringList heldCodes() const { return codesOf(holder().memory()->remotes.value_or(QList<Remote>())); }
+
+    std::unique_ptr<test::SimulatedBluetooth> ble;
+    std::unique_ptr<test::SimulatedReceiverMemory> receiver;
+    std::unique_ptr<MemoryConfigurationOrchestratorBloc> bloc;
+    MemoryConfigurationOrchestratorBloc::Timings timings;
+};
+
+TEST_F(MemoryConfigurationScreensTest, RemotesSummaryHidesVirtualsCountsThemAndKeepsThemOnDelete)
+{
+    QList<Remote> remotes;
+    for (int i = 0; i < 28; ++i)
+        remotes.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
+    remotes.append({virtualRemote("900"), virtualRemote("901")});
+    hold(remotes);
+    openFlow(MemoryConfigurationRemotesSummaryRoute(bloc.get()));
+    auto *summary = screen<MemoryConfigurationRemotesSummaryScreen>();
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->list()->shownRemotes().size(), 28);
+    EXPECT_TRUE(summary->fullAlert()->isVisible()) << "two virtual remotes fill the memory";
+    snap(QStringLiteral("memory_remotes_summary_full"));
+
+    // Delete two physical remotes: the virtual ones stay.
+    QTest::mouseClick(summary->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(summary->selectionMode());
+    tickAll(summary->list(), {"100", "101"});
+    snap(QStringLiteral("memory_remotes_summary_selection"));
+    QTest::mouseClick(summary->deleteButton(), Qt::LeftButton);
+    answer(false);
+    EXPECT_TRUE(summary->selectionMode()) << "cancel keeps the selection mode";
+    EXPECT_EQ(heldCodes().size(), 30);
+    QTest::mouseClick(summary->deleteButton(), Qt::LeftButton);
+    answer(true);
+    EXPECT_FALSE(summary->selectionMode());
+    EXPECT_EQ(heldCodes().size(), 28);
+    EXPECT_TRUE(heldCodes().contains("900") && heldCodes().contains("901"));
+    EXPECT_FALSE(heldCodes().contains("100"));
+    EXPECT_FALSE(summary->fullAlert()->isVisible());
+
+    // Back refreshes the found remotes with the physical ones.
+    summary->back();
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationOperationChoiceRoute::name); }));
+
+    // Without a physical remote: Next and delete disabled, nothing listed.
+    hold({virtualRemote("900")});
+    openFlow(MemoryConfigurationRemotesSummaryRoute(bloc.get()), {780, 1000});
+    summary = screen<MemoryConfigurationRemotesSummaryScreen>();
+    EXPECT_FALSE(summary->nextButton()->isEnabled());
+    EXPECT_FALSE(summary->deleteButton()->isEnabled());
+    EXPECT_TRUE(summary->list()->shownRemotes().isEmpty());
+    snap(QStringLiteral("memory_remotes_summary_wide"));
+}
+
+TEST_F(MemoryConfigurationScreensTest, RemoteEditorKeepsOneButtonOnTheNewChannelAndWorksWithoutButtons)
+{
+    Remote several = physical("100", "Kitchen", 2, 3);
+    RemoteButton second;
+    second.order = 4;
+    second.channel = 1;
+    several.remoteButtons->append(second);
+    Remote bare = physical("200", "");
+    bare.remoteButtons = QList<RemoteButton>();
+    hold({several, bare});
+    openFlow(MemoryConfigurationRemotesEditRoute(several));
+    auto *edit = screen<MemoryConfigurationRemotesEditScreen>();
+    EXPECT_EQ(edit->buttonCard()->buttonNumber(), 2);
+    EXPECT_EQ(edit->buttonCard()->channelNumber(), 3);
+    EXPECT_TRUE(edit->codeField()->lineEdit()->isReadOnly());
+    edit->setChannel(4);
+    ASSERT_EQ(edit->remote().remoteButtons->size(), 1);
+    EXPECT_EQ(edit->remote().remoteButtons->first().order, 2);
+    EXPECT_EQ(edit->remote().remoteButtons->first().channel, 4);
+    snap(QStringLiteral("memory_remote_edit"));
+    edit->nameField()->setValue(QStringLiteral("Kitchen door"));
+    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationOperationChoiceRoute::name); }));
+    const Remote saved = holder().memory()->remotes->first();
+    EXPECT_EQ(saved.name, "Kitchen door");
+    EXPECT_EQ(saved.remoteButtons->size(), 1);
+
+    // A remote without buttons shows button 1 on the default channel; an empty name is refused.
+    router->push(MemoryConfigurationRemotesEditRoute(bare));
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationRemotesEditRoute::name); }));
+    edit = screen<MemoryConfigurationRemotesEditScreen>();
+    EXPECT_EQ(edit->buttonCard()->buttonNumber(), 1);
+    EXPECT_EQ(edit->buttonCard()->channelNumber(), 1);
+    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(edit->nameField()->errorText(), en("miscellaneous.validations.required", {{"field", "Name"}}));
+    EXPECT_TRUE(showing(MemoryConfigurationRemotesEditRoute::name));
+    edit->setChannel(2);
+    EXPECT_EQ(edit->remote().remoteButtons->first().order, 1);
+}
+
+TEST_F(MemoryConfigurationScreensTest, SetupEnablesNextOnlyForRemotesThatFitAndMakesVirtualsInTheCloud)
+{
+    const struct {
+        const char *what;
+        int physicals;
+        int size;
+        bool next;
+    } cases[] = {
+        {"no remote", 0, 30, false},
+        {"overflow", 31, 30, false},
+        {"exactly full", 30, 30, true},
+        {"fits", 3, 30, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<Remote> remotes;
+        for (int i = 0; i < c.physicals; ++i)
+            remotes.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
+        hold(remotes, c.size);
+        openFlow(MemoryConfigurationSetupRoute(bloc.get()));
+        auto *setup = screen<MemoryConfigurationSetupScreen>();
+        EXPECT_EQ(setup->nextButton()->isEnabled(), c.next);
+        EXPECT_EQ(setup->addButton()->isEnabled(), c.physicals < c.size);
+        EXPECT_FALSE(setup->linkButton()->isVisible()) << "a new memory links nothing";
+    }
+
+    // A smaller type: negative free places, the warning, and no Next until a larger one.
+    QList<Remote> many;
+    for (int i = 0; i < 40; ++i)
+        many.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
+    hold(many, 120);
+    openFlow(MemoryConfigurationSetupRoute(bloc.get()));
+    auto *setup = screen<MemoryConfigurationSetupScreen>();
+    ASSERT_TRUE(waitUntil([&] { return setup->typeSelector()->chips().size() == 3; }));
+    EXPECT_TRUE(setup->nextButton()->isEnabled());
+    QTest::mouseClick(setup->typeSelector()->findChild<MemoryTypeSelectorChip *>("memoryTypeChip_30"), Qt::LeftButton);
+    EXPECT_EQ(holder().memory()->memoryType.size, 30);
+    EXPECT_FALSE(setup->nextButton()->isEnabled());
+    EXPECT_TRUE(setup->fullIcon()->isVisible());
+    EXPECT_EQ(setup->storage()->freeText(), en("models.memory.free_space") + " -10");
+    snap(QStringLiteral("memory_setup_overflow"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the chips were drawn anew
+    QTest::mouseClick(setup->typeSelector()->findChild<MemoryTypeSelectorChip *>("memoryTypeChip_120"), Qt::LeftButton);
+    EXPECT_TRUE(setup->nextButton()->isEnabled());
+
+    // Virtual remotes from the cloud: the dialog opens with the free places filled in.
+    hold({physical("100", "Kitchen")});
+    openFlow(MemoryConfigurationSetupRoute(bloc.get()));
+    setup = screen<MemoryConfigurationSetupScreen>();
+    QTest::mouseClick(setup->addButton(), Qt::LeftButton);
+    AddVirtualRemotesDialog *add = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (add = router->view()->findChild<AddVirtualRemotesDialog *>()) != nullptr; }));
+    EXPECT_EQ(add->countField()->text(), "29");
+    snap(QStringLiteral("memory_setup_add_virtuals"));
+    add->countField()->setValue(QStringLiteral("2"));
+    QTest::mouseClick(add->insertButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return setup->virtualRemotesCount() == 2; }));
+    EXPECT_EQ(heldCodes().first(), "100");
+    EXPECT_EQ(setup->remotesCount(), 3);
+    snap(QStringLiteral("memory_setup"));
+
+    // Deleting here may take virtual remotes too.
+    QTest::mouseClick(setup->deleteButton(), Qt::LeftButton);
+    tickAll(setup->list(), {heldCodes().last()});
+    QTest::mouseClick(setup->confirmDeleteButton(), Qt::LeftButton);
+    answer(true);
+    EXPECT_EQ(setup->virtualRemotesCount(), 1);
+    EXPECT_EQ(setup->remotesCount(), 2);
+}
+
+TEST_F(MemoryConfigurationScreensTest, VirtualCountDialogTakesOnlyAWholeNumberWithinTheFreePlaces)
+{
+    const struct {
+        const char *entry;
+        std::optional<int> closesWith;
+    } cases[] = {{"0", std::nullopt}, {"6", std::nullopt}, {"1.5", std::nullopt}, {"5", 5}, {"1", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        AddVirtualRemotesDialog dialog(5);
+        EXPECT_EQ(dialog.countField()->text(), "5");
+        dialog.countField()->setValue(QString::fromLatin1(c.entry));
+        EXPECT_EQ(dialog.accepted(), c.closesWith);
+    }
+}
+
+TEST_F(MemoryConfigurationScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyWhenTheBoardTakesIt)
+{
+    hold({virtualRemote("900"), physical("100", "Kitchen"), virtualRemote("901")});
+    holder().setMemory(holder().memory()->copyWith());
+    openFlow(MemoryConfigurationRemotesLinkVirtualRoute(bloc.get()));
+    auto *link = screen<MemoryConfigurationRemotesLinkVirtualScreen>();
+    EXPECT_EQ(codesOf(link->virtualRemotes()), (QStringList{"900", "901"}));
+    snap(QStringLiteral("memory_link_virtual"));
+
+    receiver->content().linkAck = QByteArray(1, '\x01');
+    QTest::mouseClick(link->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return bloc->state().virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::failure; }));
+    EXPECT_EQ(heldCodes(), (QStringList{"900", "100", "901"})) << "a refused link keeps the remote";
+
+    receiver->content().linkAck = QByteArray(1, '\0');
+    QTest::mouseClick(link->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return bloc->state().virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::success; }));
+    EXPECT_EQ(heldCodes(), (QStringList{"100", "900"})) << "physical first, the linked last one gone";
+    ASSERT_FALSE(receiver->content().linkCodes.isEmpty());
+}
+
+TEST_F(MemoryConfigurationScreensTest, WriteSummaryWithoutAttachedMemoryOnlyStoresIt)
+{
+    hold({physical("100", "Kitchen"), virtualRemote("900")}, 30, false);
+    openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
+    auto *summary = screen<MemoryConfigurationSummaryScreen>();
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+    EXPECT_EQ(summary->mainButton()->label(), en("miscellaneous.buttons.finish"));
+    EXPECT_FALSE(summary->lockField()->isVisible());
+    EXPECT_EQ(summary->summaryValue("models.memory.free_space"), "28");
+    EXPECT_EQ(summary->summaryValue("models.memory.virtual_remotes"), "1");
+    snap(QStringLiteral("memory_summary_not_connected"));
+    const auto boardOps = ble->board->journal().size();
+    QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationOperationChoiceRoute::name); }));
+    EXPECT_EQ(ble->board->journal().size(), boardOps) << "no board traffic beyond the status read";
+    const QList<MemorySimple> stored = runTask(serviceLocator().get<MemoryService>().findAll({}));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().name, "Gate north");
+}
+
+TEST_F(MemoryConfigurationScreensTest, WriteSummaryRefusesAnotherSizeAndTakesOnlyASixCharacterPassword)
+{
+    hold({physical("100", "Kitchen")}, 120, true, 30);
+    openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
+    auto *summary = screen<MemoryConfigurationSummaryScreen>();
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+    EXPECT_EQ(summary->mainButton()->label(), en("miscellaneous.buttons.write_on_device"));
+    const auto before = ble->board->journal().size();
+    QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_TRUE(toastMessages().contains(en("failures.different_memory_type")));
+    EXPECT_EQ(ble->board->journal().size(), before) << "nothing is sent";
+    EXPECT_EQ(dialog(), nullptr);
+
+    // Lock shows the password; no change restores the loaded state and hides it.
+    summary->chooseLock(MemoryConfigurationSummaryScreen::lock);
+    EXPECT_TRUE(summary->passwordShown());
+    EXPECT_TRUE(holder().memory()->isBlocked);
+    const struct {
+        const char *entry;
+        bool valid;
+    } passwords[] = {{"", false}, {"abc12", false}, {"abc1234", false}, {"abc-12", false}, {"Ab12cd", true}};
+    for (const auto &p : passwords) {
+        summary->passwordField()->setValue(QString::fromLatin1(p.entry));
+        EXPECT_EQ(summary->passwordField()->validate(), p.valid) << p.entry;
+    }
+    snap(QStringLiteral("memory_summary_lock"));
+    summary->chooseLock(MemoryConfigurationSummaryScreen::noChange);
+    EXPECT_FALSE(summary->passwordShown());
+    EXPECT_FALSE(holder().lockChanged);
+    EXPECT_FALSE(holder().memory()->isBlocked) << "no change restores the lock state it was loaded with";
+    summary->chooseLock(MemoryConfigurationSummaryScreen::unlock);
+    EXPECT_FALSE(summary->passwordShown());
+    EXPECT_TRUE(holder().lockChanged);
+}
+
+TEST_F(MemoryConfigurationScreensTest, WriteSummaryWritesEverySlotAndReturnsToTheOperationChoice)
+{
+    hold({physical("100", "Kitchen", 1, 2), physical("101", "Car", 1, 1)});
+    openFlow(MemoryConfigurationSummaryRoute(bloc.get()), {780, 1000});
+    auto *summary = screen<MemoryConfigurationSummaryScreen>();
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+    snap(QStringLiteral("memory_summary_wide"));
+    summary->chooseLock(MemoryConfigurationSummaryScreen::lock);
+    summary->passwordField()->setValue(QStringLiteral("Ab12cd"));
+    QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
+    answer(true);
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationOperationChoiceRoute::name); }, 10s));
+    EXPECT_TRUE(toastMessages().contains(
+        en("features.memory_configuration.presentation.screens.summary.toasts.success.memory_saved")));
+    EXPECT_TRUE(receiver->content().locked);
+    EXPECT_EQ(receiver->content().password.left(6), QByteArray("Ab12cd"));
+    int written = 0;
+    for (int slot = 0; slot < 30; ++slot)
+        written += MemorySlotRecord::isEmpty(receiver->slot(slot)) ? 0 : 1;
+    EXPECT_EQ(written, 2);
+}
+
+} // namespace
+} // namespace kelvora
