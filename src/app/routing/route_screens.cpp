@@ -8,6 +8,11 @@
 #include "features/auth/presentation/screens/register_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
+#include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_dip_switches_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_edit_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_list_screen.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
@@ -15,8 +20,8 @@
 #include "services/app_service.h"
 #include "services/auth_service.h"
 #include "services/bluetooth_service.h"
-#include "services/sync_service.h"
 #include "services/locale_service.h"
+#include "services/sync_service.h"
 
 namespace kelvora {
 
@@ -53,6 +58,31 @@ AppRouter::ScreenBindings boundScreens()
                    serviceLocator().get<BluetoothService>().isBluetoothAvailable();
         });
     });
+
+    // The board editors work on the summary's orchestrator and the shared
+    // codec; once the summary has gone they show the error page.
+    const auto boardCodec = [] { return serviceLocator().getShared<HexConfigurationCodec>(); };
+    screens.insert(
+        ControlBoardsConfigurationDipSwitchesRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<ControlBoardsConfigurationDipSwitchesRouteArgs>();
+            return args && args->bloc
+                       ? new ControlBoardsConfigurationDipSwitchesScreen(args->dipSwitch, args->bloc, boardCodec())
+                       : nullptr;
+        });
+    screens.insert(
+        ControlBoardsConfigurationOutputsListRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<ControlBoardsConfigurationOutputsListRouteArgs>();
+            return args && args->bloc
+                       ? new ControlBoardsConfigurationOutputsListScreen(args->output, args->bloc, boardCodec())
+                       : nullptr;
+        });
+    screens.insert(
+        ControlBoardsConfigurationOutputsEditRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<ControlBoardsConfigurationOutputsEditRouteArgs>();
+            return args && args->bloc ? new ControlBoardsConfigurationOutputsEditScreen(
+                                            args->bloc, args->output, args->outputFunctionIndex, boardCodec())
+                                      : nullptr;
+        });
     return screens;
 }
 

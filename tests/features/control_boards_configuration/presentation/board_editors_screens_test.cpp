@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/routing/route_screens.h"
+#include "core/config/env.h"
+#include "core/database/app_database.h"
+#include "core/extensions/string_extensions.h"
+#include "core/localization/translations.h"
+#include "core/localization/translations_loader.h"
+#include "core/platform/screen_wake_lock.h"
+#include "core/platform/secure_store.h"
+#include "core/presentation/widgets/action_list_tile.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_action_button.h"
+#include "core/presentation/widgets/custom_back_button.h"
+#include "core/presentation/widgets/custom_primary_button.h"
+#include "core/presentation/widgets/custom_switch.h"
+#include "core/presentation/widgets/toast.h"
+#include "core/routing/app_router.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_dip_switches_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_edit_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_list_screen.h"
+#include "features/control_boards_configuration/presentation/widgets/card_list.h"
+#include "features/control_boards_configuration/presentation/widgets/dip_switches_list.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "models/api/dto/control_board_model_api_dto.h"
+#include "models/api/dto/user_api_dto.h"
+#include "models/record_fixtures.h"
+#include "services/app_service.h"
+#include "services/control_board_entry_service.h"
+#include "services/control_board_model_service.h"
+#include "services/mqtt_service.h"
+#include "services/user_service.h"
+#include "support/cloud_double.h"
+#include "support/cloud_relay.h"
+#include "support/fake_screen_wake_lock.h"
+#include "support/json_support.h"
+#include "support/run_task.h"
+#include "support/simulated_bluetooth.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+using Type = BluetoothCharacteristicType;
+using namespace std::chrono_literals;
+
+const QString kGateway = QStringLiteral("GW-7");
+const QString kBoardId = QStringLiteral("12.3");
+// Word 0 = 0, word 1 = 0x000d (DIP switches), word 2 = 0x21a3 (outputs),
+// byte 6 = 0x1e, word 4 = 0x0102.
+const QByteArray kBank1 = QByteArray::fromHex("00000d00a3211e000201");
+const QByteArray kBank2 = QByteArray::fromHex("0000000000000000ff00");
+
+ParamsText text(const QString &shortText, const QString &longText = {})
+{
+    ParamsText t;
+    t.short_ = shortText;
+    t.long_ = longText.isEmpty() ? shortText + QStringLiteral(" explained") : longText;
+    return t;
+}
+
+// Bits 0 to 2 shown, bit 3 hidden.
+ControlBoardDipSwitch dipSwitchGroup()
+{
+    ControlBoardDipSwitch group;
+    group.accessIndex = 1;
+    group.mainDipSwitchNumber = 1;
+    const QStringList names{"Photocell test", "Pre-flashing", "Automatic closing", "Factory"};
+    for (int i = 0; i < names.size(); ++i)
+        group.bits.append(ControlBoardDipSwitchBit{text(names[i]), i != 3});
+    return group;
+}
+
+// Four functions; function f offers values 0 to 15 named "F<f> value <v>".
+ControlBoardOutput outputGroup(int accessIndex = 2)
+{
+    ControlBoardOutput output;
+    output.accessIndex = accessIndex;
+    for (int f = 0; f < 4; ++f) {
+        ControlBoardOutputFunction function;
+        function.text = text(QStringLiteral("Output %1").arg(f + 1));
+        for (int v = 0; v < 16; ++v)
+            function.values.append({text(QStringLiteral("F%1 value %2").arg(f).arg(v)), v});
+        output.functions.append(function);
+    }
+    return output;
+}
+
+// The board editors behind the application's route bindings, over the
+// orchestrator of a simulated board (Bluetooth, or the relay to a board
+// behind a gateway), a real database, the cloud double and the English texts.
+class BoardEditorsScreensTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        ASSERT_TRUE(startKeychain());
+        ASSERT_TRUE(cloud.start());
+        test::useCloudDouble(cloud);
+        ServiceLocator &locator = serviceLocator();
+        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("editors.sqlite"))));
+        locator.registerLazySingleton<SecureStorageService>(
+            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+        locator.registerLazySingleton<ControlBoardModelService>(
+            [] { return std::make_shared<ControlBoardModelService>(); });
+        locator.registerLazySingleton<ControlBoardEntryService>(
+            [] { return std::make_shared<ControlBoardEntryService>(); });
+        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+        locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+        ble = std::make_unique<test::SimulatedBluetooth>();
+        relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
+        cloud.relay().attach(kGateway, relayBoard);
+        for (test::SimulatedBoard *b : {ble->board.get(), relayBoard.get()}) {
+            b->setValue(Type::cbParameters, kBank1);
+            b->setValue(Type::cbParametersM2, kBank2);
+        }
+        wakeLock = std::make_shared<test::FakeScreenWakeLock>();
+        ScreenWakeLock::setInstance(wakeLock);
+
+        const QJsonObject user = test::jsonObject(test::kUserJson);
+        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
+        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+        QJsonObject model = test::jsonObject(test::modelJson());
+        QJsonObject settings = model.value("settings").toObject();
+        settings.insert("enginesNumber", 2);
+        model.insert("settings", settings);
+        runTask(serviceLocator().get<ControlBoardModelService>().pullOne(ControlBoardModelApiDTO::fromJson(model)));
+
+        Translations &translations = Translations::instance();
+        previousLanguage = translations.languageCode();
+        previousTable = translations.table();
+        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
+                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+    }
+
+    void TearDown() override
+    {
+        router.reset();
+        bloc.reset();
+        for (test::SimulatedBoard *b : {ble->board.get(), relayBoard.get()})
+            EXPECT_TRUE(waitUntil([b] { return !b->isBusy() && !b->isConnected(); }));
+        Translations::instance().setTable(previousLanguage, previousTable);
+        ScreenWakeLock::setInstance(nullptr);
+        ble.reset();
+        Env::clear();
+        KelvoraTest::TearDown();
+    }
+
+    // Reads the board as the summary does and puts a stand-in summary under
+    // the screens the tests open.
+    void connect(ConnectionType path = ConnectionType::bluetooth, QSize size = {390, 696})
+    {
+        connection = path;
+        ControlBoardInfo info;
+        info.boardId = kBoardId;
+        info.firmwareVersion = QStringLiteral("3.7");
+        info.modelIndex = 1;
+        bloc = std::make_unique<BoardConfigurationOrchestratorBloc>(
+            info, kBoardId, path, path == ConnectionType::bluetooth ? ble->deviceId() : kGateway);
+        bloc->add(ConfigurationRequested{});
+        ASSERT_TRUE(waitUntil([this] { return bloc->state().readStatus == ConfigurationReadStatus::success; }, 5s));
+
+        AppRouter::Options options;
+        options.screens = boundScreens();
+        options.screens.insert(ControlBoardsConfigurationSummaryRoute::name, [](const PageRouteInfo &) {
+            auto *screen = new QLabel(QStringLiteral("summary"));
+            screen->setObjectName(QStringLiteral("summaryStandIn"));
+            return screen;
+        });
+        options.animated = false;
+        router = std::make_unique<AppRouter>(options);
+        router->view()->resize(size);
+        router->view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        router->replaceAll({ControlBoardsConfigurationSummaryRoute(std::nullopt, std::nullopt, bloc->state().deviceId,
+                                                                   path, Eeprom{})});
+        ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+    }
+
+    template <class Screen> Screen *open(PageRouteInfo route)
+    {
+        const QString name = route.routeName();
+        router->push(std::move(route));
+        EXPECT_TRUE(settledOnTop(name));
+        return qobject_cast<Screen *>(router->currentScreen());
+    }
+    bool settledOnTop(const QString &name) const
+    {
+        return waitUntil([&] { return router->isIdle() && router->currentRouteName() == name; });
+    }
+    void writeAndWait(CustomPrimaryButton *button)
+    {
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([this] { return bloc->state().writeStatus == ConfigurationWriteStatus::success; }, 5s));
+    }
+    void pressBack()
+    {
+        auto *bar = router->currentScreen()->findChild<BaseSecondaryAppBar *>();
+        QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    }
+    ConfirmDialog *dialog() const
+    {
+        return router->view()->window()->findChild<ConfirmDialog *>(QStringLiteral("confirmDialog"));
+    }
+    test::SimulatedBoard &board() { return connection == ConnectionType::bluetooth ? *ble->board : *relayBoard; }
+    static HexConfigurationCodec &codec() { return serviceLocator().get<HexConfigurationCodec>(); }
+    QStringList toastMessages() const
+    {
+        QStringList messages;
+        for (CustomToast *toast : router->view()->window()->findChildren<CustomToast *>())
+            messages.append(toast->message());
+        return messages;
+    }
+    void picture(const QString &name) const
+    {
+        QTest::qWait(30);
+        ASSERT_TRUE(router->view()->window()->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png")));
+    }
+
+    test::CloudDouble cloud;
+    std::unique_ptr<test::SimulatedBluetooth> ble;
+    std::shared_ptr<test::SimulatedBoard> relayBoard;
+    std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
+    std::unique_ptr<BoardConfigurationOrchestratorBloc> bloc;
+    std::unique_ptr<AppRouter> router;
+    ConnectionType connection = ConnectionType::bluetooth;
+    QString previousLanguage;
+    QJsonObject previousTable;
+};
+
+TEST_F(BoardEditorsScreensTest, DipSwitchCardsShowVisibleBitsAndAWriteKeepsTheHiddenOnes)
+{
+    connect();
+    auto *screen = open<ControlBoardsConfigurationDipSwitchesScreen>(
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+    ASSERT_NE(screen, nullptr);
+    QStringList titles;
+    for (ActionListTile *tile : screen->findChildren<ActionListTile *>())
+        titles.append(tile->findChild<QLabel *>(QStringLiteral("tileTitle"))->text());
+    EXPECT_EQ(titles, (QStringList{"[1] Photocell test", "[2] Pre-flashing", "[3] Automatic closing"}));
+    // Word 0x000d: bits 0, 2 and the hidden 3 set.
+    DipSwitchesList *list = screen->list();
+    EXPECT_TRUE(list->switchAt(0)->isChecked());
+    EXPECT_FALSE(list->switchAt(1)->isChecked());
+    EXPECT_TRUE(list->switchAt(2)->isChecked());
+    EXPECT_EQ(list->switchAt(3), nullptr);
+    EXPECT_FALSE(screen->writeButton()->isEnabled());
+    picture(QStringLiteral("board_dip_switches_390x696"));
+
+    // On and off again is no change.
+    QTest::mouseClick(screen->findChild<ActionListTile *>(QStringLiteral("dipSwitchCard1")), Qt::LeftButton);
+    EXPECT_TRUE(list->switchAt(1)->isChecked());
+    EXPECT_TRUE(screen->writeButton()->isEnabled());
+    QTest::mouseClick(list->switchAt(1), Qt::LeftButton);
+    EXPECT_FALSE(screen->writeButton()->isEnabled());
+
+    QTest::mouseClick(list->switchAt(0), Qt::LeftButton);
+    board().clearJournal();
+    writeAndWait(screen->writeButton());
+    // Bit 0 cleared, hidden bit 3 as read; both banks sent.
+    EXPECT_EQ(board().value(Type::cbParameters).mid(2, 2), QByteArray::fromHex("0c00"));
+    EXPECT_EQ(board().value(Type::cbParametersM2), kBank2);
+    EXPECT_FALSE(screen->writeButton()->isEnabled());
+    pressBack();
+    EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+}
+
+TEST_F(BoardEditorsScreensTest, LeavingWithAnUnwrittenChangeAsksFirst)
+{
+    connect();
+    auto *screen = open<ControlBoardsConfigurationDipSwitchesScreen>(
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+    QTest::mouseClick(screen->list()->switchAt(1), Qt::LeftButton);
+    pressBack();
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    EXPECT_EQ(dialog()->confirmButton()->label(), QStringLiteral("Confirm"));
+    picture(QStringLiteral("board_dip_switches_leave_390x696"));
+    QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }));
+    EXPECT_EQ(router->currentScreen(), screen);
+
+    pressBack();
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+    // Nothing was written: the codec and the board keep the word.
+    EXPECT_EQ(codec().readParameter(1, DataType::word), 0x000d);
+}
+
+TEST_F(BoardEditorsScreensTest, OutputNibblesAreDecodedAndOneFunctionIsEditedOverTheRelay)
+{
+    connect(ConnectionType::internet);
+    auto *list = open<ControlBoardsConfigurationOutputsListScreen>(
+        ControlBoardsConfigurationOutputsListRoute(outputGroup(), bloc.get()));
+    ASSERT_NE(list, nullptr);
+    const auto subtitles = [list] {
+        QStringList seen;
+        for (ActionListTile *tile : list->list()->cards())
+            seen.append(tile->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text());
+        return seen;
+    };
+    // Word 0x21a3, lowest nibble first.
+    EXPECT_EQ(subtitles(), (QStringList{"F0 value 3", "F1 value 10", "F2 value 1", "F3 value 2"}));
+    picture(QStringLiteral("board_outputs_list_390x696"));
+
+    QTest::mouseClick(list->list()->cards().at(1), Qt::LeftButton);
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationOutputsEditRoute::name));
+    auto *edit = qobject_cast<ControlBoardsConfigurationOutputsEditScreen *>(router->currentScreen());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->currentValue(), 10);
+    EXPECT_TRUE(edit->radios().at(10)->isChecked());
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    edit->choose(5);
+    EXPECT_TRUE(edit->radios().at(5)->isChecked());
+    EXPECT_FALSE(edit->radios().at(10)->isChecked());
+    picture(QStringLiteral("board_outputs_edit_390x696"));
+    writeAndWait(edit->writeButton());
+    // Only nibble 1 changed.
+    EXPECT_EQ(board().value(Type::cbParameters).mid(4, 2), QByteArray::fromHex("5321"));
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    pressBack();
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationOutputsListRoute::name));
+    EXPECT_EQ(subtitles(), (QStringList{"F0 value 3", "F1 value 5", "F2 value 1", "F3 value 2"}));
+}
+
+TEST_F(BoardEditorsScreensTest, AWordOutsideTheBlockShowsNothingToEditAndAnErrorToast)
+{
+    connect();
+    auto *list = open<ControlBoardsConfigurationOutputsListScreen>(
+        ControlBoardsConfigurationOutputsListRoute(outputGroup(40), bloc.get()));
+    EXPECT_EQ(list->list()->cards().first()->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
+              QStringLiteral("N/A"));
+    auto *edit = open<ControlBoardsConfigurationOutputsEditScreen>(
+        ControlBoardsConfigurationOutputsEditRoute(bloc.get(), outputGroup(40), 0));
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    EXPECT_TRUE(toastMessages().contains(kelvora::tr(QStringLiteral("failures.configuration_value"))));
+    auto *dips = [&] {
+        ControlBoardDipSwitch group = dipSwitchGroup();
+        group.accessIndex = 40;
+        return open<ControlBoardsConfigurationDipSwitchesScreen>(
+            ControlBoardsConfigurationDipSwitchesRoute(group, bloc.get()));
+    }();
+    EXPECT_EQ(dips->list(), nullptr);
+    EXPECT_FALSE(dips->writeButton()->isEnabled());
+}
+
+TEST_F(BoardEditorsScreensTest, EditorsAtAWideWindow)
+{
+    connect(ConnectionType::bluetooth, {1280, 800});
+    open<ControlBoardsConfigurationDipSwitchesScreen>(
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+    picture(QStringLiteral("board_dip_switches_1280x800"));
+    open<ControlBoardsConfigurationOutputsListScreen>(
+        ControlBoardsConfigurationOutputsListRoute(outputGroup(), bloc.get()));
+    picture(QStringLiteral("board_outputs_list_1280x800"));
+    open<ControlBoardsConfigurationOutputsEditScreen>(
+        ControlBoardsConfigurationOutputsEditRoute(bloc.get(), outputGroup(), 2));
+    picture(QStringLiteral("board_outputs_edit_1280x800"));
+}
+
+} // namespace
+} // namespace kelvora
