@@ -20,8 +20,8 @@
 #include "services/app_service.h"
 #include "services/auth_service.h"
 #include "services/bluetooth_service.h"
-#include "services/locale_service.h"
 #include "services/sync_service.h"
+#include "services/locale_service.h"
 
 namespace kelvora {
 
