@@ -12,6 +12,8 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_dip_switches_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_edit_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_list_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_edit_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_list_screen.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
@@ -62,6 +64,16 @@ AppRouter::ScreenBindings boundScreens()
     // The board editors work on the summary's orchestrator and the shared
     // codec; once the summary has gone they show the error page.
     const auto boardCodec = [] { return serviceLocator().getShared<HexConfigurationCodec>(); };
+    screens.insert(ControlBoardsConfigurationParamsListRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationParamsListRouteArgs>();
+        return args && args->bloc ? new ControlBoardsConfigurationParamsListScreen(args->params, args->bloc, boardCodec())
+                                  : nullptr;
+    });
+    screens.insert(ControlBoardsConfigurationParamsEditRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationParamsEditRouteArgs>();
+        return args && args->bloc ? new ControlBoardsConfigurationParamsEditScreen(args->bloc, args->param, boardCodec())
+                                  : nullptr;
+    });
     screens.insert(
         ControlBoardsConfigurationDipSwitchesRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
             const auto *args = route.argsAs<ControlBoardsConfigurationDipSwitchesRouteArgs>();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 
 #include "app/routing/route_screens.h"
@@ -20,7 +21,9 @@
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_back_button.h"
 #include "core/presentation/widgets/custom_primary_button.h"
+#include "core/presentation/widgets/custom_slider.h"
 #include "core/presentation/widgets/custom_switch.h"
+#include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/storage/secure_storage_service.h"
@@ -29,6 +32,8 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_dip_switches_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_edit_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_list_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_edit_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_list_screen.h"
 #include "features/control_boards_configuration/presentation/widgets/card_list.h"
 #include "features/control_boards_configuration/presentation/widgets/dip_switches_list.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
@@ -96,6 +101,24 @@ ControlBoardOutput outputGroup(int accessIndex = 2)
         output.functions.append(function);
     }
     return output;
+}
+
+ControlBoardParameter parameter(int accessIndex, DataType type, const QString &name, const QString &unit, int min,
+                                int max)
+{
+    ControlBoardParameter param;
+    param.text = text(name);
+    param.accessIndex = accessIndex;
+    param.data = {type, unit, min, max};
+    return param;
+}
+
+// Byte 6 (0x1e), word 4 (bytes 8 and 9) and one outside the block.
+QList<ControlBoardParameter> parameterGroup()
+{
+    return {parameter(6, DataType::byte, QStringLiteral("Working time"), QStringLiteral("s"), 0, 120),
+            parameter(4, DataType::word, QStringLiteral("Motor force"), QStringLiteral("%"), 10, 500),
+            parameter(40, DataType::byte, QStringLiteral("Pause"), QStringLiteral("s"), 0, 10)};
 }
 
 // The board editors behind the application's route bindings, over the
@@ -360,6 +383,99 @@ TEST_F(BoardEditorsScreensTest, AWordOutsideTheBlockShowsNothingToEditAndAnError
     EXPECT_FALSE(dips->writeButton()->isEnabled());
 }
 
+TEST_F(BoardEditorsScreensTest, ParameterCardsShowTheValueWithItsUnitOrNA)
+{
+    connect();
+    auto *list = open<ControlBoardsConfigurationParamsListScreen>(
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+    ASSERT_NE(list, nullptr);
+    QStringList subtitles;
+    for (ActionListTile *tile : list->list()->cards())
+        subtitles.append(tile->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text());
+    EXPECT_EQ(subtitles, (QStringList{"30 s", "258 %", "N/A"}));
+    picture(QStringLiteral("board_params_list_390x696"));
+}
+
+TEST_F(BoardEditorsScreensTest, TheParameterFieldChecksInOrderAndOnlyAValidChangeEnablesTheWrite)
+{
+    connect();
+    auto *edit = open<ControlBoardsConfigurationParamsEditScreen>(
+        ControlBoardsConfigurationParamsEditRoute(bloc.get(), parameterGroup().at(1)));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->field()->text(), QStringLiteral("258"));
+    EXPECT_EQ(edit->slider()->slider()->value(), 258 * CustomSlider::resolution);
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    QLineEdit *input = edit->field()->lineEdit();
+    // One edit each (as a paste): typed key by key, "501" passes through a valid "50".
+    const auto type = [&](const QString &text) {
+        input->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(input, Qt::Key_Backspace);
+        else
+            input->insert(text);
+    };
+    type(QStringLiteral("300"));
+    EXPECT_EQ(edit->currentValue(), QStringLiteral("300"));
+    EXPECT_EQ(edit->slider()->slider()->value(), 300 * CustomSlider::resolution);
+    EXPECT_TRUE(edit->writeButton()->isEnabled());
+    const struct {
+        const char *typed;
+        const char *error;
+    } refused[] = {{"", "Motor force is required."},
+                   {"12.5", "Enter a whole number."},
+                   {"9", "The value must be at least 10."},
+                   {"501", "The value must be at most 500."}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.typed);
+        type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->field()->errorText(), std::optional<QString>(QString::fromLatin1(c.error)));
+        EXPECT_EQ(edit->currentValue(), QStringLiteral("300"));
+        EXPECT_EQ(edit->slider()->slider()->value(), 300 * CustomSlider::resolution);
+        EXPECT_TRUE(edit->writeButton()->isEnabled());
+    }
+    picture(QStringLiteral("board_params_edit_error_390x696"));
+    // Back at the value read: nothing to write.
+    type(QStringLiteral("258"));
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    emit edit->slider()->changed(42);
+    EXPECT_EQ(edit->field()->text(), QStringLiteral("42"));
+    EXPECT_TRUE(edit->writeButton()->isEnabled());
+    picture(QStringLiteral("board_params_edit_390x696"));
+}
+
+TEST_F(BoardEditorsScreensTest, TheSecondGroupOfATwoEngineModelEditsBank2AndWritesBothBanks)
+{
+    connect();
+    // The summary chooses the bank for every group after the first.
+    codec().setUseParametersM2(true);
+    auto *list = open<ControlBoardsConfigurationParamsListScreen>(
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+    EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
+              QStringLiteral("255 %"));
+    QTest::mouseClick(list->list()->cards().at(1), Qt::LeftButton);
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationParamsEditRoute::name));
+    auto *edit = qobject_cast<ControlBoardsConfigurationParamsEditScreen *>(router->currentScreen());
+    ASSERT_NE(edit, nullptr);
+    edit->field()->lineEdit()->selectAll();
+    QTest::keyClicks(edit->field()->lineEdit(), QStringLiteral("400"));
+    board().clearJournal();
+    writeAndWait(edit->writeButton());
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    EXPECT_EQ(board().value(Type::cbParametersM2), QByteArray::fromHex("00000000000000009001"));
+    EXPECT_EQ(board().value(Type::cbParameters), kBank1);
+    QStringList writes;
+    for (const auto &entry : board().journal()) {
+        if (entry.op == test::SimOp::write)
+            writes.append(entry.text());
+    }
+    EXPECT_EQ(writes, (QStringList{"write cbParameters 10", "write cbParametersM2 10"}));
+    pressBack();
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationParamsListRoute::name));
+    EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
+              QStringLiteral("400 %"));
+    codec().setUseParametersM2(false);
+}
+
 TEST_F(BoardEditorsScreensTest, EditorsAtAWideWindow)
 {
     connect(ConnectionType::bluetooth, {1280, 800});
@@ -372,6 +488,12 @@ TEST_F(BoardEditorsScreensTest, EditorsAtAWideWindow)
     open<ControlBoardsConfigurationOutputsEditScreen>(
         ControlBoardsConfigurationOutputsEditRoute(bloc.get(), outputGroup(), 2));
     picture(QStringLiteral("board_outputs_edit_1280x800"));
+    open<ControlBoardsConfigurationParamsListScreen>(
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+    picture(QStringLiteral("board_params_list_1280x800"));
+    open<ControlBoardsConfigurationParamsEditScreen>(
+        ControlBoardsConfigurationParamsEditRoute(bloc.get(), parameterGroup().at(0)));
+    picture(QStringLiteral("board_params_edit_1280x800"));
 }
 
 } // namespace
