@@ -64,16 +64,20 @@ AppRouter::ScreenBindings boundScreens()
     // The board editors work on the summary's orchestrator and the shared
     // codec; once the summary has gone they show the error page.
     const auto boardCodec = [] { return serviceLocator().getShared<HexConfigurationCodec>(); };
-    screens.insert(ControlBoardsConfigurationParamsListRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsConfigurationParamsListRouteArgs>();
-        return args && args->bloc ? new ControlBoardsConfigurationParamsListScreen(args->params, args->bloc, boardCodec())
-                                  : nullptr;
-    });
-    screens.insert(ControlBoardsConfigurationParamsEditRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsConfigurationParamsEditRouteArgs>();
-        return args && args->bloc ? new ControlBoardsConfigurationParamsEditScreen(args->bloc, args->param, boardCodec())
-                                  : nullptr;
-    });
+    screens.insert(
+        ControlBoardsConfigurationParamsListRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<ControlBoardsConfigurationParamsListRouteArgs>();
+            return args && args->bloc
+                       ? new ControlBoardsConfigurationParamsListScreen(args->params, args->bloc, boardCodec())
+                       : nullptr;
+        });
+    screens.insert(
+        ControlBoardsConfigurationParamsEditRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<ControlBoardsConfigurationParamsEditRouteArgs>();
+            return args && args->bloc
+                       ? new ControlBoardsConfigurationParamsEditScreen(args->bloc, args->param, boardCodec())
+                       : nullptr;
+        });
     screens.insert(
         ControlBoardsConfigurationDipSwitchesRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
             const auto *args = route.argsAs<ControlBoardsConfigurationDipSwitchesRouteArgs>();
