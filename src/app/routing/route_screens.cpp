@@ -9,11 +9,13 @@
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_diagnostics_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_dip_switches_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_edit_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_list_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_edit_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_list_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/settings/cubits/locale_cubit.h"
@@ -59,6 +61,17 @@ AppRouter::ScreenBindings boundScreens()
             return serviceLocator().isRegistered<BluetoothService>() &&
                    serviceLocator().get<BluetoothService>().isBluetoothAvailable();
         });
+    });
+
+    // Board configuration: the summary owns the orchestrator; the screens
+    // above it get it from their route and open nothing once it is gone.
+    screens.insert(ControlBoardsConfigurationSummaryRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationSummaryRouteArgs>();
+        return args ? new ControlBoardsConfigurationSummaryScreen(*args) : nullptr;
+    });
+    screens.insert(ControlBoardsConfigurationDiagnosticsRoute::name, [](const PageRouteInfo &route) -> QWidget * {
+        const auto *args = route.argsAs<ControlBoardsConfigurationDiagnosticsRoute::Args>();
+        return args && args->bloc ? new ControlBoardsConfigurationDiagnosticsScreen(args->bloc) : nullptr;
     });
 
     // The board editors work on the summary's orchestrator and the shared

@@ -12,6 +12,7 @@
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/board_configuration_support.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
@@ -26,6 +27,7 @@
 #include "support/database_support.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
@@ -33,6 +35,7 @@
 namespace kelvora {
 namespace {
 
+using test::hexOf;
 using test::runTask;
 using test::SimFault;
 using test::SimOp;
@@ -53,14 +56,6 @@ QByteArray diagnosticsBlock(int counter)
     block[3] = 0x01;
     block[10] = 0x42;
     return block;
-}
-
-QStringList hexOf(const QByteArray &bytes)
-{
-    QStringList hex;
-    for (const char b : bytes)
-        hex.append(QString::fromLatin1(QByteArray(1, b).toHex()));
-    return hex;
 }
 
 ControlBoardInfo boardInfo()
@@ -84,18 +79,7 @@ protected:
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
-        ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("boards.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<ControlBoardModelService>(
-            [] { return std::make_shared<ControlBoardModelService>(); });
-        locator.registerLazySingleton<ControlBoardEntryService>(
-            [] { return std::make_shared<ControlBoardEntryService>(); });
-        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-        locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+        test::registerBoardConfigurationServices(tempPath(QStringLiteral("boards.sqlite")));
         ble = std::make_unique<test::SimulatedBluetooth>();
         relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
         cloud.relay().attach(kGateway, relayBoard);
@@ -127,14 +111,7 @@ protected:
         KelvoraTest::TearDown();
     }
 
-    static void storeModel(int engines)
-    {
-        QJsonObject model = test::jsonObject(test::modelJson());
-        QJsonObject settings = model.value("settings").toObject();
-        settings.insert("enginesNumber", engines);
-        model.insert("settings", settings);
-        runTask(serviceLocator().get<ControlBoardModelService>().pullOne(ControlBoardModelApiDTO::fromJson(model)));
-    }
+    static void storeModel(int engines) { test::storeBoardModel({{"enginesNumber", engines}}); }
 
     ConnectionType path() const { return GetParam(); }
     test::SimulatedBoard &board() { return path() == ConnectionType::bluetooth ? *ble->board : *relayBoard; }
@@ -380,11 +357,17 @@ TEST_P(BoardConfigurationOrchestratorTest, DiagnosticsReplaceTheBoardInformation
 TEST_P(BoardConfigurationOrchestratorTest, ThePasswordReachesTheBoardAsOneBytePerCharacter)
 {
     make();
+    // Every log of the way there, fully on: none of them names the password.
+    const test::LogCapture logs(
+        QStringList{"kelvora.board_configuration", "kelvora.bluetooth", "kelvora.mqtt", "kelvora.network"});
     bloc->add(SavePasswordRequested{QStringLiteral("Zx9Q01")});
     waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
     EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
     EXPECT_EQ(board().value(Type::cbPassword), QByteArray("Zx9Q01"));
     EXPECT_TRUE(wakeLock->calls.isEmpty());
+    EXPECT_FALSE(logs.messages().isEmpty());
+    for (const QString &line : logs.messages())
+        EXPECT_FALSE(line.contains(QStringLiteral("Zx9Q01"))) << line.toStdString();
 
     // A character the board cannot take is refused, never sent mangled.
     board().clearJournal();

@@ -61,16 +61,31 @@ TEST(HexConfigurationCodecTest, WritesTwoLowerCaseDigitsInPlace)
         const char *after;
         const char *what;
     } cases[] = {
-        {"00 00 00 00 00 00 00 00", [](auto &c) { c.writeParameter(3, DataType::word, 0x0102); }, "00 00 00 00 00 00 02 01", "word"},
+        {"00 00 00 00 00 00 00 00", [](auto &c) { c.writeParameter(3, DataType::word, 0x0102); },
+         "00 00 00 00 00 00 02 01", "word"},
         {"00 00 00 00 00 00", [](auto &c) { c.writeParameter(5, DataType::byte, 10); }, "00 00 00 00 00 0a", "byte"},
         {"A5 FF", [](auto &c) { c.writeParameter(0, DataType::byte, 165); }, "a5 FF", "upper case rewritten"},
         {"ff ff", [](auto &c) { c.writeParameter(0, DataType::word, 0); }, "00 00", "word zero"},
         {"00 00 00 00", [](auto &c) { c.writeParameter(1, DataType::word, 0xFFFF); }, "00 00 ff ff", "word max"},
         {"ff ff", [](auto &c) { c.writeDipSwitches(0, {1}); }, "01 00", "one DIP bit"},
-        {"00 00 00 00 00 00", [](auto &c) { c.writeDipSwitches(2, QList<int>(16, 1)); }, "00 00 00 00 ff ff", "sixteen DIP bits"},
-        {"00 00", [](auto &c) { c.writeDipSwitches(0, {0, 0, 0, 0, 0, 0, 0, 0, 1}); }, "00 01", "bit 8"},
-        {"00 00 00 00", [](auto &c) { c.writeOutput(1, {5, 10, 15, 0}); }, "00 00 a5 0f", "output"},
-        {"34 12 a5 0f", [](auto &c) { c.writeOutput(0, c.readOutput(0)); c.writeOutput(1, c.readOutput(1)); }, "34 12 a5 0f", "output round trip"},
+        {"00 00 00 00 00 00", [](auto &c) { c.writeDipSwitches(2, QList<int>(16, 1)); }, "00 00 00 00 ff ff",
+         "sixteen DIP bits"},
+        {"00 00",
+         [](auto &c) {
+             c.writeDipSwitches(0, {0, 0, 0, 0, 0, 0, 0, 0, 1});
+         },
+         "00 01", "bit 8"},
+        {"00 00 00 00",
+         [](auto &c) {
+             c.writeOutput(1, {5, 10, 15, 0});
+         },
+         "00 00 a5 0f", "output"},
+        {"34 12 a5 0f",
+         [](auto &c) {
+             c.writeOutput(0, c.readOutput(0));
+             c.writeOutput(1, c.readOutput(1));
+         },
+         "34 12 a5 0f", "output round trip"},
         {"34 12 a5 0f", [](auto &c) { c.writeDipSwitches(1, c.readDipSwitches(1)); }, "34 12 a5 0f", "DIP round trip"},
     };
     for (const auto &c : cases) {
@@ -132,12 +147,26 @@ TEST(HexConfigurationCodecTest, FaultsFailAndLeaveTheBankUnchanged)
         {[](auto &c) { c.writeParameter(0, DataType::byte, 256); }, false, "byte too large"},
         {[](auto &c) { c.writeParameter(0, DataType::byte, -1); }, false, "negative byte"},
         {[](auto &c) { c.writeParameter(0, DataType::word, 0x10000); }, false, "word too large"},
-        {[](auto &c) { c.writeOutput(0, {1, 2, 16, 0}); }, false, "nibble too large"},
-        {[](auto &c) { c.writeOutput(0, {1, 2, 3}); }, false, "three nibbles"},
+        {[](auto &c) {
+             c.writeOutput(0, {1, 2, 16, 0});
+         },
+         false, "nibble too large"},
+        {[](auto &c) {
+             c.writeOutput(0, {1, 2, 3});
+         },
+         false, "three nibbles"},
         {[](auto &c) { c.writeDipSwitches(0, QList<int>(17, 0)); }, false, "seventeen DIP bits"},
         {[](auto &c) { c.writeDipSwitches(0, {2}); }, false, "DIP bit not 0 or 1"},
-        {[](auto &c) { c.setUseParametersM2(true); c.readParameter(0, DataType::byte); }, false, "no second bank"},
-        {[](auto &c) { c.setUseParametersM2(true); c.writeOutput(0, {0, 0, 0, 0}); }, false, "no second bank to write"},
+        {[](auto &c) {
+             c.setUseParametersM2(true);
+             c.readParameter(0, DataType::byte);
+         },
+         false, "no second bank"},
+        {[](auto &c) {
+             c.setUseParametersM2(true);
+             c.writeOutput(0, {0, 0, 0, 0});
+         },
+         false, "no second bank to write"},
         {[](auto &c) { c.readParameter(3, DataType::byte); }, true, "not hexadecimal"},
         {[](auto &c) { c.readDipSwitches(1); }, true, "word with a bad byte"},
         {[](auto &c) { c.parameters(); }, true, "conversion of a bad bank"},
@@ -160,14 +189,19 @@ TEST(SavedConfigurationTest, JsonFormRoundTrips)
         SavedConfiguration saved;
         const char *written;
     } cases[] = {
-        {R"({"parameters":["0a","ff"],"parametersM2":null})", {QStringList{"0a", "ff"}, std::nullopt},
+        {R"({"parameters":["0a","ff"],"parametersM2":null})",
+         {QStringList{"0a", "ff"}, std::nullopt},
          R"({"parameters":["0a","ff"],"parametersM2":null})"},
-        {R"({"parameters": ["0A", "FF"]})", {QStringList{"0A", "FF"}, std::nullopt},
+        {R"({"parameters": ["0A", "FF"]})",
+         {QStringList{"0A", "FF"}, std::nullopt},
          R"({"parameters":["0A","FF"],"parametersM2":null})"},
-        {R"({"parameters":["01"],"parametersM2":["a0","b1"]})", {QStringList{"01"}, QStringList{"a0", "b1"}},
+        {R"({"parameters":["01"],"parametersM2":["a0","b1"]})",
+         {QStringList{"01"}, QStringList{"a0", "b1"}},
          R"({"parameters":["01"],"parametersM2":["a0","b1"]})"},
         {R"({"parametersM2":[]})", {std::nullopt, QStringList{}}, R"({"parameters":null,"parametersM2":[]})"},
-        {R"({"parameters":null,"other":1})", {std::nullopt, std::nullopt}, R"({"parameters":null,"parametersM2":null})"},
+        {R"({"parameters":null,"other":1})",
+         {std::nullopt, std::nullopt},
+         R"({"parameters":null,"parametersM2":null})"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);
@@ -182,7 +216,8 @@ TEST(SavedConfigurationTest, JsonFormRoundTrips)
     HexConfigurationCodec codec = codecWith("01 02", "03 04");
     codec.initialize(SavedConfiguration::fromJson(QStringLiteral(R"({"parameters":["0A","ff"],"parametersM2":null})")));
     EXPECT_EQ(codec.readParameter(0, DataType::word), 0xff0a);
-    EXPECT_EQ(codec.savedConfiguration().toJson(), QStringLiteral(R"({"parameters":["0A","ff"],"parametersM2":["03","04"]})"));
+    EXPECT_EQ(codec.savedConfiguration().toJson(),
+              QStringLiteral(R"({"parameters":["0A","ff"],"parametersM2":["03","04"]})"));
 }
 
 TEST(SavedConfigurationTest, DamagedTextsAreRefusedBeforeReachingTheCodec)
@@ -216,6 +251,9 @@ using HexConfigurationCodecContainerTest = test::KelvoraTest;
 
 TEST_F(HexConfigurationCodecContainerTest, OneSharedCodecIsCreatedOnFirstLookup)
 {
+    // The container's start reaches the secure store: ours, never one the bus
+    // would start locked for the tests after this one.
+    ASSERT_TRUE(startKeychain());
     test::runTask(configureDependencies(BuildVariant::current));
     ASSERT_TRUE(serviceLocator().isRegistered<HexConfigurationCodec>());
     HexConfigurationCodec &first = serviceLocator().get<HexConfigurationCodec>();

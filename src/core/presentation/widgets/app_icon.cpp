@@ -203,6 +203,25 @@ QPainterPath glyph(AppIcon icon)
         p.addPath(stroked(polyline({{5, 12}, {19, 12}}), 2.2));
         return p.simplified();
     }
+    case AppIcon::Upload: {
+        QPainterPath p = stroked(polyline({{12, 16}, {12, 4}}), 2.2);
+        p.addPath(stroked(polyline({{7, 9}, {12, 4}, {17, 9}}), 2.2));
+        p.addPath(stroked(polyline({{4, 15}, {4, 20}, {20, 20}, {20, 15}}), 2.2));
+        return p.simplified();
+    }
+    case AppIcon::Save: {
+        QPainterPath body;
+        body.moveTo(3, 3);
+        body.lineTo(17, 3);
+        body.lineTo(21, 7);
+        body.lineTo(21, 21);
+        body.lineTo(3, 21);
+        body.closeSubpath();
+        QPainterPath label;
+        label.addRect(QRectF(6, 5, 9, 5));
+        QPainterPath p = body.subtracted(label).subtracted(circle({12, 15}, 3.2));
+        return p.simplified();
+    }
     }
     return {};
 }

@@ -30,6 +30,8 @@ enum class AppIcon {
     Delete,
     Edit,
     Add,
+    Upload,
+    Save,
 };
 
 // An icon as a value: glyph, size and colour (the colour may be left invalid

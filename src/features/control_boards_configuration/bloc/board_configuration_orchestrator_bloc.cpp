@@ -24,7 +24,7 @@
 
 namespace kelvora {
 
-Q_LOGGING_CATEGORY(lcBoardConfiguration, "kelvora.board_configuration")
+Q_LOGGING_CATEGORY(lcBoardConfiguration, "kelvora.board_configuration", QtFatalMsg)
 
 using Type = BluetoothCharacteristicType;
 using Bloc_ = BoardConfigurationOrchestratorBloc;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+
+#include "core/presentation/base/base_secondary_screen.h"
+#include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+
+class QScrollArea;
+class QStackedWidget;
+
+namespace kelvora {
+
+class ActionList;
+class CustomElevatedButton;
+class CustomPopupMenu;
+class RetryError;
+
+// The hub of a connected board: what it is, the editor groups of its model
+// and the ways to the board's other features. It owns the board's
+// orchestrator, hands it to every configuration screen it opens, and
+// announces the result of every write made from those screens.
+class ControlBoardsConfigurationSummaryScreen final : public BaseSecondaryScreen {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationSummaryScreen)
+public:
+    explicit ControlBoardsConfigurationSummaryScreen(ControlBoardsConfigurationSummaryRouteArgs args,
+                                                     QWidget *parent = nullptr);
+    ~ControlBoardsConfigurationSummaryScreen() override;
+
+    BoardConfigurationOrchestratorBloc *bloc() const { return m_bloc; }
+    ActionList *menu() const { return m_menu; }
+    CustomPopupMenu *popupMenu() const { return m_popup; }
+    QList<CustomElevatedButton *> buttons() const;
+
+    // The overflow menu's entry: asks for the advanced-mode PIN.
+    void openAdvancedMode();
+
+private:
+    static CustomPopupMenu *overflowMenu(ControlBoardsConfigurationSummaryScreen *screen);
+    void render();
+    void announceWrite();
+    void openMenuEntry(int position);
+    void push(PageRouteInfo route);
+
+    static QCoro::Task<> openParameters(QPointer<ControlBoardsConfigurationSummaryScreen> self, int index, int groups);
+    static QCoro::Task<> askAdvancedModePin(QPointer<ControlBoardsConfigurationSummaryScreen> self);
+
+    ControlBoardsConfigurationSummaryRouteArgs m_args;
+    BoardConfigurationOrchestratorBloc *m_bloc;
+    ConfigurationWriteStatus m_shownWrite = ConfigurationWriteStatus::initial;
+    QStackedWidget *m_pages = nullptr;
+    RetryError *m_retry = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    ActionList *m_menu = nullptr;
+    CustomPopupMenu *m_popup = nullptr;
+    CustomElevatedButton *m_setPassword = nullptr;
+    CustomElevatedButton *m_diagnostics = nullptr;
+    CustomElevatedButton *m_load = nullptr;
+    CustomElevatedButton *m_save = nullptr;
+};
+
+} // namespace kelvora

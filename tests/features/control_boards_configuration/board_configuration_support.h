@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QStringList>
+
+#include "core/database/app_database.h"
+#include "core/di/service_locator.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "models/api/dto/control_board_model_api_dto.h"
+#include "models/record_fixtures.h"
+#include "services/app_service.h"
+#include "services/control_board_entry_service.h"
+#include "services/control_board_model_service.h"
+#include "services/mqtt_service.h"
+#include "services/user_service.h"
+#include "support/json_support.h"
+#include "support/run_task.h"
+
+namespace kelvora::test {
+
+// What a board configuration session uses, over a real database file.
+inline void registerBoardConfigurationServices(const QString &databasePath)
+{
+    ServiceLocator &locator = serviceLocator();
+    locator.registerSingleton(std::make_shared<AppDatabase>(databasePath));
+    locator.registerLazySingleton<SecureStorageService>(
+        [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+    locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+    locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+    locator.registerLazySingleton<ControlBoardModelService>(
+        [] { return std::make_shared<ControlBoardModelService>(); });
+    locator.registerLazySingleton<ControlBoardEntryService>(
+        [] { return std::make_shared<ControlBoardEntryService>(); });
+    locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+    locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+}
+
+// The fixtures' board model (board id "12.3"), its settings changed.
+inline void storeBoardModel(const QJsonObject &settingsChanges = {})
+{
+    QJsonObject model = jsonObject(modelJson());
+    model.insert("settings", changed(model.value("settings").toObject(), settingsChanges));
+    runTask(serviceLocator().get<ControlBoardModelService>().pullOne(ControlBoardModelApiDTO::fromJson(model)));
+}
+
+// Bytes as the codec holds them: two lower-case digits each.
+inline QStringList hexOf(const QByteArray &bytes)
+{
+    QStringList hex;
+    for (const char b : bytes)
+        hex.append(QString::fromLatin1(QByteArray(1, b).toHex()));
+    return hex;
+}
+
+} // namespace kelvora::test
