@@ -8,7 +8,9 @@
 #include "features/auth/presentation/screens/register_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
+#include "features/control_boards_configuration/cubit/advanced_mode_cubit.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_advanced_mode_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_diagnostics_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_dip_switches_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_edit_screen.h"
@@ -112,6 +114,13 @@ AppRouter::ScreenBindings boundScreens()
                                             args->bloc, args->output, args->outputFunctionIndex, boardCodec())
                                       : nullptr;
         });
+    screens.insert(ControlBoardsConfigurationAdvancedModeRoute::name,
+                   [boardCodec](const PageRouteInfo &route) -> QWidget * {
+                       const auto *args = route.argsAs<ControlBoardsConfigurationAdvancedModeRoute::Args>();
+                       return args && args->bloc ? new ControlBoardsConfigurationAdvancedModeScreen(
+                                                       args->bloc, new AdvancedModeCubit(boardCodec()))
+                                                 : nullptr;
+                   });
     return screens;
 }
 

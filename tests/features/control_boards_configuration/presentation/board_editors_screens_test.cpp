@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_back_button.h"
+#include "core/presentation/widgets/custom_dropdown_field.h"
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/custom_slider.h"
 #include "core/presentation/widgets/custom_switch.h"
@@ -28,7 +30,9 @@
 #include "core/routing/app_router.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/cubit/advanced_mode_cubit.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_advanced_mode_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_dip_switches_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_edit_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_list_screen.h"
@@ -476,6 +480,69 @@ TEST_F(BoardEditorsScreensTest, TheSecondGroupOfATwoEngineModelEditsBank2AndWrit
     codec().setUseParametersM2(false);
 }
 
+TEST_F(BoardEditorsScreensTest, AdvancedModeReadsAndWritesAnyByteOrWordWithinItsRange)
+{
+    connect();
+    auto *screen =
+        open<ControlBoardsConfigurationAdvancedModeScreen>(ControlBoardsConfigurationAdvancedModeRoute(bloc.get()));
+    ASSERT_NE(screen, nullptr);
+    CustomTextField *index = screen->indexField();
+    CustomTextField *value = screen->valueField();
+    EXPECT_FALSE(index->isEnabled());
+    EXPECT_FALSE(screen->writeButton()->isEnabled());
+    const auto choose = [&](int entry) {
+        screen->dataTypeField()->comboBox()->setCurrentIndex(entry);
+        emit screen->dataTypeField()->comboBox()->activated(entry);
+    };
+    const auto type = [](CustomTextField *field, const QString &text) {
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), text);
+    };
+
+    // An edit that would leave the range is refused.
+    const struct {
+        int entry;
+        const char *typed;
+        const char *kept;
+    } refusals[] = {{2, "64", "6"}, {1, "128", "12"}};
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.typed);
+        choose(c.entry);
+        EXPECT_TRUE(index->text().isEmpty());
+        type(index, QString::fromLatin1(c.typed));
+        EXPECT_EQ(index->text(), QString::fromLatin1(c.kept));
+    }
+    // Another type clears index and value.
+    choose(2);
+    EXPECT_TRUE(index->text().isEmpty());
+    EXPECT_TRUE(value->text().isEmpty());
+    // Word 4 is bytes 8 and 9, low byte first.
+    type(index, QStringLiteral("4"));
+    EXPECT_EQ(value->text(), QStringLiteral("258"));
+    // Outside the block: 0.
+    type(index, QStringLiteral("0"));
+    EXPECT_EQ(index->text(), QStringLiteral("40"));
+    EXPECT_EQ(value->text(), QStringLiteral("0"));
+    index->lineEdit()->clear();
+    type(index, QStringLiteral("3"));
+    EXPECT_EQ(value->text(), QStringLiteral("30"));
+    value->lineEdit()->selectAll();
+    type(value, QStringLiteral("4660"));
+    EXPECT_TRUE(screen->writeButton()->isEnabled());
+    picture(QStringLiteral("board_advanced_mode_390x696"));
+    board().clearJournal();
+    writeAndWait(screen->writeButton());
+    EXPECT_EQ(board().value(Type::cbParameters).mid(6, 2), QByteArray::fromHex("3412"));
+    // Reset for the next edit, the type kept.
+    EXPECT_TRUE(index->text().isEmpty());
+    EXPECT_TRUE(value->text().isEmpty());
+    EXPECT_EQ(screen->dataTypeField()->value(), QVariant(QStringLiteral("word")));
+    EXPECT_FALSE(screen->writeButton()->isEnabled());
+    // Nothing to confirm on leaving.
+    pressBack();
+    EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+}
+
 TEST_F(BoardEditorsScreensTest, EditorsAtAWideWindow)
 {
     connect(ConnectionType::bluetooth, {1280, 800});
@@ -494,6 +561,8 @@ TEST_F(BoardEditorsScreensTest, EditorsAtAWideWindow)
     open<ControlBoardsConfigurationParamsEditScreen>(
         ControlBoardsConfigurationParamsEditRoute(bloc.get(), parameterGroup().at(0)));
     picture(QStringLiteral("board_params_edit_1280x800"));
+    open<ControlBoardsConfigurationAdvancedModeScreen>(ControlBoardsConfigurationAdvancedModeRoute(bloc.get()));
+    picture(QStringLiteral("board_advanced_mode_1280x800"));
 }
 
 } // namespace
