@@ -26,6 +26,7 @@
 #include "core/presentation/widgets/custom_slider.h"
 #include "core/presentation/widgets/custom_switch.h"
 #include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/storage/secure_storage_service.h"
@@ -38,6 +39,7 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_list_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_edit_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_list_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 #include "features/control_boards_configuration/presentation/widgets/card_list.h"
 #include "features/control_boards_configuration/presentation/widgets/dip_switches_list.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
@@ -541,6 +543,55 @@ TEST_F(BoardEditorsScreensTest, AdvancedModeReadsAndWritesAnyByteOrWordWithinIts
     // Nothing to confirm on leaving.
     pressBack();
     EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+}
+
+TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOfSixOrMoreCharacters)
+{
+    connect();
+    // The real summary this time, over its own orchestrator.
+    AppRouter::Options options;
+    options.screens = boundScreens();
+    options.animated = false;
+    router = std::make_unique<AppRouter>(options);
+    router->view()->resize(390, 696);
+    router->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+    ControlBoardInfo info;
+    info.boardId = kBoardId;
+    info.modelIndex = 1;
+    const auto model = runTask(serviceLocator().get<ControlBoardModelService>().findOneByBoardId(kBoardId));
+    router->replaceAll(
+        {ControlBoardsConfigurationSummaryRoute(info, model, ble->deviceId(), ConnectionType::bluetooth, Eeprom{})});
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+    auto *summary = qobject_cast<ControlBoardsConfigurationSummaryScreen *>(router->currentScreen());
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(waitUntil([summary] { return summary->bloc()->state().configurationLoaded; }, 5s));
+
+    const auto sheet = [this] { return router->view()->findChild<PasswordBottomSheet *>(); };
+    const struct {
+        const char *what;
+        std::optional<QString> code;
+        bool asks;
+    } cases[] = {
+        {"no code", std::nullopt, false}, {"5 characters", "AB12C", false}, {"9 characters", "AB12CDXYZ", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject properties;
+        if (c.code)
+            properties.insert("control_board_configuration_advanced_mode", QJsonObject{{"password", *c.code}});
+        runTask(serviceLocator().get<AppService>().setAppProperties(properties));
+        summary->openAdvancedMode();
+        if (!c.asks) {
+            QTest::qWait(100);
+            EXPECT_FALSE(sheet());
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+        sheet()->pinField()->setText(QStringLiteral("AB12CD"));
+        EXPECT_TRUE(sheet()->check());
+        EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationAdvancedModeRoute::name));
+        EXPECT_TRUE(qobject_cast<ControlBoardsConfigurationAdvancedModeScreen *>(router->currentScreen()));
+    }
 }
 
 TEST_F(BoardEditorsScreensTest, EditorsAtAWideWindow)
