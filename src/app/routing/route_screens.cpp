@@ -9,9 +9,16 @@
 #include "features/auth/presentation/screens/register_screen.h"
 #include "features/auth/presentation/screens/reset_password_screen.h"
 #include "features/auth/presentation/screens/welcome_screen.h"
+#include "features/control_boards_configuration/cubit/advanced_mode_cubit.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_advanced_mode_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_diagnostics_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_dip_switches_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_load_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_edit_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_list_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_edit_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_list_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_save_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_set_password_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
@@ -290,6 +297,53 @@ AppRouter::ScreenBindings boundScreens()
         const auto *args = route.argsAs<MemoryConfigurationSummaryRoute::Args>();
         return args && args->bloc ? new MemoryConfigurationSummaryScreen(args->bloc, memoryHolder()) : nullptr;
     });
+    });
+
+    // The board editors work on the summary's orchestrator and the shared
+    // codec; once the summary has gone they show the error page.
+    const auto boardCodec = [] { return serviceLocator().getShared<HexConfigurationCodec>(); };
+    screens.insert(
+        ControlBoardsConfigurationParamsListRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<ControlBoardsConfigurationParamsListRouteArgs>();
+            return args && args->bloc
+                       ? new ControlBoardsConfigurationParamsListScreen(args->params, args->bloc, boardCodec())
+                       : nullptr;
+        });
+    screens.insert(
+        ControlBoardsConfigurationParamsEditRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<ControlBoardsConfigurationParamsEditRouteArgs>();
+            return args && args->bloc
+                       ? new ControlBoardsConfigurationParamsEditScreen(args->bloc, args->param, boardCodec())
+                       : nullptr;
+        });
+    screens.insert(
+        ControlBoardsConfigurationDipSwitchesRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<ControlBoardsConfigurationDipSwitchesRouteArgs>();
+            return args && args->bloc
+                       ? new ControlBoardsConfigurationDipSwitchesScreen(args->dipSwitch, args->bloc, boardCodec())
+                       : nullptr;
+        });
+    screens.insert(
+        ControlBoardsConfigurationOutputsListRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<ControlBoardsConfigurationOutputsListRouteArgs>();
+            return args && args->bloc
+                       ? new ControlBoardsConfigurationOutputsListScreen(args->output, args->bloc, boardCodec())
+                       : nullptr;
+        });
+    screens.insert(
+        ControlBoardsConfigurationOutputsEditRoute::name, [boardCodec](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<ControlBoardsConfigurationOutputsEditRouteArgs>();
+            return args && args->bloc ? new ControlBoardsConfigurationOutputsEditScreen(
+                                            args->bloc, args->output, args->outputFunctionIndex, boardCodec())
+                                      : nullptr;
+        });
+    screens.insert(ControlBoardsConfigurationAdvancedModeRoute::name,
+                   [boardCodec](const PageRouteInfo &route) -> QWidget * {
+                       const auto *args = route.argsAs<ControlBoardsConfigurationAdvancedModeRoute::Args>();
+                       return args && args->bloc ? new ControlBoardsConfigurationAdvancedModeScreen(
+                                                       args->bloc, new AdvancedModeCubit(boardCodec()))
+                                                 : nullptr;
+                   });
     return screens;
 }
 

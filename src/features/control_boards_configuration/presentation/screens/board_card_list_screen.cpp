@@ -1,0 +1,31 @@
+#include "features/control_boards_configuration/presentation/screens/board_card_list_screen.h"
+
+#include <QVBoxLayout>
+
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/presentation/widgets/card_list.h"
+#include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
+
+namespace kelvora {
+
+BoardCardListScreen::BoardCardListScreen(const QString &title, BoardConfigurationOrchestratorBloc *bloc,
+                                         std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent)
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(title), new QWidget, nullptr, true, parent),
+      m_bloc(bloc), m_codec(std::move(codec)), m_list(new CardList)
+{
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new ScrollColumn;
+    scroll->addContent(m_list);
+    column->addWidget(scroll);
+}
+
+void BoardCardListScreen::showEvent(QShowEvent *event)
+{
+    BaseSecondaryScreen::showEvent(event);
+    m_list->setItems(items());
+}
+
+} // namespace kelvora

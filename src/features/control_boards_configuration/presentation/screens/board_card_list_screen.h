@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include <QPointer>
+
+#include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/widgets/action_list_tile.h"
+#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+
+namespace kelvora {
+
+class CardList;
+class HexConfigurationCodec;
+
+// A list of the board's values, one card each, that opens their editor. It is
+// built again each time it shows, so coming back from an editor shows what
+// the codec holds then.
+class BoardCardListScreen : public BaseSecondaryScreen {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BoardCardListScreen)
+public:
+    BoardCardListScreen(const QString &title, BoardConfigurationOrchestratorBloc *bloc,
+                        std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent = nullptr);
+
+    CardList *list() const { return m_list; }
+    BoardConfigurationOrchestratorBloc *bloc() const { return m_bloc; }
+
+protected:
+    virtual QList<ActionListItem> items() const = 0;
+    void showEvent(QShowEvent *event) override;
+
+    HexConfigurationCodec &codec() const { return *m_codec; }
+
+private:
+    QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<HexConfigurationCodec> m_codec;
+    CardList *m_list;
+};
+
+} // namespace kelvora

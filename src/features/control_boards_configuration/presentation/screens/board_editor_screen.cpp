@@ -1,0 +1,100 @@
+#include "features/control_boards_configuration/presentation/screens/board_editor_screen.h"
+
+#include <QVBoxLayout>
+
+#include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_primary_button.h"
+#include "core/routing/app_router.h"
+#include "core/utils/async.h"
+#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+
+namespace kelvora {
+
+BoardEditorScreen::BoardEditorScreen(BoardConfigurationOrchestratorBloc *bloc, BaseHeading *heading, QWidget *content,
+                                     QWidget *parent)
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(true, nullptr, [this] { leave(); }), heading, new QWidget, nullptr,
+                          true, parent),
+      m_bloc(bloc), m_content(content),
+      m_writeStatus(bloc ? bloc->state().writeStatus : ConfigurationWriteStatus::initial)
+{
+    setOnBack([this] { leave(); });
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(content, 1);
+    m_write = new CustomPrimaryButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.write_on_device")));
+    m_write->setObjectName(QStringLiteral("writeButton"));
+    column->addWidget(m_write);
+    connect(m_write, &QAbstractButton::clicked, this, &BoardEditorScreen::write);
+    if (m_bloc) {
+        connect(m_bloc, &StateHolderBase::stateChanged, this, [this] { follow(m_bloc->state()); });
+        // Opened during a write: busy until it ends. The editors set the
+        // button up once they hold their values.
+        followBusy(m_writeStatus == ConfigurationWriteStatus::loading);
+    }
+}
+
+void BoardEditorScreen::refreshWriteButton()
+{
+    m_write->setEnabled(!isBusy() && canWrite());
+}
+
+void BoardEditorScreen::follow(const BoardConfigurationOrchestratorState &state)
+{
+    const ConfigurationWriteStatus previous = m_writeStatus;
+    m_writeStatus = state.writeStatus;
+    followBusy(state.writeStatus == ConfigurationWriteStatus::loading);
+    if (state.writeStatus == ConfigurationWriteStatus::success && previous != ConfigurationWriteStatus::success)
+        acceptWritten();
+    refreshWriteButton();
+}
+
+void BoardEditorScreen::followBusy(bool busy)
+{
+    if (busy == isBusy())
+        return;
+    setBusy(busy, {m_write});
+    m_write->setLoading(busy);
+}
+
+void BoardEditorScreen::write()
+{
+    if (isBusy() || !m_bloc || !canWrite())
+        return;
+    if (!writeToCodec())
+        return;
+    m_bloc->add(SaveParametersRequested{});
+}
+
+void BoardEditorScreen::leave()
+{
+    if (isBusy() || m_asking)
+        return;
+    if (hasChanges()) {
+        runDetached(confirmLeave(this));
+        return;
+    }
+    if (AppRouter *router = AppRouter::of(this))
+        router->pop();
+}
+
+QCoro::Task<> BoardEditorScreen::confirmLeave(QPointer<BoardEditorScreen> self)
+{
+    self->m_asking = true;
+    QCoro::Task<std::optional<bool>> asking = ConfirmDialog::show(
+        self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+        QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
+        QStringLiteral("miscellaneous.buttons.confirm"), QStringLiteral("miscellaneous.buttons.back"));
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (!self)
+        co_return;
+    self->m_asking = false;
+    AppRouter *router = AppRouter::of(self);
+    if (answer.value_or(false) && !self->isBusy() && router && router->currentScreen() == self.data())
+        router->pop();
+}
+
+} // namespace kelvora

@@ -1,0 +1,44 @@
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_dip_switches_screen.h"
+
+#include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "features/control_boards_configuration/presentation/codec_access.h"
+#include "features/control_boards_configuration/presentation/widgets/dip_switches_list.h"
+#include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+
+namespace kelvora {
+
+ControlBoardsConfigurationDipSwitchesScreen::ControlBoardsConfigurationDipSwitchesScreen(
+    ControlBoardDipSwitch dipSwitch, BoardConfigurationOrchestratorBloc *bloc,
+    std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent)
+    : BoardEditorScreen(bloc,
+                        new BaseHeading(kelvora::tr(QStringLiteral(
+                            "features.control_boards_configuration.presentation.screens.dip_switches.title"))),
+                        new ScrollColumn, parent),
+      m_dipSwitch(std::move(dipSwitch)), m_codec(std::move(codec))
+{
+    setObjectName(QStringLiteral("dipSwitchesScreen"));
+    const std::optional<QList<int>> read =
+        tryCodec([this] { return m_codec->readDipSwitches(m_dipSwitch.accessIndex); });
+    auto *scroll = static_cast<ScrollColumn *>(content());
+    if (read) {
+        m_values = *read;
+        m_initial = *read;
+        m_list = new DipSwitchesList(m_dipSwitch, m_values);
+        connect(m_list, &DipSwitchesList::toggled, this, [this](int position, bool on) {
+            m_values[position] = on ? 1 : 0;
+            refreshWriteButton();
+        });
+        scroll->addContent(m_list);
+    }
+    // An unreadable word leaves nothing to edit: the toast said why.
+    refreshWriteButton();
+}
+
+bool ControlBoardsConfigurationDipSwitchesScreen::writeToCodec()
+{
+    return tryCodec([this] { m_codec->writeDipSwitches(m_dipSwitch.accessIndex, m_values); });
+}
+
+} // namespace kelvora

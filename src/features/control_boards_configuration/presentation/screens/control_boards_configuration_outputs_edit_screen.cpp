@@ -1,0 +1,83 @@
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_edit_screen.h"
+
+#include <QRadioButton>
+
+#include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/action_list.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "features/control_boards_configuration/presentation/codec_access.h"
+#include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+
+namespace kelvora {
+
+namespace {
+ControlBoardOutputFunction functionOf(const ControlBoardOutput &output, int index)
+{
+    return output.functions.value(index);
+}
+} // namespace
+
+ControlBoardsConfigurationOutputsEditScreen::ControlBoardsConfigurationOutputsEditScreen(
+    BoardConfigurationOrchestratorBloc *bloc, ControlBoardOutput output, int outputFunctionIndex,
+    std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent)
+    : BoardEditorScreen(bloc,
+                        new BaseHeading(kelvora::tr(functionOf(output, outputFunctionIndex).text.short_),
+                                        kelvora::tr(functionOf(output, outputFunctionIndex).text.long_)),
+                        new ScrollColumn, parent),
+      m_output(std::move(output)), m_function(outputFunctionIndex), m_codec(std::move(codec))
+{
+    setObjectName(QStringLiteral("outputsEditScreen"));
+    m_nibbles = tryCodec([this] { return m_codec->readOutput(m_output.accessIndex); });
+    if (m_nibbles && m_function >= 0 && m_function < m_nibbles->size()) {
+        m_initial = m_nibbles->at(m_function);
+        m_current = m_initial;
+    } else {
+        m_nibbles.reset();
+    }
+
+    QList<ActionListItem> items;
+    const ControlBoardOutputFunction function = functionOf(m_output, m_function);
+    for (const ControlBoardOutputFunctionValue &value : function.values) {
+        ActionListItem item;
+        item.title = kelvora::tr(value.text.short_);
+        item.subtitle = kelvora::tr(value.text.long_);
+        item.objectName = QStringLiteral("outputFunctionCard%1").arg(value.value);
+        item.enabled = m_nibbles.has_value();
+        item.trailing = [this, v = value.value](QWidget *tileParent) -> QWidget * {
+            auto *radio = new QRadioButton(tileParent);
+            radio->setAutoExclusive(false);
+            radio->setChecked(v == m_current);
+            radio->setEnabled(m_nibbles.has_value());
+            connect(radio, &QAbstractButton::clicked, this, [this, v] { choose(v); });
+            m_radios.append(radio);
+            return radio;
+        };
+        item.onTap = [this, v = value.value] { choose(v); };
+        items.append(item);
+    }
+    auto *list = new ActionList(items);
+    list->setObjectName(QStringLiteral("outputFunctionCards"));
+    static_cast<ScrollColumn *>(content())->addContent(list);
+    refreshWriteButton();
+}
+
+void ControlBoardsConfigurationOutputsEditScreen::choose(int value)
+{
+    if (!m_nibbles || isBusy())
+        return;
+    m_current = value;
+    const QList<ControlBoardOutputFunctionValue> values = functionOf(m_output, m_function).values;
+    for (qsizetype i = 0; i < m_radios.size() && i < values.size(); ++i)
+        m_radios.at(i)->setChecked(values.at(i).value == m_current);
+    refreshWriteButton();
+}
+
+bool ControlBoardsConfigurationOutputsEditScreen::writeToCodec()
+{
+    QList<int> nibbles = *m_nibbles;
+    nibbles[m_function] = m_current;
+    return tryCodec([&] { m_codec->writeOutput(m_output.accessIndex, nibbles); });
+}
+
+} // namespace kelvora

@@ -1,0 +1,35 @@
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_list_screen.h"
+
+#include "core/extensions/string_extensions.h"
+#include "core/routing/app_router.h"
+#include "features/control_boards_configuration/presentation/codec_access.h"
+#include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+#include "features/control_boards_configuration/presentation/widgets/outputs_list.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+
+namespace kelvora {
+
+ControlBoardsConfigurationOutputsListScreen::ControlBoardsConfigurationOutputsListScreen(
+    ControlBoardOutput output, BoardConfigurationOrchestratorBloc *bloc, std::shared_ptr<HexConfigurationCodec> codec,
+    QWidget *parent)
+    : BoardCardListScreen(
+          kelvora::tr(QStringLiteral("features.control_boards_configuration.presentation.screens.outputs.list.title")),
+          bloc, std::move(codec), parent),
+      m_output(std::move(output))
+{
+    setObjectName(QStringLiteral("outputsListScreen"));
+}
+
+QList<ActionListItem> ControlBoardsConfigurationOutputsListScreen::items() const
+{
+    // The cards say "N/A" for a word the block lacks: no toast on every return.
+    const auto nibbles = tryCodec([this] { return codec().readOutput(m_output.accessIndex); }, false);
+    const QPointer<const ControlBoardsConfigurationOutputsListScreen> self(this);
+    return OutputsList::cards(m_output, nibbles, [self](int function) {
+        AppRouter *router = self ? AppRouter::of(self) : nullptr;
+        if (router && self->bloc())
+            router->push(ControlBoardsConfigurationOutputsEditRoute(self->bloc(), self->m_output, function));
+    });
+}
+
+} // namespace kelvora

@@ -1,0 +1,620 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+#include "app/routing/route_screens.h"
+#include "core/config/env.h"
+#include "core/database/app_database.h"
+#include "core/extensions/string_extensions.h"
+#include "core/localization/translations.h"
+#include "core/localization/translations_loader.h"
+#include "core/platform/screen_wake_lock.h"
+#include "core/platform/secure_store.h"
+#include "core/presentation/widgets/action_list_tile.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_action_button.h"
+#include "core/presentation/widgets/custom_back_button.h"
+#include "core/presentation/widgets/custom_dropdown_field.h"
+#include "core/presentation/widgets/custom_primary_button.h"
+#include "core/presentation/widgets/custom_slider.h"
+#include "core/presentation/widgets/custom_switch.h"
+#include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/password_bottom_sheet.h"
+#include "core/presentation/widgets/toast.h"
+#include "core/routing/app_router.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/cubit/advanced_mode_cubit.h"
+#include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_advanced_mode_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_dip_switches_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_edit_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_outputs_list_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_edit_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_list_screen.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
+#include "features/control_boards_configuration/presentation/widgets/card_list.h"
+#include "features/control_boards_configuration/presentation/widgets/dip_switches_list.h"
+#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "models/api/dto/control_board_model_api_dto.h"
+#include "models/api/dto/user_api_dto.h"
+#include "models/record_fixtures.h"
+#include "services/app_service.h"
+#include "services/control_board_entry_service.h"
+#include "services/control_board_model_service.h"
+#include "services/mqtt_service.h"
+#include "services/user_service.h"
+#include "support/cloud_double.h"
+#include "support/cloud_relay.h"
+#include "support/fake_screen_wake_lock.h"
+#include "support/json_support.h"
+#include "support/run_task.h"
+#include "support/simulated_bluetooth.h"
+#include "support/test_fixture.h"
+
+namespace kelvora {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+using Type = BluetoothCharacteristicType;
+using namespace std::chrono_literals;
+
+const QString kGateway = QStringLiteral("GW-7");
+const QString kBoardId = QStringLiteral("12.3");
+// Word 0 = 0, word 1 = 0x000d (DIP switches), word 2 = 0x21a3 (outputs),
+// byte 6 = 0x1e, word 4 = 0x0102.
+const QByteArray kBank1 = QByteArray::fromHex("00000d00a3211e000201");
+const QByteArray kBank2 = QByteArray::fromHex("0000000000000000ff00");
+
+ParamsText text(const QString &shortText, const QString &longText = {})
+{
+    ParamsText t;
+    t.short_ = shortText;
+    t.long_ = longText.isEmpty() ? shortText + QStringLiteral(" explained") : longText;
+    return t;
+}
+
+// Bits 0 to 2 shown, bit 3 hidden.
+ControlBoardDipSwitch dipSwitchGroup()
+{
+    ControlBoardDipSwitch group;
+    group.accessIndex = 1;
+    group.mainDipSwitchNumber = 1;
+    const QStringList names{"Photocell test", "Pre-flashing", "Automatic closing", "Factory"};
+    for (int i = 0; i < names.size(); ++i)
+        group.bits.append(ControlBoardDipSwitchBit{text(names[i]), i != 3});
+    return group;
+}
+
+// Four functions; function f offers values 0 to 15 named "F<f> value <v>".
+ControlBoardOutput outputGroup(int accessIndex = 2)
+{
+    ControlBoardOutput output;
+    output.accessIndex = accessIndex;
+    for (int f = 0; f < 4; ++f) {
+        ControlBoardOutputFunction function;
+        function.text = text(QStringLiteral("Output %1").arg(f + 1));
+        for (int v = 0; v < 16; ++v)
+            function.values.append({text(QStringLiteral("F%1 value %2").arg(f).arg(v)), v});
+        output.functions.append(function);
+    }
+    return output;
+}
+
+ControlBoardParameter parameter(int accessIndex, DataType type, const QString &name, const QString &unit, int min,
+                                int max)
+{
+    ControlBoardParameter param;
+    param.text = text(name);
+    param.accessIndex = accessIndex;
+    param.data = {type, unit, min, max};
+    return param;
+}
+
+// Byte 6 (0x1e), word 4 (bytes 8 and 9) and one outside the block.
+QList<ControlBoardParameter> parameterGroup()
+{
+    return {parameter(6, DataType::byte, QStringLiteral("Working time"), QStringLiteral("s"), 0, 120),
+            parameter(4, DataType::word, QStringLiteral("Motor force"), QStringLiteral("%"), 10, 500),
+            parameter(40, DataType::byte, QStringLiteral("Pause"), QStringLiteral("s"), 0, 10)};
+}
+
+// The board editors behind the application's route bindings, over the
+// orchestrator of a simulated board (Bluetooth, or the relay to a board
+// behind a gateway), a real database, the cloud double and the English texts.
+class BoardEditorsScreensTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        ASSERT_TRUE(startKeychain());
+        ASSERT_TRUE(cloud.start());
+        test::useCloudDouble(cloud);
+        ServiceLocator &locator = serviceLocator();
+        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("editors.sqlite"))));
+        locator.registerLazySingleton<SecureStorageService>(
+            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+        locator.registerLazySingleton<ControlBoardModelService>(
+            [] { return std::make_shared<ControlBoardModelService>(); });
+        locator.registerLazySingleton<ControlBoardEntryService>(
+            [] { return std::make_shared<ControlBoardEntryService>(); });
+        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+        locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+        ble = std::make_unique<test::SimulatedBluetooth>();
+        relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
+        cloud.relay().attach(kGateway, relayBoard);
+        for (test::SimulatedBoard *b : {ble->board.get(), relayBoard.get()}) {
+            b->setValue(Type::cbParameters, kBank1);
+            b->setValue(Type::cbParametersM2, kBank2);
+        }
+        wakeLock = std::make_shared<test::FakeScreenWakeLock>();
+        ScreenWakeLock::setInstance(wakeLock);
+
+        const QJsonObject user = test::jsonObject(test::kUserJson);
+        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
+        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+        QJsonObject model = test::jsonObject(test::modelJson());
+        QJsonObject settings = model.value("settings").toObject();
+        settings.insert("enginesNumber", 2);
+        model.insert("settings", settings);
+        runTask(serviceLocator().get<ControlBoardModelService>().pullOne(ControlBoardModelApiDTO::fromJson(model)));
+
+        Translations &translations = Translations::instance();
+        previousLanguage = translations.languageCode();
+        previousTable = translations.table();
+        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
+                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+    }
+
+    void TearDown() override
+    {
+        router.reset();
+        bloc.reset();
+        for (test::SimulatedBoard *b : {ble->board.get(), relayBoard.get()})
+            EXPECT_TRUE(waitUntil([b] { return !b->isBusy() && !b->isConnected(); }));
+        Translations::instance().setTable(previousLanguage, previousTable);
+        ScreenWakeLock::setInstance(nullptr);
+        ble.reset();
+        Env::clear();
+        KelvoraTest::TearDown();
+    }
+
+    // Reads the board as the summary does and puts a stand-in summary under
+    // the screens the tests open.
+    void connect(ConnectionType path = ConnectionType::bluetooth, QSize size = {390, 696})
+    {
+        connection = path;
+        ControlBoardInfo info;
+        info.boardId = kBoardId;
+        info.firmwareVersion = QStringLiteral("3.7");
+        info.modelIndex = 1;
+        bloc = std::make_unique<BoardConfigurationOrchestratorBloc>(
+            info, kBoardId, path, path == ConnectionType::bluetooth ? ble->deviceId() : kGateway);
+        bloc->add(ConfigurationRequested{});
+        ASSERT_TRUE(waitUntil([this] { return bloc->state().readStatus == ConfigurationReadStatus::success; }, 5s));
+
+        AppRouter::Options options;
+        options.screens = boundScreens();
+        options.screens.insert(ControlBoardsConfigurationSummaryRoute::name, [](const PageRouteInfo &) {
+            auto *screen = new QLabel(QStringLiteral("summary"));
+            screen->setObjectName(QStringLiteral("summaryStandIn"));
+            return screen;
+        });
+        options.animated = false;
+        router = std::make_unique<AppRouter>(options);
+        router->view()->resize(size);
+        router->view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        router->replaceAll({ControlBoardsConfigurationSummaryRoute(std::nullopt, std::nullopt, bloc->state().deviceId,
+                                                                   path, Eeprom{})});
+        ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+    }
+
+    template <class Screen> Screen *open(PageRouteInfo route)
+    {
+        const QString name = route.routeName();
+        router->push(std::move(route));
+        EXPECT_TRUE(settledOnTop(name));
+        return qobject_cast<Screen *>(router->currentScreen());
+    }
+    bool settledOnTop(const QString &name) const
+    {
+        return waitUntil([&] { return router->isIdle() && router->currentRouteName() == name; });
+    }
+    void writeAndWait(CustomPrimaryButton *button)
+    {
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([this] { return bloc->state().writeStatus == ConfigurationWriteStatus::success; }, 5s));
+    }
+    void pressBack()
+    {
+        auto *bar = router->currentScreen()->findChild<BaseSecondaryAppBar *>();
+        QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    }
+    ConfirmDialog *dialog() const
+    {
+        return router->view()->window()->findChild<ConfirmDialog *>(QStringLiteral("confirmDialog"));
+    }
+    test::SimulatedBoard &board() { return connection == ConnectionType::bluetooth ? *ble->board : *relayBoard; }
+    static HexConfigurationCodec &codec() { return serviceLocator().get<HexConfigurationCodec>(); }
+    QStringList toastMessages() const
+    {
+        QStringList messages;
+        for (CustomToast *toast : router->view()->window()->findChildren<CustomToast *>())
+            messages.append(toast->message());
+        return messages;
+    }
+    void picture(const QString &name) const
+    {
+        QTest::qWait(30);
+        ASSERT_TRUE(router->view()->window()->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png")));
+    }
+
+    test::CloudDouble cloud;
+    std::unique_ptr<test::SimulatedBluetooth> ble;
+    std::shared_ptr<test::SimulatedBoard> relayBoard;
+    std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
+    std::unique_ptr<BoardConfigurationOrchestratorBloc> bloc;
+    std::unique_ptr<AppRouter> router;
+    ConnectionType connection = ConnectionType::bluetooth;
+    QString previousLanguage;
+    QJsonObject previousTable;
+};
+
+TEST_F(BoardEditorsScreensTest, DipSwitchCardsShowVisibleBitsAndAWriteKeepsTheHiddenOnes)
+{
+    connect();
+    auto *screen = open<ControlBoardsConfigurationDipSwitchesScreen>(
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+    ASSERT_NE(screen, nullptr);
+    QStringList titles;
+    for (ActionListTile *tile : screen->findChildren<ActionListTile *>())
+        titles.append(tile->findChild<QLabel *>(QStringLiteral("tileTitle"))->text());
+    EXPECT_EQ(titles, (QStringList{"[1] Photocell test", "[2] Pre-flashing", "[3] Automatic closing"}));
+    // Word 0x000d: bits 0, 2 and the hidden 3 set.
+    DipSwitchesList *list = screen->list();
+    EXPECT_TRUE(list->switchAt(0)->isChecked());
+    EXPECT_FALSE(list->switchAt(1)->isChecked());
+    EXPECT_TRUE(list->switchAt(2)->isChecked());
+    EXPECT_EQ(list->switchAt(3), nullptr);
+    EXPECT_FALSE(screen->writeButton()->isEnabled());
+    picture(QStringLiteral("board_dip_switches_390x696"));
+
+    // On and off again is no change.
+    QTest::mouseClick(screen->findChild<ActionListTile *>(QStringLiteral("dipSwitchCard1")), Qt::LeftButton);
+    EXPECT_TRUE(list->switchAt(1)->isChecked());
+    EXPECT_TRUE(screen->writeButton()->isEnabled());
+    QTest::mouseClick(list->switchAt(1), Qt::LeftButton);
+    EXPECT_FALSE(screen->writeButton()->isEnabled());
+
+    QTest::mouseClick(list->switchAt(0), Qt::LeftButton);
+    board().clearJournal();
+    writeAndWait(screen->writeButton());
+    // Bit 0 cleared, hidden bit 3 as read; both banks sent.
+    EXPECT_EQ(board().value(Type::cbParameters).mid(2, 2), QByteArray::fromHex("0c00"));
+    EXPECT_EQ(board().value(Type::cbParametersM2), kBank2);
+    EXPECT_FALSE(screen->writeButton()->isEnabled());
+    pressBack();
+    EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+}
+
+TEST_F(BoardEditorsScreensTest, LeavingWithAnUnwrittenChangeAsksFirst)
+{
+    connect();
+    auto *screen = open<ControlBoardsConfigurationDipSwitchesScreen>(
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+    QTest::mouseClick(screen->list()->switchAt(1), Qt::LeftButton);
+    pressBack();
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    EXPECT_EQ(dialog()->confirmButton()->label(), QStringLiteral("Confirm"));
+    picture(QStringLiteral("board_dip_switches_leave_390x696"));
+    QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }));
+    EXPECT_EQ(router->currentScreen(), screen);
+
+    pressBack();
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+    // Nothing was written: the codec and the board keep the word.
+    EXPECT_EQ(codec().readParameter(1, DataType::word), 0x000d);
+}
+
+TEST_F(BoardEditorsScreensTest, OutputNibblesAreDecodedAndOneFunctionIsEditedOverTheRelay)
+{
+    connect(ConnectionType::internet);
+    auto *list = open<ControlBoardsConfigurationOutputsListScreen>(
+        ControlBoardsConfigurationOutputsListRoute(outputGroup(), bloc.get()));
+    ASSERT_NE(list, nullptr);
+    const auto subtitles = [list] {
+        QStringList seen;
+        for (ActionListTile *tile : list->list()->cards())
+            seen.append(tile->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text());
+        return seen;
+    };
+    // Word 0x21a3, lowest nibble first.
+    EXPECT_EQ(subtitles(), (QStringList{"F0 value 3", "F1 value 10", "F2 value 1", "F3 value 2"}));
+    picture(QStringLiteral("board_outputs_list_390x696"));
+
+    QTest::mouseClick(list->list()->cards().at(1), Qt::LeftButton);
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationOutputsEditRoute::name));
+    auto *edit = qobject_cast<ControlBoardsConfigurationOutputsEditScreen *>(router->currentScreen());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->currentValue(), 10);
+    EXPECT_TRUE(edit->radios().at(10)->isChecked());
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    edit->choose(5);
+    EXPECT_TRUE(edit->radios().at(5)->isChecked());
+    EXPECT_FALSE(edit->radios().at(10)->isChecked());
+    picture(QStringLiteral("board_outputs_edit_390x696"));
+    writeAndWait(edit->writeButton());
+    // Only nibble 1 changed.
+    EXPECT_EQ(board().value(Type::cbParameters).mid(4, 2), QByteArray::fromHex("5321"));
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    pressBack();
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationOutputsListRoute::name));
+    EXPECT_EQ(subtitles(), (QStringList{"F0 value 3", "F1 value 5", "F2 value 1", "F3 value 2"}));
+}
+
+TEST_F(BoardEditorsScreensTest, AWordOutsideTheBlockShowsNothingToEditAndAnErrorToast)
+{
+    connect();
+    auto *list = open<ControlBoardsConfigurationOutputsListScreen>(
+        ControlBoardsConfigurationOutputsListRoute(outputGroup(40), bloc.get()));
+    EXPECT_EQ(list->list()->cards().first()->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
+              QStringLiteral("N/A"));
+    auto *edit = open<ControlBoardsConfigurationOutputsEditScreen>(
+        ControlBoardsConfigurationOutputsEditRoute(bloc.get(), outputGroup(40), 0));
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    EXPECT_TRUE(toastMessages().contains(kelvora::tr(QStringLiteral("failures.configuration_value"))));
+    auto *dips = [&] {
+        ControlBoardDipSwitch group = dipSwitchGroup();
+        group.accessIndex = 40;
+        return open<ControlBoardsConfigurationDipSwitchesScreen>(
+            ControlBoardsConfigurationDipSwitchesRoute(group, bloc.get()));
+    }();
+    EXPECT_EQ(dips->list(), nullptr);
+    EXPECT_FALSE(dips->writeButton()->isEnabled());
+}
+
+TEST_F(BoardEditorsScreensTest, ParameterCardsShowTheValueWithItsUnitOrNA)
+{
+    connect();
+    auto *list = open<ControlBoardsConfigurationParamsListScreen>(
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+    ASSERT_NE(list, nullptr);
+    QStringList subtitles;
+    for (ActionListTile *tile : list->list()->cards())
+        subtitles.append(tile->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text());
+    EXPECT_EQ(subtitles, (QStringList{"30 s", "258 %", "N/A"}));
+    picture(QStringLiteral("board_params_list_390x696"));
+}
+
+TEST_F(BoardEditorsScreensTest, TheParameterFieldChecksInOrderAndOnlyAValidChangeEnablesTheWrite)
+{
+    connect();
+    auto *edit = open<ControlBoardsConfigurationParamsEditScreen>(
+        ControlBoardsConfigurationParamsEditRoute(bloc.get(), parameterGroup().at(1)));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->field()->text(), QStringLiteral("258"));
+    EXPECT_EQ(edit->slider()->slider()->value(), 258 * CustomSlider::resolution);
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    QLineEdit *input = edit->field()->lineEdit();
+    // One edit each (as a paste): typed key by key, "501" passes through a valid "50".
+    const auto type = [&](const QString &text) {
+        input->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(input, Qt::Key_Backspace);
+        else
+            input->insert(text);
+    };
+    type(QStringLiteral("300"));
+    EXPECT_EQ(edit->currentValue(), QStringLiteral("300"));
+    EXPECT_EQ(edit->slider()->slider()->value(), 300 * CustomSlider::resolution);
+    EXPECT_TRUE(edit->writeButton()->isEnabled());
+    const struct {
+        const char *typed;
+        const char *error;
+    } refused[] = {{"", "Motor force is required."},
+                   {"12.5", "Enter a whole number."},
+                   {"9", "The value must be at least 10."},
+                   {"501", "The value must be at most 500."}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.typed);
+        type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->field()->errorText(), std::optional<QString>(QString::fromLatin1(c.error)));
+        EXPECT_EQ(edit->currentValue(), QStringLiteral("300"));
+        EXPECT_EQ(edit->slider()->slider()->value(), 300 * CustomSlider::resolution);
+        EXPECT_TRUE(edit->writeButton()->isEnabled());
+    }
+    picture(QStringLiteral("board_params_edit_error_390x696"));
+    // Back at the value read: nothing to write.
+    type(QStringLiteral("258"));
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    emit edit->slider()->changed(42);
+    EXPECT_EQ(edit->field()->text(), QStringLiteral("42"));
+    EXPECT_TRUE(edit->writeButton()->isEnabled());
+    picture(QStringLiteral("board_params_edit_390x696"));
+}
+
+TEST_F(BoardEditorsScreensTest, TheSecondGroupOfATwoEngineModelEditsBank2AndWritesBothBanks)
+{
+    connect();
+    // The summary chooses the bank for every group after the first.
+    codec().setUseParametersM2(true);
+    auto *list = open<ControlBoardsConfigurationParamsListScreen>(
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+    EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
+              QStringLiteral("255 %"));
+    QTest::mouseClick(list->list()->cards().at(1), Qt::LeftButton);
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationParamsEditRoute::name));
+    auto *edit = qobject_cast<ControlBoardsConfigurationParamsEditScreen *>(router->currentScreen());
+    ASSERT_NE(edit, nullptr);
+    edit->field()->lineEdit()->selectAll();
+    QTest::keyClicks(edit->field()->lineEdit(), QStringLiteral("400"));
+    board().clearJournal();
+    writeAndWait(edit->writeButton());
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+    EXPECT_EQ(board().value(Type::cbParametersM2), QByteArray::fromHex("00000000000000009001"));
+    EXPECT_EQ(board().value(Type::cbParameters), kBank1);
+    QStringList writes;
+    for (const auto &entry : board().journal()) {
+        if (entry.op == test::SimOp::write)
+            writes.append(entry.text());
+    }
+    EXPECT_EQ(writes, (QStringList{"write cbParameters 10", "write cbParametersM2 10"}));
+    pressBack();
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationParamsListRoute::name));
+    EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
+              QStringLiteral("400 %"));
+    codec().setUseParametersM2(false);
+}
+
+TEST_F(BoardEditorsScreensTest, AdvancedModeReadsAndWritesAnyByteOrWordWithinItsRange)
+{
+    connect();
+    auto *screen =
+        open<ControlBoardsConfigurationAdvancedModeScreen>(ControlBoardsConfigurationAdvancedModeRoute(bloc.get()));
+    ASSERT_NE(screen, nullptr);
+    CustomTextField *index = screen->indexField();
+    CustomTextField *value = screen->valueField();
+    EXPECT_FALSE(index->isEnabled());
+    EXPECT_FALSE(screen->writeButton()->isEnabled());
+    const auto choose = [&](int entry) {
+        screen->dataTypeField()->comboBox()->setCurrentIndex(entry);
+        emit screen->dataTypeField()->comboBox()->activated(entry);
+    };
+    const auto type = [](CustomTextField *field, const QString &text) {
+        field->lineEdit()->setFocus();
+        QTest::keyClicks(field->lineEdit(), text);
+    };
+
+    // An edit that would leave the range is refused.
+    const struct {
+        int entry;
+        const char *typed;
+        const char *kept;
+    } refusals[] = {{2, "64", "6"}, {1, "128", "12"}};
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.typed);
+        choose(c.entry);
+        EXPECT_TRUE(index->text().isEmpty());
+        type(index, QString::fromLatin1(c.typed));
+        EXPECT_EQ(index->text(), QString::fromLatin1(c.kept));
+    }
+    // Another type clears index and value.
+    choose(2);
+    EXPECT_TRUE(index->text().isEmpty());
+    EXPECT_TRUE(value->text().isEmpty());
+    // Word 4 is bytes 8 and 9, low byte first.
+    type(index, QStringLiteral("4"));
+    EXPECT_EQ(value->text(), QStringLiteral("258"));
+    // Outside the block: 0.
+    type(index, QStringLiteral("0"));
+    EXPECT_EQ(index->text(), QStringLiteral("40"));
+    EXPECT_EQ(value->text(), QStringLiteral("0"));
+    index->lineEdit()->clear();
+    type(index, QStringLiteral("3"));
+    EXPECT_EQ(value->text(), QStringLiteral("30"));
+    value->lineEdit()->selectAll();
+    type(value, QStringLiteral("4660"));
+    EXPECT_TRUE(screen->writeButton()->isEnabled());
+    picture(QStringLiteral("board_advanced_mode_390x696"));
+    board().clearJournal();
+    writeAndWait(screen->writeButton());
+    EXPECT_EQ(board().value(Type::cbParameters).mid(6, 2), QByteArray::fromHex("3412"));
+    // Reset for the next edit, the type kept.
+    EXPECT_TRUE(index->text().isEmpty());
+    EXPECT_TRUE(value->text().isEmpty());
+    EXPECT_EQ(screen->dataTypeField()->value(), QVariant(QStringLiteral("word")));
+    EXPECT_FALSE(screen->writeButton()->isEnabled());
+    // Nothing to confirm on leaving.
+    pressBack();
+    EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+}
+
+TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOfSixOrMoreCharacters)
+{
+    connect();
+    // The real summary this time, over its own orchestrator.
+    AppRouter::Options options;
+    options.screens = boundScreens();
+    options.animated = false;
+    router = std::make_unique<AppRouter>(options);
+    router->view()->resize(390, 696);
+    router->view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+    ControlBoardInfo info;
+    info.boardId = kBoardId;
+    info.modelIndex = 1;
+    const auto model = runTask(serviceLocator().get<ControlBoardModelService>().findOneByBoardId(kBoardId));
+    router->replaceAll(
+        {ControlBoardsConfigurationSummaryRoute(info, model, ble->deviceId(), ConnectionType::bluetooth, Eeprom{})});
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+    auto *summary = qobject_cast<ControlBoardsConfigurationSummaryScreen *>(router->currentScreen());
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(waitUntil([summary] { return summary->bloc()->state().configurationLoaded; }, 5s));
+
+    const auto sheet = [this] { return router->view()->findChild<PasswordBottomSheet *>(); };
+    const struct {
+        const char *what;
+        std::optional<QString> code;
+        bool asks;
+    } cases[] = {
+        {"no code", std::nullopt, false}, {"5 characters", "AB12C", false}, {"9 characters", "AB12CDXYZ", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject properties;
+        if (c.code)
+            properties.insert("control_board_configuration_advanced_mode", QJsonObject{{"password", *c.code}});
+        runTask(serviceLocator().get<AppService>().setAppProperties(properties));
+        summary->openAdvancedMode();
+        if (!c.asks) {
+            QTest::qWait(100);
+            EXPECT_FALSE(sheet());
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+        sheet()->pinField()->setText(QStringLiteral("AB12CD"));
+        EXPECT_TRUE(sheet()->check());
+        EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationAdvancedModeRoute::name));
+        EXPECT_TRUE(qobject_cast<ControlBoardsConfigurationAdvancedModeScreen *>(router->currentScreen()));
+    }
+}
+
+TEST_F(BoardEditorsScreensTest, EditorsAtAWideWindow)
+{
+    connect(ConnectionType::bluetooth, {1280, 800});
+    open<ControlBoardsConfigurationDipSwitchesScreen>(
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+    picture(QStringLiteral("board_dip_switches_1280x800"));
+    open<ControlBoardsConfigurationOutputsListScreen>(
+        ControlBoardsConfigurationOutputsListRoute(outputGroup(), bloc.get()));
+    picture(QStringLiteral("board_outputs_list_1280x800"));
+    open<ControlBoardsConfigurationOutputsEditScreen>(
+        ControlBoardsConfigurationOutputsEditRoute(bloc.get(), outputGroup(), 2));
+    picture(QStringLiteral("board_outputs_edit_1280x800"));
+    open<ControlBoardsConfigurationParamsListScreen>(
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+    picture(QStringLiteral("board_params_list_1280x800"));
+    open<ControlBoardsConfigurationParamsEditScreen>(
+        ControlBoardsConfigurationParamsEditRoute(bloc.get(), parameterGroup().at(0)));
+    picture(QStringLiteral("board_params_edit_1280x800"));
+    open<ControlBoardsConfigurationAdvancedModeScreen>(ControlBoardsConfigurationAdvancedModeRoute(bloc.get()));
+    picture(QStringLiteral("board_advanced_mode_1280x800"));
+}
+
+} // namespace
+} // namespace kelvora
