@@ -114,8 +114,11 @@ template <class Item, class Full = Item> struct EntityPull {
         qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(items.size());
         QList<std::pair<ServerTime, bool>> outcomes;
         outcomes.reserve(items.size());
-        for (qsizetype start = 0; start < items.size(); start += kPullBatchSize) {
-            const QList<ServerTimed<Item>> batch = items.mid(start, kPullBatchSize);
+        // Each batch leaves the list once taken, so its records are freed as
+        // it is done with rather than all at once at the end.
+        while (!items.isEmpty()) {
+            const QList<ServerTimed<Item>> batch = items.first(std::min<qsizetype>(items.size(), kPullBatchSize));
+            items.remove(0, batch.size());
             QList<Fetched> fetched = co_await fetchAll(batch);
             fetched = co_await storeAll(std::move(fetched));
             for (qsizetype i = 0; i < batch.size(); ++i) {
