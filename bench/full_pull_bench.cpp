@@ -148,20 +148,25 @@ struct Stalls {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 longestOfKind = 0;
     void tick()
     {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
+        longestOfKind = std::max(longestOfKind, now - last);
         last = now;
     }
 };
 
-QCoro::Task<> timed(const char *label, QCoro::Task<> pull)
+// The pull's time and the longest stall while it ran.
+QCoro::Task<> timed(const char *label, Stalls *stalls, QCoro::Task<> pull)
 {
     QElapsedTimer timer;
     timer.start();
+    stalls->longestOfKind = 0;
     co_await std::move(pull);
-    std::printf("  %-22s %8.0f ms\n", label, timer.nsecsElapsed() / 1e6);
+    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms\n", label, timer.nsecsElapsed() / 1e6,
+                stalls->longestOfKind / 1e6);
 }
 
 QCoro::Task<> run(QString path)
@@ -190,11 +195,11 @@ QCoro::Task<> run(QString path)
     total.start();
     std::printf("first full pull: %d memories x %d remotes, %d board entries\n", kMemories, kRemotesPerMemory,
                 kEntries);
-    co_await timed("memory types", locator.get<MemoryTypeService>().pull());
-    co_await timed("remotes", locator.get<RemoteService>().pull());
-    co_await timed("board models", locator.get<ControlBoardModelService>().pull());
-    co_await timed("memories", locator.get<MemoryService>().pull());
-    co_await timed("board entries", locator.get<ControlBoardEntryService>().pull());
+    co_await timed("memory types", &stalls, locator.get<MemoryTypeService>().pull());
+    co_await timed("remotes", &stalls, locator.get<RemoteService>().pull());
+    co_await timed("board models", &stalls, locator.get<ControlBoardModelService>().pull());
+    co_await timed("memories", &stalls, locator.get<MemoryService>().pull());
+    co_await timed("board entries", &stalls, locator.get<ControlBoardEntryService>().pull());
     const double totalMs = total.nsecsElapsed() / 1e6;
     probe.stop();
     stalls.tick();

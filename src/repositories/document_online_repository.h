@@ -4,6 +4,7 @@
 
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
+#include "models/responses/server_timed.h"
 #include "repositories/online_repository.h"
 
 namespace kelvora {
@@ -16,7 +17,13 @@ class DocumentOnlineRepository : protected OnlineRepository {
 public:
     QCoro::Task<FindAllResponse<SimpleRecord>> findAll(FindAllRequest request) const
     {
-        co_return pageOf<SimpleRecord>(co_await get(Derived::collection(), request.toJson()));
+        return getPage<SimpleRecord>(Derived::collection(), request.toJson());
+    }
+
+    // The same page, each item with its server update time to the microsecond.
+    QCoro::Task<FindAllResponse<ServerTimed<SimpleRecord>>> findAllTimed(FindAllRequest request) const
+    {
+        return getPage<ServerTimed<SimpleRecord>>(Derived::collection(), request.toJson());
     }
 
     QCoro::Task<Record> findOne(QString documentId) const

@@ -5,7 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include "core/network/api_client.h"
 #include "core/network/api_request.h"
+#include "core/utils/run_on_pool.h"
 #include "models/responses/find_all_response.h"
 
 namespace kelvora {
@@ -42,6 +44,25 @@ protected:
     template <class T> static FindAllResponse<T> pageOf(const ApiResponse &response)
     {
         return FindAllResponse<T>::fromJson(objectOf(response, QStringLiteral("FindAllResponse")));
+    }
+
+    // A GET of a list page whose answer is decoded and read on a pool thread:
+    // a page of thousands of records would stall the UI thread for a while.
+    template <class T> static QCoro::Task<FindAllResponse<T>> getPage(QString path, QueryParameters query)
+    {
+        ApiRequest request;
+        request.path = std::move(path);
+        request.query = std::move(query);
+        request.responseType = ResponseType::bytes;
+        const ApiResponse answer = co_await send(request);
+        // Named, not a temporary of the co_await: the compiler destroys such a
+        // lambda twice.
+        QCoro::Task<FindAllResponse<T>> reading = runOnPool([request, answer] {
+            ApiResponse decoded = answer;
+            decoded.data = decodeJsonAnswer(answer.body, request, answer.statusCode);
+            return pageOf<T>(decoded);
+        });
+        co_return co_await std::move(reading);
     }
 };
 

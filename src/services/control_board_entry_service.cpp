@@ -27,16 +27,54 @@ qint64 storeUser(AppDatabase &db, const UserApiDTO &user)
     return UserOfflineRepository::createFromServer(db, user);
 }
 
-QCoro::Task<FindAllResponse<ControlBoardEntrySimpleApiDTO>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<ServerTimed<ControlBoardEntrySimpleApiDTO>>> listPage(FindAllRequest request)
 {
-    co_return co_await ControlBoardEntryRepository::online().findAll(std::move(request));
+    co_return co_await ControlBoardEntryRepository::online().findAllTimed(std::move(request));
+}
+
+// A pulled entry with its owner and its model, as the cloud gave them.
+struct PulledEntry {
+    ControlBoardEntryApiDTO entry;
+    UserApiDTO user;
+    ControlBoardModelApiDTO model;
+};
+
+QCoro::Task<PulledEntry> fetchWithLinks(ControlBoardEntryApiDTO entry)
+{
+    qCDebug(lcControlBoardEntryService).noquote()
+        << QStringLiteral("Pulling user for entry ") + entry.fields().documentId;
+    const UserOnlineRepository users = UserRepository::online();
+    UserApiDTO user = co_await users.findOne(entry.fields().user.fields().documentId);
+    const ControlBoardModelOnlineRepository models = ControlBoardModelRepository::online();
+    ControlBoardModelApiDTO model = co_await models.findOneByBoardId(entry.controlBoardModel().externalCode());
+    co_return PulledEntry{std::move(entry), std::move(user), std::move(model)};
 }
 
 // The list shows entries without configuration: each is read in full.
-QCoro::Task<> storeOne(ControlBoardEntrySimpleApiDTO item)
+QCoro::Task<PulledEntry> fetchOne(ControlBoardEntrySimpleApiDTO item)
 {
     ControlBoardEntryApiDTO entry = co_await ControlBoardEntryRepository::online().findOne(item.fields().documentId);
-    co_await ControlBoardEntryService().pullOne(std::move(entry));
+    co_return co_await fetchWithLinks(std::move(entry));
+}
+
+qint64 storeWithLinks(AppDatabase &db, const PulledEntry &pulled)
+{
+    return db.connection().transaction([&] {
+        const qint64 userId = storeUser(db, pulled.user);
+        const qint64 modelId = ControlBoardModelService::pullOne(db, pulled.model);
+        const QString &documentId = pulled.entry.fields().documentId;
+        const qint64 entryId = ControlBoardEntryOfflineRepository::existsFromServer(db, documentId)
+                                   ? ControlBoardEntryOfflineRepository::updateFromServer(db, pulled.entry)
+                                   : ControlBoardEntryOfflineRepository::createFromServer(db, pulled.entry);
+        ControlBoardEntryOfflineRepository::linkUser(db, entryId, userId);
+        ControlBoardEntryOfflineRepository::linkModel(db, entryId, modelId);
+        return entryId;
+    });
+}
+
+void storeOne(AppDatabase &db, const PulledEntry &pulled)
+{
+    storeWithLinks(db, pulled);
 }
 
 // What an upload sends of an entry, without the server's ids.
@@ -99,13 +137,14 @@ QCoro::Task<> ControlBoardEntryService::remove(qint64 id)
 
 QCoro::Task<> ControlBoardEntryService::pull()
 {
-    const EntityPull<ControlBoardEntrySimpleApiDTO> pull{
+    const EntityPull<ControlBoardEntrySimpleApiDTO, PulledEntry> pull{
         &lcControlBoardEntryService,
         [](AppDatabase &db) -> DaoBase & { return db.controlBoardDao(); },
         "control board entries",
         "Fetching control board entries page with offset: ",
         "Failed to pull control board entry ",
         &listPage,
+        &fetchOne,
         &storeOne,
         [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; }};
     co_await pull.run();
@@ -113,26 +152,10 @@ QCoro::Task<> ControlBoardEntryService::pull()
 
 QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO entry)
 {
-    qCDebug(lcControlBoardEntryService).noquote()
-        << QStringLiteral("Pulling user for entry ") + entry.fields().documentId;
     // The cloud is read first and everything written after in one transaction,
     // so that no transaction waits on the network and a failure stores nothing.
-    const UserOnlineRepository users = UserRepository::online();
-    const UserApiDTO user = co_await users.findOne(entry.fields().user.fields().documentId);
-    const ControlBoardModelOnlineRepository models = ControlBoardModelRepository::online();
-    const ControlBoardModelApiDTO model = co_await models.findOneByBoardId(entry.controlBoardModel().externalCode());
-
-    AppDatabase &db = serviceLocator().get<AppDatabase>();
-    QCoro::Task<qint64> stored = db.transaction([&db, entry, user, model](SqliteConnection &) {
-        const qint64 userId = storeUser(db, user);
-        const qint64 modelId = ControlBoardModelService::pullOne(db, model);
-        const qint64 entryId = ControlBoardEntryOfflineRepository::existsFromServer(db, entry.fields().documentId)
-                                   ? ControlBoardEntryOfflineRepository::updateFromServer(db, entry)
-                                   : ControlBoardEntryOfflineRepository::createFromServer(db, entry);
-        ControlBoardEntryOfflineRepository::linkUser(db, entryId, userId);
-        ControlBoardEntryOfflineRepository::linkModel(db, entryId, modelId);
-        return entryId;
-    });
+    const PulledEntry pulled = co_await fetchWithLinks(std::move(entry));
+    QCoro::Task<qint64> stored = onAppDatabase([pulled](AppDatabase &db) { return storeWithLinks(db, pulled); });
     co_return co_await std::move(stored);
 }
 

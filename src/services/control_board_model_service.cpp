@@ -13,17 +13,20 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcControlBoardModelService, "kelvora.control_board_models", QtFatalMsg)
 
 namespace {
-QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<ServerTimed<ControlBoardModelSimpleApiDTO>>> listPage(FindAllRequest request)
 {
-    co_return co_await ControlBoardModelRepository::online().findAll(std::move(request));
+    co_return co_await ControlBoardModelRepository::online().findAllTimed(std::move(request));
 }
 
 // The list shows models without their settings: each is read in full.
-QCoro::Task<> storeOne(ControlBoardModelSimpleApiDTO item)
+QCoro::Task<ControlBoardModelApiDTO> fetchOne(ControlBoardModelSimpleApiDTO item)
 {
-    ControlBoardModelApiDTO model =
-        co_await ControlBoardModelRepository::online().findOneByBoardId(item.externalCode());
-    co_await ControlBoardModelService().pullOne(std::move(model));
+    co_return co_await ControlBoardModelRepository::online().findOneByBoardId(item.externalCode());
+}
+
+void storeOne(AppDatabase &db, const ControlBoardModelApiDTO &model)
+{
+    ControlBoardModelService::pullOne(db, model);
 }
 } // namespace
 
@@ -42,13 +45,14 @@ QCoro::Task<bool> ControlBoardModelService::existsFromServer(QString documentId)
 
 QCoro::Task<> ControlBoardModelService::pull()
 {
-    const EntityPull<ControlBoardModelSimpleApiDTO> pull{
+    const EntityPull<ControlBoardModelSimpleApiDTO, ControlBoardModelApiDTO> pull{
         &lcControlBoardModelService,
         [](AppDatabase &db) -> DaoBase & { return db.controlBoardModelDao(); },
         "control board models",
         "Fetching control board models page with offset: ",
         "Failed to pull control board model ",
         &listPage,
+        &fetchOne,
         &storeOne,
         [](const ControlBoardModelSimpleApiDTO &item) { return item.externalCode(); }};
     co_await pull.run();

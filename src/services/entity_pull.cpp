@@ -12,30 +12,18 @@ QString requestText(const FindAllRequest &request)
     return u'{' + query.join(QStringLiteral(", ")) + u'}';
 }
 
-qint64 serverMicros(const QDateTime &time)
+std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
+                                        const QList<std::pair<ServerTime, bool>> &items)
 {
-    return time.toMSecsSinceEpoch() * 1000;
-}
-
-QDateTime fromServerMicros(qint64 micros)
-{
-    // Down to the millisecond the query carries: the server then lists the
-    // watermark's own items again rather than skipping any.
-    const qint64 ms = micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
-
-std::optional<qint64> nextWatermark(std::optional<qint64> since, const QList<std::pair<qint64, bool>> &items)
-{
-    std::optional<qint64> oldestFailed;
-    for (const auto &[micros, stored] : items) {
+    std::optional<ServerTime> oldestFailed;
+    for (const auto &[time, stored] : items) {
         if (!stored)
-            oldestFailed = std::min(oldestFailed.value_or(micros), micros);
+            oldestFailed = std::min(oldestFailed.value_or(time), time);
     }
-    std::optional<qint64> next = since;
-    for (const auto &[micros, stored] : items) {
-        if (stored && (!oldestFailed || micros < *oldestFailed))
-            next = std::max(next.value_or(micros), micros);
+    std::optional<ServerTime> next = since;
+    for (const auto &[time, stored] : items) {
+        if (stored && (!oldestFailed || time < *oldestFailed))
+            next = std::max(next.value_or(time), time);
     }
     return next;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <deque>
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -13,25 +15,30 @@
 #include "core/database/daos/dao_base.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/utils/error_hooks.h"
+#include "core/utils/json_parser_utils.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
+#include "models/responses/server_timed.h"
 #include "repositories/offline_database.h"
 
 namespace kelvora {
 
 inline constexpr int kPullPageSize = 2000;
+// Items stored by one database job, in one transaction: a commit per item
+// costs far more than the item, and a job much longer than this would hold
+// up the screens' own database work.
+inline constexpr int kPullBatchSize = 500;
+// Items whose full records are read from the cloud at the same time.
+inline constexpr int kPullFetchWindow = 6;
 
 // The request text that the services log.
 QString requestText(const FindAllRequest &request);
 
-// A server time as the watermark counts it.
-qint64 serverMicros(const QDateTime &time);
-QDateTime fromServerMicros(qint64 micros);
-
 // Where the next pull of a kind starts: the newest server time among the
 // stored items, but never at or past an item that failed, so that the server
 // lists it again. Items are (server time, stored).
-std::optional<qint64> nextWatermark(std::optional<qint64> since, const QList<std::pair<qint64, bool>> &items);
+std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
+                                        const QList<std::pair<ServerTime, bool>> &items);
 
 // Fails a pull whose server keeps listing pages: after two empty pages in a
 // row that are not the last, or once more pages came than the announced
@@ -47,28 +54,38 @@ private:
 };
 
 // How every kind is pulled from the cloud service: every page changed since
-// the kind's watermark is fetched first, then each item is stored on its own,
+// the kind's watermark is fetched first, then the items are stored in order,
 // so a failed page stores nothing and a failed item costs only itself.
-// List gives one page; Store fetches what an item needs and stores it.
-template <class Item> struct EntityPull {
+// List gives one page. Fetch reads what an item needs from the cloud (none:
+// the listed item is stored as it is); a few items are read at a time. Store
+// writes one item on the database worker, in a savepoint of its batch's
+// transaction.
+template <class Item, class Full = Item> struct EntityPull {
     const QLoggingCategory &(*category)();
     DaoBase &(*dao)(AppDatabase &);
     const char *kind;        // named in the failure of an endless listing
     const char *pageLine;    // followed by the page index
     const char *failureLine; // followed by the item's key
-    QCoro::Task<FindAllResponse<Item>> (*list)(FindAllRequest);
-    QCoro::Task<> (*storeOne)(Item);
+    QCoro::Task<FindAllResponse<ServerTimed<Item>>> (*list)(FindAllRequest);
+    QCoro::Task<Full> (*fetch)(Item);
+    void (*store)(AppDatabase &, const Full &);
     QString (*key)(const Item &);
 
+    // An item ready to store, or why it is not.
+    struct Fetched {
+        std::optional<Full> full;
+        std::exception_ptr error;
+    };
+
     // The page request: the page index, the page size and "ts" when there is
-    // a watermark (the client writes a date-time in the server's form).
-    static FindAllRequest pageRequest(int page, const std::optional<qint64> &since)
+    // a watermark (the client writes it in the server's form).
+    static FindAllRequest pageRequest(int page, const std::optional<ServerTime> &since)
     {
         FindAllRequest request;
         request.offset = page;
         request.limit = kPullPageSize;
         if (since)
-            request.filters.append({QStringLiteral("ts"), fromServerMicros(*since)});
+            request.filters.append({QStringLiteral("ts"), QVariant::fromValue(*since)});
         return request;
     }
 
@@ -77,40 +94,133 @@ template <class Item> struct EntityPull {
         const auto daoOf = dao;
         QCoro::Task<std::optional<qint64>> read =
             onAppDatabase([daoOf](AppDatabase &db) { return daoOf(db).pullWatermark(); });
-        const std::optional<qint64> since = co_await std::move(read);
-        QList<Item> items;
+        const std::optional<qint64> stored = co_await std::move(read);
+        const std::optional<ServerTime> since = stored ? std::optional(ServerTime{*stored}) : std::nullopt;
+        QList<ServerTimed<Item>> items;
         PageBound bound{QLatin1String(kind)};
         for (int page = 0;; ++page) {
             qCDebug(category).noquote() << QLatin1String(pageLine) + QString::number(page) +
                                                QStringLiteral(", limit: ") + QString::number(kPullPageSize) +
                                                QStringLiteral(", since: ") +
-                                               (since ? fromServerMicros(*since).toString(Qt::ISODateWithMs)
+                                               (since ? JsonParserUtils::toJsonDateTime(*since)
                                                       : QStringLiteral("null"));
-            const FindAllResponse<Item> answer = co_await list(pageRequest(page, since));
-            items.append(answer.data);
+            FindAllResponse<ServerTimed<Item>> answer = co_await list(pageRequest(page, since));
+            const qsizetype received = answer.data.size();
+            items.append(std::move(answer.data));
             if (answer.pagination.isLastPage)
                 break;
-            bound.check(page, answer.data.size(), answer.pagination);
+            bound.check(page, received, answer.pagination);
         }
         qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(items.size());
-        QList<std::pair<qint64, bool>> outcomes;
+        QList<std::pair<ServerTime, bool>> outcomes;
         outcomes.reserve(items.size());
-        for (const Item &item : items) {
-            std::exception_ptr failure;
-            try {
-                co_await storeOne(item);
-            } catch (...) {
-                failure = std::current_exception();
+        // Each batch leaves the list once taken, so its records are freed as
+        // it is done with rather than all at once at the end.
+        while (!items.isEmpty()) {
+            const QList<ServerTimed<Item>> batch = items.first(std::min<qsizetype>(items.size(), kPullBatchSize));
+            items.remove(0, batch.size());
+            QList<Fetched> fetched = co_await fetchAll(batch);
+            fetched = co_await storeAll(std::move(fetched));
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                if (fetched[i].error)
+                    qCWarning(category).noquote() << QLatin1String(failureLine) + key(batch[i].record) +
+                                                         QStringLiteral(": ") + ErrorHooks::describe(fetched[i].error);
+                outcomes.append({batch[i].updatedAt, !fetched[i].error});
             }
-            if (failure)
-                qCWarning(category).noquote()
-                    << QLatin1String(failureLine) + key(item) + QStringLiteral(": ") + ErrorHooks::describe(failure);
-            outcomes.append({serverMicros(item.updatedAt()), !failure});
         }
-        const std::optional<qint64> next = nextWatermark(since, outcomes);
+        const std::optional<ServerTime> next = nextWatermark(since, outcomes);
+        const std::optional<qint64> nextMicros = next ? std::optional(next->micros) : std::nullopt;
         QCoro::Task<> finished =
-            onAppDatabase([daoOf, next](AppDatabase &db) { daoOf(db).finishPull(next, storeNow()); });
+            onAppDatabase([daoOf, nextMicros](AppDatabase &db) { daoOf(db).finishPull(nextMicros, storeNow()); });
         co_await std::move(finished);
+    }
+
+private:
+    static QCoro::Task<Fetched> fetchOne(QCoro::Task<Full> (*fetch)(Item), Item item)
+    {
+        Fetched fetched;
+        try {
+            QCoro::Task<Full> reading = fetch(std::move(item));
+            Full full = co_await std::move(reading);
+            fetched.full.emplace(std::move(full));
+        } catch (...) {
+            fetched.error = std::current_exception();
+        }
+        co_return fetched;
+    }
+
+    // The batch's items in order, at most kPullFetchWindow of them on the way.
+    QCoro::Task<QList<Fetched>> fetchAll(QList<ServerTimed<Item>> batch) const
+    {
+        QList<Fetched> fetched;
+        fetched.reserve(batch.size());
+        if constexpr (std::is_same_v<Item, Full>) {
+            if (!fetch) {
+                for (const ServerTimed<Item> &item : batch)
+                    fetched.append(Fetched{item.record, nullptr});
+                co_return fetched;
+            }
+        }
+        std::deque<QCoro::Task<Fetched>> underWay;
+        for (const ServerTimed<Item> &item : batch) {
+            underWay.push_back(fetchOne(fetch, item.record));
+            if (underWay.size() >= kPullFetchWindow) {
+                Fetched done = co_await std::move(underWay.front());
+                fetched.append(std::move(done));
+                underWay.pop_front();
+            }
+        }
+        while (!underWay.empty()) {
+            Fetched done = co_await std::move(underWay.front());
+            fetched.append(std::move(done));
+            underWay.pop_front();
+        }
+        co_return fetched;
+    }
+
+    // One job and one transaction for the batch; each item in a savepoint of
+    // its own, so that a failed one leaves nothing behind and the others go on.
+    QCoro::Task<QList<Fetched>> storeAll(QList<Fetched> fetched) const
+    {
+        const auto storeOne = store;
+        QList<std::optional<Full>> fulls;
+        fulls.reserve(fetched.size());
+        for (const Fetched &item : fetched)
+            fulls.append(item.full);
+        std::exception_ptr batchFailure;
+        try {
+            QCoro::Task<QList<std::exception_ptr>> job =
+                onAppDatabase([storeOne, fulls = std::move(fulls)](AppDatabase &db) {
+                    QList<std::exception_ptr> errors(fulls.size());
+                    db.connection().transaction([&] {
+                        for (qsizetype i = 0; i < fulls.size(); ++i) {
+                            if (!fulls[i])
+                                continue;
+                            try {
+                                db.connection().transaction([&] { storeOne(db, *fulls[i]); });
+                            } catch (...) {
+                                errors[i] = std::current_exception();
+                            }
+                        }
+                    });
+                    return errors;
+                });
+            const QList<std::exception_ptr> errors = co_await std::move(job);
+            for (qsizetype i = 0; i < fetched.size(); ++i) {
+                if (errors[i])
+                    fetched[i].error = errors[i];
+            }
+        } catch (...) {
+            batchFailure = std::current_exception();
+        }
+        // The batch did not commit: none of its items is stored.
+        if (batchFailure) {
+            for (Fetched &item : fetched) {
+                if (!item.error)
+                    item.error = batchFailure;
+            }
+        }
+        co_return fetched;
     }
 };
 

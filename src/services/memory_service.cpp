@@ -89,16 +89,20 @@ void storeSentRemoteIds(AppDatabase &db, const MemoryDbDTO &sent, const MemoryAp
     }
 }
 
-// The list shows memories without their remotes: each is read in full.
-QCoro::Task<> storeOne(MemorySimpleApiDTO item)
+QCoro::Task<FindAllResponse<ServerTimed<MemorySimpleApiDTO>>> listPage(FindAllRequest request)
 {
-    MemoryApiDTO memory = co_await MemoryRepository::online().findOne(item.fields().documentId);
-    co_await MemoryService().pullOne(std::move(memory));
+    co_return co_await MemoryRepository::online().findAllTimed(std::move(request));
 }
 
-QCoro::Task<FindAllResponse<MemorySimpleApiDTO>> listPage(FindAllRequest request)
+// The list shows memories without their remotes: each is read in full.
+QCoro::Task<MemoryApiDTO> fetchOne(MemorySimpleApiDTO item)
 {
-    co_return co_await MemoryRepository::online().findAll(std::move(request));
+    co_return co_await MemoryRepository::online().findOne(item.fields().documentId);
+}
+
+void storeOne(AppDatabase &db, const MemoryApiDTO &memory)
+{
+    MemoryService::pullOne(db, memory);
 }
 
 } // namespace
@@ -164,14 +168,16 @@ QCoro::Task<bool> MemoryService::existsFromServer(QString documentId)
 
 QCoro::Task<> MemoryService::pull()
 {
-    const EntityPull<MemorySimpleApiDTO> pull{&lcMemoryService,
-                                              [](AppDatabase &db) -> DaoBase & { return db.memoryDao(); },
-                                              "memories",
-                                              "Fetching memory entries page with offset: ",
-                                              "Failed to pull memory entry ",
-                                              &listPage,
-                                              &storeOne,
-                                              [](const MemorySimpleApiDTO &item) { return item.fields().documentId; }};
+    const EntityPull<MemorySimpleApiDTO, MemoryApiDTO> pull{
+        &lcMemoryService,
+        [](AppDatabase &db) -> DaoBase & { return db.memoryDao(); },
+        "memories",
+        "Fetching memory entries page with offset: ",
+        "Failed to pull memory entry ",
+        &listPage,
+        &fetchOne,
+        &storeOne,
+        [](const MemorySimpleApiDTO &item) { return item.fields().documentId; }};
     co_await pull.run();
 }
 

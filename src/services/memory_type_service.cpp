@@ -13,14 +13,14 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcMemoryTypeService, "kelvora.memory-types", QtFatalMsg)
 
 namespace {
-QCoro::Task<> storeOne(MemoryTypeApiDTO memoryType)
+QCoro::Task<FindAllResponse<ServerTimed<MemoryTypeApiDTO>>> listPage(FindAllRequest request)
 {
-    co_await MemoryTypeService().pullOne(std::move(memoryType));
+    co_return co_await MemoryTypeOnlineRepository().findAllTimed(std::move(request));
 }
 
-QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> listPage(FindAllRequest request)
+void storeOne(AppDatabase &db, const MemoryTypeApiDTO &memoryType)
 {
-    co_return co_await MemoryTypeOnlineRepository().findAll(std::move(request));
+    MemoryTypeService::pullOne(db, memoryType);
 }
 } // namespace
 
@@ -49,6 +49,7 @@ QCoro::Task<> MemoryTypeService::pull()
                                             "Fetching memory type entries page with offset: ",
                                             "Failed to pull memory type entry ",
                                             &listPage,
+                                            nullptr,
                                             &storeOne,
                                             [](const MemoryTypeApiDTO &item) { return item.fields().documentId; }};
     co_await pull.run();

@@ -17,14 +17,14 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcRemoteService, "kelvora.remotes", QtFatalMsg)
 
 namespace {
-QCoro::Task<> storeOne(RemoteApiDTO remote)
+QCoro::Task<FindAllResponse<ServerTimed<RemoteApiDTO>>> listPage(FindAllRequest request)
 {
-    co_await RemoteService().pullOne(std::move(remote));
+    co_return co_await RemoteOnlineRepository().findAllTimed(std::move(request));
 }
 
-QCoro::Task<FindAllResponse<RemoteApiDTO>> listPage(FindAllRequest request)
+void storeOne(AppDatabase &db, const RemoteApiDTO &remote)
 {
-    co_return co_await RemoteOnlineRepository().findAll(std::move(request));
+    RemoteService::pullOne(db, remote);
 }
 
 QList<Remote> storeVirtuals(AppDatabase &db, const QList<RemoteApiDTO> &made)
@@ -114,6 +114,7 @@ QCoro::Task<> RemoteService::pull()
                                         "Fetching remote entries page with offset: ",
                                         "Failed to pull remote entry ",
                                         &listPage,
+                                        nullptr,
                                         &storeOne,
                                         [](const RemoteApiDTO &item) { return item.fields().documentId; }};
     co_await pull.run();

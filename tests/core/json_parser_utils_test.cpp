@@ -61,5 +61,35 @@ TEST(JsonParserUtilsTest, WritesUtcWithMillisecondsAndZ)
     EXPECT_EQ(back, offset);
 }
 
+TEST(JsonParserUtilsTest, ServerTimesKeepTheirMicroseconds)
+{
+    const qint64 eightOClock = utc(2024, 5, 1, 8, 0, 0).toMSecsSinceEpoch() * 1000;
+    const struct {
+        const char *text;
+        qint64 micros;
+        const char *json;
+        const char *query;
+    } cases[] = {
+        {"2024-05-01T08:00:00.123456Z", eightOClock + 123456, "2024-05-01T08:00:00.123456Z",
+         "2024-05-01 08:00:00.123456Z"},
+        {"2024-05-01T10:00:00.000001+02:00", eightOClock + 1, "2024-05-01T08:00:00.000001Z",
+         "2024-05-01 08:00:00.000001Z"},
+        // Finer than a microsecond is cut, never rounded up past the server's time.
+        {"2024-05-01T08:00:00.1234569Z", eightOClock + 123456, "2024-05-01T08:00:00.123456Z",
+         "2024-05-01 08:00:00.123456Z"},
+        // Whole milliseconds keep the three-digit form.
+        {"2024-05-01T08:00:00.120Z", eightOClock + 120000, "2024-05-01T08:00:00.120Z", "2024-05-01 08:00:00.120Z"},
+        {"1969-12-31T23:59:59.999999Z", -1, "1969-12-31T23:59:59.999999Z", "1969-12-31 23:59:59.999999Z"},
+    };
+    for (const auto &c : cases) {
+        const ServerTime time = JsonParserUtils::serverTimeFromJson(QString::fromLatin1(c.text));
+        EXPECT_EQ(time.micros, c.micros) << c.text;
+        EXPECT_EQ(JsonParserUtils::toJsonDateTime(time), QLatin1String(c.json)) << c.text;
+        EXPECT_EQ(JsonParserUtils::toQueryDateTime(time), QLatin1String(c.query)) << c.text;
+        EXPECT_EQ(JsonParserUtils::serverTimeFromJson(JsonParserUtils::toJsonDateTime(time)), time) << c.text;
+    }
+    EXPECT_THROW(JsonParserUtils::serverTimeFromJson(QStringLiteral("2024-05-01T25:00:00Z")), std::invalid_argument);
+}
+
 } // namespace
 } // namespace kelvora

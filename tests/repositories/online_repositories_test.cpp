@@ -371,6 +371,10 @@ TEST_F(OnlineRepositoriesTest, ServerErrorsAndUnreadableAnswersReachTheCaller)
                    {.status = 200, .body = R"({"data": [], "pagination": {"total": 0, "limit": 1, "offset": 0,
                                                                            "isLastPage": 1}})"});
     EXPECT_THROW(runTask(MemoryRepository::online().findAll({})), JsonRecordError);
+
+    // A page that is not JSON at all fails as the client reports such an answer.
+    cloud.setFault("GET", "/memories", {.status = 200, .body = R"({"data": [)"});
+    EXPECT_THROW(runTask(MemoryRepository::online().findAll({})), ApiError);
 }
 
 TEST_F(OnlineRepositoriesTest, CreateVirtualsAnswersTheServersRemotesInOrder)

@@ -12,10 +12,12 @@
 #include "core/platform/dbus_notification_plugin.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
+#include "core/utils/json_parser_utils.h"
 #include "models/record_fixtures.h"
 #include "services/app_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
+#include "services/entity_pull.h"
 #include "services/firmware_service.h"
 #include "services/memory_service.h"
 #include "services/memory_type_service.h"
@@ -240,13 +242,13 @@ TEST_F(SyncServiceTest, APulledMemoryUpdatesItsRowUnlessALocalEditWaits)
     cloud.state().memories[0] =
         changed(memory("mem1", "Garage 2", {remote("r1", "100", {button("b9", 2, 3), button("b1", 1, 1)})}, isoAt(-60)),
                 {{"isBlocked", true}, {"address", "Via Nuova 1"}});
-    cloud.state().memories[1] = memory("mem2", "Gate 2", {}, isoAt(-60));
+    cloud.state().memories[1] = changed(memory("mem2", "Gate 2", {}, isoAt(-60)), {{"isBlocked", false}});
     runTask(sync->syncAll());
 
     EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || address || '|' || is_blocked FROM memory ORDER BY id"))
                   .join(u',')
                   .toStdString(),
-              "Garage 2|Via Nuova 1|1,Gate here|Via Po 2|0");
+              "Garage 2|Via Nuova 1|1,Gate here|Via Po 2|1");
     EXPECT_EQ(column(QStringLiteral("SELECT b.\"order\" || ':' || b.channel FROM remote_button b JOIN memory m ON "
                                     "m.id = b.memory WHERE m.server_document_id = 'mem1' ORDER BY b.\"order\"")),
               (QStringList{"1:1", "2:3"}))
@@ -279,6 +281,74 @@ TEST_F(SyncServiceTest, AServerThatNeverEndsItsListFailsThePullAfterABoundedNumb
         EXPECT_TRUE(cloud.requestsTo("GET", "/control-board-models").isEmpty()) << "the later kinds do not run";
         EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 0);
     }
+}
+
+TEST_F(SyncServiceTest, TheNextPullStartsAtTheServersOwnTimeToTheMicrosecond)
+{
+    signIn(false);
+    // Two remotes changed within one millisecond.
+    cloud.state().remotes = {changed(remote("r1", "100", {}), {{"updatedAt", "2026-01-01T10:00:00.123200Z"}}),
+                             changed(remote("r2", "200", {}), {{"updatedAt", "2026-01-01T10:00:00.123456Z"}})};
+    runTask(sync->syncAll());
+    ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 2);
+
+    // r1 changes its name but not its time, so the server does not list it
+    // again; r3 comes later within the same millisecond.
+    cloud.state().remotes[0] = changed(cloud.state().remotes[0], {{"name", "Listed again"}});
+    cloud.state().remotes.append(changed(remote("r3", "300", {}), {{"updatedAt", "2026-01-01T10:00:00.123789Z"}}));
+    cloud.clearRequests();
+    runTask(sync->syncAll());
+    EXPECT_EQ(cloud.requestsTo("GET", "/remotes").value(0).queryValue(QStringLiteral("ts")),
+              QStringLiteral("2026-01-01 10:00:00.123456Z"));
+    EXPECT_EQ(column(QStringLiteral("SELECT code || ':' || name FROM remote ORDER BY id")),
+              (QStringList{"100:R 100", "200:R 200", "300:R 300"}))
+        << "nothing before the watermark comes again, nothing after it is missed";
+}
+
+TEST_F(SyncServiceTest, APulledMemoryKeepsTheReceiversLock)
+{
+    signIn(false);
+    cloud.state().memories = {changed(memory("mem1", "Garage", {}, isoAt(-60)), {{"isBlocked", true}}),
+                              changed(memory("mem2", "Gate", {}, isoAt(-60)), {{"isBlocked", false}})};
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id || ':' || is_blocked FROM memory ORDER BY id")),
+              (QStringList{"mem1:1", "mem2:0"}));
+}
+
+TEST_F(SyncServiceTest, ItemsOfSeveralBatchesAreStoredInOrderAndARefusedOneCostsOnlyItself)
+{
+    signIn(false);
+    const int count = kPullBatchSize + 3;
+    QStringList codes;
+    for (int i = 0; i < count; ++i) {
+        codes.append(QString::number(1000 + i));
+        cloud.state().remotes.append(
+            changed(remote(QStringLiteral("r%1").arg(i), codes.last(), {}), {{"updatedAt", isoAt(i - 2000)}}));
+    }
+    // One item of the second batch cannot be stored.
+    const QString refused = codes[kPullBatchSize + 1];
+    exec(QStringLiteral("CREATE TEMP TRIGGER refuse_code BEFORE INSERT ON remote WHEN NEW.code = '%1' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+             .arg(refused));
+    test::LogCapture log(QStringLiteral("kelvora.remotes"));
+
+    runTask(sync->syncAll());
+    QStringList stored = codes;
+    stored.removeOne(refused);
+    EXPECT_EQ(column(QStringLiteral("SELECT code FROM remote ORDER BY id")), stored);
+    const QStringList failures = log.messages().filter(QStringLiteral("Failed to pull"));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Failed to pull remote entry r%1: ").arg(kPullBatchSize + 1)))
+        << failures[0].toStdString();
+
+    // The watermark stayed before the refused one: the next run lists it again.
+    exec(QStringLiteral("DROP TRIGGER refuse_code"));
+    cloud.clearRequests();
+    runTask(sync->syncAll());
+    EXPECT_EQ(cloud.requestsTo("GET", "/remotes").value(0).queryValue(QStringLiteral("ts")),
+              JsonParserUtils::toQueryDateTime(JsonParserUtils::serverTimeFromJson(
+                  cloud.state().remotes[kPullBatchSize].value(QStringLiteral("updatedAt")).toString())));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), count);
 }
 
 // ---- uploads

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QSet>
 
+#include "core/utils/json_parser_utils.h"
+
 namespace kelvora::test {
 
 namespace {
@@ -167,21 +169,29 @@ CloudResponse page(const QList<QJsonObject> &records, const CloudRequest &reques
     const qint64 offset = number(QStringLiteral("offset"), 0, 0);
     const qint64 limit = number(QStringLiteral("limit"), 10, 1);
 
-    std::optional<QDateTime> since;
+    // Compared to the microsecond, as the service keeps its times.
+    std::optional<ServerTime> since;
     if (request.query.hasQueryItem(QStringLiteral("ts"))) {
-        // The client's form: "2025-04-22 14:03:08.000Z".
-        QString text = request.queryValue(QStringLiteral("ts"));
-        text.replace(u' ', u'T');
-        since = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (!since->isValid())
+        // The client's form: "2025-04-22 14:03:08.000Z", microseconds appended when there are any.
+        try {
+            since = JsonParserUtils::serverTimeFromJson(request.queryValue(QStringLiteral("ts")));
+        } catch (const std::invalid_argument &) {
             refuse(400, QStringLiteral("ts must be a date-time"));
+        }
     }
     const QString search = request.queryValue(QStringLiteral("search"));
+    // A record without a readable time counts as older than any.
+    const auto updatedAt = [](const QJsonObject &record) -> std::optional<ServerTime> {
+        try {
+            return JsonParserUtils::serverTimeFromJson(record.value(QStringLiteral("updatedAt")).toString());
+        } catch (const std::invalid_argument &) {
+            return std::nullopt;
+        }
+    };
 
     QJsonArray matching;
     for (const QJsonObject &record : records) {
-        if (since &&
-            QDateTime::fromString(record.value(QStringLiteral("updatedAt")).toString(), Qt::ISODateWithMs) < *since)
+        if (since && updatedAt(record) < since)
             continue;
         if (!search.isEmpty() &&
             !record.value(QLatin1String(searchKey)).toString().contains(search, Qt::CaseInsensitive))

@@ -56,6 +56,19 @@ std::vector<std::pair<QString, QString>> supportingIndexes()
         index(QStringLiteral("memory_remote_relation_remote"), QStringLiteral("memory_remote_relation"),
               QStringLiteral("(\"remote\")")),
         index(QStringLiteral("file_path"), QStringLiteral("file"), QStringLiteral("(\"path\")")),
+        // A pull looks every record up by its server document id.
+        index(QStringLiteral("memory_server_document_id"), QStringLiteral("memory"),
+              QStringLiteral("(\"server_document_id\")")),
+        index(QStringLiteral("memory_type_server_document_id"), QStringLiteral("memory_type"),
+              QStringLiteral("(\"server_document_id\")")),
+        index(QStringLiteral("remote_server_document_id"), QStringLiteral("remote"),
+              QStringLiteral("(\"server_document_id\")")),
+        index(QStringLiteral("remote_button_server_document_id"), QStringLiteral("remote_button"),
+              QStringLiteral("(\"server_document_id\")")),
+        index(QStringLiteral("control_board_entry_server_document_id"), QStringLiteral("control_board_entry"),
+              QStringLiteral("(\"server_document_id\")")),
+        index(QStringLiteral("control_board_model_server_document_id"), QStringLiteral("control_board_model"),
+              QStringLiteral("(\"server_document_id\")")),
     };
 }
 

@@ -20,6 +20,7 @@
 #include "core/config/env.h"
 #include "core/network/error_logging_interceptor.h"
 #include "core/network/network_access.h"
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -40,6 +41,9 @@ QString seconds(std::chrono::milliseconds duration)
 
 QByteArray queryValue(const QVariant &value)
 {
+    // The server's own form, written unencoded: the URL turns the blank into %20.
+    if (value.metaType() == QMetaType::fromType<ServerTime>())
+        return JsonParserUtils::toQueryDateTime(value.value<ServerTime>()).toUtf8();
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool() ? "true" : "false";
@@ -55,11 +59,8 @@ QByteArray queryValue(const QVariant &value)
     case QMetaType::Double:
     case QMetaType::Float:
         return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QDateTime: {
-        // The server's own form, written unencoded: the URL turns the blank into %20.
-        const QDateTime utc = value.toDateTime().toUTC();
-        return utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8() + 'Z';
-    }
+    case QMetaType::QDateTime:
+        return JsonParserUtils::toQueryDateTime(ServerTime::fromDateTime(value.toDateTime())).toUtf8();
     default: {
         QByteArray text = QUrl::toPercentEncoding(value.toString());
         return text.replace("%20", "+");
@@ -327,6 +328,22 @@ QHash<QByteArray, QByteArray> headersOf(const QNetworkReply &reply)
     return headers;
 }
 
+} // namespace
+
+QJsonValue decodeJsonAnswer(const QByteArray &body, const ApiRequest &request, int status)
+{
+    QString error;
+    const auto data = decodeJson(body, &error);
+    if (!data)
+        throw ApiError(ApiErrorKind::unknown,
+                       QStringLiteral("The answer is not valid JSON: %1 (%2 %3)")
+                           .arg(error, QString::fromLatin1(request.method), request.path),
+                       request.path, status, body);
+    return *data;
+}
+
+namespace {
+
 // One call on the wire, without hooks.
 QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QByteArray> headers, ApiRequest request)
 {
@@ -430,13 +447,7 @@ QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QBy
     case ResponseType::json: {
         const QByteArray body = reply->readAll();
         requireComplete(body.size());
-        QString error;
-        const auto data = decodeJson(body, &error);
-        if (!data)
-            throw ApiError(ApiErrorKind::unknown,
-                           QStringLiteral("The answer is not valid JSON: %1 (%2)").arg(error, call), request.path,
-                           status, body);
-        response.data = *data;
+        response.data = decodeJsonAnswer(body, request, status);
         response.body = body;
         break;
     }

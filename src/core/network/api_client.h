@@ -83,4 +83,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// The JSON value of an answer's body (an empty body is null); a body that is
+// not JSON throws ApiError. Touches nothing shared, so any thread may call it.
+QJsonValue decodeJsonAnswer(const QByteArray &body, const ApiRequest &request, int status);
+
 } // namespace kelvora

@@ -4,15 +4,26 @@
 #include <QTimeZone>
 
 #include <stdexcept>
+#include <utility>
 
 namespace kelvora::JsonParserUtils {
 
-QString toJsonDateTime(const QDateTime &dateTime)
+namespace {
+
+// The instant in the given form up to the milliseconds, then the microseconds
+// beyond them when there are any, then "Z".
+QString withMicros(ServerTime time, const QString &format)
 {
-    return dateTime.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+    const qint64 ms = time.micros >= 0 ? time.micros / 1000 : (time.micros - 999) / 1000;
+    const qint64 beyond = time.micros - ms * 1000;
+    QString text = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(format);
+    if (beyond != 0)
+        text += QStringLiteral("%1").arg(beyond, 3, 10, QLatin1Char('0'));
+    return text + u'Z';
 }
 
-QDateTime fromJsonDateTime(const QString &text)
+// The instant to the millisecond and the microseconds beyond it.
+std::pair<QDateTime, int> parse(const QString &text)
 {
     // Date, then optionally time (hours, minutes, seconds and fraction) and zone.
     static const QRegularExpression pattern(QStringLiteral(
@@ -26,11 +37,11 @@ QDateTime fromJsonDateTime(const QString &text)
 
     const auto number = [&match](int group) { return match.captured(group).toInt(); };
     const QDate date(number(1), number(2), number(3));
-    QString fraction = match.captured(7).left(3);
-    while (fraction.size() < 3)
+    QString fraction = match.captured(7).left(6);
+    while (fraction.size() < 6)
         fraction.append(QLatin1Char('0'));
-    // Microseconds and finer are dropped: the instant is kept to the millisecond.
-    const QTime time(number(4), number(5), number(6), fraction.toInt());
+    // Finer than microseconds is dropped.
+    const QTime time(number(4), number(5), number(6), fraction.left(3).toInt());
     if (!date.isValid() || !time.isValid())
         throw invalid();
 
@@ -49,7 +60,35 @@ QDateTime fromJsonDateTime(const QString &text)
     }
     if (!result.isValid())
         throw invalid();
-    return result.toUTC();
+    return {result.toUTC(), fraction.mid(3).toInt()};
+}
+
+} // namespace
+
+QString toJsonDateTime(const QDateTime &dateTime)
+{
+    return dateTime.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+QString toJsonDateTime(ServerTime time)
+{
+    return withMicros(time, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+}
+
+QString toQueryDateTime(ServerTime time)
+{
+    return withMicros(time, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QDateTime fromJsonDateTime(const QString &text)
+{
+    return parse(text).first;
+}
+
+ServerTime serverTimeFromJson(const QString &text)
+{
+    const auto [time, beyond] = parse(text);
+    return {time.toMSecsSinceEpoch() * 1000 + beyond};
 }
 
 } // namespace kelvora::JsonParserUtils

@@ -5,8 +5,14 @@ namespace kelvora {
 QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>>
 ControlBoardModelOnlineRepository::findAll(FindAllRequest request) const
 {
-    co_return pageOf<ControlBoardModelSimpleApiDTO>(
-        co_await get(QStringLiteral("/control-board-models"), request.toJson()));
+    return getPage<ControlBoardModelSimpleApiDTO>(QStringLiteral("/control-board-models"), request.toJson());
+}
+
+QCoro::Task<FindAllResponse<ServerTimed<ControlBoardModelSimpleApiDTO>>>
+ControlBoardModelOnlineRepository::findAllTimed(FindAllRequest request) const
+{
+    return getPage<ServerTimed<ControlBoardModelSimpleApiDTO>>(QStringLiteral("/control-board-models"),
+                                                               request.toJson());
 }
 
 QCoro::Task<ControlBoardModelApiDTO> ControlBoardModelOnlineRepository::findOneByBoardId(QString boardId) const

@@ -4,7 +4,13 @@ namespace kelvora {
 
 QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> MemoryTypeOnlineRepository::findAll(FindAllRequest request) const
 {
-    co_return pageOf<MemoryTypeApiDTO>(co_await get(QStringLiteral("/memory-types"), request.toJson()));
+    return getPage<MemoryTypeApiDTO>(QStringLiteral("/memory-types"), request.toJson());
+}
+
+QCoro::Task<FindAllResponse<ServerTimed<MemoryTypeApiDTO>>>
+MemoryTypeOnlineRepository::findAllTimed(FindAllRequest request) const
+{
+    return getPage<ServerTimed<MemoryTypeApiDTO>>(QStringLiteral("/memory-types"), request.toJson());
 }
 
 } // namespace kelvora

@@ -4,7 +4,13 @@ namespace kelvora {
 
 QCoro::Task<FindAllResponse<RemoteApiDTO>> RemoteOnlineRepository::findAll(FindAllRequest request) const
 {
-    co_return pageOf<RemoteApiDTO>(co_await get(QStringLiteral("/remotes"), request.toJson()));
+    return getPage<RemoteApiDTO>(QStringLiteral("/remotes"), request.toJson());
+}
+
+QCoro::Task<FindAllResponse<ServerTimed<RemoteApiDTO>>>
+RemoteOnlineRepository::findAllTimed(FindAllRequest request) const
+{
+    return getPage<ServerTimed<RemoteApiDTO>>(QStringLiteral("/remotes"), request.toJson());
 }
 
 QCoro::Task<QList<RemoteApiDTO>> RemoteOnlineRepository::createVirtuals(CreateVirtualRemotesApiRequest request) const

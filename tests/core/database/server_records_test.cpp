@@ -167,9 +167,9 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
          [&](AppDatabase &d) {
              return MemoryOfflineRepository::createFromServer(d, MemoryApiDTO::fromJson(memory), 1, 1);
          },
-         // a memory from the server starts unblocked, whatever the server says
+         // the receiver's lock comes with the record
          {{"serverId", 11}, {"serverDocumentId", "mem11"}, {"name", "Garage"}, {"address", "Via Po 2"},
-          {"memoryType", 1}, {"user", 1}, {"isBlocked", false}, {"isDeleted", false}, {"toExport", false},
+          {"memoryType", 1}, {"user", 1}, {"isBlocked", true}, {"isDeleted", false}, {"toExport", false},
           {"createdAtServer", ms("2024-05-01T08:00:00Z")}},
          "is_deleted = 1, to_export = 1, name = 'Local name', is_blocked = 1",
          [&](AppDatabase &d) { return MemoryOfflineRepository::updateFromServer(d, MemoryApiDTO::fromJson(memoryB), 2); },

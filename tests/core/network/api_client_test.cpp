@@ -8,11 +8,12 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 
-#include "core/config/env.h"
 #include "app/injection.h"
+#include "core/config/env.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/network/network_access.h"
+#include "core/utils/json_parser_utils.h"
 #include "support/cloud_double.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
@@ -411,11 +412,13 @@ TEST_F(ApiClientTest, QueryParametersKeepTheirOrderAndTheServiceForms)
                                        {"search", QStringLiteral("porta a/b & ü")},
                                        {"missing", QVariant()},
                                        {"ts", ts},
+                                       {"since", QVariant::fromValue(ServerTime{ts.toMSecsSinceEpoch() * 1000 + 7})},
                                        {"ratio", 0.5},
                                        {"flag", true}}));
     const CloudRequest &received = cloud.requests().last();
     EXPECT_EQ(received.query.toString(QUrl::FullyEncoded),
-              "offset=0&limit=2000&search=porta+a%2Fb+%26+%C3%BC&ts=2025-04-22%2014:03:08.000Z&ratio=0.5&flag=true");
+              "offset=0&limit=2000&search=porta+a%2Fb+%26+%C3%BC&ts=2025-04-22%2014:03:08.000Z&"
+              "since=2025-04-22%2014:03:08.000007Z&ratio=0.5&flag=true");
     EXPECT_EQ(received.queryValue("search"), QStringLiteral("porta a/b & ü"));
 }
 

@@ -244,6 +244,9 @@ qint64 MemoryDao::insertFromServer(const MemoryCompanion &from) const
     row.address = from.address.present() ? from.address : ColumnValue<std::optional<QString>>(std::nullopt);
     row.memoryType = from.memoryType;
     row.user = from.user;
+    // The receiver's lock comes with the record: a row that dropped it would
+    // show the memory unlocked and send it back so with its next upload.
+    row.isBlocked = from.isBlocked.present() && from.isBlocked.value();
     row.isDeleted = false;
     row.toExport = false;
     return insertRow(connection(), row);

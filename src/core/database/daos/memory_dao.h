@@ -43,6 +43,7 @@ public:
     qint64 updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId,
                                 bool clearExportMark = true) const;
     void markAsExported(const QList<qint64> &ids) const;
+    // A new row as the server has it, the receiver's lock included.
     qint64 insertFromServer(const MemoryCompanion &row) const;
     // A row with a pending local edit (to_export) takes only the memory type.
     qint64 updateFromServer(const MemoryCompanion &row, bool pendingLocalEdit) const;
