@@ -297,7 +297,6 @@ AppRouter::ScreenBindings boundScreens()
         const auto *args = route.argsAs<MemoryConfigurationSummaryRoute::Args>();
         return args && args->bloc ? new MemoryConfigurationSummaryScreen(args->bloc, memoryHolder()) : nullptr;
     });
-    });
 
     // The board editors work on the summary's orchestrator and the shared
     // codec; once the summary has gone they show the error page.
