@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -213,10 +215,24 @@ protected:
     {
         screen->addButton()->click();
         ASSERT_TRUE(waitUntil([&] { return bloc()->state().addRemoteStatus == AddRemoteStatus::inProgress; }));
+        // Pressed again until heard, as a user would: the status can turn to
+        // in progress just before the board's notifications are switched on.
         for (quint32 code : codes) {
-            memory->press(frame(code));
             const QString text = QString::number(code);
-            ASSERT_TRUE(waitUntil([&] { return codesOf(bloc()->state().foundRemotes).contains(text); }));
+            QElapsedTimer sincePress;
+            memory->press(frame(code));
+            sincePress.start();
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    if (codesOf(bloc()->state().foundRemotes).contains(text))
+                        return true;
+                    if (sincePress.elapsed() > 500) {
+                        memory->press(frame(code));
+                        sincePress.restart();
+                    }
+                    return false;
+                },
+                std::chrono::seconds(15)));
         }
         screen->stopButton()->click();
         ASSERT_TRUE(waitUntil([&] { return bloc()->state().addRemoteStatus == AddRemoteStatus::initial; }));

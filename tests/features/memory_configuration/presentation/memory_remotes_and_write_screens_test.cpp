@@ -49,7 +49,7 @@ QStringList codesOf(const QList<Remote> &remotes)
 // The memory flow's later screens over the flow's real orchestrator, a
 // simulated board with its receiver memory, the cloud double and a real
 // database; the operation choice under them is a stand-in.
-class MemoryConfigurationScreensTest : public test::MemoryScreensTest {
+class MemoryRemotesAndWriteScreensTest : public test::MemoryScreensTest {
 protected:
     void SetUp() override
     {
@@ -121,7 +121,7 @@ protected:
     MemoryConfigurationOrchestratorBloc::Timings timings;
 };
 
-TEST_F(MemoryConfigurationScreensTest, RemotesSummaryHidesVirtualsCountsThemAndKeepsThemOnDelete)
+TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryHidesVirtualsCountsThemAndKeepsThemOnDelete)
 {
     QList<Remote> remotes;
     for (int i = 0; i < 28; ++i)
@@ -166,7 +166,7 @@ TEST_F(MemoryConfigurationScreensTest, RemotesSummaryHidesVirtualsCountsThemAndK
     snap(QStringLiteral("memory_remotes_summary_wide"));
 }
 
-TEST_F(MemoryConfigurationScreensTest, RemoteEditorKeepsOneButtonOnTheNewChannelAndWorksWithoutButtons)
+TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorKeepsOneButtonOnTheNewChannelAndWorksWithoutButtons)
 {
     Remote several = physical("100", "Kitchen", 2, 3);
     RemoteButton second;
@@ -206,7 +206,7 @@ TEST_F(MemoryConfigurationScreensTest, RemoteEditorKeepsOneButtonOnTheNewChannel
     EXPECT_EQ(edit->remote().remoteButtons->first().order, 1);
 }
 
-TEST_F(MemoryConfigurationScreensTest, SetupEnablesNextOnlyForRemotesThatFitAndMakesVirtualsInTheCloud)
+TEST_F(MemoryRemotesAndWriteScreensTest, SetupEnablesNextOnlyForRemotesThatFitAndMakesVirtualsInTheCloud)
 {
     const struct {
         const char *what;
@@ -276,7 +276,7 @@ TEST_F(MemoryConfigurationScreensTest, SetupEnablesNextOnlyForRemotesThatFitAndM
     EXPECT_EQ(setup->remotesCount(), 2);
 }
 
-TEST_F(MemoryConfigurationScreensTest, VirtualCountDialogTakesOnlyAWholeNumberWithinTheFreePlaces)
+TEST_F(MemoryRemotesAndWriteScreensTest, VirtualCountDialogTakesOnlyAWholeNumberWithinTheFreePlaces)
 {
     const struct {
         const char *entry;
@@ -291,7 +291,7 @@ TEST_F(MemoryConfigurationScreensTest, VirtualCountDialogTakesOnlyAWholeNumberWi
     }
 }
 
-TEST_F(MemoryConfigurationScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyWhenTheBoardTakesIt)
+TEST_F(MemoryRemotesAndWriteScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyWhenTheBoardTakesIt)
 {
     hold({virtualRemote("900"), physical("100", "Kitchen"), virtualRemote("901")});
     holder().setMemory(holder().memory()->copyWith());
@@ -314,7 +314,7 @@ TEST_F(MemoryConfigurationScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyWhe
     ASSERT_FALSE(receiver->content().linkCodes.isEmpty());
 }
 
-TEST_F(MemoryConfigurationScreensTest, WriteSummaryWithoutAttachedMemoryOnlyStoresIt)
+TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWithoutAttachedMemoryOnlyStoresIt)
 {
     hold({physical("100", "Kitchen"), virtualRemote("900")}, 30, false);
     openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
@@ -334,7 +334,7 @@ TEST_F(MemoryConfigurationScreensTest, WriteSummaryWithoutAttachedMemoryOnlyStor
     EXPECT_EQ(stored.first().name, "Gate north");
 }
 
-TEST_F(MemoryConfigurationScreensTest, WriteSummaryRefusesAnotherSizeAndTakesOnlyASixCharacterPassword)
+TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesOnlyASixCharacterPassword)
 {
     hold({physical("100", "Kitchen")}, 120, true, 30);
     openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
@@ -370,7 +370,7 @@ TEST_F(MemoryConfigurationScreensTest, WriteSummaryRefusesAnotherSizeAndTakesOnl
     EXPECT_TRUE(holder().lockChanged);
 }
 
-TEST_F(MemoryConfigurationScreensTest, WriteSummaryWritesEverySlotAndReturnsToTheOperationChoice)
+TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWritesEverySlotAndReturnsToTheOperationChoice)
 {
     hold({physical("100", "Kitchen", 1, 2), physical("101", "Car", 1, 1)});
     openFlow(MemoryConfigurationSummaryRoute(bloc.get()), {780, 1000});
