@@ -506,7 +506,7 @@ using GatewayServiceContainerTest = test::KelvoraTest;
 TEST_F(GatewayServiceContainerTest, OneSharedServiceIsCreatedOnFirstLookup)
 {
     Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:1"));
-    runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(configureServices());
     ASSERT_TRUE(serviceLocator().isRegistered<GatewayService>());
     EXPECT_EQ(&serviceLocator().get<GatewayService>(), &serviceLocator().get<GatewayService>());
 }

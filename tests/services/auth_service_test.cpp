@@ -633,7 +633,7 @@ TEST_F(AuthServiceTest, ContainerRegistersTheServiceForTheGuard)
     serviceLocator().reset();
     ASSERT_TRUE(cloud.isRunning());
     Env::loadFromText(QStringLiteral("BASE_URL=") + cloud.baseUrl());
-    runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(configureServices());
 
     AuthService &auth = serviceLocator().get<AuthService>();
     EXPECT_EQ(&serviceLocator().get<AuthStatusSource>(), &auth);

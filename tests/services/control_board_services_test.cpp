@@ -559,7 +559,7 @@ using BoardServicesContainerTest = test::KelvoraTest;
 TEST_F(BoardServicesContainerTest, EachServiceIsOneSharedLazyInstance)
 {
     Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:1"));
-    runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(configureServices());
     EXPECT_EQ(&serviceLocator().get<ControlBoardEntryService>(), &serviceLocator().get<ControlBoardEntryService>());
     EXPECT_EQ(&serviceLocator().get<ControlBoardModelService>(), &serviceLocator().get<ControlBoardModelService>());
 }

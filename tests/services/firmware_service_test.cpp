@@ -402,7 +402,7 @@ using FirmwareServiceContainerTest = test::KelvoraTest;
 TEST_F(FirmwareServiceContainerTest, OneSharedServiceIsCreatedOnFirstLookup)
 {
     Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:1"));
-    runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(configureServices());
     ASSERT_TRUE(serviceLocator().isRegistered<FirmwareService>());
     EXPECT_EQ(&serviceLocator().get<FirmwareService>(), &serviceLocator().get<FirmwareService>());
 }

@@ -739,7 +739,7 @@ using MemoryServicesContainerTest = test::KelvoraTest;
 TEST_F(MemoryServicesContainerTest, EachServiceIsOneSharedInstance)
 {
     Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:1"));
-    runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(configureServices());
     EXPECT_EQ(&serviceLocator().get<MemoryService>(), &serviceLocator().get<MemoryService>());
     EXPECT_EQ(&serviceLocator().get<MemoryTypeService>(), &serviceLocator().get<MemoryTypeService>());
     EXPECT_EQ(&serviceLocator().get<RemoteButtonService>(), &serviceLocator().get<RemoteButtonService>());

@@ -481,7 +481,7 @@ using MqttServiceContainerTest = test::KelvoraTest;
 
 TEST_F(MqttServiceContainerTest, OneSharedServiceIsCreatedOnFirstLookup)
 {
-    runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(configureServices());
     ASSERT_TRUE(serviceLocator().isRegistered<MqttService>());
     EXPECT_EQ(&serviceLocator().get<MqttService>(), &serviceLocator().get<MqttService>());
 }

@@ -1,9 +1,11 @@
 #include "support/test_fixture.h"
 
+#include "app/injection.h"
 #include "core/config/env.h"
 #include "core/platform/keychain_secure_store.h"
 #include "core/platform/preferences_store.h"
 #include "support/keyring_daemon.h"
+#include "support/run_task.h"
 
 namespace kelvora::test {
 
@@ -41,6 +43,14 @@ QString KelvoraTest::screenshotDir()
     if (KeyringDaemon::ensureRunning(&error))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "keychain: " << error.toStdString();
+}
+
+::testing::AssertionResult KelvoraTest::configureServices(BuildVariant variant)
+{
+    if (auto started = startKeychain(); !started)
+        return started;
+    runTask(configureDependencies(variant));
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace kelvora::test

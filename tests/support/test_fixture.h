@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "core/config/build_variant.h"
 #include "core/di/service_locator.h"
 
 namespace kelvora::test {
@@ -27,6 +28,12 @@ protected:
     // Tests that reach the secure store start the keychain first:
     // ASSERT_TRUE(startKeychain());
     static ::testing::AssertionResult startKeychain();
+
+    // Fills the container from the application's own registrations. The
+    // keychain starts first: filling reaches the secure store, and a store
+    // the bus starts on its own comes up locked for every later test.
+    // ASSERT_TRUE(configureServices());
+    static ::testing::AssertionResult configureServices(BuildVariant variant = BuildVariant::current);
 
 private:
     QTemporaryDir m_temp;

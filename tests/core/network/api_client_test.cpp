@@ -468,7 +468,7 @@ TEST_F(ApiClientTest, ConfigurationReadsTheEnvironmentAndRegistersTheSharedClien
     EXPECT_THROW(ApiClient().configure(), EnvNotInitializedError);
 
     Env::loadFromText(QStringLiteral("BASE_URL=") + cloud.baseUrl());
-    test::runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(configureServices());
     ASSERT_TRUE(serviceLocator().isRegistered<ApiClient>());
     ApiClient &shared = serviceLocator().get<ApiClient>();
     EXPECT_EQ(shared.baseUrl(), cloud.baseUrl());

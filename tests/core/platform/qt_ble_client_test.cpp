@@ -43,6 +43,7 @@ TEST_F(WithoutAdapterTest, TheClientReportsTheAdapterOffAtOnceAndRefusesRequests
 TEST_F(WithoutAdapterTest, StartUpRegistersTheServiceWhichReportsBluetoothUnavailable)
 {
     Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:9"));
+    ASSERT_TRUE(startKeychain());
     for (const BuildVariant variant : {BuildVariant::current, BuildVariant::previous}) {
         serviceLocator().reset();
         QElapsedTimer clock;

@@ -105,7 +105,7 @@ TEST_F(SecureStorageTest, NoSecretInPlainFiles)
 TEST_F(SecureStorageTest, RegisteredOverThePlatformKeychain)
 {
     Env::loadFromText("BASE_URL=http://127.0.0.1:9\n");
-    runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(configureServices());
     Env::clear();
     auto &storage = serviceLocator().get<SecureStorageService>();
     EXPECT_EQ(&storage, &serviceLocator().get<SecureStorageService>());

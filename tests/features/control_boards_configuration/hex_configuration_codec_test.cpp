@@ -251,10 +251,7 @@ using HexConfigurationCodecContainerTest = test::KelvoraTest;
 
 TEST_F(HexConfigurationCodecContainerTest, OneSharedCodecIsCreatedOnFirstLookup)
 {
-    // The container's start reaches the secure store: ours, never one the bus
-    // would start locked for the tests after this one.
-    ASSERT_TRUE(startKeychain());
-    test::runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(configureServices());
     ASSERT_TRUE(serviceLocator().isRegistered<HexConfigurationCodec>());
     HexConfigurationCodec &first = serviceLocator().get<HexConfigurationCodec>();
     EXPECT_TRUE(first.parametersHex().isEmpty());

@@ -441,8 +441,7 @@ using MemoryCodecsContainerTest = test::KelvoraTest;
 
 TEST_F(MemoryCodecsContainerTest, CodecsAndTheirServicesComeFromTheContainer)
 {
-    ASSERT_TRUE(startKeychain());
-    runTask(configureDependencies(BuildVariant::current));
+    ASSERT_TRUE(configureServices());
     ASSERT_TRUE(serviceLocator().isRegistered<FirmwareCodec>());
     ASSERT_TRUE(serviceLocator().isRegistered<MemoryCodec>());
     EXPECT_EQ(&serviceLocator().get<RemoteCodec>(), &serviceLocator().get<RemoteCodec>());
