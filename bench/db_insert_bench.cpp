@@ -37,8 +37,9 @@ double rawInserts(const QString &path)
     timer.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO \"remote\" (\"name\", \"code\", \"counter\", \"type\", \"to_export\") VALUES (?, ?, ?, ?, ?)",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO \"remote\" (\"name\", \"code\", \"counter\", \"type\", \"to_export\") VALUES (?, ?, ?, ?, ?)",
+        -1, &stmt, nullptr);
     for (int i = 0; i < kRows; ++i) {
         const QByteArray name = QByteArray("Remote ") + QByteArray::number(i);
         const QByteArray code = QByteArray::number(100000 + i);

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QJsonArray>
 
-#include "core/config/env.h"
 #include "app/injection.h"
+#include "core/config/env.h"
 #include "core/di/service_locator.h"
 #include "core/localization/localization.h"
 #include "core/platform/app_links.h"
@@ -21,15 +21,24 @@ namespace kelvora {
 QString startupStepName(StartupStep step)
 {
     switch (step) {
-    case StartupStep::bindToolkit: return QStringLiteral("bindToolkit");
-    case StartupStep::loadLocalization: return QStringLiteral("loadLocalization");
-    case StartupStep::loadEnv: return QStringLiteral("loadEnv");
-    case StartupStep::initFirebase: return QStringLiteral("initFirebase");
-    case StartupStep::configureDependencies: return QStringLiteral("configureDependencies");
-    case StartupStep::initLocalization: return QStringLiteral("initLocalization");
-    case StartupStep::setPlatformSpecificConfigs: return QStringLiteral("setPlatformSpecificConfigs");
-    case StartupStep::setStyles: return QStringLiteral("setStyles");
-    case StartupStep::initAppLinks: return QStringLiteral("initAppLinks");
+    case StartupStep::bindToolkit:
+        return QStringLiteral("bindToolkit");
+    case StartupStep::loadLocalization:
+        return QStringLiteral("loadLocalization");
+    case StartupStep::loadEnv:
+        return QStringLiteral("loadEnv");
+    case StartupStep::initFirebase:
+        return QStringLiteral("initFirebase");
+    case StartupStep::configureDependencies:
+        return QStringLiteral("configureDependencies");
+    case StartupStep::initLocalization:
+        return QStringLiteral("initLocalization");
+    case StartupStep::setPlatformSpecificConfigs:
+        return QStringLiteral("setPlatformSpecificConfigs");
+    case StartupStep::setStyles:
+        return QStringLiteral("setStyles");
+    case StartupStep::initAppLinks:
+        return QStringLiteral("initAppLinks");
     }
     return {};
 }

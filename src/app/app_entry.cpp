@@ -31,8 +31,8 @@ public:
     {
         if (!m_host.invokeMethod)
             return;
-        const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("arguments"), arguments}}).toJson(
-            QJsonDocument::Compact);
+        const QByteArray json =
+            QJsonDocument(QJsonObject{{QStringLiteral("arguments"), arguments}}).toJson(QJsonDocument::Compact);
         m_host.invokeMethod(m_host.context, channel.toUtf8().constData(), method.toUtf8().constData(),
                             json.constData());
     }

@@ -52,7 +52,8 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<FirmwareCodec>([] { return std::make_shared<FirmwareCodec>(); });
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
-    locator.registerLazySingleton<MemoryConfigurationUtils>([] { return std::make_shared<MemoryConfigurationUtils>(); });
+    locator.registerLazySingleton<MemoryConfigurationUtils>(
+        [] { return std::make_shared<MemoryConfigurationUtils>(); });
 
     locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
     // Failure texts follow the settings' debug switch.

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QJsonArray>
 
-#include "app/app_entry.h"
 #include "app/app_config.h"
+#include "app/app_entry.h"
 #include "core/config/env.h"
 #include "core/di/service_locator.h"
 #include "core/platform/app_links.h"
@@ -70,9 +70,8 @@ TEST_F(StartupTest, RunsEveryStepInOrderThenShowsTheRootView)
     QStringList trace;
     EXPECT_TRUE(test::runTask(runApplication(context(&trace))));
 
-    EXPECT_EQ(trace, (QStringList{"bindToolkit", "loadLocalization", "loadEnv", "initFirebase",
-                                  "configureDependencies", "initLocalization", "setPlatformSpecificConfigs",
-                                  "setStyles", "initAppLinks"}));
+    EXPECT_EQ(trace, (QStringList{"bindToolkit", "loadLocalization", "loadEnv", "initFirebase", "configureDependencies",
+                                  "initLocalization", "setPlatformSpecificConfigs", "setStyles", "initAppLinks"}));
     EXPECT_EQ(Env::value("BASE_URL"), "http://127.0.0.1:9");
     EXPECT_TRUE(serviceLocator().isRegistered<BuildConfig>());
     EXPECT_TRUE(serviceLocator().isRegistered<AppLinks>());

@@ -40,14 +40,15 @@ TEST(JsonParserUtilsTest, TextWithoutZoneIsLocalTime)
 {
     const QDateTime local(QDate(2024, 1, 15), QTime(12, 30, 0));
     EXPECT_EQ(JsonParserUtils::fromJsonDateTime(QStringLiteral("2024-01-15T12:30:00")), local.toUTC());
-    EXPECT_EQ(JsonParserUtils::fromJsonDateTime(QStringLiteral("2024-01-15")), QDateTime(QDate(2024, 1, 15), QTime(0, 0)).toUTC());
+    EXPECT_EQ(JsonParserUtils::fromJsonDateTime(QStringLiteral("2024-01-15")),
+              QDateTime(QDate(2024, 1, 15), QTime(0, 0)).toUTC());
 }
 
 TEST(JsonParserUtilsTest, RejectsTextsThatAreNoDateTime)
 {
     for (const char *text : {"", "yesterday", "2024-13-01T00:00:00Z", "2024-02-30", "2024-05-01T25:00:00Z",
-                             "2024-05-01T10:61:00Z", "2024-05-01T10:00:00+25:00", "2024-05-01T10:00:00 UTC",
-                             "2024-5-1", "2024-05-01Z", "1714550400", " 2024-05-01"}) {
+                             "2024-05-01T10:61:00Z", "2024-05-01T10:00:00+25:00", "2024-05-01T10:00:00 UTC", "2024-5-1",
+                             "2024-05-01Z", "1714550400", " 2024-05-01"}) {
         EXPECT_THROW(JsonParserUtils::fromJsonDateTime(QString::fromLatin1(text)), std::invalid_argument) << text;
     }
 }

@@ -14,12 +14,12 @@
 #include "models/api/dto/gateway_simple_api_dto.h"
 #include "models/api/dto/memory_api_dto.h"
 #include "models/api/dto/memory_simple_api_dto.h"
+#include "models/api/json_record_error.h"
 #include "models/api/requests/create_control_board_entry_api_request.h"
 #include "models/api/requests/create_memory_api_request.h"
 #include "models/api/requests/create_virtual_remotes_api_request.h"
 #include "models/api/requests/update_control_board_entry_api_request.h"
 #include "models/api/requests/update_memory_api_request.h"
-#include "models/api/json_record_error.h"
 #include "models/record_fixtures.h"
 
 namespace kelvora {
@@ -51,11 +51,14 @@ std::vector<Family> families()
         {"ControlBoardModelSimpleApiDTO", test::kModelSimpleJson, roundTrip<ControlBoardModelSimpleApiDTO>, {}},
         {"ControlBoardEntryApiDTO", test::entryJson(), roundTrip<ControlBoardEntryApiDTO>, {"gateway"}},
         {"ControlBoardEntrySimpleApiDTO", test::entrySimpleJson(), roundTrip<ControlBoardEntrySimpleApiDTO>, {}},
-        {"ControlBoardModelSettingsApiDTO", test::kSettingsJson, roundTrip<ControlBoardModelSettingsApiDTO>,
+        {"ControlBoardModelSettingsApiDTO",
+         test::kSettingsJson,
+         roundTrip<ControlBoardModelSettingsApiDTO>,
          {"diagnostics"}},
         {"ControlBoardDiagnosticsApiDTO",
          QJsonDocument(jsonObject(test::kSettingsJson)["diagnostics"].toObject()).toJson(),
-         roundTrip<ControlBoardDiagnosticsApiDTO>, {}},
+         roundTrip<ControlBoardDiagnosticsApiDTO>,
+         {}},
         {"MemoryTypeApiDTO", test::kMemoryTypeJson, roundTrip<MemoryTypeApiDTO>, {}},
         {"RemoteButtonApiDTO", test::kButtonJson, roundTrip<RemoteButtonApiDTO>, {}},
         {"RemoteApiDTO", test::remoteJson(), roundTrip<RemoteApiDTO>, {"counter", "remoteButtons"}},
@@ -198,8 +201,8 @@ TEST(ApiRecordsTest, EnumerationTextsFailWithTheSupportedValues)
          "`admin` is not one of the supported values: administrator, technician"},
         {test::remoteJson(), [](const QJsonObject &j) { RemoteApiDTO::fromJson(j); }, "type", QStringLiteral("Virtual"),
          "`Virtual` is not one of the supported values: virtual, physical"},
-        {test::kFileJson, [](const QJsonObject &j) { FileSystemEntryApiDTO::fromJson(j); }, "type", QJsonValue::Undefined,
-         "A value must be provided. Supported values: file, directory"},
+        {test::kFileJson, [](const QJsonObject &j) { FileSystemEntryApiDTO::fromJson(j); }, "type",
+         QJsonValue::Undefined, "A value must be provided. Supported values: file, directory"},
     };
     for (const auto &c : cases) {
         QJsonObject json = jsonObject(c.json);
@@ -235,8 +238,9 @@ TEST(ApiRecordsTest, NestedFailuresNameThePathFromTheOuterRecord)
     } catch (const JsonRecordError &error) {
         EXPECT_EQ(error.record(), QStringLiteral("RemoteButtonApiDTO"));
         EXPECT_EQ(error.key(), QStringLiteral("channel"));
-        EXPECT_EQ(error.path(),
-                  QStringLiteral("MemoryApiDTO.remotes[0] > RemoteApiDTO.remoteButtons[0] > RemoteButtonApiDTO.channel"));
+        EXPECT_EQ(
+            error.path(),
+            QStringLiteral("MemoryApiDTO.remotes[0] > RemoteApiDTO.remoteButtons[0] > RemoteButtonApiDTO.channel"));
         EXPECT_STREQ(error.what(), "Invalid JSON record at MemoryApiDTO.remotes[0] > RemoteApiDTO.remoteButtons[0] > "
                                    "RemoteButtonApiDTO.channel: expected a number, found a string");
     }
@@ -277,7 +281,8 @@ TEST(ApiRequestsTest, RequestsWriteEveryKeyInOrder)
 
     const UpsertRemoteApiRequest known{"r40", "Blue", "1193046", "513", RemoteType::physical, {{1, 2}, {2, 4}}};
     const UpsertRemoteApiRequest fresh{std::nullopt, "New", "77", std::nullopt, RemoteType::virtual_, {}};
-    const CreateMemoryApiRequest memory{"Garage", std::nullopt, "t1", QList<UpsertRemoteApiRequest>{known, fresh}, true};
+    const CreateMemoryApiRequest memory{"Garage", std::nullopt, "t1", QList<UpsertRemoteApiRequest>{known, fresh},
+                                        true};
     EXPECT_EQ(memory.toJson(), jsonObject(R"({"name": "Garage", "address": null, "memoryType": "t1", "remotes": [
         {"id": "r40", "name": "Blue", "code": "1193046", "counter": "513", "type": "physical",
          "buttons": [{"order": 1, "channel": 2}, {"order": 2, "channel": 4}]},

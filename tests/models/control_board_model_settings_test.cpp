@@ -4,8 +4,8 @@
 #include <QJsonDocument>
 
 #include "models/api/dto/control_board_model_settings_api_dto.h"
-#include "models/entities/control_board_model_settings.h"
 #include "models/api/json_record_error.h"
+#include "models/entities/control_board_model_settings.h"
 #include "models/record_fixtures.h"
 
 namespace kelvora {
@@ -100,8 +100,9 @@ TEST(ControlBoardModelSettingsTest, MalformedSettingsFailNamingThePath)
         const char *path;
         const char *problem;
     } cases[] = {
-        {withData("type", QStringLiteral("WORD")), "ControlBoardModelSettingsApiDTO.parameters[0][0] > "
-                                                   "ControlBoardParameterApiDTO.dataType > ControlBoardParameterDataApiDTO.type",
+        {withData("type", QStringLiteral("WORD")),
+         "ControlBoardModelSettingsApiDTO.parameters[0][0] > "
+         "ControlBoardParameterApiDTO.dataType > ControlBoardParameterDataApiDTO.type",
          "`WORD` is not one of the supported values: word, byte"},
         {withData("type", QJsonValue::Undefined), nullptr, "A value must be provided. Supported values: word, byte"},
         {withData("unit", QJsonValue::Null), nullptr, "required key is null"},

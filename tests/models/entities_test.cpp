@@ -11,6 +11,7 @@
 #include "models/api/dto/gateway_simple_api_dto.h"
 #include "models/api/dto/memory_api_dto.h"
 #include "models/api/dto/memory_simple_api_dto.h"
+#include "models/db/requests/db_requests.h"
 #include "models/entities/control_board_entry.h"
 #include "models/entities/control_board_entry_simple.h"
 #include "models/entities/control_board_model.h"
@@ -18,7 +19,6 @@
 #include "models/entities/gateway_simple.h"
 #include "models/entities/memory.h"
 #include "models/entities/memory_simple.h"
-#include "models/db/requests/db_requests.h"
 #include "models/record_fixtures.h"
 
 namespace kelvora {
@@ -33,7 +33,8 @@ QDateTime utc(int month, int day, int hour, int minute = 0, int second = 0, int 
 
 TEST(EntitiesTest, BoardEntitiesFromApiRecords)
 {
-    const ControlBoardEntry entry = ControlBoardEntry::fromDTO(ControlBoardEntryApiDTO::fromJson(jsonObject(test::entryJson())));
+    const ControlBoardEntry entry =
+        ControlBoardEntry::fromDTO(ControlBoardEntryApiDTO::fromJson(jsonObject(test::entryJson())));
     EXPECT_EQ(entry.id, 21);
     EXPECT_EQ(entry.name, QStringLiteral("Villa gate"));
     EXPECT_EQ(entry.address, QStringLiteral("Via Roma 1"));
@@ -54,13 +55,14 @@ TEST(EntitiesTest, BoardEntitiesFromApiRecords)
     EXPECT_EQ(same.name, entry.name);
     EXPECT_EQ(same.address, entry.address);
 
-    const auto simple = ControlBoardEntrySimple::fromDTO(
-        ControlBoardEntrySimpleApiDTO::fromJson(jsonObject(test::entrySimpleJson())));
+    const auto simple =
+        ControlBoardEntrySimple::fromDTO(ControlBoardEntrySimpleApiDTO::fromJson(jsonObject(test::entrySimpleJson())));
     EXPECT_EQ(simple.id, 21);
     EXPECT_EQ(simple.address, QStringLiteral(""));
     EXPECT_EQ(simple.controlBoardModel.externalCode, QStringLiteral("12.3"));
 
-    const ControlBoardModel model = ControlBoardModel::fromDTO(ControlBoardModelApiDTO::fromJson(jsonObject(test::modelJson())));
+    const ControlBoardModel model =
+        ControlBoardModel::fromDTO(ControlBoardModelApiDTO::fromJson(jsonObject(test::modelJson())));
     EXPECT_EQ(model.id, 9);
     EXPECT_EQ(model.externalCode, QStringLiteral("12.3"));
     EXPECT_EQ(model.settings.enginesNumber, 2);
@@ -106,7 +108,8 @@ TEST(EntitiesTest, MemoryFromApiRecordWithOwnerRemotesAndButtons)
     EXPECT_FALSE(bare.remotes.has_value());
     EXPECT_FALSE(bare.address.has_value());
 
-    const MemorySimple simple = MemorySimple::fromDTO(MemorySimpleApiDTO::fromJson(jsonObject(test::memorySimpleJson())));
+    const MemorySimple simple =
+        MemorySimple::fromDTO(MemorySimpleApiDTO::fromJson(jsonObject(test::memorySimpleJson())));
     EXPECT_EQ(simple.id, 11);
     EXPECT_FALSE(simple.address.has_value());
     EXPECT_EQ(simple.memoryType.size, 30);
@@ -121,8 +124,8 @@ TEST(EntitiesTest, CopiesKeepWhatIsNotGivenAndClearWhatIsGivenAsNone)
     EXPECT_EQ(same.name, memory.name);
     EXPECT_EQ(same.isBlocked, memory.isBlocked);
 
-    const Memory cleared = memory.copyWith({.address = std::optional<QString>(), .isBlocked = false,
-                                            .remotes = std::optional<QList<Remote>>()});
+    const Memory cleared = memory.copyWith(
+        {.address = std::optional<QString>(), .isBlocked = false, .remotes = std::optional<QList<Remote>>()});
     EXPECT_FALSE(cleared.address.has_value());
     EXPECT_FALSE(cleared.remotes.has_value());
     EXPECT_FALSE(cleared.isBlocked);
@@ -180,7 +183,8 @@ TEST(EntitiesTest, FileEntryNamesAndCopies)
     for (const auto &c : cases)
         EXPECT_EQ((FileSystemEntry{std::nullopt, c.path, c.type}.name()), QLatin1String(c.name)) << c.path;
 
-    const FileSystemEntry entry = FileSystemEntry::fromDTO(FileSystemEntryApiDTO::fromJson(jsonObject(test::kFileJson)));
+    const FileSystemEntry entry =
+        FileSystemEntry::fromDTO(FileSystemEntryApiDTO::fromJson(jsonObject(test::kFileJson)));
     EXPECT_EQ(entry.id, 2);
     EXPECT_EQ(entry.path, QStringLiteral("boards/a/fw_1.2.hex"));
     const FileSystemEntry moved = entry.copyWith({.type = FileSystemEntryType::directory});
@@ -191,7 +195,8 @@ TEST(EntitiesTest, FileEntryNamesAndCopies)
 
 TEST(EntitiesTest, LocalRequestsCarryTheEntityValues)
 {
-    const ControlBoardEntry entry = ControlBoardEntry::fromDTO(ControlBoardEntryApiDTO::fromJson(jsonObject(test::entryJson())));
+    const ControlBoardEntry entry =
+        ControlBoardEntry::fromDTO(ControlBoardEntryApiDTO::fromJson(jsonObject(test::entryJson())));
     EXPECT_EQ(entry.toCreateDbRequest(),
               (CreateControlBoardEntryDbRequest{"Villa gate", "Via Roma 1", "12.3", entry.configuration, "3.1"}));
     EXPECT_EQ(entry.toUpdateDbRequest(), (UpdateControlBoardEntryDbRequest{21, "Villa gate", "Via Roma 1"}));
@@ -208,7 +213,8 @@ TEST(EntitiesTest, LocalRequestsCarryTheEntityValues)
     const CreateRemoteDbRequest create = withoutCounter.toCreateDbRequest();
     EXPECT_EQ(create.counter, QStringLiteral(""));
     EXPECT_FALSE(create.counter.isNull());
-    EXPECT_EQ(withoutCounter.toUpdateDbRequest(), (UpdateRemoteDbRequest{40, "Blue", "1193046", "", RemoteType::physical}));
+    EXPECT_EQ(withoutCounter.toUpdateDbRequest(),
+              (UpdateRemoteDbRequest{40, "Blue", "1193046", "", RemoteType::physical}));
     EXPECT_EQ(remote.remoteButtons->at(0).toCreateDbRequest(40, 11), (CreateRemoteButtonDbRequest{1, 2, 40, 11}));
 
     // Never saved: no update request, with the message the services show.

@@ -76,8 +76,10 @@ TEST(FindAllResponseTest, MalformedPagesFailWholeNamingTheKey)
         const char *path;
     } cases[] = {
         {R"({"pagination": {"total": 0, "limit": 1, "offset": 0, "isLastPage": true}})", "FindAllResponse.data"},
-        {R"({"data": {}, "pagination": {"total": 0, "limit": 1, "offset": 0, "isLastPage": true}})", "FindAllResponse.data"},
-        {R"({"data": [3], "pagination": {"total": 0, "limit": 1, "offset": 0, "isLastPage": true}})", "FindAllResponse.data[0]"},
+        {R"({"data": {}, "pagination": {"total": 0, "limit": 1, "offset": 0, "isLastPage": true}})",
+         "FindAllResponse.data"},
+        {R"({"data": [3], "pagination": {"total": 0, "limit": 1, "offset": 0, "isLastPage": true}})",
+         "FindAllResponse.data[0]"},
         {R"({"data": []})", "FindAllResponse.pagination"},
         {R"({"data": [], "pagination": []})", "FindAllResponse.pagination"},
         {R"({"data": [], "pagination": {"total": 0, "limit": 1, "offset": 0, "isLastPage": 1}})",

@@ -21,7 +21,8 @@ inline const char *const kUserJson = R"({"id": 3, "documentId": "u3", "username"
     "firstname": "Ada", "lastname": "Rossi", "email": "ada@example.com", "createdAt": "2024-05-01T08:00:00.000Z",
     "updatedAt": "2024-05-02T09:30:00.250Z", "role": "administrator", "hasCloud": true})";
 
-inline const char *const kModelRelationJson = R"({"id": 9, "documentId": "m9", "externalCode": "12.3", "name": "Gate 2"})";
+inline const char *const kModelRelationJson =
+    R"({"id": 9, "documentId": "m9", "externalCode": "12.3", "name": "Gate 2"})";
 
 inline const char *const kGatewayJson = R"({"id": 5, "documentId": "g5", "gatewayId": "GW-0005",
     "controlBoardModel": {"id": 9, "documentId": "m9", "externalCode": "12.3", "name": "Gate 2"},

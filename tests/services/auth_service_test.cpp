@@ -3,9 +3,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "app/injection.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
-#include "app/injection.h"
 #include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"

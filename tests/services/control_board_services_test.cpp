@@ -3,11 +3,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "app/injection.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/database/tables/table_writer.h"
-#include "app/injection.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "core/network/api_error.h"
 #include "core/platform/secure_store.h"
@@ -17,9 +17,9 @@
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
 #include "services/gateway_service.h"
-#include "support/json_support.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
+#include "support/json_support.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
@@ -111,8 +111,8 @@ QJsonObject modelListItem(const QJsonObject &model)
 
 QJsonObject entryListItem(const QJsonObject &entry)
 {
-    return only(entry,
-                {"id", "documentId", "name", "address", "createdAt", "updatedAt", "isDeleted", "user", "controlBoardModel"});
+    return only(entry, {"id", "documentId", "name", "address", "createdAt", "updatedAt", "isDeleted", "user",
+                        "controlBoardModel"});
 }
 
 class BoardServicesTest : public test::KelvoraTest {
@@ -131,8 +131,8 @@ protected:
         cloud.state().seed(QJsonObject{
             {"users", QJsonArray{jsonObject(test::kUserJson)}},
             {"currentUser", "u3"},
-            {"controlBoardModels", QJsonArray{cloudModel(9, "12.3", "Gate 2"), cloudModel(10, "12.4"),
-                                              cloudModel(11, "12.5")}},
+            {"controlBoardModels",
+             QJsonArray{cloudModel(9, "12.3", "Gate 2"), cloudModel(10, "12.4"), cloudModel(11, "12.5")}},
         });
     }
 
@@ -229,7 +229,8 @@ TEST_F(BoardServicesTest, ModelPullWalksEveryPageAndReadsEachModelInFull)
     EXPECT_EQ(column("control_board_model", "external_code"), "12.3,12.4,12.5");
     EXPECT_EQ(column("control_board_model", "server_document_id"), "m12.3,m12.4,m12.5");
     EXPECT_GT(sql("SELECT last_sync_server FROM sync_status WHERE entity = 'control-board-models'"), 0);
-    EXPECT_TRUE(log.messages().contains(QStringLiteral("Fetching control board models page with offset: 1, limit: 2000, since: null")))
+    EXPECT_TRUE(log.messages().contains(
+        QStringLiteral("Fetching control board models page with offset: 1, limit: 2000, since: null")))
         << log.messages().join(u'\n').toStdString();
     EXPECT_TRUE(log.messages().contains(QStringLiteral("Saving 3 entries locally")));
 }
@@ -270,8 +271,9 @@ TEST_F(BoardServicesTest, ModelPullFailures)
     EXPECT_EQ(sql("SELECT last_sync_server FROM sync_status WHERE entity = 'control-board-models'"), -1);
 
     // A model that cannot be read is skipped; the others are stored.
-    scriptPages(cloud, QStringLiteral("/control-board-models"),
-                {{{modelListItem(cloudModels[0]), modelListItem(cloudModels[1]), modelListItem(cloudModels[2])}, true}});
+    scriptPages(
+        cloud, QStringLiteral("/control-board-models"),
+        {{{modelListItem(cloudModels[0]), modelListItem(cloudModels[1]), modelListItem(cloudModels[2])}, true}});
     cloud.setFault("GET", "/control-board-models/board-id/12.4", {.status = 500});
     test::LogCapture log(QStringLiteral("kelvora.control_board_models"));
     runTask(models().pull());
@@ -338,7 +340,8 @@ TEST_F(BoardServicesTest, EntryLocalOperations)
     EXPECT_EQ(listed[0].name, QStringLiteral("Back door"));
     EXPECT_TRUE(runTask(entries().findOne(first)).isDeleted) << "and is still found by id";
 
-    expectNotFound(entries().findOne(999), QStringLiteral("Control board entry with id 999 not found in local database."));
+    expectNotFound(entries().findOne(999),
+                   QStringLiteral("Control board entry with id 999 not found in local database."));
     entry.controlBoardModel.externalCode = QStringLiteral("99.9");
     expectNotFound(entries().create(entry),
                    QStringLiteral("Control board model with boardId 99.9 not found in local database."));
@@ -405,8 +408,8 @@ TEST_F(EntryPullTest, PullSendsTheWatermarkAndUpdatesKnownEntriesAndLinks)
     moved = changed(moved, {{"name", "Moved"},
                             {"isDeleted", true},
                             {"updatedAt", isoNow(3600)},
-                            {"controlBoardModel", only(cloud.state().controlBoardModels[0],
-                                                       {"id", "documentId", "externalCode", "name"})}});
+                            {"controlBoardModel",
+                             only(cloud.state().controlBoardModels[0], {"id", "documentId", "externalCode", "name"})}});
     cloud.clearRequests();
 
     runTask(entries().pull());
@@ -430,7 +433,7 @@ TEST_F(EntryPullTest, AnEntryWhoseOwnerOrModelCannotBeReadIsSkippedWhole)
     cloudEntries[0].insert("user", user); // the owner is unknown
     QJsonObject model = cloudEntries[1].value("controlBoardModel").toObject();
     model.insert("externalCode", "77.7");
-    cloudEntries[1].insert("controlBoardModel", model); // the model is unknown
+    cloudEntries[1].insert("controlBoardModel", model);                   // the model is unknown
     cloud.setFault("GET", "/control-board-entries/e23", {.status = 500}); // the entry itself fails
     test::LogCapture log(QStringLiteral("kelvora.control_board_entries"));
 
@@ -469,7 +472,8 @@ TEST_F(BoardServicesTest, UploadCreatesUpdatesAndDeletesOnTheCloud)
     signIn();
     runTask(models().pull());
     onWorker(db(), [](SqliteConnection &c) {
-        return insertRow(c, ControlBoardModelCompanion::insert("local.only", QString::fromUtf8(test::kSettingsJson), "Local"));
+        return insertRow(
+            c, ControlBoardModelCompanion::insert("local.only", QString::fromUtf8(test::kSettingsJson), "Local"));
     });
     ControlBoardEntry entry;
     entry.address = QStringLiteral("AA");
@@ -491,14 +495,17 @@ TEST_F(BoardServicesTest, UploadCreatesUpdatesAndDeletesOnTheCloud)
     ASSERT_EQ(cloud.state().controlBoardEntries.size(), 1);
     const QJsonObject created = cloud.state().controlBoardEntries[0];
     EXPECT_EQ(created.value("name"), "Uploaded");
-    EXPECT_EQ(column("control_board_entry", "server_document_id"), created.value("documentId").toString() + ",null,null");
-    EXPECT_EQ(column("control_board_entry", "server_id"), QString::number(created.value("id").toInteger()) + ",null,null");
+    EXPECT_EQ(column("control_board_entry", "server_document_id"),
+              created.value("documentId").toString() + ",null,null");
+    EXPECT_EQ(column("control_board_entry", "server_id"),
+              QString::number(created.value("id").toInteger()) + ",null,null");
     EXPECT_EQ(column("control_board_entry", "to_export"), "0,0,1") << "a refused row keeps its mark";
-    EXPECT_EQ(log.messages().filter(QStringLiteral("Failed to upload control board entry with id %1: ").arg(refused)).size(), 1)
+    EXPECT_EQ(
+        log.messages().filter(QStringLiteral("Failed to upload control board entry with id %1: ").arg(refused)).size(),
+        1)
         << log.messages().join(u'\n').toStdString();
-    EXPECT_TRUE(log.messages().contains(QStringLiteral("Successfully uploaded control board entries: [%1, %2]")
-                                            .arg(uploaded)
-                                            .arg(neverSent)));
+    EXPECT_TRUE(log.messages().contains(
+        QStringLiteral("Successfully uploaded control board entries: [%1, %2]").arg(uploaded).arg(neverSent)));
 
     // An edit goes up by PUT; so does a deletion, and the row stays.
     cloud.clearRequests();
@@ -547,11 +554,13 @@ TEST_F(BoardServicesTest, GatewayPullOneUpdatesTheRowWithTheSameGatewayId)
     GatewayRelationApiDTO gateway = GatewayRelationApiDTO::fromJson(jsonObject(test::kGatewayJson));
     const qint64 id = runTask(serviceLocator().get<GatewayService>().pullOne(gateway));
     exec(QStringLiteral("UPDATE gateways SET is_deleted = 1"));
-    QJsonObject later = changed(jsonObject(test::kGatewayJson), {{"id", 77}, {"updatedAt", "2025-01-01T00:00:00.000Z"}});
+    QJsonObject later =
+        changed(jsonObject(test::kGatewayJson), {{"id", 77}, {"updatedAt", "2025-01-01T00:00:00.000Z"}});
     EXPECT_EQ(runTask(serviceLocator().get<GatewayService>().pullOne(GatewayRelationApiDTO::fromJson(later))), id);
     EXPECT_EQ(sql("SELECT COUNT(*) FROM gateways"), 1);
     EXPECT_EQ(column("gateways", "is_deleted"), "0");
-    EXPECT_EQ(column("gateways", "updated_at_server"), QString::number(QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()));
+    EXPECT_EQ(column("gateways", "updated_at_server"),
+              QString::number(QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()));
 }
 
 using BoardServicesContainerTest = test::KelvoraTest;

@@ -4,10 +4,10 @@
 
 #include <QJsonArray>
 
+#include "app/injection.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/table_writer.h"
-#include "app/injection.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "core/exceptions/failures/storage_failures.h"
 #include "core/network/api_error.h"
@@ -20,9 +20,9 @@
 #include "services/remote_button_service.h"
 #include "services/remote_service.h"
 #include "services/user_service.h"
-#include "support/json_support.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
+#include "support/json_support.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 

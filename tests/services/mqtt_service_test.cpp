@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 
-#include "core/config/env.h"
 #include "app/injection.h"
+#include "core/config/env.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/utils/error_utils.h"

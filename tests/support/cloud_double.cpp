@@ -51,30 +51,48 @@ bool matches(const QStringList &pattern, const QStringList &path, QHash<QString,
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 411:
+        return "Length Required";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 QString errorName(int status)
 {
     switch (status) {
-    case 400: return QStringLiteral("ValidationError");
-    case 401: return QStringLiteral("UnauthorizedError");
-    case 403: return QStringLiteral("ForbiddenError");
-    case 404: return QStringLiteral("NotFoundError");
-    default: return status >= 500 ? QStringLiteral("InternalServerError") : QStringLiteral("ApplicationError");
+    case 400:
+        return QStringLiteral("ValidationError");
+    case 401:
+        return QStringLiteral("UnauthorizedError");
+    case 403:
+        return QStringLiteral("ForbiddenError");
+    case 404:
+        return QStringLiteral("NotFoundError");
+    default:
+        return status >= 500 ? QStringLiteral("InternalServerError") : QStringLiteral("ApplicationError");
     }
 }
 
@@ -107,9 +125,10 @@ CloudResponse CloudResponse::json(const QJsonValue &value, int status)
 
 CloudResponse CloudResponse::error(int status, const QString &message)
 {
-    return json(QJsonObject{{"data", QJsonValue::Null},
-                            {"error", QJsonObject{{"status", status}, {"name", errorName(status)}, {"message", message}}}},
-                status);
+    return json(
+        QJsonObject{{"data", QJsonValue::Null},
+                    {"error", QJsonObject{{"status", status}, {"name", errorName(status)}, {"message", message}}}},
+        status);
 }
 
 CloudResponse CloudResponse::bytes(QByteArray body, QByteArray contentType)

@@ -13,8 +13,8 @@ const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
 FakeNotificationServer::FakeNotificationServer(QObject *parent) : QObject(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    m_registered = bus.registerObject(objectPath, this, QDBusConnection::ExportAllSlots) &&
-                   bus.registerService(serviceName);
+    m_registered =
+        bus.registerObject(objectPath, this, QDBusConnection::ExportAllSlots) && bus.registerService(serviceName);
 }
 
 FakeNotificationServer::~FakeNotificationServer()

@@ -69,7 +69,8 @@ template <class T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds time
 }
 
 // Processes events until the condition holds or the time runs out.
-template <class Predicate> bool waitUntil(Predicate predicate, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+template <class Predicate>
+bool waitUntil(Predicate predicate, std::chrono::milliseconds timeout = std::chrono::seconds(5))
 {
     QEventLoop loop;
     QTimer poll;

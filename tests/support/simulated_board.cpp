@@ -12,16 +12,26 @@ using namespace std::chrono_literals;
 const char *opName(SimOp op)
 {
     switch (op) {
-    case SimOp::scanStart: return "scanStart";
-    case SimOp::scanStop: return "scanStop";
-    case SimOp::connect: return "connect";
-    case SimOp::discover: return "discover";
-    case SimOp::read: return "read";
-    case SimOp::write: return "write";
-    case SimOp::notifyOn: return "notifyOn";
-    case SimOp::notifyOff: return "notifyOff";
-    case SimOp::disconnect: return "disconnect";
-    case SimOp::linkLost: return "linkLost";
+    case SimOp::scanStart:
+        return "scanStart";
+    case SimOp::scanStop:
+        return "scanStop";
+    case SimOp::connect:
+        return "connect";
+    case SimOp::discover:
+        return "discover";
+    case SimOp::read:
+        return "read";
+    case SimOp::write:
+        return "write";
+    case SimOp::notifyOn:
+        return "notifyOn";
+    case SimOp::notifyOff:
+        return "notifyOff";
+    case SimOp::disconnect:
+        return "disconnect";
+    case SimOp::linkLost:
+        return "linkLost";
     }
     return "";
 }
@@ -117,7 +127,8 @@ BluetoothCharacteristicType SimulatedBoard::characteristicFor(const QBluetoothUu
 {
     for (const BluetoothCharacteristicType type : allBluetoothCharacteristicTypes()) {
         const BluetoothCharacteristic &info = bluetoothCharacteristic(type);
-        if (QBluetoothUuid(info.uuid) == characteristic && QBluetoothUuid(bluetoothServiceUuid(info.service)) == service)
+        if (QBluetoothUuid(info.uuid) == characteristic &&
+            QBluetoothUuid(bluetoothServiceUuid(info.service)) == service)
             return type;
     }
     throw BleClientException(QStringLiteral("No such characteristic on the board"));
@@ -296,7 +307,9 @@ QCoro::Task<> SimulatedBoard::write(QString deviceId, QBluetoothUuid service, QB
     if (!m_connected)
         throw BleException(QStringLiteral("Device disconnected"));
     switch (mode) {
-    case AckMode::normal: sendNotifications(type, answers); break;
+    case AckMode::normal:
+        sendNotifications(type, answers);
+        break;
     case AckMode::duplicate:
         sendNotifications(type, answers);
         sendNotifications(type, answers);
@@ -305,7 +318,8 @@ QCoro::Task<> SimulatedBoard::write(QString deviceId, QBluetoothUuid service, QB
         QTimer::singleShot(m_ackDelay, this, [this, type, answers] { sendNotifications(type, answers); });
         break;
     case AckMode::early:
-    case AckMode::lost: break;
+    case AckMode::lost:
+        break;
     }
 }
 

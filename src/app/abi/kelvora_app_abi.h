@@ -11,8 +11,7 @@ extern "C" {
 
 /* Method calls from the application to the host, such as the window-size
    channel; arguments are a UTF-8 JSON text. */
-typedef void (*KelvoraInvokeMethod)(void *context, const char *channel, const char *method,
-                                    const char *argumentsJson);
+typedef void (*KelvoraInvokeMethod)(void *context, const char *channel, const char *method, const char *argumentsJson);
 /* Hands the application's root view (a QWidget*) to the host window. */
 typedef void (*KelvoraSetRootView)(void *context, void *rootWidget);
 /* The root view's boolean property that turns true once it shows a screen

@@ -72,7 +72,6 @@
 #include "services/settings_service.h"
 #include "services/sync_service.h"
 #include "services/user_service.h"
-#include "services/user_service.h"
 
 namespace kelvora {
 

@@ -42,10 +42,11 @@ void setTemporaryDirectoryOnce()
 // Indexes the store queries need, kept apart from the versioned tables: table and statement.
 std::vector<std::pair<QString, QString>> supportingIndexes()
 {
-    const QString serverOrder =
-        QStringLiteral("(CASE WHEN \"updated_at_server\" IS NULL THEN \"updated_at_local\" ELSE \"updated_at_server\" END DESC)");
+    const QString serverOrder = QStringLiteral(
+        "(CASE WHEN \"updated_at_server\" IS NULL THEN \"updated_at_local\" ELSE \"updated_at_server\" END DESC)");
     const auto index = [](const QString &name, const QString &table, const QString &columns) {
-        return std::pair(table, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" %3").arg(name, table, columns));
+        return std::pair(table,
+                         QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" %3").arg(name, table, columns));
     };
     return {
         index(QStringLiteral("memory_server_order"), QStringLiteral("memory"), serverOrder),
@@ -166,7 +167,8 @@ void AppDatabase::runDetachedJob(std::function<void(SqliteConnection &)> job)
             job(connection());
         } catch (...) {
             auto error = std::current_exception();
-            QMetaObject::invokeMethod(this, [error] { ErrorHooks::reportUncaught(error); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [error] { ErrorHooks::reportUncaught(error); }, Qt::QueuedConnection);
         }
     });
 }

@@ -95,7 +95,8 @@ public:
     // connection) are savepoints, so stores compose.
     template <class F> auto transaction(F job) -> QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>>
     {
-        return run([job = std::move(job)](SqliteConnection &c) mutable { return c.transaction([&] { return job(c); }); });
+        return run(
+            [job = std::move(job)](SqliteConnection &c) mutable { return c.transaction([&] { return job(c); }); });
     }
 
     // The connection, for code that runs inside a job on the worker only.
@@ -166,4 +167,3 @@ private:
 };
 
 } // namespace kelvora
-

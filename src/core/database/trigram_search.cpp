@@ -17,13 +17,15 @@ struct Indexed {
     const char *table;
     const char *column;
 };
-const Indexed kIndexed[] = {{TrigramSearch::memoryNames, "memory", "name"}, {TrigramSearch::remoteCodes, "remote", "code"}};
+const Indexed kIndexed[] = {{TrigramSearch::memoryNames, "memory", "name"},
+                            {TrigramSearch::remoteCodes, "remote", "code"}};
 
 // The index and its three triggers; an external-content table holds no copy of the text.
 QStringList objectNames(const Indexed &i)
 {
     const QString index = QLatin1String(i.index);
-    return {index, index + QStringLiteral("_insert"), index + QStringLiteral("_delete"), index + QStringLiteral("_update")};
+    return {index, index + QStringLiteral("_insert"), index + QStringLiteral("_delete"),
+            index + QStringLiteral("_update")};
 }
 
 QString createStatements(const Indexed &i)

@@ -10,9 +10,12 @@ enum class BluetoothCharacteristicProperty { read, write, notify };
 inline QString bluetoothPropertyName(BluetoothCharacteristicProperty property)
 {
     switch (property) {
-    case BluetoothCharacteristicProperty::read: return QStringLiteral("read");
-    case BluetoothCharacteristicProperty::write: return QStringLiteral("write");
-    case BluetoothCharacteristicProperty::notify: return QStringLiteral("notify");
+    case BluetoothCharacteristicProperty::read:
+        return QStringLiteral("read");
+    case BluetoothCharacteristicProperty::write:
+        return QStringLiteral("write");
+    case BluetoothCharacteristicProperty::notify:
+        return QStringLiteral("notify");
     }
     return {};
 }

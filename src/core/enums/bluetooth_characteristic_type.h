@@ -30,8 +30,9 @@ enum class BluetoothCharacteristicType {
 template <> struct EnumText<BluetoothCharacteristicType> {
     static constexpr const char *type = "BluetoothCharacteristicType";
     static constexpr std::array<const char *, 14> names{
-        "cbDiagnostics", "cbParameters", "cbParametersM2", "cbPassword", "rcTransmission", "rcSubstitution", "eeToggleLock",
-        "eePassword",    "eeType",       "eeRead",         "eeWrite",    "fwName",         "fwLoad",         "fwStart"};
+        "cbDiagnostics",  "cbParameters", "cbParametersM2", "cbPassword", "rcTransmission",
+        "rcSubstitution", "eeToggleLock", "eePassword",     "eeType",     "eeRead",
+        "eeWrite",        "fwName",       "fwLoad",         "fwStart"};
 };
 
 struct BluetoothCharacteristic {

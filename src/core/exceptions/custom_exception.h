@@ -42,7 +42,7 @@ using FailurePtr = std::shared_ptr<const CustomException>;
 #define KELVORA_EXCEPTION_CLASS(Name, Key, IsError)                                                                    \
     class Name : public ::kelvora::CustomException {                                                                   \
     public:                                                                                                            \
-        explicit Name(QString message) : ::kelvora::CustomException(std::move(message), IsError) {}                   \
+        explicit Name(QString message) : ::kelvora::CustomException(std::move(message), IsError) {}                    \
         QString translationKey() const override { return QStringLiteral(Key); }                                        \
         QString className() const override { return QStringLiteral(#Name); }                                           \
         std::shared_ptr<const ::kelvora::CustomException> clone() const override                                       \

@@ -8,7 +8,8 @@ bool isPlainLanguageTag(const QString &tag)
         return false;
     for (const QChar c : tag) {
         const char16_t u = c.unicode();
-        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-';
+        const bool plain =
+            (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-';
         if (!plain)
             return false;
     }

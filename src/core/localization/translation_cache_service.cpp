@@ -97,7 +97,8 @@ QCoro::Task<> TranslationCacheService::saveTranslations(QString tag, QJsonObject
     if (!written) {
         const QString reason = file.errorString();
         qCWarning(lcTranslationCache) << "Failed to save translations for locale" << tag << ":" << reason;
-        throw std::runtime_error(QStringLiteral("Failed to save translations for %1: %2").arg(tag, reason).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Failed to save translations for %1: %2").arg(tag, reason).toStdString());
     }
     qCDebug(lcTranslationCache) << "Saved translations for locale:" << tag;
 }

@@ -35,9 +35,8 @@ QJsonObject readAssetTable(const QString &assetPath, const QString &tag)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject())
-        throw std::runtime_error(QStringLiteral("%1 holds no JSON object: %2")
-                                     .arg(file.fileName(), error.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1 holds no JSON object: %2").arg(file.fileName(), error.errorString()).toStdString());
     return document.object();
 }
 

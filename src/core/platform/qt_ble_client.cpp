@@ -67,24 +67,36 @@ private:
 void failFromController(RequestWait &wait, QLowEnergyController *controller, QLowEnergyController::Error error)
 {
     switch (error) {
-    case QLowEnergyController::UnknownRemoteDeviceError: wait.failLink(QStringLiteral("Device not found")); break;
+    case QLowEnergyController::UnknownRemoteDeviceError:
+        wait.failLink(QStringLiteral("Device not found"));
+        break;
     case QLowEnergyController::ConnectionError:
         wait.failLink(QStringLiteral("Connection error: ") + controller->errorString());
         break;
-    case QLowEnergyController::RemoteHostClosedError: wait.failLink(QStringLiteral("Device disconnected")); break;
-    default: wait.failClient(controller->errorString()); break;
+    case QLowEnergyController::RemoteHostClosedError:
+        wait.failLink(QStringLiteral("Device disconnected"));
+        break;
+    default:
+        wait.failClient(controller->errorString());
+        break;
     }
 }
 
 QString serviceErrorText(QLowEnergyService::ServiceError error)
 {
     switch (error) {
-    case QLowEnergyService::OperationError: return QStringLiteral("The request is not allowed in this state");
-    case QLowEnergyService::CharacteristicReadError: return QStringLiteral("The device refused the read");
-    case QLowEnergyService::CharacteristicWriteError: return QStringLiteral("The device refused the write");
-    case QLowEnergyService::DescriptorReadError: return QStringLiteral("The device refused the descriptor read");
-    case QLowEnergyService::DescriptorWriteError: return QStringLiteral("The device refused the descriptor write");
-    default: return QStringLiteral("Unknown service error");
+    case QLowEnergyService::OperationError:
+        return QStringLiteral("The request is not allowed in this state");
+    case QLowEnergyService::CharacteristicReadError:
+        return QStringLiteral("The device refused the read");
+    case QLowEnergyService::CharacteristicWriteError:
+        return QStringLiteral("The device refused the write");
+    case QLowEnergyService::DescriptorReadError:
+        return QStringLiteral("The device refused the descriptor read");
+    case QLowEnergyService::DescriptorWriteError:
+        return QStringLiteral("The device refused the descriptor write");
+    default:
+        return QStringLiteral("Unknown service error");
     }
 }
 
@@ -244,8 +256,8 @@ QtBleClient::Device &QtBleClient::deviceFor(const QString &deviceId)
 QtBleClient::Device &QtBleClient::connectedDevice(const QString &deviceId)
 {
     const auto it = m_devices.find(deviceId);
-    if (it == m_devices.end() || it->second->controller->state() == QLowEnergyController::UnconnectedState
-        || it->second->controller->state() == QLowEnergyController::ConnectingState)
+    if (it == m_devices.end() || it->second->controller->state() == QLowEnergyController::UnconnectedState ||
+        it->second->controller->state() == QLowEnergyController::ConnectingState)
         throw BleClientException(QStringLiteral("Device is not connected"));
     return *it->second;
 }
@@ -256,20 +268,19 @@ QCoro::Task<> QtBleClient::connectDevice(QString deviceId, std::chrono::millisec
         throw BleClientException(QStringLiteral("Bluetooth adapter is not available"));
     QLowEnergyController *controller = deviceFor(deviceId).controller.get();
     const auto state = controller->state();
-    if (state == QLowEnergyController::ConnectedState || state == QLowEnergyController::DiscoveringState
-        || state == QLowEnergyController::DiscoveredState)
+    if (state == QLowEnergyController::ConnectedState || state == QLowEnergyController::DiscoveringState ||
+        state == QLowEnergyController::DiscoveredState)
         co_return;
 
     RequestWait wait;
     QObject::connect(controller, &QLowEnergyController::connected, wait.context(), [&wait] { wait.succeed(); });
-    QObject::connect(controller, &QLowEnergyController::errorOccurred, wait.context(),
-                     [&wait, controller](QLowEnergyController::Error error) {
-                         failFromController(wait, controller, error);
-                     });
+    QObject::connect(
+        controller, &QLowEnergyController::errorOccurred, wait.context(),
+        [&wait, controller](QLowEnergyController::Error error) { failFromController(wait, controller, error); });
     controller->connectToDevice();
     try {
-        co_await wait.result(timeout, QStringLiteral("Connection timeout: no answer within %1 ms")
-                                          .arg(timeout.count()));
+        co_await wait.result(timeout,
+                             QStringLiteral("Connection timeout: no answer within %1 ms").arg(timeout.count()));
     } catch (...) {
         controller->disconnectFromDevice();
         throw;
@@ -319,10 +330,9 @@ QCoro::Task<QList<BleServiceInfo>> QtBleClient::discoverServices(QString deviceI
         RequestWait wait;
         QObject::connect(controller, &QLowEnergyController::discoveryFinished, wait.context(),
                          [&wait] { wait.succeed(); });
-        QObject::connect(controller, &QLowEnergyController::errorOccurred, wait.context(),
-                         [&wait, controller](QLowEnergyController::Error error) {
-                             failFromController(wait, controller, error);
-                         });
+        QObject::connect(
+            controller, &QLowEnergyController::errorOccurred, wait.context(),
+            [&wait, controller](QLowEnergyController::Error error) { failFromController(wait, controller, error); });
         QObject::connect(controller, &QLowEnergyController::disconnected, wait.context(),
                          [&wait] { wait.failLink(QStringLiteral("Device disconnected")); });
         controller->discoverServices();
@@ -349,10 +359,11 @@ QCoro::Task<QList<BleServiceInfo>> QtBleClient::discoverServices(QString deviceI
             co_await wait.result(requestTimeout, QStringLiteral("Service discovery timeout"));
             device = &connectedDevice(deviceId);
         }
-        QObject::connect(raw, &QLowEnergyService::characteristicChanged, this,
-                         [this, deviceId, raw](const QLowEnergyCharacteristic &characteristic, const QByteArray &value) {
-                             emit valueReceived(deviceId, raw->serviceUuid(), characteristic.uuid(), value);
-                         });
+        QObject::connect(
+            raw, &QLowEnergyService::characteristicChanged, this,
+            [this, deviceId, raw](const QLowEnergyCharacteristic &characteristic, const QByteArray &value) {
+                emit valueReceived(deviceId, raw->serviceUuid(), characteristic.uuid(), value);
+            });
         BleServiceInfo info{uuid, {}};
         for (const QLowEnergyCharacteristic &characteristic : raw->characteristics())
             info.characteristics.append(characteristic.uuid());

@@ -23,11 +23,16 @@ QNetworkInformation *information()
 ConnectionKind kindOf(QNetworkInformation::TransportMedium medium)
 {
     switch (medium) {
-    case QNetworkInformation::TransportMedium::Ethernet: return ConnectionKind::ethernet;
-    case QNetworkInformation::TransportMedium::WiFi: return ConnectionKind::wifi;
-    case QNetworkInformation::TransportMedium::Cellular: return ConnectionKind::mobile;
-    case QNetworkInformation::TransportMedium::Bluetooth: return ConnectionKind::bluetooth;
-    default: return ConnectionKind::other;
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return ConnectionKind::ethernet;
+    case QNetworkInformation::TransportMedium::WiFi:
+        return ConnectionKind::wifi;
+    case QNetworkInformation::TransportMedium::Cellular:
+        return ConnectionKind::mobile;
+    case QNetworkInformation::TransportMedium::Bluetooth:
+        return ConnectionKind::bluetooth;
+    default:
+        return ConnectionKind::other;
     }
 }
 

@@ -137,12 +137,11 @@ QList<RouteDefinition> appRouteTable(BuildVariant variant)
     for (const Row &row : rows) {
         const QString name = QString::fromLatin1(row.name);
         // The earlier build has neither the output editor nor the account screen.
-        if (variant == BuildVariant::previous &&
-            (name == QLatin1String("ControlBoardsConfigurationOutputsEditRoute") ||
-             name == QLatin1String("SettingsAccountRoute")))
+        if (variant == BuildVariant::previous && (name == QLatin1String("ControlBoardsConfigurationOutputsEditRoute") ||
+                                                  name == QLatin1String("SettingsAccountRoute")))
             continue;
-        table.append({name, row.path ? QString::fromLatin1(row.path) : defaultRoutePath(name), row.guarded,
-                      row.needsArgs});
+        table.append(
+            {name, row.path ? QString::fromLatin1(row.path) : defaultRoutePath(name), row.guarded, row.needsArgs});
     }
     return table;
 }

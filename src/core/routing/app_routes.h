@@ -30,7 +30,10 @@ QString defaultRoutePath(const QString &routeName);
 // ---- Argument records -------------------------------------------------------
 
 struct EmailSentRouteArgs final : RouteArgsRecord<EmailSentRouteArgs> {
-    EmailSentRouteArgs(std::optional<QString> key, QString subtitle) : key(std::move(key)), subtitle(std::move(subtitle)) {}
+    EmailSentRouteArgs(std::optional<QString> key, QString subtitle)
+        : key(std::move(key)), subtitle(std::move(subtitle))
+    {
+    }
     std::optional<QString> key;
     QString subtitle;
     bool operator==(const EmailSentRouteArgs &o) const { return key == o.key && subtitle == o.subtitle; }
@@ -39,7 +42,10 @@ struct EmailSentRouteArgs final : RouteArgsRecord<EmailSentRouteArgs> {
 };
 
 struct ResetPasswordRouteArgs final : RouteArgsRecord<ResetPasswordRouteArgs> {
-    ResetPasswordRouteArgs(std::optional<QString> key, std::optional<QString> code) : key(std::move(key)), code(std::move(code)) {}
+    ResetPasswordRouteArgs(std::optional<QString> key, std::optional<QString> code)
+        : key(std::move(key)), code(std::move(code))
+    {
+    }
     std::optional<QString> key;
     std::optional<QString> code;
     bool operator==(const ResetPasswordRouteArgs &o) const { return key == o.key && code == o.code; }

@@ -16,8 +16,8 @@ class RouteErrorView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RouteErrorView)
 public:
-    RouteErrorView(QString titleKey, QString messageKey, QHash<QString, QString> args,
-                   std::function<void()> retry = {}, QWidget *parent = nullptr);
+    RouteErrorView(QString titleKey, QString messageKey, QHash<QString, QString> args, std::function<void()> retry = {},
+                   QWidget *parent = nullptr);
 
 protected:
     void changeEvent(QEvent *event) override;

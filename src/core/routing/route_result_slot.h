@@ -42,7 +42,8 @@ private:
         m_value = std::move(value);
         m_error = std::move(error);
         if (auto waiter = std::exchange(m_waiter, {}))
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
 
     bool m_done = false;

@@ -65,9 +65,8 @@ public:
         }
         if (m_closed)
             co_return std::nullopt;
-        throw TimeoutError(QStringLiteral("TimeoutException after %1 ms: no value arrived")
-                               .arg(timeout.count())
-                               .toStdString());
+        throw TimeoutError(
+            QStringLiteral("TimeoutException after %1 ms: no value arrived").arg(timeout.count()).toStdString());
     }
 
 private:

@@ -52,8 +52,7 @@ int parseByte(const QString &text, qsizetype position)
     const int high = text.size() == 2 ? digitValue(text.at(0)) : -1;
     const int low = text.size() == 2 ? digitValue(text.at(1)) : -1;
     if (high < 0 || low < 0) {
-        throw HexFormatError("Byte " + std::to_string(position) + " is not two hexadecimal digits: " +
-                             quoted(text));
+        throw HexFormatError("Byte " + std::to_string(position) + " is not two hexadecimal digits: " + quoted(text));
     }
     return high * 16 + low;
 }

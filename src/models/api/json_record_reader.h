@@ -41,7 +41,8 @@ public:
         for (const char *text : EnumText<E>::values)
             supported.append(QLatin1String(text));
         if (value.isUndefined() || value.isNull())
-            fail(key, QStringLiteral("A value must be provided. Supported values: ") + supported.join(QStringLiteral(", ")));
+            fail(key,
+                 QStringLiteral("A value must be provided. Supported values: ") + supported.join(QStringLiteral(", ")));
         if (!value.isString())
             fail(key, expected("a string", value));
         const qsizetype index = supported.indexOf(value.toString());
@@ -51,7 +52,10 @@ public:
         return static_cast<E>(index);
     }
 
-    template <class T> T record(QLatin1StringView key) const { return nested<T>(QString(key), object(key), &T::fromJson); }
+    template <class T> T record(QLatin1StringView key) const
+    {
+        return nested<T>(QString(key), object(key), &T::fromJson);
+    }
 
     template <class T> std::optional<T> optionalRecord(QLatin1StringView key) const
     {
@@ -60,7 +64,10 @@ public:
         return record<T>(key);
     }
 
-    template <class T> QList<T> records(QLatin1StringView key) const { return recordsOf<T>(key, array(key), &T::fromJson); }
+    template <class T> QList<T> records(QLatin1StringView key) const
+    {
+        return recordsOf<T>(key, array(key), &T::fromJson);
+    }
 
     // Each element read by a reader of the caller's choice.
     template <class T, class Read> QList<T> records(QLatin1StringView key, const Read &read) const
@@ -111,7 +118,8 @@ private:
         }
     }
 
-    template <class T, class Read> QList<T> recordsOf(const QString &key, const QJsonArray &array, const Read &read) const
+    template <class T, class Read>
+    QList<T> recordsOf(const QString &key, const QJsonArray &array, const Read &read) const
     {
         QList<T> items;
         items.reserve(array.size());

@@ -62,8 +62,8 @@ ControlBoardInfo ControlBoardInfo::fromHex(const QStringList &hex,
     info.errors1 = flags<ControlBoardError1>(bytes.at(21));
     info.errors2 = flags<ControlBoardError2>(bytes.at(22));
     const int state = bytes.at(23);
-    info.automationStatus = state <= 8 ? static_cast<ControlBoardAutomationStatus>(state)
-                                       : ControlBoardAutomationStatus::unknown;
+    info.automationStatus =
+        state <= 8 ? static_cast<ControlBoardAutomationStatus>(state) : ControlBoardAutomationStatus::unknown;
 
     if (diagnostics) {
         const qsizetype inputCount = diagnostics->inputs.types.size();

@@ -20,8 +20,8 @@ enum class ControlBoardWarning {
 
 template <> struct EnumText<ControlBoardWarning> {
     static constexpr const char *type = "ControlBoardWarning";
-    static constexpr std::array<const char *, 8> names{"externalPower",  "power24V",       "powerOkBatteryOk",
-                                                       "batteryCharging", "batteryFailure", "lowVBusTension",
+    static constexpr std::array<const char *, 8> names{"externalPower",   "power24V",        "powerOkBatteryOk",
+                                                       "batteryCharging", "batteryFailure",  "lowVBusTension",
                                                        "networkFailure",  "setupNotExecuted"};
 };
 
@@ -39,8 +39,8 @@ enum class ControlBoardError1 {
 template <> struct EnumText<ControlBoardError1> {
     static constexpr const char *type = "ControlBoardError1";
     static constexpr std::array<const char *, 8> names{
-        "photocellsAlarmFailed",  "obstaclePresence",       "encoderFailure", "engineFailure", "engineOverloadAlarm",
-        "closingAttemptsFailure", "costaFissaIntervention", "epromGeneric"};
+        "photocellsAlarmFailed", "obstaclePresence",       "encoderFailure",         "engineFailure",
+        "engineOverloadAlarm",   "closingAttemptsFailure", "costaFissaIntervention", "epromGeneric"};
 };
 
 enum class ControlBoardError2 {
@@ -57,9 +57,8 @@ enum class ControlBoardError2 {
 template <> struct EnumText<ControlBoardError2> {
     static constexpr const char *type = "ControlBoardError2";
     static constexpr std::array<const char *, 8> names{
-        "unknownAutomation",        "obstaclePresence",         "encoderFailure",    "engineFailure",
-        "engineOverloadAlarm",      "masterSlaveCommunication", "obstaclePresenceDisabled",
-        "epromCorruptedData"};
+        "unknownAutomation",   "obstaclePresence",         "encoderFailure",           "engineFailure",
+        "engineOverloadAlarm", "masterSlaveCommunication", "obstaclePresenceDisabled", "epromCorruptedData"};
 };
 
 enum class ControlBoardAutomationStatus {

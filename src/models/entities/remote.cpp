@@ -4,8 +4,8 @@
 
 #include "models/abstract/dto/remote_button_dto.h"
 #include "models/abstract/dto/remote_dto.h"
-#include "models/entities/entity_list.h"
 #include "models/db/requests/db_requests.h"
+#include "models/entities/entity_list.h"
 
 namespace kelvora {
 

@@ -46,10 +46,7 @@ struct Remote {
     Remote copyWith(const Changes &changes) const;
     Remote copyWith() const { return copyWith(Changes()); }
 
-    bool operator==(const Remote &other) const
-    {
-        return code == other.code && remoteButtons == other.remoteButtons;
-    }
+    bool operator==(const Remote &other) const { return code == other.code && remoteButtons == other.remoteButtons; }
 };
 
 } // namespace kelvora

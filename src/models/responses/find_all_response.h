@@ -30,10 +30,7 @@ template <class T> struct FindAllResponse {
     // Reads the items with T::fromJson.
     static FindAllResponse fromJson(const QJsonObject &json) { return fromJson(json, &T::fromJson); }
 
-    bool operator==(const FindAllResponse &other) const
-    {
-        return data == other.data && pagination == other.pagination;
-    }
+    bool operator==(const FindAllResponse &other) const { return data == other.data && pagination == other.pagination; }
 };
 
 } // namespace kelvora

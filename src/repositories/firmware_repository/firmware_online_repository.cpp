@@ -65,8 +65,8 @@ QCoro::Task<QString> FirmwareOnlineRepository::download(QString path, ProgressCa
     const QString target = targetOf(folder, path);
     // Named first: g++ 12 destroys temporaries made inside a co_await
     // expression twice.
-    QCoro::Task<ApiResponse> call =
-        OnlineRepository::download(QStringLiteral("/firmware/download"), pathQuery(path), target, std::move(onProgress));
+    QCoro::Task<ApiResponse> call = OnlineRepository::download(QStringLiteral("/firmware/download"), pathQuery(path),
+                                                               target, std::move(onProgress));
     co_await std::move(call);
     co_return QStringLiteral("firmware/") + QDir(folder).relativeFilePath(target);
 }
@@ -75,7 +75,8 @@ QCoro::Task<CheckFirmwareApiResponse> FirmwareOnlineRepository::check(CheckFirmw
 {
     const ApiResponse response = co_await post(QStringLiteral("/firmware/check"), request.toJson());
     const QJsonObject answer = objectOf(response, QStringLiteral("CheckFirmwareAnswer"));
-    co_return JsonRecordReader(answer, QStringLiteral("CheckFirmwareAnswer")).record<CheckFirmwareApiResponse>("data"_L1);
+    co_return JsonRecordReader(answer, QStringLiteral("CheckFirmwareAnswer"))
+        .record<CheckFirmwareApiResponse>("data"_L1);
 }
 
 } // namespace kelvora

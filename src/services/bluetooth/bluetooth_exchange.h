@@ -9,8 +9,8 @@
 
 #include "core/enums/bluetooth_characteristic_type.h"
 #include "core/utils/async_mutex.h"
-#include "services/bluetooth/ble_utils.h"
 #include "core/utils/byte_stream.h"
+#include "services/bluetooth/ble_utils.h"
 
 namespace kelvora {
 

@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include "core/database/app_database.h"
-#include "core/database/trigram_search.h"
 #include "core/database/daos/control_board_dao.h"
 #include "core/database/daos/control_board_model_dao.h"
 #include "core/database/daos/memory_dao.h"
@@ -21,6 +20,7 @@
 #include "core/database/daos/user_dao.h"
 #include "core/database/tables/row_records.h"
 #include "core/database/tables/table_writer.h"
+#include "core/database/trigram_search.h"
 #include "support/database_support.h"
 #include "support/test_fixture.h"
 
@@ -73,10 +73,11 @@ TEST_F(AppDatabaseTest, NewFileGetsEveryTableInOrderAtVersion16AndOneSyncRowPerK
         AppDatabase db(path);
         EXPECT_FALSE(QFile::exists(path)) << "the file is not touched before the first call";
         const QStringList tables = onWorker(db, [](SqliteConnection &c) { return test::tableNames(c); });
-        EXPECT_EQ(tables.mid(0, 13),
-                  (QStringList{"control_board_entry", "control_board_model", "user", "control_board_entry_user_relation",
-                               "control_board_entry_model_relation", "sync_status", "gateways", "memory_type", "memory",
-                               "remote", "remote_button", "memory_remote_relation", "file"}));
+        EXPECT_EQ(
+            tables.mid(0, 13),
+            (QStringList{"control_board_entry", "control_board_model", "user", "control_board_entry_user_relation",
+                         "control_board_entry_model_relation", "sync_status", "gateways", "memory_type", "memory",
+                         "remote", "remote_button", "memory_remote_relation", "file"}));
         // Then the search indexes, outside the versioned tables.
         for (const QString &table : tables.mid(13))
             EXPECT_TRUE(table.startsWith(QLatin1String(TrigramSearch::memoryNames)) ||
@@ -98,9 +99,12 @@ TEST_F(AppDatabaseTest, NewFileGetsEveryTableInOrderAtVersion16AndOneSyncRowPerK
     AppDatabase again(path);
     useAllDaos(again);
     EXPECT_EQ(syncKeys(again).size(), 6);
-    EXPECT_EQ(onWorker(again, [](SqliteConnection &c) {
-                  return scalar(c, QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE last_sync_server = 1700000000"));
-              }),
+    EXPECT_EQ(onWorker(again,
+                       [](SqliteConnection &c) {
+                           return scalar(
+                               c,
+                               QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE last_sync_server = 1700000000"));
+                       }),
               6);
 }
 
@@ -199,7 +203,8 @@ TEST_F(AppDatabaseTest, TransactionsCommitRollBackAndNestAsSavepoints)
 {
     auto db = open();
     const auto count = [&] {
-        return onWorker(*db, [](SqliteConnection &c) { return scalar(c, QStringLiteral("SELECT COUNT(*) FROM memory_type")); });
+        return onWorker(
+            *db, [](SqliteConnection &c) { return scalar(c, QStringLiteral("SELECT COUNT(*) FROM memory_type")); });
     };
     const auto add = [](SqliteConnection &c, qint64 size) {
         insertRow(c, MemoryTypeCompanion::insert(size, QStringLiteral("t")));
@@ -225,8 +230,10 @@ TEST_F(AppDatabaseTest, TransactionsCommitRollBackAndNestAsSavepoints)
         } catch (const std::runtime_error &) {
         }
     }));
-    EXPECT_EQ(onWorker(*db, [](SqliteConnection &c) { return scalar(c, QStringLiteral("SELECT SUM(size) FROM memory_type")); }),
-              4);
+    EXPECT_EQ(
+        onWorker(*db,
+                 [](SqliteConnection &c) { return scalar(c, QStringLiteral("SELECT SUM(size) FROM memory_type")); }),
+        4);
 
     // An inner failure passed on undoes the whole outer transaction.
     EXPECT_THROW(runTask(db->transaction([&](SqliteConnection &c) {

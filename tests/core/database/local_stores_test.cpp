@@ -22,12 +22,11 @@
 namespace kelvora {
 namespace {
 
-using test::onWorker;
-using test::runTask;
 using test::differingColumns;
+using test::onWorker;
 using test::readRow;
+using test::runTask;
 using test::scalar;
-
 
 template <class F> void expectNotFound(F call, const QString &message)
 {
@@ -109,7 +108,11 @@ TEST_F(LocalStoresTest, BoardEntryListFiltersSearchesAndPages)
         qsizetype size;
     };
     const std::vector<Case> cases{
-        {"empty search, null board id", -1, {{"search", ""}, {"boardId", QVariant()}}, {"Server", "garden", "Gate_A"}, 16},
+        {"empty search, null board id",
+         -1,
+         {{"search", ""}, {"boardId", QVariant()}},
+         {"Server", "garden", "Gate_A"},
+         16},
         {"no filters, page 0", 0, {}, {"Server"}, 10},
         {"page 1 begins with the 11th", 1, {}, {"Filler 06"}, 6},
         {"past the end", 2, {}, {}, 0},
@@ -151,9 +154,10 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
     signIn(QStringLiteral("b@x.io"));
     const ControlBoardEntryOfflineRepository repository;
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    const ControlBoardEntryDbDTO created = runTask(repository.create(
-        {QStringLiteral("Villa"), QStringLiteral("AA:BB"), QStringLiteral("B2"), QStringLiteral("{\"p\":1}"), QStringLiteral("2.0")},
-        QStringLiteral("b@x.io")));
+    const ControlBoardEntryDbDTO created =
+        runTask(repository.create({QStringLiteral("Villa"), QStringLiteral("AA:BB"), QStringLiteral("B2"),
+                                   QStringLiteral("{\"p\":1}"), QStringLiteral("2.0")},
+                                  QStringLiteral("b@x.io")));
     EXPECT_EQ(created.user().email(), QStringLiteral("b@x.io")) << "owned by the signed-in user";
     EXPECT_EQ(created.controlBoardModel().externalCode(), QStringLiteral("B2"));
     EXPECT_EQ(created.configuration(), QStringLiteral("{\"p\":1}"));
@@ -165,8 +169,11 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
     EXPECT_EQ(row.value("createdAtServer"), row.value("updatedAtLocal")) << "the creation time, kept as the server's";
     EXPECT_GE(row.value("createdAtServer").toInteger(), before * 1000);
 
-    expectNotFound([&] { runTask(repository.create({"X", "Y", "B9", "", ""}, QStringLiteral("b@x.io"))); },
-                   QStringLiteral("Control board model with boardId B9 not found in local database."));
+    expectNotFound(
+        [&] {
+            runTask(repository.create({"X", "Y", "B9", "", ""}, QStringLiteral("b@x.io")));
+        },
+        QStringLiteral("Control board model with boardId B9 not found in local database."));
     EXPECT_EQ(count("control_board_entry"), 1) << "nothing written";
 
     // Each local operation moves its own columns only.
@@ -176,9 +183,13 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
         QStringList columns;
     };
     const std::vector<Step> steps{
-        {"edit", [&] { runTask(repository.update({id, QStringLiteral("Villa 2"), QStringLiteral("CC")})); },
+        {"edit",
+         [&] {
+             runTask(repository.update({id, QStringLiteral("Villa 2"), QStringLiteral("CC")}));
+         },
          {"address", "name", "toExport", "updatedAtLocal"}},
-        {"server ids", [&] { runTask(repository.updateServerMetadata(id, 7, QStringLiteral("doc-7"))); },
+        {"server ids",
+         [&] { runTask(repository.updateServerMetadata(id, 7, QStringLiteral("doc-7"))); },
          {"serverDocumentId", "serverId"}},
         {"soft delete", [&] { runTask(repository.remove(id)); }, {"isDeleted", "toExport", "updatedAtLocal"}},
         {"exported", [&] { runTask(repository.markAsExported({id})); }, {"toExport", "updatedAtLocal"}},
@@ -188,13 +199,15 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
         SCOPED_TRACE(step.label);
         const bool mark = QLatin1String(step.label) == QLatin1String("exported");
         const QJsonObject edited = onWorker(db(), [id, mark](SqliteConnection &c) {
-            SqlQuery(c, QStringLiteral("UPDATE control_board_entry SET updated_at_local = 1000, to_export = ? WHERE id = ?"))
+            SqlQuery(
+                c, QStringLiteral("UPDATE control_board_entry SET updated_at_local = 1000, to_export = ? WHERE id = ?"))
                 .bindAll(qint64(mark ? 1 : 0), id)
                 .execute();
             return readRow<ControlBoardEntryData>(c, id);
         });
         step.run();
-        const QJsonObject after = onWorker(db(), [id](SqliteConnection &c) { return readRow<ControlBoardEntryData>(c, id); });
+        const QJsonObject after =
+            onWorker(db(), [id](SqliteConnection &c) { return readRow<ControlBoardEntryData>(c, id); });
         EXPECT_EQ(differingColumns(edited, after), step.columns);
     }
 
@@ -206,13 +219,15 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
     runTask(repository.remove(id));
     ASSERT_EQ(runTask(repository.findAllToExport()).size(), 1);
     EXPECT_TRUE(runTask(repository.findAllToExport()).first().toApiUpdateRequest().isDeleted);
-    EXPECT_EQ(runTask(repository.getLastSyncDate())->toSecsSinceEpoch(),
-              onWorker(db(), [](SqliteConnection &c) {
+    EXPECT_EQ(runTask(repository.getLastSyncDate())->toSecsSinceEpoch(), onWorker(db(), [](SqliteConnection &c) {
                   return scalar(c, QStringLiteral("SELECT MAX(updated_at_local) FROM control_board_entry"));
               }));
 
-    expectNotFound([&] { runTask(repository.update({999, "x", "y"})); },
-                   QStringLiteral("Control board entry with id 999 not found in local database."));
+    expectNotFound(
+        [&] {
+            runTask(repository.update({999, "x", "y"}));
+        },
+        QStringLiteral("Control board entry with id 999 not found in local database."));
     runTask(repository.remove(999)); // nothing to delete, nothing reported
 }
 
@@ -252,8 +267,8 @@ TEST_F(LocalStoresTest, BoardModelLookupByBoardId)
     QJsonObject noDiagnostics = test::jsonObject(test::kSettingsJson);
     noDiagnostics["diagnostics"] = QJsonValue::Null;
     onWorker(db(), [&](SqliteConnection &c) {
-        ControlBoardModelCompanion plain = ControlBoardModelCompanion::insert(
-            "B3", QString::fromUtf8(QJsonDocument(noDiagnostics).toJson()), "Three");
+        ControlBoardModelCompanion plain =
+            ControlBoardModelCompanion::insert("B3", QString::fromUtf8(QJsonDocument(noDiagnostics).toJson()), "Three");
         plain.isDeleted = true;
         insertRow(c, plain);
         insertRow(c, ControlBoardModelCompanion::insert("B4", "[1, 2]", "Broken"));
@@ -282,7 +297,8 @@ TEST_F(LocalStoresTest, RemotesAndTheirButtonsPerMemory)
     const RemoteOfflineRepository remotes;
 
     // A local remote without counter stores the empty text and answers no button list.
-    const RemoteDbDTO created = runTask(remotes.create({QStringLiteral("Blue"), QStringLiteral("111"), QString(), RemoteType::physical}));
+    const RemoteDbDTO created =
+        runTask(remotes.create({QStringLiteral("Blue"), QStringLiteral("111"), QString(), RemoteType::physical}));
     EXPECT_FALSE(created.buttons().has_value());
     const qint64 id = created.id();
     EXPECT_EQ(onWorker(db(), [id](SqliteConnection &c) { return readRow<RemoteData>(c, id); }).value("counter"),
@@ -295,14 +311,17 @@ TEST_F(LocalStoresTest, RemotesAndTheirButtonsPerMemory)
         insertRow(c, MemoryRemoteRelationCompanion::insert(home, id));
         return 0;
     });
-    for (const auto &[order, memory] : std::initializer_list<std::pair<qint64, qint64>>{{1, home}, {2, home}, {3, shop}}) {
+    for (const auto &[order, memory] :
+         std::initializer_list<std::pair<qint64, qint64>>{{1, home}, {2, home}, {3, shop}}) {
         const RemoteButtonDbDTO button = runTask(RemoteButtonRepository::create({order, order * 10, id, memory}));
         EXPECT_EQ(button.order(), order);
     }
-    EXPECT_EQ(onWorker(db(), [](SqliteConnection &c) {
-                  return scalar(c, QStringLiteral("SELECT COUNT(*) FROM remote_button WHERE to_export = 1 AND remote "
-                                                  "IS NOT NULL AND memory IS NOT NULL"));
-              }),
+    EXPECT_EQ(onWorker(db(),
+                       [](SqliteConnection &c) {
+                           return scalar(
+                               c, QStringLiteral("SELECT COUNT(*) FROM remote_button WHERE to_export = 1 AND remote "
+                                                 "IS NOT NULL AND memory IS NOT NULL"));
+                       }),
               3);
     EXPECT_EQ(runTask(remotes.findOne(id))->buttons()->size(), 3) << "the buttons of every memory";
     EXPECT_EQ(runTask(remotes.findOneByCode(QStringLiteral("111")))->id(), id);
@@ -315,11 +334,13 @@ TEST_F(LocalStoresTest, RemotesAndTheirButtonsPerMemory)
 
     // Local edit: its own columns, from the stored state.
     const QJsonObject before = onWorker(db(), [id](SqliteConnection &c) {
-        SqlQuery(c, QStringLiteral("UPDATE remote SET updated_at_local = 1000, to_export = 0 WHERE id = ?")).bindAll(id).execute();
+        SqlQuery(c, QStringLiteral("UPDATE remote SET updated_at_local = 1000, to_export = 0 WHERE id = ?"))
+            .bindAll(id)
+            .execute();
         return readRow<RemoteData>(c, id);
     });
-    const RemoteDbDTO updated =
-        runTask(remotes.update({id, QStringLiteral("Red"), QStringLiteral("222"), QStringLiteral("5"), RemoteType::virtual_}));
+    const RemoteDbDTO updated = runTask(
+        remotes.update({id, QStringLiteral("Red"), QStringLiteral("222"), QStringLiteral("5"), RemoteType::virtual_}));
     EXPECT_FALSE(updated.buttons().has_value());
     EXPECT_EQ(updated.type(), RemoteType::virtual_);
     const QJsonObject after = onWorker(db(), [id](SqliteConnection &c) { return readRow<RemoteData>(c, id); });
@@ -338,8 +359,11 @@ TEST_F(LocalStoresTest, RemotesAndTheirButtonsPerMemory)
     EXPECT_EQ(runTask(remotes.update({id, "Again", "222", "", RemoteType::physical})).name(), QStringLiteral("Again"));
 
     EXPECT_FALSE(runTask(remotes.exists(999)));
-    expectNotFound([&] { runTask(remotes.update({999, "x", "1", "", RemoteType::physical})); },
-                   QStringLiteral("Remote with id 999 not found in local database."));
+    expectNotFound(
+        [&] {
+            runTask(remotes.update({999, "x", "1", "", RemoteType::physical}));
+        },
+        QStringLiteral("Remote with id 999 not found in local database."));
     expectNotFound([&] { runTask(RemoteButtonRepository::findOne(999)); },
                    QStringLiteral("Remote button with id 999 not found"));
 }

@@ -49,27 +49,29 @@ protected:
             insertRow(c, MemoryTypeCompanion::insert(30, QStringLiteral("standard")));
             for (const char *email : {"a@x.io", "b@x.io", "gone@x.io"})
                 insertRow(c, UserCompanion::insert(email, "F", "L", email, Role::technician));
-            const QStringList names{QStringLiteral("Gate 50%"),      QStringLiteral("Gate_A"),
-                                    QStringLiteral("garden"),        QStringLiteral("GARAGE nord"),
-                                    QStringLiteral("Café Roma"),     QStringLiteral("CAFÉ roma"),
-                                    QStringLiteral("say \"hi\" door"), QStringLiteral("emoji \U0001F600\U0001F600\U0001F600 gate"),
-                                    QStringLiteral("Σίσυφος"),       QStringLiteral("Old name"),
-                                    QStringLiteral("a*b OR c"),      QStringLiteral("Gate 12%34")};
+            const QStringList names{
+                QStringLiteral("Gate 50%"),        QStringLiteral("Gate_A"),
+                QStringLiteral("garden"),          QStringLiteral("GARAGE nord"),
+                QStringLiteral("Café Roma"),       QStringLiteral("CAFÉ roma"),
+                QStringLiteral("say \"hi\" door"), QStringLiteral("emoji \U0001F600\U0001F600\U0001F600 gate"),
+                QStringLiteral("Σίσυφος"),         QStringLiteral("Old name"),
+                QStringLiteral("a*b OR c"),        QStringLiteral("Gate 12%34")};
             const QStringList codes{QStringLiteral("ABC123"), QStringLiteral("abc999"), QStringLiteral("5000123"),
                                     QStringLiteral("12%34"),  QStringLiteral("x_y_z"),  QStringLiteral("Gate99")};
             qint64 n = 0;
             for (int round = 0; round < 3; ++round) {
                 for (const QString &name : names) {
                     ++n;
-                    MemoryCompanion memory = MemoryCompanion::insert(name + (round ? QStringLiteral(" %1").arg(round) : QString()),
-                                                                     1, 1 + n % 3);
+                    MemoryCompanion memory = MemoryCompanion::insert(
+                        name + (round ? QStringLiteral(" %1").arg(round) : QString()), 1, 1 + n % 3);
                     // Few distinct times: ties must come out in the same order either way.
                     memory.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1000 + n % 4, Qt::UTC);
                     if (n % 5 == 0)
                         memory.updatedAtServer = std::optional(QDateTime::fromSecsSinceEpoch(1002, Qt::UTC));
                     memory.isDeleted = n % 11 == 0;
                     const qint64 id = insertRow(c, memory);
-                    RemoteCompanion remote = RemoteCompanion::insert(QStringLiteral("R"), codes.at(n % codes.size()), "physical");
+                    RemoteCompanion remote =
+                        RemoteCompanion::insert(QStringLiteral("R"), codes.at(n % codes.size()), "physical");
                     remote.isDeleted = n % 7 == 0;
                     insertRow(c, MemoryRemoteRelationCompanion::insert(id, insertRow(c, remote)));
                 }
@@ -82,7 +84,8 @@ protected:
         // Edits after the indexes exist: their triggers keep them in step.
         onWorker(*db, [=](SqliteConnection &) {
             memories->updateLocal(10, 1, false, QStringLiteral("Renamed gate"), std::nullopt);
-            remotes->updateLocal(1, QStringLiteral("R"), QStringLiteral("zq77xy"), QString(), QStringLiteral("physical"));
+            remotes->updateLocal(1, QStringLiteral("R"), QStringLiteral("zq77xy"), QString(),
+                                 QStringLiteral("physical"));
             users->deleteOne(3);
             return 0;
         });
@@ -91,10 +94,13 @@ protected:
     // Every search, flag, owner and page, as "search|codes|owner|page: ids" lines.
     QStringList listAll()
     {
-        return listAll({
-            QString(), "gar", "GAR", "Gate", "ga_e", "50%", "%", "_", "e%0", "12%34", "café", "CAFÉ", "afé r",
-            "\"hi\"", "\U0001F600\U0001F600\U0001F600", "\U0001F600", "Σίσυ", "ΣΊΣΥ", "abc", "ABC", "123", "5000123",
-            "x_y", "zq77", "Renamed", "Old name", "a*b OR", "zzz", "a", "ro", "1 2", "e 2"});
+        return listAll({QString(),    "gar",     "GAR",   "Gate",   "ga_e",
+                        "50%",        "%",       "_",     "e%0",    "12%34",
+                        "café",       "CAFÉ",    "afé r", "\"hi\"", "\U0001F600\U0001F600\U0001F600",
+                        "\U0001F600", "Σίσυ",    "ΣΊΣΥ",  "abc",    "ABC",
+                        "123",        "5000123", "x_y",   "zq77",   "Renamed",
+                        "Old name",   "a*b OR",  "zzz",   "a",      "ro",
+                        "1 2",        "e 2"});
     }
     QStringList listAll(const QStringList &searches)
     {
@@ -181,12 +187,13 @@ TEST_F(MemorySearchTest, CommonTextsScanInListOrderWithTheSameAnswer)
         for (int n = 0; n < memories; ++n) {
             // A few memories match "Common" by their remote's code only.
             const bool rare = n % 50 == 7;
-            MemoryCompanion memory =
-                MemoryCompanion::insert((rare ? QStringLiteral("Other %1") : QStringLiteral("Common gate %1")).arg(n), 1, 1 + n % 2);
+            MemoryCompanion memory = MemoryCompanion::insert(
+                (rare ? QStringLiteral("Other %1") : QStringLiteral("Common gate %1")).arg(n), 1, 1 + n % 2);
             memory.updatedAtLocal = QDateTime::fromSecsSinceEpoch(2000 + n % 50, Qt::UTC);
             const qint64 id = insertRow(c, memory);
             const QString code = (rare ? QStringLiteral("Common-code %1") : QStringLiteral("gate-CODE-%1")).arg(n);
-            insertRow(c, MemoryRemoteRelationCompanion::insert(id, insertRow(c, RemoteCompanion::insert("R", code, "physical"))));
+            insertRow(c, MemoryRemoteRelationCompanion::insert(
+                             id, insertRow(c, RemoteCompanion::insert("R", code, "physical"))));
         }
         return 0;
     }));

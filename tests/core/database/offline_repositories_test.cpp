@@ -58,7 +58,8 @@ TEST_F(OfflineRepositoriesTest, MemoryCreateUpdateAndExportThroughTheRepository)
     EXPECT_EQ(created.createdAt().timeSpec(), Qt::UTC);
     EXPECT_EQ(created.toCreateApiRequest().memoryType, QStringLiteral("type-doc"));
 
-    const MemoryDbDTO renamed = runTask(repository.update({created.id(), QStringLiteral("Box"), std::nullopt, 1, false}));
+    const MemoryDbDTO renamed =
+        runTask(repository.update({created.id(), QStringLiteral("Box"), std::nullopt, 1, false}));
     EXPECT_EQ(renamed.address(), QStringLiteral("7")) << "no address keeps the stored one";
     EXPECT_EQ(renamed.name(), QStringLiteral("Box"));
 
@@ -78,7 +79,8 @@ TEST_F(OfflineRepositoriesTest, MemoryCreateUpdateAndExportThroughTheRepository)
 
 TEST_F(OfflineRepositoriesTest, LookupsThatFindNothingFailWithTheirMessages)
 {
-    expectNotFound(MemoryOfflineRepository().findOne(42), QStringLiteral("Memory with id 42 not found in local database."));
+    expectNotFound(MemoryOfflineRepository().findOne(42),
+                   QStringLiteral("Memory with id 42 not found in local database."));
     expectNotFound(MemoryOfflineRepository().update({42, QStringLiteral("x"), std::nullopt, 1, false}),
                    QStringLiteral("Memory with id 42 not found in local database."));
     expectNotFound(ControlBoardModelOfflineRepository().findOneByBoardId(QStringLiteral("b1")),
@@ -97,8 +99,8 @@ TEST_F(OfflineRepositoriesTest, FilterValuesOfTheWrongKindFailBeforeAnyQuery)
         const char *name;
         QVariant value;
     };
-    for (const Case &item : {Case{"search", 5}, Case{"remoteCodeSearch", QStringLiteral("yes")},
-                             Case{"userId", QStringLiteral("1")}}) {
+    for (const Case &item :
+         {Case{"search", 5}, Case{"remoteCodeSearch", QStringLiteral("yes")}, Case{"userId", QStringLiteral("1")}}) {
         SCOPED_TRACE(item.name);
         FindAllRequest request;
         request.filters = {{QLatin1String(item.name), item.value}};

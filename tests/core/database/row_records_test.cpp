@@ -34,7 +34,8 @@ TEST_F(RowRecordsTest, InsertOfRequiredColumnsOnlyTakesTheDefaults)
 {
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     const auto row = onWorker(*db, [](SqliteConnection &c) {
-        const qint64 id = insertRow(c, ControlBoardEntryCompanion::insert(QStringLiteral("Gate"), QStringLiteral("A1")));
+        const qint64 id =
+            insertRow(c, ControlBoardEntryCompanion::insert(QStringLiteral("Gate"), QStringLiteral("A1")));
         return readOne<ControlBoardEntryData>(c, id);
     });
     EXPECT_EQ(row.configuration, QString());
@@ -62,8 +63,8 @@ TEST_F(RowRecordsTest, ValidationNamesEveryMissingRequiredColumnInOrder)
             "• user: This value was required, but isn't present\n")))
             << message.toStdString();
     }
-    EXPECT_EQ(onWorker(*db, [](SqliteConnection &c) { return scalar(c, QStringLiteral("SELECT COUNT(*) FROM memory")); }),
-              0);
+    EXPECT_EQ(
+        onWorker(*db, [](SqliteConnection &c) { return scalar(c, QStringLiteral("SELECT COUNT(*) FROM memory")); }), 0);
 }
 
 TEST_F(RowRecordsTest, EnumerationsAreLeftToTheDatabaseNotNullCheck)
@@ -180,8 +181,9 @@ TEST_F(RowRecordsTest, RowWithUnknownRoleCannotBeRead)
 {
     EXPECT_THROW(onWorker(*db,
                           [](SqliteConnection &c) {
-                              SqlQuery(c, QStringLiteral("INSERT INTO user (username, firstname, lastname, email, role) "
-                                                         "VALUES ('u', 'f', 'l', 'e', 'owner')"))
+                              SqlQuery(c,
+                                       QStringLiteral("INSERT INTO user (username, firstname, lastname, email, role) "
+                                                      "VALUES ('u', 'f', 'l', 'e', 'owner')"))
                                   .execute();
                               return readOne<UserData>(c, c.lastInsertRowId());
                           }),

@@ -67,17 +67,21 @@ TEST_P(SchemaMigrationTest, OldFileOpensAtVersion16WithFreshSchemaAndKeptData)
                 << e.table;
         const auto text = [&](const char *sql) {
             SqlQuery q(c, QLatin1String(sql));
-            return q.next() ? (q.row().isNull(0) ? QStringLiteral("<null>") : q.row().text(0)) : QStringLiteral("<none>");
+            return q.next() ? (q.row().isNull(0) ? QStringLiteral("<null>") : q.row().text(0))
+                            : QStringLiteral("<none>");
         };
         EXPECT_EQ(text("SELECT name FROM control_board_entry"), QStringLiteral("seed"));
-        EXPECT_EQ(text("SELECT configuration FROM control_board_entry"), from <= 3 ? QString() : QStringLiteral("seed"));
-        EXPECT_EQ(text("SELECT firmware_version FROM control_board_entry"), from <= 5 ? QString() : QStringLiteral("seed"));
+        EXPECT_EQ(text("SELECT configuration FROM control_board_entry"),
+                  from <= 3 ? QString() : QStringLiteral("seed"));
+        EXPECT_EQ(text("SELECT firmware_version FROM control_board_entry"),
+                  from <= 5 ? QString() : QStringLiteral("seed"));
         EXPECT_EQ(scalar(c, QStringLiteral("SELECT has_cloud FROM user")), from <= 4 ? 0 : 1);
         if (from >= 3) {
             EXPECT_EQ(scalar(c, QStringLiteral("SELECT control_board_model FROM gateways")), -1);
         }
         if (from >= 7) {
-            EXPECT_EQ(text("SELECT address FROM memory"), from <= 10 ? QStringLiteral("<null>") : QStringLiteral("seed"));
+            EXPECT_EQ(text("SELECT address FROM memory"),
+                      from <= 10 ? QStringLiteral("<null>") : QStringLiteral("seed"));
             EXPECT_EQ(scalar(c, QStringLiteral("SELECT is_blocked FROM memory")), from <= 12 ? 0 : 1);
         }
         if (from >= 7 && from <= 11) {
@@ -124,8 +128,9 @@ TEST_F(SchemaMigrationEdgeTest, FailedStepLeavesTheFileAtTheLastCompletedStepAnd
         SqliteConnection raw(path);
         EXPECT_EQ(raw.userVersion(), 15) << "the step to 15 completed";
         EXPECT_TRUE(test::tableNames(raw).contains(QStringLiteral("file")));
-        EXPECT_TRUE(test::columnShapes(raw, QStringLiteral("gateways")).join(QString()).contains(
-            QStringLiteral("control_board_entry")))
+        EXPECT_TRUE(test::columnShapes(raw, QStringLiteral("gateways"))
+                        .join(QString())
+                        .contains(QStringLiteral("control_board_entry")))
             << "the failed step left nothing half done";
         raw.exec(QStringLiteral("DROP INDEX gw_entry"));
     }

@@ -21,16 +21,16 @@
 #include "repositories/remote_button_repository/remote_button_repository.h"
 #include "repositories/remote_repository/remote_offline_repository.h"
 #include "repositories/user_repository/user_offline_repository.h"
-#include "support/json_support.h"
 #include "support/database_support.h"
+#include "support/json_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
 namespace {
 
+using test::differingColumns;
 using test::jsonObject;
 using test::onWorker;
-using test::differingColumns;
 using test::readRow;
 using test::scalar;
 
@@ -41,7 +41,6 @@ qint64 ms(const char *iso)
 }
 
 using test::changed;
-
 
 // What each store writes from a server record: the columns an insert takes
 // (the others keep their defaults) and the columns an update changes.
@@ -77,46 +76,74 @@ protected:
 TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
 {
     const QJsonObject entry = jsonObject(test::entryJson());
-    const QJsonObject entryB = changed(entry, {{"id", 99}, {"name", "New name"}, {"address", "New address"},
-                                              {"createdAt", "2025-01-01T00:00:00.000Z"},
-                                              {"updatedAt", "2025-02-01T00:00:00.000Z"}, {"isDeleted", true},
-                                              {"configuration", "server config"}, {"firmwareVersion", "9.9"}});
+    const QJsonObject entryB = changed(entry, {{"id", 99},
+                                               {"name", "New name"},
+                                               {"address", "New address"},
+                                               {"createdAt", "2025-01-01T00:00:00.000Z"},
+                                               {"updatedAt", "2025-02-01T00:00:00.000Z"},
+                                               {"isDeleted", true},
+                                               {"configuration", "server config"},
+                                               {"firmwareVersion", "9.9"}});
     const QJsonObject model = jsonObject(test::modelJson());
     QJsonObject settingsB = model.value("settings").toObject();
     settingsB["enginesNumber"] = 1;
     const QJsonObject modelB = changed(model, {{"id", 10}, {"name", "Gate 3"}, {"settings", settingsB}});
     const QJsonObject user = jsonObject(test::kUserJson);
-    const QJsonObject userB = changed(user, {{"id", 4}, {"documentId", "u4"}, {"username", "bea"}, {"active", false},
-                                            {"firstname", "Bea"}, {"lastname", "Neri"}, {"role", "technician"},
-                                            {"hasCloud", false}, {"createdAt", "2025-01-01T00:00:00.000Z"},
-                                            {"updatedAt", "2025-02-01T00:00:00.000Z"}});
+    const QJsonObject userB = changed(user, {{"id", 4},
+                                             {"documentId", "u4"},
+                                             {"username", "bea"},
+                                             {"active", false},
+                                             {"firstname", "Bea"},
+                                             {"lastname", "Neri"},
+                                             {"role", "technician"},
+                                             {"hasCloud", false},
+                                             {"createdAt", "2025-01-01T00:00:00.000Z"},
+                                             {"updatedAt", "2025-02-01T00:00:00.000Z"}});
     const QJsonObject gateway = jsonObject(test::kGatewayJson);
     QJsonObject otherModel = gateway.value("controlBoardModel").toObject();
     otherModel["id"] = 12;
     // A document id that changed on the server: gateways are matched by their gateway id.
-    const QJsonObject gatewayB = changed(gateway, {{"id", 6}, {"documentId", "g6"}, {"controlBoardModel", otherModel},
-                                                  {"createdAt", "2025-01-01T00:00:00.000Z"},
-                                                  {"updatedAt", "2025-02-01T00:00:00.000Z"}});
+    const QJsonObject gatewayB = changed(gateway, {{"id", 6},
+                                                   {"documentId", "g6"},
+                                                   {"controlBoardModel", otherModel},
+                                                   {"createdAt", "2025-01-01T00:00:00.000Z"},
+                                                   {"updatedAt", "2025-02-01T00:00:00.000Z"}});
     const QJsonObject memory = jsonObject(test::memoryJson());
-    const QJsonObject memoryB = changed(memory, {{"id", 12}, {"name", "Server name"}, {"address", "Elsewhere"},
-                                                {"isBlocked", false}, {"createdAt", "2025-01-01T00:00:00.000Z"},
-                                                {"updatedAt", "2025-02-01T00:00:00.000Z"}});
+    const QJsonObject memoryB = changed(memory, {{"id", 12},
+                                                 {"name", "Server name"},
+                                                 {"address", "Elsewhere"},
+                                                 {"isBlocked", false},
+                                                 {"createdAt", "2025-01-01T00:00:00.000Z"},
+                                                 {"updatedAt", "2025-02-01T00:00:00.000Z"}});
     const QJsonObject type = jsonObject(test::kMemoryTypeJson);
-    const QJsonObject typeB = changed(type, {{"id", 2}, {"size", 60}, {"type", "M60"},
-                                            {"createdAt", "2025-01-01T00:00:00.000Z"},
-                                            {"updatedAt", "2025-02-01T00:00:00.000Z"}});
+    const QJsonObject typeB = changed(type, {{"id", 2},
+                                             {"size", 60},
+                                             {"type", "M60"},
+                                             {"createdAt", "2025-01-01T00:00:00.000Z"},
+                                             {"updatedAt", "2025-02-01T00:00:00.000Z"}});
     const QJsonObject remote = jsonObject(test::remoteJson());
-    const QJsonObject remoteB = changed(remote, {{"id", 41}, {"name", "Red"}, {"code", "999"}, {"counter", "1"},
-                                                {"type", "virtual"}, {"updatedAt", "2025-02-01T00:00:00.000Z"}});
+    const QJsonObject remoteB = changed(remote, {{"id", 41},
+                                                 {"name", "Red"},
+                                                 {"code", "999"},
+                                                 {"counter", "1"},
+                                                 {"type", "virtual"},
+                                                 {"updatedAt", "2025-02-01T00:00:00.000Z"}});
 
     const std::vector<ServerCase> cases{
-        {"board entry", "control_board_entry",
+        {"board entry",
+         "control_board_entry",
          [&](AppDatabase &d) {
              return ControlBoardEntryOfflineRepository::createFromServer(d, ControlBoardEntryApiDTO::fromJson(entry));
          },
-         {{"serverId", 21}, {"serverDocumentId", "e21"}, {"createdAtServer", ms("2024-05-01T08:00:00Z")},
-          {"updatedAtServer", ms("2024-06-01T08:00:00Z")}, {"isDeleted", false}, {"toExport", false},
-          {"name", "Villa gate"}, {"address", "Via Roma 1"}, {"firmwareVersion", "3.1"}},
+         {{"serverId", 21},
+          {"serverDocumentId", "e21"},
+          {"createdAtServer", ms("2024-05-01T08:00:00Z")},
+          {"updatedAtServer", ms("2024-06-01T08:00:00Z")},
+          {"isDeleted", false},
+          {"toExport", false},
+          {"name", "Villa gate"},
+          {"address", "Via Roma 1"},
+          {"firmwareVersion", "3.1"}},
          // pending local edits: the mark stays, the local configuration stays
          "is_deleted = 0, to_export = 1, configuration = 'local config'",
          [&](AppDatabase &d) {
@@ -125,12 +152,18 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
          {"address", "isDeleted", "name", "updatedAtServer"},
          {{"configuration", "local config"}, {"firmwareVersion", "3.1"}, {"toExport", true}},
          readRow<ControlBoardEntryData>},
-        {"board model", "control_board_model",
+        {"board model",
+         "control_board_model",
          [&](AppDatabase &d) {
              return ControlBoardModelOfflineRepository::createFromServer(d, ControlBoardModelApiDTO::fromJson(model));
          },
-         {{"serverId", 9}, {"serverDocumentId", "m9"}, {"externalCode", "12.3"}, {"name", "Gate 2"},
-          {"createdAtServer", QJsonValue::Null}, {"updatedAtServer", QJsonValue::Null}, {"isDeleted", false},
+         {{"serverId", 9},
+          {"serverDocumentId", "m9"},
+          {"externalCode", "12.3"},
+          {"name", "Gate 2"},
+          {"createdAtServer", QJsonValue::Null},
+          {"updatedAtServer", QJsonValue::Null},
+          {"isDeleted", false},
           {"toExport", false}},
          "is_deleted = 1",
          [&](AppDatabase &d) {
@@ -139,23 +172,37 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
          {"isDeleted", "name", "settings"},
          {{"serverId", 9}},
          readRow<ControlBoardModelData>},
-        {"user", "user",
+        {"user",
+         "user",
          [&](AppDatabase &d) { return UserOfflineRepository::createFromServer(d, UserApiDTO::fromJson(user)); },
-         {{"serverId", QJsonValue::Null}, {"serverDocumentId", "u3"}, {"username", "ada@example.com"},
-          {"active", false}, {"email", "ada@example.com"}, {"role", "administrator"}, {"hasCloud", true},
-          {"createdAtServer", ms("2024-05-01T08:00:00Z")}, {"updatedAtServer", ms("2024-05-02T09:30:00Z")},
-          {"isDeleted", false}, {"toExport", false}},
+         {{"serverId", QJsonValue::Null},
+          {"serverDocumentId", "u3"},
+          {"username", "ada@example.com"},
+          {"active", false},
+          {"email", "ada@example.com"},
+          {"role", "administrator"},
+          {"hasCloud", true},
+          {"createdAtServer", ms("2024-05-01T08:00:00Z")},
+          {"updatedAtServer", ms("2024-05-02T09:30:00Z")},
+          {"isDeleted", false},
+          {"toExport", false}},
          "is_deleted = 1",
          [&](AppDatabase &d) { return UserOfflineRepository::updateFromServer(d, UserApiDTO::fromJson(userB)); },
          {"firstname", "hasCloud", "isDeleted", "lastname", "role", "updatedAtServer"},
          {{"role", "technician"}, {"username", "ada@example.com"}},
          readRow<UserData>},
-        {"gateway", "gateways",
+        {"gateway",
+         "gateways",
          [&](AppDatabase &d) {
              return GatewayOfflineRepository::createFromServer(d, GatewayRelationApiDTO::fromJson(gateway));
          },
-         {{"serverId", 5}, {"serverDocumentId", "g5"}, {"gatewayId", "GW-0005"}, {"controlBoardModel", QJsonValue::Null},
-          {"createdAtServer", ms("2024-05-01T08:00:00Z")}, {"isDeleted", false}, {"toExport", false}},
+         {{"serverId", 5},
+          {"serverDocumentId", "g5"},
+          {"gatewayId", "GW-0005"},
+          {"controlBoardModel", QJsonValue::Null},
+          {"createdAtServer", ms("2024-05-01T08:00:00Z")},
+          {"isDeleted", false},
+          {"toExport", false}},
          "is_deleted = 1",
          [&](AppDatabase &d) {
              return GatewayOfflineRepository::updateFromServer(d, GatewayRelationApiDTO::fromJson(gatewayB));
@@ -163,26 +210,42 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
          {"controlBoardModel", "isDeleted", "updatedAtServer"},
          {{"controlBoardModel", 12}, {"serverDocumentId", "g5"}, {"serverId", 5}},
          readRow<Gateway>},
-        {"memory", "memory",
+        {"memory",
+         "memory",
          [&](AppDatabase &d) {
              return MemoryOfflineRepository::createFromServer(d, MemoryApiDTO::fromJson(memory), 1, 1);
          },
          // the receiver's lock comes with the record
-         {{"serverId", 11}, {"serverDocumentId", "mem11"}, {"name", "Garage"}, {"address", "Via Po 2"},
-          {"memoryType", 1}, {"user", 1}, {"isBlocked", true}, {"isDeleted", false}, {"toExport", false},
+         {{"serverId", 11},
+          {"serverDocumentId", "mem11"},
+          {"name", "Garage"},
+          {"address", "Via Po 2"},
+          {"memoryType", 1},
+          {"user", 1},
+          {"isBlocked", true},
+          {"isDeleted", false},
+          {"toExport", false},
           {"createdAtServer", ms("2024-05-01T08:00:00Z")}},
          "is_deleted = 1, to_export = 1, name = 'Local name', is_blocked = 1",
-         [&](AppDatabase &d) { return MemoryOfflineRepository::updateFromServer(d, MemoryApiDTO::fromJson(memoryB), 2); },
+         [&](AppDatabase &d) {
+             return MemoryOfflineRepository::updateFromServer(d, MemoryApiDTO::fromJson(memoryB), 2);
+         },
          // a pending local edit (a delete too) keeps its values; only the type follows the server
          {"memoryType"},
          {{"name", "Local name"}, {"memoryType", 2}, {"toExport", true}, {"isDeleted", true}},
          readRow<MemoryData>},
-        {"memory type", "memory_type",
+        {"memory type",
+         "memory_type",
          [&](AppDatabase &d) {
              return MemoryTypeOfflineRepository::createFromServer(d, MemoryTypeApiDTO::fromJson(type));
          },
-         {{"serverId", 1}, {"serverDocumentId", "t1"}, {"size", 30}, {"type", "M30"}, {"isDeleted", false},
-          {"toExport", false}, {"updatedAtServer", ms("2024-05-01T08:00:00Z")}},
+         {{"serverId", 1},
+          {"serverDocumentId", "t1"},
+          {"size", 30},
+          {"type", "M30"},
+          {"isDeleted", false},
+          {"toExport", false},
+          {"updatedAtServer", ms("2024-05-01T08:00:00Z")}},
          "is_deleted = 1, to_export = 1",
          [&](AppDatabase &d) {
              return MemoryTypeOfflineRepository::updateFromServer(d, MemoryTypeApiDTO::fromJson(typeB));
@@ -190,11 +253,19 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
          {"size", "type", "updatedAtServer"},
          {{"serverId", 1}, {"isDeleted", true}},
          readRow<MemoryTypeData>},
-        {"remote", "remote",
+        {"remote",
+         "remote",
          [&](AppDatabase &d) { return RemoteOfflineRepository::createFromServer(d, RemoteApiDTO::fromJson(remote)); },
-         {{"serverId", 40}, {"serverDocumentId", "r40"}, {"name", "Blue"}, {"code", "1193046"}, {"counter", "513"},
-          {"type", "physical"}, {"createdAtServer", QJsonValue::Null}, {"updatedAtServer", QJsonValue::Null},
-          {"isDeleted", false}, {"toExport", false}},
+         {{"serverId", 40},
+          {"serverDocumentId", "r40"},
+          {"name", "Blue"},
+          {"code", "1193046"},
+          {"counter", "513"},
+          {"type", "physical"},
+          {"createdAtServer", QJsonValue::Null},
+          {"updatedAtServer", QJsonValue::Null},
+          {"isDeleted", false},
+          {"toExport", false}},
          "is_deleted = 1, to_export = 1",
          [&](AppDatabase &d) { return RemoteOfflineRepository::updateFromServer(d, RemoteApiDTO::fromJson(remoteB)); },
          {"name"},
@@ -232,10 +303,13 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
         EXPECT_EQ(differingColumns(edited, updated), c.updatedColumns);
         for (auto it = c.updated.begin(); it != c.updated.end(); ++it)
             EXPECT_EQ(updated.value(it.key()), it.value()) << "update: " << it.key().toStdString();
-        EXPECT_EQ(onWorker(*db, [&](SqliteConnection &conn) {
-                      return scalar(conn, QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE server_document_id IS NOT "
-                                                         "NULL").arg(QLatin1String(c.table)));
-                  }),
+        EXPECT_EQ(onWorker(*db,
+                           [&](SqliteConnection &conn) {
+                               return scalar(
+                                   conn, QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE server_document_id IS NOT "
+                                                        "NULL")
+                                             .arg(QLatin1String(c.table)));
+                           }),
                   1)
             << "updated in place, never inserted again";
     }
@@ -270,9 +344,10 @@ TEST_F(ServerRecordsTest, OptionalServerValuesAndButtons)
         const qint64 buttonId = RemoteButtonRepository::createFromServer(*db, button, remoteId, memoryId);
         EXPECT_TRUE(RemoteButtonRepository::existsFromServer(*db, QStringLiteral("b70")));
         const QJsonObject row = readRow<RemoteButtonData>(c, buttonId);
-        const QJsonObject expected{{"serverId", 70}, {"serverDocumentId", "b70"}, {"order", 1}, {"channel", 2},
-                                   {"remote", remoteId}, {"memory", memoryId}, {"isDeleted", false},
-                                   {"toExport", false}, {"createdAtServer", ms("2024-05-01T08:00:00Z")}};
+        const QJsonObject expected{
+            {"serverId", 70},     {"serverDocumentId", "b70"}, {"order", 1},
+            {"channel", 2},       {"remote", remoteId},        {"memory", memoryId},
+            {"isDeleted", false}, {"toExport", false},         {"createdAtServer", ms("2024-05-01T08:00:00Z")}};
         for (auto it = expected.begin(); it != expected.end(); ++it)
             EXPECT_EQ(row.value(it.key()), it.value()) << it.key().toStdString();
         return 0;
@@ -305,8 +380,8 @@ TEST_F(ServerRecordsTest, RecordsWithoutALocalRowOrAgainstAUniqueColumnChangeNot
          "Control board entry with documentId nope not found in local database."},
         {"board model",
          [&](AppDatabase &d) {
-             ControlBoardModelOfflineRepository::updateFromServer(d,
-                                                                  ControlBoardModelApiDTO::fromJson(changed(model, unknown)));
+             ControlBoardModelOfflineRepository::updateFromServer(
+                 d, ControlBoardModelApiDTO::fromJson(changed(model, unknown)));
          },
          "Control board model with documentId nope not found in local database."},
         {"gateway",
@@ -317,7 +392,8 @@ TEST_F(ServerRecordsTest, RecordsWithoutALocalRowOrAgainstAUniqueColumnChangeNot
          "Gateway with gatewayId GW-none not found in local database."},
         {"memory",
          [&](AppDatabase &d) {
-             MemoryOfflineRepository::updateFromServer(d, MemoryApiDTO::fromJson(changed(jsonObject(test::memoryJson()), unknown)), 1);
+             MemoryOfflineRepository::updateFromServer(
+                 d, MemoryApiDTO::fromJson(changed(jsonObject(test::memoryJson()), unknown)), 1);
          },
          "Memory with documentId nope not found in local database."},
         {"memory type",
@@ -328,7 +404,8 @@ TEST_F(ServerRecordsTest, RecordsWithoutALocalRowOrAgainstAUniqueColumnChangeNot
          "Memory type with documentId nope not found in local database."},
         {"remote",
          [&](AppDatabase &d) {
-             RemoteOfflineRepository::updateFromServer(d, RemoteApiDTO::fromJson(changed(jsonObject(test::remoteJson()), unknown)));
+             RemoteOfflineRepository::updateFromServer(
+                 d, RemoteApiDTO::fromJson(changed(jsonObject(test::remoteJson()), unknown)));
          },
          "Remote with documentId nope not found in local database."},
     };
@@ -358,7 +435,9 @@ TEST_F(ServerRecordsTest, RecordsWithoutALocalRowOrAgainstAUniqueColumnChangeNot
                  d, ControlBoardModelApiDTO::fromJson(changed(model, {{"externalCode", "99"}, {"name", "Other"}})));
          }},
         {"model inserted twice",
-         [&](AppDatabase &d) { ControlBoardModelOfflineRepository::createFromServer(d, ControlBoardModelApiDTO::fromJson(model)); }},
+         [&](AppDatabase &d) {
+             ControlBoardModelOfflineRepository::createFromServer(d, ControlBoardModelApiDTO::fromJson(model));
+         }},
         {"user of an unknown e-mail",
          [&](AppDatabase &d) {
              UserOfflineRepository::updateFromServer(d, UserApiDTO::fromJson(changed(user, {{"email", "no@x.io"}})));
@@ -366,7 +445,9 @@ TEST_F(ServerRecordsTest, RecordsWithoutALocalRowOrAgainstAUniqueColumnChangeNot
         {"user inserted twice",
          [&](AppDatabase &d) { UserOfflineRepository::createFromServer(d, UserApiDTO::fromJson(user)); }},
         {"gateway inserted twice",
-         [&](AppDatabase &d) { GatewayOfflineRepository::createFromServer(d, GatewayRelationApiDTO::fromJson(gateway)); }},
+         [&](AppDatabase &d) {
+             GatewayOfflineRepository::createFromServer(d, GatewayRelationApiDTO::fromJson(gateway));
+         }},
     };
     const auto snapshot = [&] {
         return onWorker(*db, [](SqliteConnection &c) {

@@ -89,8 +89,8 @@ TEST_F(StoresTest, MemorySearchMatchesNamesOrRemoteCodesOncePerMemory)
         QStringList expected;
     };
     const std::vector<Case> cases{
-        {QStringLiteral("GAR"), false, {"garden", "Garage 50%"}},  // case-insensitive ASCII
-        {QStringLiteral("Ga_e"), false, {"Gate_A"}}, // "_" is a wildcard
+        {QStringLiteral("GAR"), false, {"garden", "Garage 50%"}}, // case-insensitive ASCII
+        {QStringLiteral("Ga_e"), false, {"Gate_A"}},              // "_" is a wildcard
         {QStringLiteral("50%"), false, {"Garage 50%"}},
         {QStringLiteral("777"), false, {}},
         {QStringLiteral("777"), true, {"Garage 50%"}}, // two matching remotes, listed once
@@ -122,7 +122,8 @@ TEST_F(StoresTest, MemoryDetailGroupsRemotesWithTheirButtonsOfThatMemoryOnly)
         for (const MemoryJoined &row : rows) {
             if (!row.remote)
                 continue;
-            auto it = std::find_if(groups.begin(), groups.end(), [&](const RemoteGroup &g) { return g.remote.id == row.remote->id; });
+            auto it = std::find_if(groups.begin(), groups.end(),
+                                   [&](const RemoteGroup &g) { return g.remote.id == row.remote->id; });
             if (it == groups.end())
                 it = groups.insert(groups.end(), RemoteGroup{*row.remote, std::nullopt});
             if (row.button) {
@@ -183,7 +184,8 @@ TEST_F(StoresTest, BoardEntryExportBookkeeping)
         dao->updateFromServer(server);
         const auto row = dao->findOne(linked)->entry;
         EXPECT_EQ(row.name, QStringLiteral("From server"));
-        EXPECT_EQ(row.configuration, QStringLiteral("{\"parameters\":[]}")) << "a server update keeps the configuration";
+        EXPECT_EQ(row.configuration, QStringLiteral("{\"parameters\":[]}"))
+            << "a server update keeps the configuration";
         return 0;
     });
 }
@@ -224,9 +226,9 @@ TEST_F(StoresTest, DeletingAUserTakesItsMemoriesAndEntriesButKeepsRemotes)
         insertRow(c, ControlBoardEntryUserRelationCompanion::insert(entry, 1));
         insertRow(c, ControlBoardEntryModelRelationCompanion::insert(entry, 1));
         users->deleteOne(1);
-        for (const char *sql : {"SELECT COUNT(*) FROM user WHERE id = 1", "SELECT COUNT(*) FROM remote_button",
-                                "SELECT COUNT(*) FROM control_board_entry",
-                                "SELECT COUNT(*) FROM control_board_entry_model_relation"})
+        for (const char *sql :
+             {"SELECT COUNT(*) FROM user WHERE id = 1", "SELECT COUNT(*) FROM remote_button",
+              "SELECT COUNT(*) FROM control_board_entry", "SELECT COUNT(*) FROM control_board_entry_model_relation"})
             EXPECT_EQ(scalar(c, QLatin1String(sql)), 0) << sql;
         EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM memory")), 1);
         EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM memory_remote_relation")), 1);

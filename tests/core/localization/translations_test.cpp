@@ -289,8 +289,8 @@ TEST(ShippedTranslationsTest, EveryKeyTheCodeUsesHasATextInEveryTable)
 {
     const QString source = qEnvironmentVariable("KELVORA_SOURCE_DIR");
     ASSERT_FALSE(source.isEmpty());
-    const QRegularExpression literal(
-        QStringLiteral(R"re("((?:features|miscellaneous|failures|warnings|notifications|models)(?:\.[A-Za-z0-9_]+)+)")re"));
+    const QRegularExpression literal(QStringLiteral(
+        R"re("((?:features|miscellaneous|failures|warnings|notifications|models)(?:\.[A-Za-z0-9_]+)+)")re"));
     QSet<QString> keys;
     QDirIterator files(source + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {

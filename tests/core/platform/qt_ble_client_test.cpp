@@ -3,8 +3,8 @@
 #include <QBluetoothLocalDevice>
 #include <QElapsedTimer>
 
-#include "core/config/env.h"
 #include "app/injection.h"
+#include "core/config/env.h"
 #include "core/di/service_locator.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/platform/qt_ble_client.h"

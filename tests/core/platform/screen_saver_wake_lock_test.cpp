@@ -19,8 +19,8 @@ public:
     FakeScreenSaver()
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        registered = bus.registerService(ScreenSaverWakeLock::serviceName)
-            && bus.registerObject(ScreenSaverWakeLock::objectPath, this, QDBusConnection::ExportAllSlots);
+        registered = bus.registerService(ScreenSaverWakeLock::serviceName) &&
+                     bus.registerObject(ScreenSaverWakeLock::objectPath, this, QDBusConnection::ExportAllSlots);
     }
     ~FakeScreenSaver() override
     {

@@ -65,8 +65,7 @@ TEST(Validators, AcceptAndRejectAsTheFormsExpect)
         {"equal length exact", Validators::equalLength(6, e), QStringLiteral("123456"), true},
         {"equal length empty", Validators::equalLength(6, e), QString(), false},
         {"alphanumeric ok", Validators::match(QStringLiteral("^[a-zA-Z0-9]+$"), e), QStringLiteral("Ab12"), true},
-        {"alphanumeric symbol", Validators::match(QStringLiteral("^[a-zA-Z0-9]+$"), e), QStringLiteral("Ab-1"),
-         false},
+        {"alphanumeric symbol", Validators::match(QStringLiteral("^[a-zA-Z0-9]+$"), e), QStringLiteral("Ab-1"), false},
     };
     for (const ValidatorCase &c : cases)
         EXPECT_EQ(!c.validator(c.value).has_value(), c.valid) << c.name;
@@ -180,10 +179,10 @@ TEST_F(KitControlsTest, InputFiltersShapeOrRefuseEdits)
 
 TEST_F(KitControlsTest, DropdownAndCheckboxAreFormFields)
 {
-    auto *type = add(new CustomDropdownField(QStringLiteral("data_type"),
-                                             {{QVariant(), QStringLiteral("Select")},
-                                              {QStringLiteral("byte"), QStringLiteral("Byte")},
-                                              {QStringLiteral("word"), QStringLiteral("Word")}}));
+    auto *type =
+        add(new CustomDropdownField(QStringLiteral("data_type"), {{QVariant(), QStringLiteral("Select")},
+                                                                  {QStringLiteral("byte"), QStringLiteral("Byte")},
+                                                                  {QStringLiteral("word"), QStringLiteral("Word")}}));
     type->setValidator(Validators::required(QStringLiteral("Type is required")));
     auto *accept = add(new CustomCheckboxField(QStringLiteral("terms"), QStringLiteral("I accept")));
     accept->setValidator(Validators::required(QStringLiteral("Accept the terms")));
@@ -302,8 +301,9 @@ TEST_F(KitControlsTest, SliderReportsWholeNumbersCutTowardsZero)
     positive->slider()->setFocus();
     QTest::keyClick(positive->slider(), Qt::Key_Right);
     EXPECT_EQ(reported.last().at(0).toInt(), 6);
-    EXPECT_EQ(positive->findChild<QWidget *>(QStringLiteral("max"))->findChild<QLabel *>(QStringLiteral("bound"))->text(),
-              QStringLiteral("10"));
+    EXPECT_EQ(
+        positive->findChild<QWidget *>(QStringLiteral("max"))->findChild<QLabel *>(QStringLiteral("bound"))->text(),
+        QStringLiteral("10"));
 }
 
 TEST_F(KitControlsTest, SwitchTogglesByMouseAndKeyboard)

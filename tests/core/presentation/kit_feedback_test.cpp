@@ -100,7 +100,8 @@ TEST_F(KitFeedbackTest, RetryErrorCallsItsActionOnEveryPress)
 {
     int retries = 0;
     auto *layout = new QVBoxLayout(window.get());
-    auto *retry = new RetryError(QString(), [&] { ++retries; }, window.get());
+    auto *retry = new RetryError(
+        QString(), [&] { ++retries; }, window.get());
     layout->addWidget(retry);
     QTest::qWait(10);
     EXPECT_GT(retry->findChild<QLabel *>(QStringLiteral("retryMessage"))->height(), 0);

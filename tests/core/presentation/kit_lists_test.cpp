@@ -66,7 +66,8 @@ protected:
 TEST_F(KitListsTest, ActionListRoundsOnlyTheOuterCornersAndDividesTheRows)
 {
     auto *one = add(new ActionList({item(QStringLiteral("only"))}));
-    auto *three = add(new ActionList({item(QStringLiteral("a")), item(QStringLiteral("b")), item(QStringLiteral("c"))}));
+    auto *three =
+        add(new ActionList({item(QStringLiteral("a")), item(QStringLiteral("b")), item(QStringLiteral("c"))}));
     show();
     const TileCorners single = one->tiles().at(0)->corners();
     EXPECT_EQ((std::array{single.topLeft, single.topRight, single.bottomLeft, single.bottomRight}),
@@ -95,8 +96,9 @@ TEST_F(KitListsTest, DisabledRowsAreDimmedAndIgnoreTaps)
     int taps = 0;
     ActionListItem withIcon = item(QStringLiteral("icon"), [&] { ++taps; });
     withIcon.icon = AppIcon::Settings;
-    auto *list = add(new ActionList({item(QStringLiteral("off"), [&] { ++taps; }, false), withIcon,
-                                     item(QStringLiteral("plain"))}));
+    auto *list = add(new ActionList({item(
+                                         QStringLiteral("off"), [&] { ++taps; }, false),
+                                     withIcon, item(QStringLiteral("plain"))}));
     show();
     ActionListTile *off = list->tiles().at(0);
     EXPECT_EQ(off->opacity(), 0.5);
@@ -226,8 +228,7 @@ TEST_F(PagedListTest, LoadsFurtherPagesAsTheUserNearsTheEnd)
 
     // Scrolled so that three rows remain below: the next page is asked for, once.
     const int rowsBelowWanted = PagedListView::prefetchItems;
-    list->verticalScrollBar()->setValue(list->widget()->height() - list->viewport()->height() -
-                                        60 * rowsBelowWanted);
+    list->verticalScrollBar()->setValue(list->widget()->height() - list->viewport()->height() - 60 * rowsBelowWanted);
     ASSERT_TRUE(waitUntil([&] { return requests.size() == 2; }));
     EXPECT_EQ(requests.at(1).pageKey, 2);
     EXPECT_NE(list->findChild<QWidget *>(QStringLiteral("newPageProgress")), nullptr);

@@ -4,8 +4,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "core/config/env.h"
 #include "app/injection.h"
+#include "core/config/env.h"
 #include "core/platform/keychain_secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "support/isolated_test.h"

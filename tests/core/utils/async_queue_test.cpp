@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "core/utils/async_mutex.h"

@@ -111,7 +111,8 @@ TEST_P(BluetoothRetryTest, RetriesOnlyTransientLinkFailures)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BluetoothRetryTest,
     ::testing::Values(
-        RetryCase{"TimeoutTwiceThenSuccess", true, {link("Read TimeOut"), link("TIMEOUT")}, 3, {500ms, 1000ms}, nullptr},
+        RetryCase{
+            "TimeoutTwiceThenSuccess", true, {link("Read TimeOut"), link("TIMEOUT")}, 3, {500ms, 1000ms}, nullptr},
         RetryCase{"ConnectionOnceThenSuccess", true, {link("connection lost")}, 2, {500ms}, nullptr},
         RetryCase{"ThreeTransientFailuresEndWithTheLastText",
                   true,
@@ -122,14 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{"PlainExceptionWithTransientTextIsRetried", true, {other("socket timeout")}, 2, {500ms}, nullptr},
         RetryCase{"OtherTextFailsAtOnce", true, {link("GATT error 133")}, 1, {}, "GATT error 133"},
         RetryCase{"ClientExceptionIsNeverRetried", true, {client("Connection timeout")}, 1, {}, "Connection timeout"},
-        RetryCase{"OwnFailureIsNotRetried",
-                  true,
-                  {notAvailable()},
-                  1,
-                  {},
-                  "Operation \"read_characteristic\" failed after 3 attempts: Exception: failures.bluetooth_not_available"},
+        RetryCase{
+            "OwnFailureIsNotRetried",
+            true,
+            {notAvailable()},
+            1,
+            {},
+            "Operation \"read_characteristic\" failed after 3 attempts: Exception: failures.bluetooth_not_available"},
         RetryCase{"WithoutRetryTriesOnce", false, {link("timeout")}, 1, {}, "timeout"},
-        RetryCase{"WithoutRetryGivesAFailureItsKey", false, {notAvailable()}, 1, {}, "failures.bluetooth_not_available"},
+        RetryCase{
+            "WithoutRetryGivesAFailureItsKey", false, {notAvailable()}, 1, {}, "failures.bluetooth_not_available"},
         RetryCase{"WithoutRetrySucceeds", false, {}, 1, {}, nullptr}),
     [](const ::testing::TestParamInfo<RetryCase> &info) { return std::string(info.param.name); });
 

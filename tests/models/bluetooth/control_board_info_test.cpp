@@ -70,21 +70,36 @@ TEST(ControlBoardInfoTest, FieldsFollowTheirBytes)
         const char *what;
     } cases[] = {
         {{{20, "00"}}, [](const ControlBoardInfo &i) { EXPECT_TRUE(i.warnings.isEmpty()); }, "no warning"},
-        {{{20, "FF"}}, [](const ControlBoardInfo &i) { EXPECT_EQ(i.warnings.size(), 8); EXPECT_EQ(i.warnings.last(), Warn::setupNotExecuted); }, "all warnings"},
+        {{{20, "FF"}},
+         [](const ControlBoardInfo &i) {
+             EXPECT_EQ(i.warnings.size(), 8);
+             EXPECT_EQ(i.warnings.last(), Warn::setupNotExecuted);
+         },
+         "all warnings"},
         {{{21, "01"}, {22, "21"}},
          [](const ControlBoardInfo &i) {
              EXPECT_EQ(i.errors1, QList<E1>{E1::photocellsAlarmFailed});
              EXPECT_EQ(i.errors2, (QList<E2>{E2::unknownAutomation, E2::masterSlaveCommunication}));
          },
          "errors"},
-        {{{23, "08"}}, [](const ControlBoardInfo &i) { EXPECT_EQ(i.automationStatus, State::zeroResearch); }, "state 8"},
+        {{{23, "08"}},
+         [](const ControlBoardInfo &i) { EXPECT_EQ(i.automationStatus, State::zeroResearch); },
+         "state 8"},
         {{{23, "00"}}, [](const ControlBoardInfo &i) { EXPECT_EQ(i.automationStatus, State::unknown); }, "state 0"},
         {{{23, "09"}}, [](const ControlBoardInfo &i) { EXPECT_EQ(i.automationStatus, State::unknown); }, "state 9"},
         {{{23, "ff"}}, [](const ControlBoardInfo &i) { EXPECT_EQ(i.automationStatus, State::unknown); }, "state 255"},
-        {{{16, "0a"}, {17, "01"}}, [](const ControlBoardInfo &i) { EXPECT_EQ(i.boardId, QStringLiteral("1.10")); }, "board id"},
-        {{{16, "00"}, {17, "ff"}}, [](const ControlBoardInfo &i) { EXPECT_EQ(i.boardId, QStringLiteral("255.0")); }, "board id 255"},
-        {{{18, "0c"}, {19, "00"}}, [](const ControlBoardInfo &i) { EXPECT_EQ(i.firmwareVersion, QStringLiteral("0.12")); }, "firmware"},
-        {{{1, "ff"}, {2, "ee"}, {3, "dd"}}, [](const ControlBoardInfo &i) { EXPECT_EQ(i.counter, 42); }, "counter is byte 0 alone"},
+        {{{16, "0a"}, {17, "01"}},
+         [](const ControlBoardInfo &i) { EXPECT_EQ(i.boardId, QStringLiteral("1.10")); },
+         "board id"},
+        {{{16, "00"}, {17, "ff"}},
+         [](const ControlBoardInfo &i) { EXPECT_EQ(i.boardId, QStringLiteral("255.0")); },
+         "board id 255"},
+        {{{18, "0c"}, {19, "00"}},
+         [](const ControlBoardInfo &i) { EXPECT_EQ(i.firmwareVersion, QStringLiteral("0.12")); },
+         "firmware"},
+        {{{1, "ff"}, {2, "ee"}, {3, "dd"}},
+         [](const ControlBoardInfo &i) { EXPECT_EQ(i.counter, 42); },
+         "counter is byte 0 alone"},
         {{{5, "07"}}, [](const ControlBoardInfo &i) { EXPECT_EQ(i.modelIndex, 7); }, "model index"},
         {{{6, "00"}, {7, "80"}, {8, "00"}, {9, "80"}},
          [](const ControlBoardInfo &i) {

@@ -10,10 +10,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QSocketNotifier>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "support/cloud_double.h"
@@ -41,7 +41,7 @@ QJsonObject readJson(const QString &path, QString *error)
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (!document.isObject())
         *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                               : QStringLiteral("not a JSON object");
+                                                              : QStringLiteral("not a JSON object");
     return document.object();
 }
 
@@ -94,17 +94,18 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption portOption({"p", "port"}, QStringLiteral("Port to listen on (0: any free port)."),
                                         QStringLiteral("port"), QStringLiteral("8080"));
-    const QCommandLineOption translationsOption(
-        {"t", "translations"}, QStringLiteral("Folder of <tag>.json translation tables to serve."),
-        QStringLiteral("dir"), QStringLiteral("assets/translations"));
-    const QCommandLineOption seedOption({"s", "seed"},
-                                        QStringLiteral("JSON file with more state: {\"translations\", \"locales\", \"users\", "
-                                                       "\"controlBoardModels\", \"gateways\", \"controlBoardEntries\", "
-                                                       "\"memoryTypes\", \"remotes\", \"memories\", \"firmware\" ({path: text}), "
-                                                       "\"currentUser\", \"relay\" ([{\"gatewayId\", \"status\": [bytes], "
-                                                       "\"boardInfo\": hex, \"password\"}]: boards behind gateways), "
-                                                       "\"accounts\" ([{\"email\", \"password\"}])}."),
-                                        QStringLiteral("file"));
+    const QCommandLineOption translationsOption({"t", "translations"},
+                                                QStringLiteral("Folder of <tag>.json translation tables to serve."),
+                                                QStringLiteral("dir"), QStringLiteral("assets/translations"));
+    const QCommandLineOption seedOption(
+        {"s", "seed"},
+        QStringLiteral("JSON file with more state: {\"translations\", \"locales\", \"users\", "
+                       "\"controlBoardModels\", \"gateways\", \"controlBoardEntries\", "
+                       "\"memoryTypes\", \"remotes\", \"memories\", \"firmware\" ({path: text}), "
+                       "\"currentUser\", \"relay\" ([{\"gatewayId\", \"status\": [bytes], "
+                       "\"boardInfo\": hex, \"password\"}]: boards behind gateways), "
+                       "\"accounts\" ([{\"email\", \"password\"}])}."),
+        QStringLiteral("file"));
     parser.addOptions({portOption, translationsOption, seedOption});
     parser.process(app);
 

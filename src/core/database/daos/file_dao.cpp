@@ -24,8 +24,9 @@ QList<FileData> FileDao::findAll(const std::optional<QString> &pathPrefix, const
         args.emplace_back(*scope);
     }
     conditions << QStringLiteral("\"is_deleted\" = 0");
-    SqlQuery query(connection(), QStringLiteral("SELECT * FROM \"file\" WHERE ") + conditions.join(QStringLiteral(" AND ")) +
-                                     QStringLiteral(" ORDER BY ") + serverOrder(QStringLiteral("file")));
+    SqlQuery query(connection(), QStringLiteral("SELECT * FROM \"file\" WHERE ") +
+                                     conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ") +
+                                     serverOrder(QStringLiteral("file")));
     int index = 1;
     for (const SqlValue &arg : args)
         query.bind(index++, arg);

@@ -4,7 +4,9 @@
 
 namespace kelvora {
 
-MemoryTypeDao::MemoryTypeDao(AppDatabase &db) : DaoBase(db, MemoryTypeData::tableName, QStringLiteral("memory-types")) {}
+MemoryTypeDao::MemoryTypeDao(AppDatabase &db) : DaoBase(db, MemoryTypeData::tableName, QStringLiteral("memory-types"))
+{
+}
 
 std::optional<MemoryTypeData> MemoryTypeDao::findOneBy(const char *column, const SqlValue &value) const
 {

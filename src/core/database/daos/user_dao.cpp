@@ -70,9 +70,11 @@ void UserDao::deleteOne(qint64 userId) const
 {
     SqliteConnection &c = connection();
     c.transaction([&] {
-        const QList<qint64> memories = ids(c, QStringLiteral("SELECT \"id\" FROM \"memory\" WHERE \"user\" = ?"), userId);
-        const QList<qint64> entries = ids(c, QStringLiteral("SELECT \"control_board_entry\" FROM "
-                                                            "\"control_board_entry_user_relation\" WHERE \"user\" = ?"),
+        const QList<qint64> memories =
+            ids(c, QStringLiteral("SELECT \"id\" FROM \"memory\" WHERE \"user\" = ?"), userId);
+        const QList<qint64> entries = ids(c,
+                                          QStringLiteral("SELECT \"control_board_entry\" FROM "
+                                                         "\"control_board_entry_user_relation\" WHERE \"user\" = ?"),
                                           userId);
         if (!memories.isEmpty()) {
             deleteWhereIn(c, "remote_button", "memory", memories);

@@ -20,7 +20,10 @@ public:
     Migrator(SqliteConnection &connection, int target) : m_connection(connection), m_tables(schemaTables(target)) {}
 
     void createTable(const QString &name) { m_connection.exec(table(name).createStatement()); }
-    void addColumn(const QString &tableName, const QString &column) { addColumn(tableName, *requireColumn(tableName, column)); }
+    void addColumn(const QString &tableName, const QString &column)
+    {
+        addColumn(tableName, *requireColumn(tableName, column));
+    }
     void addColumn(const QString &tableName, const ColumnDef &column)
     {
         m_connection.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN %2;").arg(tableName, column.definition()));
@@ -85,17 +88,18 @@ void runStep(Migrator &m, int from)
             m.createTable(QLatin1String(table));
         break;
     case 7:
-        m.addColumn(QStringLiteral("remote"),
-                    withFill(*m.requireColumn(QStringLiteral("remote"), QStringLiteral("counter")), QStringLiteral("''")));
+        m.addColumn(
+            QStringLiteral("remote"),
+            withFill(*m.requireColumn(QStringLiteral("remote"), QStringLiteral("counter")), QStringLiteral("''")));
         break;
     case 8:
         m.createTable(QStringLiteral("memory_remote_relation"));
         m.dropColumn(QStringLiteral("remote"), QStringLiteral("memory"));
         break;
     case 9:
-        m.addColumn(QStringLiteral("remote_button"),
-                    withFill(*m.requireColumn(QStringLiteral("remote_button"), QStringLiteral("memory")),
-                             QStringLiteral("0")));
+        m.addColumn(
+            QStringLiteral("remote_button"),
+            withFill(*m.requireColumn(QStringLiteral("remote_button"), QStringLiteral("memory")), QStringLiteral("0")));
         break;
     case 10:
         m.dropColumn(QStringLiteral("memory"), QStringLiteral("address"));

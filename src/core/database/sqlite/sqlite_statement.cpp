@@ -9,8 +9,8 @@ namespace kelvora {
 SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql) : m_db(db), m_sql(sql)
 {
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt,
-                                      nullptr);
+    const int rc =
+        sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
 }
@@ -22,9 +22,9 @@ SqliteStatement::~SqliteStatement()
 
 void SqliteStatement::fail(int rc) const
 {
-    throw SqliteError(sqlite3_extended_errcode(m_db),
-                      std::string(sqlite3_errmsg(m_db)) + " (code " + std::to_string(rc) + ") in: " +
-                          m_sql.left(200).toStdString());
+    throw SqliteError(sqlite3_extended_errcode(m_db), std::string(sqlite3_errmsg(m_db)) + " (code " +
+                                                          std::to_string(rc) +
+                                                          ") in: " + m_sql.left(200).toStdString());
 }
 
 void SqliteStatement::bind(int index, const SqlValue &value)
@@ -109,8 +109,8 @@ int SqliteStatement::requireColumn(const QByteArray &name) const
 {
     const int index = columnIndex(name);
     if (index < 0)
-        throw std::logic_error("No column \"" + name.toStdString() + "\" in the result of: " +
-                               m_sql.left(200).toStdString());
+        throw std::logic_error("No column \"" + name.toStdString() +
+                               "\" in the result of: " + m_sql.left(200).toStdString());
     return index;
 }
 

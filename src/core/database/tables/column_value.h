@@ -13,8 +13,8 @@ template <class T> class ColumnValue {
 public:
     ColumnValue() = default;
     template <class U>
-        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, ColumnValue>)
-    ColumnValue(U &&value) : m_value(T(std::forward<U>(value)))
+    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, ColumnValue>) ColumnValue(U &&value)
+        : m_value(T(std::forward<U>(value)))
     {
     }
 

@@ -24,8 +24,7 @@ ColumnDef text(const QString &name, bool nullable, const QString &constraint = {
 
 ColumnDef boolean(const QString &name)
 {
-    return ColumnDef{name, kInteger, false, QStringLiteral("0"),
-                     QStringLiteral("CHECK (\"%1\" IN (0, 1))").arg(name)};
+    return ColumnDef{name, kInteger, false, QStringLiteral("0"), QStringLiteral("CHECK (\"%1\" IN (0, 1))").arg(name)};
 }
 
 ColumnDef reference(const QString &name, bool nullable, const QString &table)
@@ -59,9 +58,8 @@ TableDef entity(int version, const QString &name, std::vector<ColumnDef> own)
 TableDef link(const QString &name, const QString &first, const QString &firstTable, const QString &second,
               const QString &secondTable)
 {
-    return TableDef{name,
-                    {reference(first, false, firstTable), reference(second, false, secondTable)},
-                    {first, second}};
+    return TableDef{
+        name, {reference(first, false, firstTable), reference(second, false, secondTable)}, {first, second}};
 }
 
 TableDef controlBoardEntry(int v)
@@ -116,11 +114,11 @@ TableDef syncStatus()
 
 TableDef gateways(int v)
 {
-    return entity(v, QStringLiteral("gateways"),
-                  {text(QStringLiteral("gateway_id"), false, QStringLiteral("UNIQUE")),
-                   v >= 16 ? reference(QStringLiteral("control_board_model"), true, QStringLiteral("control_board_model"))
-                           : reference(QStringLiteral("control_board_entry"), true,
-                                       QStringLiteral("control_board_entry"))});
+    return entity(
+        v, QStringLiteral("gateways"),
+        {text(QStringLiteral("gateway_id"), false, QStringLiteral("UNIQUE")),
+         v >= 16 ? reference(QStringLiteral("control_board_model"), true, QStringLiteral("control_board_model"))
+                 : reference(QStringLiteral("control_board_entry"), true, QStringLiteral("control_board_entry"))});
 }
 
 TableDef memoryType(int v)
@@ -171,7 +169,8 @@ TableDef remoteButton(int v)
 
 TableDef file(int v)
 {
-    return entity(v, QStringLiteral("file"), {text(QStringLiteral("path"), false), text(QStringLiteral("scope"), false)});
+    return entity(v, QStringLiteral("file"),
+                  {text(QStringLiteral("path"), false), text(QStringLiteral("scope"), false)});
 }
 
 } // namespace
@@ -221,9 +220,9 @@ std::vector<TableDef> schemaTables(int v)
     tables.push_back(user(v));
     tables.push_back(link(QStringLiteral("control_board_entry_user_relation"), QStringLiteral("control_board_entry"),
                           QStringLiteral("control_board_entry"), QStringLiteral("user"), QStringLiteral("user")));
-    tables.push_back(link(QStringLiteral("control_board_entry_model_relation"),
-                          QStringLiteral("control_board_entry"), QStringLiteral("control_board_entry"),
-                          QStringLiteral("control_board_model"), QStringLiteral("control_board_model")));
+    tables.push_back(link(QStringLiteral("control_board_entry_model_relation"), QStringLiteral("control_board_entry"),
+                          QStringLiteral("control_board_entry"), QStringLiteral("control_board_model"),
+                          QStringLiteral("control_board_model")));
     tables.push_back(syncStatus());
     if (v >= 3)
         tables.push_back(gateways(v));

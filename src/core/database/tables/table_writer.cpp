@@ -22,7 +22,7 @@ bool hasEntry(const ColumnMap &columns, const QByteArray &name)
 
 // What validation needs of a table, worked out once per table.
 struct ValidationPlan {
-    std::vector<QByteArray> required;        // member names follow from these
+    std::vector<QByteArray> required; // member names follow from these
     std::vector<QByteArray> notNull;
 };
 

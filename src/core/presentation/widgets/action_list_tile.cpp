@@ -1,10 +1,10 @@
 #include "core/presentation/widgets/action_list_tile.h"
 
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -24,9 +24,9 @@ QPainterPath roundedPath(const QRectF &r, TileCorners c)
     path.lineTo(r.right() - c.topRight, r.top());
     path.arcTo(QRectF(r.right() - 2 * c.topRight, r.top(), 2 * c.topRight, 2 * c.topRight), 90, -90);
     path.lineTo(r.right(), r.bottom() - c.bottomRight);
-    path.arcTo(QRectF(r.right() - 2 * c.bottomRight, r.bottom() - 2 * c.bottomRight, 2 * c.bottomRight,
-                      2 * c.bottomRight),
-               0, -90);
+    path.arcTo(
+        QRectF(r.right() - 2 * c.bottomRight, r.bottom() - 2 * c.bottomRight, 2 * c.bottomRight, 2 * c.bottomRight), 0,
+        -90);
     path.lineTo(r.left() + c.bottomLeft, r.bottom());
     path.arcTo(QRectF(r.left(), r.bottom() - 2 * c.bottomLeft, 2 * c.bottomLeft, 2 * c.bottomLeft), 270, -90);
     path.lineTo(r.left(), r.top() + c.topLeft);
@@ -80,7 +80,8 @@ ActionListTile::ActionListTile(const ActionListItem &item, TileCorners corners, 
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    QLabel *title = textLabel(item.title, item.titleStyle.value_or(TextStyles::bodyLight.font()), item.titleColor, this);
+    QLabel *title =
+        textLabel(item.title, item.titleStyle.value_or(TextStyles::bodyLight.font()), item.titleColor, this);
     title->setObjectName(QStringLiteral("tileTitle"));
     m_title = title;
     texts->addWidget(title);

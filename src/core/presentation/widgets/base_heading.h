@@ -15,9 +15,8 @@ class BaseHeading final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BaseHeading)
 public:
-    BaseHeading(const QString &title, std::optional<QString> subtitle = std::nullopt,
-                Breadcrumb *breadcrumb = nullptr, Qt::Alignment textAlign = Qt::AlignLeft,
-                QWidget *parent = nullptr);
+    BaseHeading(const QString &title, std::optional<QString> subtitle = std::nullopt, Breadcrumb *breadcrumb = nullptr,
+                Qt::Alignment textAlign = Qt::AlignLeft, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);

@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "core/presentation/widgets/custom_action_button.h"
-#include "core/theme/text_styles.h"
 #include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/custom_action_button.h"
 #include "core/routing/app_router.h"
+#include "core/theme/text_styles.h"
 
 namespace kelvora {
 

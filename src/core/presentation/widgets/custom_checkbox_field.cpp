@@ -49,8 +49,7 @@ void CheckBoxView::keyPressEvent(QKeyEvent *event)
     QAbstractButton::keyPressEvent(event);
 }
 
-CustomCheckboxField::CustomCheckboxField(const QString &name, const QString &title, bool initialValue,
-                                         QWidget *parent)
+CustomCheckboxField::CustomCheckboxField(const QString &name, const QString &title, bool initialValue, QWidget *parent)
     : FormField(name, parent)
 {
     auto *layout = new QVBoxLayout(this);

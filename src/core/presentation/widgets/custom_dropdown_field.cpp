@@ -22,11 +22,12 @@ CustomDropdownField::CustomDropdownField(const QString &name, const QList<Item> 
     m_combo = new QComboBox(m_frame);
     m_combo->setObjectName(QStringLiteral("input"));
     m_combo->setFont(TextStyles::subheaderLight.font());
-    m_combo->setStyleSheet(QStringLiteral("QComboBox { background: transparent; border: none; padding: 0; color: #000000; }"
-                                          "QComboBox:disabled { color: #91979D; }"
-                                          "QComboBox::drop-down { border: none; width: 24px; }"
-                                          "QComboBox::down-arrow { image: url(:/theme/chevron_down.svg); width: 16px;"
-                                          " height: 16px; }"));
+    m_combo->setStyleSheet(
+        QStringLiteral("QComboBox { background: transparent; border: none; padding: 0; color: #000000; }"
+                       "QComboBox:disabled { color: #91979D; }"
+                       "QComboBox::drop-down { border: none; width: 24px; }"
+                       "QComboBox::down-arrow { image: url(:/theme/chevron_down.svg); width: 16px;"
+                       " height: 16px; }"));
     for (const Item &item : items)
         m_combo->addItem(item.text, item.value);
     m_combo->installEventFilter(this);

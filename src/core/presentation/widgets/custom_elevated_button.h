@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "core/presentation/widgets/app_icon.h"
 #include "core/enums/button_direction.h"
+#include "core/presentation/widgets/app_icon.h"
 #include "core/presentation/widgets/kit_button.h"
 
 class QLabel;

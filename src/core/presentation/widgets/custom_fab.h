@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/presentation/widgets/app_icon.h"
 #include "core/enums/custom_fab_type.h"
+#include "core/presentation/widgets/app_icon.h"
 #include "core/presentation/widgets/kit_button.h"
 
 class QLabel;

@@ -30,7 +30,8 @@ CustomMenu::CustomMenu(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("customMenu"));
 
-    ActionListItem home = entry(QStringLiteral("menuHomePage"), QStringLiteral("core.presentation.widgets.custom_menu.text.home_page"));
+    ActionListItem home =
+        entry(QStringLiteral("menuHomePage"), QStringLiteral("core.presentation.widgets.custom_menu.text.home_page"));
     home.icon = AppIcon::Link;
     home.onTap = [this] { navigateTo(HomeRoute()); };
     ActionListItem boards = entry(QStringLiteral("menuControlBoards"),

@@ -127,8 +127,8 @@ void FieldFrame::paintEvent(QPaintEvent *)
         painter.drawText(labelBox, Qt::AlignCenter, m_label);
     } else {
         const int left = m_leading ? iconSlot : sidePadding;
-        painter.drawText(QRectF(left, labelRoom, width() - left - sidePadding, frameHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                         m_label);
+        painter.drawText(QRectF(left, labelRoom, width() - left - sidePadding, frameHeight),
+                         Qt::AlignVCenter | Qt::AlignLeft, m_label);
     }
 }
 

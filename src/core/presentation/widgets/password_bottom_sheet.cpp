@@ -24,8 +24,8 @@ constexpr int focusedHeight = 60;
 constexpr int cellGap = 6;
 constexpr int popInMs = 180;
 
-QCoro::Task<> present(QPointer<AppRouter> router, QPointer<PasswordBottomSheet> sheet,
-                      std::function<void()> onSuccess, std::function<void()> onPop)
+QCoro::Task<> present(QPointer<AppRouter> router, QPointer<PasswordBottomSheet> sheet, std::function<void()> onSuccess,
+                      std::function<void()> onPop)
 {
     const QVariant result = co_await router->showModal(sheet, ModalStyle::sheet);
     if (result.toBool()) {
@@ -185,8 +185,8 @@ void PinField::paintEvent(QPaintEvent *)
     }
 }
 
-PasswordBottomSheet::PasswordBottomSheet(const QString &errorText, const QString &expectedPin,
-                                         const QString &subtitle, const QString &title, QWidget *parent)
+PasswordBottomSheet::PasswordBottomSheet(const QString &errorText, const QString &expectedPin, const QString &subtitle,
+                                         const QString &title, QWidget *parent)
     : QWidget(parent), m_expected(expectedPin)
 {
     setObjectName(QStringLiteral("passwordBottomSheet"));

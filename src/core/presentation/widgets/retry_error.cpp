@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/theme/text_styles.h"
-#include "core/extensions/string_extensions.h"
 
 namespace kelvora {
 

@@ -20,7 +20,8 @@ SearchField::SearchField(TextController *controller, const QString &label, QWidg
     m_edit->setObjectName(QStringLiteral("input"));
     m_edit->setFrame(false);
     m_edit->setFont(TextStyles::subheaderLight.font());
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: #000000; }"));
+    m_edit->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: #000000; }"));
     frame->setEditor(m_edit);
     frame->setLeadingIcon(AppIcon::Search);
     frame->setLabel(label);
@@ -29,7 +30,8 @@ SearchField::SearchField(TextController *controller, const QString &label, QWidg
     setFocusProxy(m_edit);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    connect(m_edit, &QLineEdit::textChanged, frame, [frame](const QString &text) { frame->setHasContent(!text.isEmpty()); });
+    connect(m_edit, &QLineEdit::textChanged, frame,
+            [frame](const QString &text) { frame->setHasContent(!text.isEmpty()); });
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_controller)
             m_controller->setText(text);

@@ -3,11 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/spinner.h"
 #include "core/theme/text_styles.h"
-#include "core/extensions/string_extensions.h"
 
 namespace kelvora {
 

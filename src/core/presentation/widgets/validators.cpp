@@ -60,14 +60,16 @@ FieldValidator numeric(const QString &message)
 FieldValidator min(qint64 bound, const QString &message)
 {
     return [bound, message](const QVariant &value) {
-        return failsComparison(value, [bound](double number) { return number < bound; }, message);
+        return failsComparison(
+            value, [bound](double number) { return number < bound; }, message);
     };
 }
 
 FieldValidator max(qint64 bound, const QString &message)
 {
     return [bound, message](const QVariant &value) {
-        return failsComparison(value, [bound](double number) { return number > bound; }, message);
+        return failsComparison(
+            value, [bound](double number) { return number > bound; }, message);
     };
 }
 

@@ -12,8 +12,8 @@ namespace {
 bool speaksOfTransientFailure(const QString &text)
 {
     const QString lower = text.toLower();
-    return lower.contains(QLatin1String("timeout")) || lower.contains(QLatin1String("connection"))
-        || lower.contains(QLatin1String("disconnected")) || lower.contains(QLatin1String("device not found"));
+    return lower.contains(QLatin1String("timeout")) || lower.contains(QLatin1String("connection")) ||
+           lower.contains(QLatin1String("disconnected")) || lower.contains(QLatin1String("device not found"));
 }
 } // namespace
 
@@ -40,8 +40,7 @@ QString BluetoothUtils::errorText(std::exception_ptr error)
     }
 }
 
-std::chrono::milliseconds BluetoothUtils::retryWait(std::exception_ptr error, const QString &operationName,
-                                                    int attempt)
+std::chrono::milliseconds BluetoothUtils::retryWait(std::exception_ptr error, const QString &operationName, int attempt)
 {
     const QString failed = QStringLiteral("BLE: Failed ") + operationName;
     try {

@@ -55,8 +55,7 @@ public:
     static QString errorText(std::exception_ptr error);
 
 private:
-    template <class T>
-    static QCoro::Task<T> runNoted(std::function<QCoro::Task<T>()> operation, QString operationName)
+    template <class T> static QCoro::Task<T> runNoted(std::function<QCoro::Task<T>()> operation, QString operationName)
     {
         if constexpr (std::is_void_v<T>) {
             co_await operation();

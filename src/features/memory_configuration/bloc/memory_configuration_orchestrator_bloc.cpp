@@ -31,8 +31,8 @@
 #include "services/bluetooth_service.h"
 #include "services/memory_service.h"
 #include "services/mqtt_service.h"
-#include "services/settings_service.h"
 #include "services/remote_service.h"
+#include "services/settings_service.h"
 #include "services/user_service.h"
 
 namespace kelvora {

@@ -146,7 +146,10 @@ public:
 
     int accessIndex() const override { return m_fields.accessIndex; }
     int mainDipSwitchNumber() const override { return m_fields.mainDipSwitchNumber; }
-    QList<const ControlBoardDipSwitchBitDTO *> bits() const override { return dtoList<ControlBoardDipSwitchBitDTO>(m_fields.bits); }
+    QList<const ControlBoardDipSwitchBitDTO *> bits() const override
+    {
+        return dtoList<ControlBoardDipSwitchBitDTO>(m_fields.bits);
+    }
 
 private:
     Fields m_fields;
@@ -198,7 +201,10 @@ public:
     bool operator==(const ControlBoardOutputFunctionApiDTO &other) const { return m_fields == other.m_fields; }
 
     const ParamsTextDTO &text() const override { return m_fields.text; }
-    QList<const ControlBoardOutputFunctionValueDTO *> values() const override { return dtoList<ControlBoardOutputFunctionValueDTO>(m_fields.values); }
+    QList<const ControlBoardOutputFunctionValueDTO *> values() const override
+    {
+        return dtoList<ControlBoardOutputFunctionValueDTO>(m_fields.values);
+    }
 
 private:
     Fields m_fields;
@@ -224,7 +230,10 @@ public:
     bool operator==(const ControlBoardOutputApiDTO &other) const { return m_fields == other.m_fields; }
 
     int accessIndex() const override { return m_fields.accessIndex; }
-    QList<const ControlBoardOutputFunctionDTO *> functions() const override { return dtoList<ControlBoardOutputFunctionDTO>(m_fields.functions); }
+    QList<const ControlBoardOutputFunctionDTO *> functions() const override
+    {
+        return dtoList<ControlBoardOutputFunctionDTO>(m_fields.functions);
+    }
 
 private:
     Fields m_fields;
@@ -364,11 +373,23 @@ public:
     bool operator==(const ControlBoardModelSettingsApiDTO &other) const { return m_fields == other.m_fields; }
 
     int enginesNumber() const override { return m_fields.enginesNumber; }
-    QList<QList<const ControlBoardParameterDTO *>> parameters() const override { return dtoGroups<ControlBoardParameterDTO>(m_fields.parameters); }
-    QList<const ControlBoardDipSwitchDTO *> dipSwitches() const override { return dtoList<ControlBoardDipSwitchDTO>(m_fields.dipSwitches); }
-    QList<const ControlBoardOutputDTO *> outputs() const override { return dtoList<ControlBoardOutputDTO>(m_fields.outputs); }
+    QList<QList<const ControlBoardParameterDTO *>> parameters() const override
+    {
+        return dtoGroups<ControlBoardParameterDTO>(m_fields.parameters);
+    }
+    QList<const ControlBoardDipSwitchDTO *> dipSwitches() const override
+    {
+        return dtoList<ControlBoardDipSwitchDTO>(m_fields.dipSwitches);
+    }
+    QList<const ControlBoardOutputDTO *> outputs() const override
+    {
+        return dtoList<ControlBoardOutputDTO>(m_fields.outputs);
+    }
     QStringList models() const override { return m_fields.models; }
-    const ControlBoardDiagnosticsDTO *diagnostics() const override { return m_fields.diagnostics ? &*m_fields.diagnostics : nullptr; }
+    const ControlBoardDiagnosticsDTO *diagnostics() const override
+    {
+        return m_fields.diagnostics ? &*m_fields.diagnostics : nullptr;
+    }
 
 private:
     Fields m_fields;

@@ -52,8 +52,8 @@ UserDbDTO UserDbDTO::fromDb(const UserData &row)
 }
 
 ControlBoardEntrySimpleDbDTO ControlBoardEntrySimpleDbDTO::fromDb(const ControlBoardEntryData &entry,
-                                                                 const UserData &user,
-                                                                 const ControlBoardModelData &model)
+                                                                  const UserData &user,
+                                                                  const ControlBoardModelData &model)
 {
     ControlBoardEntrySimpleDbDTO dto;
     dto.m_entry = entry;
@@ -63,7 +63,7 @@ ControlBoardEntrySimpleDbDTO ControlBoardEntrySimpleDbDTO::fromDb(const ControlB
 }
 
 ControlBoardEntryDbDTO ControlBoardEntryDbDTO::fromDb(const ControlBoardEntryData &entry, const UserData &user,
-                                                     const ControlBoardModelData &model)
+                                                      const ControlBoardModelData &model)
 {
     ControlBoardEntryDbDTO dto;
     dto.m_entry = entry;
