@@ -77,7 +77,8 @@ QString rowName(int channel)
 RemoteButtonAssociationScreen::RemoteButtonAssociationScreen(int buttonNumber, int channelNumber, QWidget *parent)
     : BaseSecondaryScreen(
           new BaseSecondaryAppBar(true),
-          new BaseHeading(kelvora::tr(titleKey, {{"number", QString::number(buttonNumber)}}), kelvora::tr(subtitleKey)),
+          new BaseHeading(kelvora::tr(titleKey, {{QStringLiteral("number"), QString::number(buttonNumber)}}),
+                          kelvora::tr(subtitleKey)),
           new QWidget, nullptr, true, parent),
       m_button(buttonNumber), m_selected(channelNumber)
 {
@@ -112,7 +113,8 @@ void RemoteButtonAssociationScreen::render()
     for (int channel = 1; channel <= channelCount; ++channel) {
         ActionListItem item;
         item.objectName = rowName(channel);
-        item.title = kelvora::tr(QStringLiteral("models.remote.channel"), {{"number", QString::number(channel)}});
+        item.title = kelvora::tr(QStringLiteral("models.remote.channel"),
+                                 {{QStringLiteral("number"), QString::number(channel)}});
         item.trailing = [this, channel](QWidget *parent) -> QWidget * {
             auto *radio = new ChannelRadio(channel == m_selected, parent);
             radio->setObjectName(radioName(channel));
@@ -141,7 +143,7 @@ void RemoteButtonAssociationScreen::changeEvent(QEvent *event)
 {
     BaseSecondaryScreen::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
-        heading()->setTitle(kelvora::tr(titleKey, {{"number", QString::number(m_button)}}));
+        heading()->setTitle(kelvora::tr(titleKey, {{QStringLiteral("number"), QString::number(m_button)}}));
         heading()->setSubtitle(kelvora::tr(subtitleKey));
         render();
     }

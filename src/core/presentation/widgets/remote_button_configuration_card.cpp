@@ -14,8 +14,10 @@ RemoteButtonConfigurationCard::RemoteButtonConfigurationCard(int buttonNumber, i
     setObjectName(QStringLiteral("remoteButtonCard_%1").arg(buttonNumber));
     ActionListItem item;
     item.objectName = QStringLiteral("remoteButtonTile");
-    item.title = kelvora::tr(QStringLiteral("models.remote.button"), {{"number", QString::number(buttonNumber)}});
-    item.subtitle = kelvora::tr(QStringLiteral("models.remote.channel"), {{"number", QString::number(channelNumber)}});
+    item.title = kelvora::tr(QStringLiteral("models.remote.button"),
+                             {{QStringLiteral("number"), QString::number(buttonNumber)}});
+    item.subtitle = kelvora::tr(QStringLiteral("models.remote.channel"),
+                                {{QStringLiteral("number"), QString::number(channelNumber)}});
     item.onTap = std::move(onTap);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -16,7 +16,7 @@ QString fromCharacterCodes(const QByteArray &bytes)
     QString text;
     text.reserve(bytes.size());
     for (const char byte : bytes)
-        text.append(QChar(static_cast<uchar>(byte)));
+        text.append(QLatin1Char(byte));
     return text;
 }
 } // namespace

@@ -277,8 +277,9 @@ QCoro::Task<>
 ControlBoardsConfigurationSummaryScreen::askAdvancedModePin(QPointer<ControlBoardsConfigurationSummaryScreen> self)
 {
     const QJsonObject properties = co_await serviceLocator().get<AppService>().getAppProperties();
-    const QJsonValue code =
-        properties.value(QStringLiteral("control_board_configuration_advanced_mode")).toObject().value("password");
+    const QJsonValue code = properties.value(QStringLiteral("control_board_configuration_advanced_mode"))
+                                .toObject()
+                                .value(QLatin1String("password"));
     if (!self || !self->isVisible() || !code.isString())
         co_return;
     const QString text = code.toString();

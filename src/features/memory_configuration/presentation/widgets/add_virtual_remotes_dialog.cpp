@@ -41,7 +41,8 @@ AddVirtualRemotesDialog::AddVirtualRemotesDialog(int maximum, QWidget *parent) :
     m_count = new CustomTextField(QStringLiteral("count"), QString::number(maximum), this);
     m_count->setKeyboardType(KeyboardType::number);
     m_count->setValidator(Validators::compose(
-        {Validators::min(1, kelvora::tr(QStringLiteral("validations.min"), {{QStringLiteral("value"), "1"}})),
+        {Validators::min(
+             1, kelvora::tr(QStringLiteral("validations.min"), {{QStringLiteral("value"), QStringLiteral("1")}})),
          Validators::max(maximum, kelvora::tr(QStringLiteral("validations.max"),
                                               {{QStringLiteral("value"), QString::number(maximum)}}))}));
     layout->addWidget(m_count);

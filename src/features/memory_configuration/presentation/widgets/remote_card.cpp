@@ -28,9 +28,10 @@ RemoteCard::RemoteCard(const QString &title, std::function<void()> onTap, bool i
     };
     if (isVirtual) {
         item.trailing = [](QWidget *parent) -> QWidget * {
-            auto *label = new QLabel(kelvora::tr("features.memory_configuration.presentation.widgets.remote_card.text."
-                                                 "virtual_label"),
-                                     parent);
+            auto *label = new QLabel(
+                kelvora::tr(QStringLiteral("features.memory_configuration.presentation.widgets.remote_card.text."
+                                           "virtual_label")),
+                parent);
             label->setObjectName(QStringLiteral("virtualLabel"));
             label->setFont(TextStyles::captionHeavy.font());
             label->setStyleSheet(QStringLiteral("QLabel { color: #1C6FB8; background: #E3F1FB; border-radius: 8px; "
