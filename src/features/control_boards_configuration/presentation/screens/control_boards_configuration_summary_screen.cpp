@@ -255,13 +255,14 @@ ControlBoardsConfigurationSummaryScreen::openParameters(QPointer<ControlBoardsCo
     AppRouter *router = AppRouter::of(self);
     if (!router)
         co_return;
-    HexConfigurationCodec &codec = serviceLocator().get<HexConfigurationCodec>();
+    // Shared: the list can close after the container has let the codec go (the router torn down at exit).
+    const std::shared_ptr<HexConfigurationCodec> codec = serviceLocator().getShared<HexConfigurationCodec>();
     const BoardConfigurationOrchestratorState &state = self->m_bloc->state();
-    codec.setUseParametersM2(
-        SummaryUtils::usesSecondBank(index, groups, state.boardModel, codec.parametersM2Hex().has_value()));
+    codec->setUseParametersM2(
+        SummaryUtils::usesSecondBank(index, groups, state.boardModel, codec->parametersM2Hex().has_value()));
     QList<ControlBoardParameter> params = state.boardModel->settings.parameters.at(index);
     // Back to the first bank once the list is gone, also when it could not open.
-    const auto firstBankAgain = qScopeGuard([&codec] { codec.setUseParametersM2(false); });
+    const auto firstBankAgain = qScopeGuard([codec] { codec->setUseParametersM2(false); });
     co_await router->pushForResult(ControlBoardsConfigurationParamsListRoute(std::move(params), self->m_bloc));
 }
 
