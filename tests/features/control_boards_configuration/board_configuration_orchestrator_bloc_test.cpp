@@ -175,8 +175,7 @@ TEST_P(BoardConfigurationOrchestratorTest, WithoutBoardInformationOrBoardIdNothi
         SCOPED_TRACE(c.what);
         history.clear();
         make(c.info, c.boardId).add(ConfigurationRequested{});
-        QTest::qWait(50);
-        EXPECT_TRUE(history.isEmpty());
+        EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return history.isEmpty(); }));
         EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::initial);
         EXPECT_TRUE(exchanges().isEmpty());
     }
