@@ -364,7 +364,8 @@ TEST_F(AuthFlowTest, ExpiryAnywhereReturnsToSignInAndDropsTheHeldNavigation)
     press(login->form()->submitButton());
     ASSERT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name}); }));
     // A second navigation would follow the first within moments.
-    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100), [&] { return stackIs({SyncRoute::name}); }));
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100),
+                               [&] { return router().stackRouteNames() == QStringList{SyncRoute::name}; }));
 }
 
 // ---- Sign-in -------------------------------------------------------------------
@@ -707,7 +708,8 @@ TEST_F(AuthFlowTest, EmailConfirmedLinkBranches)
         ASSERT_NO_FATAL_FAILURE(openApp());
         ASSERT_TRUE(waitUntil([&] { return stackIs(c.stack); }));
         // A second navigation would follow the first within moments.
-        EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100), [&] { return stackIs(c.stack); }));
+        EXPECT_TRUE(
+            test::holdsFor(std::chrono::milliseconds(100), [&] { return router().stackRouteNames() == c.stack; }));
         EXPECT_EQ(cloud.requestsTo("POST", "/auth/local").size(), c.signIns);
         EXPECT_EQ(toastTexts(), c.toast ? QStringList{en("miscellaneous.toasts.error.title") + ": " +
                                                       en("core.presentation.screens.email_confirmed.login_failed")}

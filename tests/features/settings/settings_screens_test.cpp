@@ -613,6 +613,9 @@ TEST_F(SettingsScreensTest, ClosingTheScreenDuringTheConnectionCheckDoesNothingF
     ASSERT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name}); }));
     held->released = true;
     ASSERT_TRUE(waitUntil([&] { return held->answered; }));
+    // What a live screen would do next, a dialog or a request, would show within moments.
+    EXPECT_TRUE(
+        test::holdsFor(std::chrono::milliseconds(100), [&] { return !dialog() && cloud.requests().isEmpty(); }));
     EXPECT_FALSE(dialog());
     EXPECT_TRUE(toastTexts().isEmpty());
     EXPECT_TRUE(cloud.requests().isEmpty());
