@@ -494,8 +494,9 @@ public:
     void settle() const
     {
         EXPECT_TRUE(test::waitUntil([this] { return !worker || worker->runsUnderWay() == 0; }));
-        if (desktop)
+        if (desktop) {
             EXPECT_TRUE(desktop->settle());
+        }
     }
 
     const SyncWorker *worker = nullptr;

@@ -158,11 +158,12 @@ protected:
         router->replaceAll({HomeRoute(), ControlBoardsConfigurationSummaryRoute(info, model, ble->deviceId(),
                                                                                 ConnectionType::bluetooth, eeprom)});
         ASSERT_TRUE(waitUntil([this] { return router->isIdle() && summary(); }));
-        if (withBoard)
+        if (withBoard) {
             ASSERT_TRUE(waitUntil([this] {
                 return summary()->bloc()->state().readStatus != ConfigurationReadStatus::loading &&
                        summary()->bloc()->state().readStatus != ConfigurationReadStatus::initial;
             }));
+        }
     }
 
     ControlBoardsConfigurationSummaryScreen *summary() const

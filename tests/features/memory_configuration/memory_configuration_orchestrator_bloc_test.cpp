@@ -348,8 +348,9 @@ TEST_F(MemoryConfigurationOrchestratorTest, ImportFailuresEndTheImportAndRelease
         orchestrator.add(StartMemoryImportOperation{});
         waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::failure; });
         ASSERT_TRUE(orchestrator.state().error);
-        if (!c.loseAck)
+        if (!c.loseAck) {
             EXPECT_EQ(orchestrator.state().error->className(), c.className);
+        }
         ASSERT_TRUE(waitUntil([this] { return wakeLock->calls.size() == 2; }));
         EXPECT_EQ(wakeLock->calls, (QStringList{"enable", "disable"}));
         ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
@@ -508,8 +509,9 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemo
             continue;
         }
         for (int slot = c.remotes.size(); slot < 30; ++slot) {
-            if (!c.refused.contains(slot))
+            if (!c.refused.contains(slot)) {
                 EXPECT_EQ(memory->slot(slot), MemorySlotRecord::cleared(slot)) << slot;
+            }
         }
         EXPECT_EQ(MemorySlotRecord::fromBytes(memory->slot(0)).code, c.remotes.first().code.toUInt());
         EXPECT_EQ(count(*ble->board, SimOp::write, Type::eePassword), c.lockChanged ? 1 : 0);
