@@ -303,7 +303,9 @@ TEST_F(KitScaffoldsTest, ConfirmDialogAnswersTrueFalseOrNothing)
             QTest::keyClick(router->view(), Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return answer->has_value(); })) << c.how;
         EXPECT_EQ(**answer, c.expected) << c.how;
-        ASSERT_TRUE(waitUntil([&] { return !dialog(); }));
+        ASSERT_TRUE(waitUntil([&] { return !dialog() || !dialog()->isVisible(); }));
+        // The closed dialog goes before the next case looks for one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
