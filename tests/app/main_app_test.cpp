@@ -18,6 +18,7 @@
 #include "services/app_service.h"
 #include "services/locale_service.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -64,7 +65,7 @@ TEST_F(MainAppTest, FirstStartShowsTheTranslatedWelcomeAndSwitchesLanguageInPlac
     app.localization().setLanguage("it");
     ASSERT_TRUE(test::waitUntil([&] { return title->text() == "Benvenuto in Kelvora"; }));
     EXPECT_EQ(app.router().stackRouteNames(), QStringList{"WelcomeRoute"});
-    QTest::qWait(400); // the page slides in
+    ASSERT_TRUE(test::settleForPicture(&app));
     // Named for what it shows: the page of a route without a screen, not a first start.
     ASSERT_TRUE(app.grab().save(screenshotDir() + "/main_app_route_without_screen.png"));
 

@@ -18,6 +18,7 @@
 #include "support/isolated_test.h"
 #include "support/keyring_daemon.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -91,7 +92,7 @@ protected:
         for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
             page->resize(size);
             page->show();
-            QTest::qWait(20);
+            ASSERT_TRUE(test::settleForPicture(page));
             const auto labels = page->findChildren<QLabel *>();
             for (const QLabel *label : labels) {
                 EXPECT_TRUE(page->rect().contains(QRect(label->mapTo(page, QPoint()), label->size())))

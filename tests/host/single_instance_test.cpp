@@ -109,6 +109,7 @@ TEST_F(SingleInstanceTest, ALaterStartWaitsForASlowFirstAndNeverRunsUnguardedBes
             return second.claim({"kelvora://email-confirmed"});
         });
         if (c.firstListensAfter.count() > 0) {
+            // The delay is the case: the second keeps trying while the first is slow.
             QTest::qWait(static_cast<int>(c.firstListensAfter.count()));
             ASSERT_TRUE(first.listen());
         }
@@ -180,7 +181,7 @@ TEST_F(SingleInstanceTest, MessageArrivingInPiecesIsAssembled)
     for (qsizetype at = 0; at < message.size(); at += 3) {
         peer.write(message.mid(at, 3));
         peer.flush();
-        QTest::qWait(5);
+        QTest::qWait(5); // apart, so the frame arrives in pieces
     }
     ASSERT_TRUE(test::waitUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(received.at(0).at(0).value<QList<QByteArray>>(), QList<QByteArray>{"kelvora://email-confirmed"});

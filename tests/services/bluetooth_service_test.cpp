@@ -147,10 +147,11 @@ TEST_F(BluetoothServiceTest, ASingleOperationDisconnectsAlsoWhenItFails)
         ble->waits.clear();
         board().failNext(c.failing, c.fault, c.times);
         auto write = service().writeCharacteristic(id(), Type::cbParameters, QByteArray::fromHex("0102"));
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(failureOf(std::move(write)), QString::fromUtf8(c.message));
-        else
+        } else {
             EXPECT_NO_THROW(test::runTask(std::move(write)));
+        }
         EXPECT_EQ(board().journalText(), c.journal);
         EXPECT_EQ(ble->waits, c.waits);
         EXPECT_FALSE(board().isConnected());
@@ -439,10 +440,11 @@ TEST_F(BluetoothServiceTest, AnExchangeGivesItsConnectionBackOnEveryPath)
         if (c.ending == Ending::acknowledgement)
             board().queueAckModes(AckMode::lost);
         auto run = ownExchange(ble->service, id(), c.ending);
-        if (c.ending == Ending::closed)
+        if (c.ending == Ending::closed) {
             EXPECT_NO_THROW(test::runTask(std::move(run)));
-        else
+        } else {
             EXPECT_ANY_THROW(test::runTask(std::move(run)));
+        }
         ASSERT_TRUE(test::waitUntil([this] { return !board().isBusy(); }));
         EXPECT_EQ(board().journalText(), c.journal);
         EXPECT_FALSE(board().isConnected());

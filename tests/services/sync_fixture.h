@@ -21,6 +21,7 @@
 #include "support/cloud_double.h"
 #include "support/database_support.h"
 #include "support/json_support.h"
+#include "support/memory_services_support.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -86,16 +87,8 @@ protected:
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
+        test::registerMemoryServices(tempPath(QStringLiteral("sync.sqlite")));
         ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("sync.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
-        locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
-        locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
-        locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
         locator.registerLazySingleton<ControlBoardEntryService>(
             [] { return std::make_shared<ControlBoardEntryService>(); });
         locator.registerLazySingleton<ControlBoardModelService>(

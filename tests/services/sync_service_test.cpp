@@ -494,10 +494,13 @@ public:
     void settle() const
     {
         EXPECT_TRUE(test::waitUntil([this] { return !worker || worker->runsUnderWay() == 0; }));
-        QTest::qWait(100);
+        if (desktop) {
+            EXPECT_TRUE(desktop->settle());
+        }
     }
 
     const SyncWorker *worker = nullptr;
+    test::FakeNotificationServer *desktop = nullptr;
 
     qint64 now = 0;
 
@@ -523,12 +526,14 @@ protected:
         worker = std::make_unique<SyncWorker>(SyncWorker::Dependencies{
             [this] { return sync.get(); }, [this] { return signedIn; }, connectivity, QString(), clock});
         clock->worker = worker.get();
+        clock->desktop = &notifications;
         runTask(worker->initialize(plugin));
         runTask(worker->startPeriodicSync());
     }
     void TearDown() override
     {
         clock->worker = nullptr;
+        clock->desktop = nullptr;
         worker.reset();
         SyncServiceTest::TearDown();
     }

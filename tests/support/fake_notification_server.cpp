@@ -2,6 +2,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+
+#include "support/run_task.h"
 
 namespace kelvora::test {
 
@@ -49,6 +53,24 @@ QString FakeNotificationServer::GetServerInformation(QString &vendor, QString &v
     version = QStringLiteral("1");
     spec_version = QStringLiteral("1.2");
     return QStringLiteral("fake");
+}
+
+bool FakeNotificationServer::settle()
+{
+    // Calls on one connection arrive in the order sent, so a call answered
+    // here means every earlier one was; a round that adds nothing means no
+    // answer led to a further call.
+    for (int round = 0; round < 20; ++round) {
+        const qsizetype seen = shown.size() + closed.size();
+        const QDBusPendingCall marker = QDBusConnection::sessionBus().asyncCall(
+            QDBusMessage::createMethodCall(serviceName, objectPath, QStringLiteral("org.freedesktop.Notifications"),
+                                           QStringLiteral("GetServerInformation")));
+        if (!waitUntil([&] { return marker.isFinished(); }))
+            return false;
+        if (shown.size() + closed.size() == seen)
+            return true;
+    }
+    return false;
 }
 
 } // namespace kelvora::test

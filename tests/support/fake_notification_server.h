@@ -25,6 +25,8 @@ public:
     explicit FakeNotificationServer(QObject *parent = nullptr);
     ~FakeNotificationServer() override;
     bool isRegistered() const { return m_registered; }
+    // Processes events until every call sent so far has reached this server.
+    bool settle();
 
     QList<Shown> shown;
     QList<uint> closed;

@@ -28,7 +28,9 @@
 #include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/json_support.h"
+#include "support/memory_services_support.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora::test {
@@ -44,22 +46,7 @@ protected:
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         useCloudDouble(cloud);
-        ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("kelvora.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
-        locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
-        locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
-        locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
-        locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-        locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
-        locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
-        locator.registerLazySingleton<MemoryConfigurationUtils>(
-            [] { return std::make_shared<MemoryConfigurationUtils>(); });
+        registerMemoryConfigurationServices(tempPath(QStringLiteral("kelvora.sqlite")));
         Translations::instance().setTable(QStringLiteral("en"), bundledTable(QStringLiteral("en")));
 
         me = addUser(jsonObject(kUserJson));
@@ -161,10 +148,7 @@ protected:
                 return standIn;
             });
         options.animated = false;
-        router = std::make_unique<AppRouter>(options);
-        router->view()->resize(size);
-        router->view()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        ASSERT_TRUE(showRouter(router, options, size));
         router->view()->activateWindow();
         router->replaceAll(std::move(routes));
         ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->currentScreen(); }));

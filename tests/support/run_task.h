@@ -89,4 +89,28 @@ bool waitUntil(Predicate predicate, std::chrono::milliseconds timeout = std::chr
     return predicate();
 }
 
+// Processes events for the whole span and tells whether the condition held
+// throughout: for what must not happen, where no later state can prove it.
+template <class Predicate> bool holdsFor(std::chrono::milliseconds span, Predicate predicate)
+{
+    if (!predicate())
+        return false;
+    bool held = true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!predicate()) {
+            held = false;
+            loop.quit();
+        }
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(1);
+    deadline.start(span);
+    loop.exec();
+    return held && predicate();
+}
+
 } // namespace kelvora::test

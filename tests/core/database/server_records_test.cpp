@@ -334,11 +334,12 @@ TEST_F(ServerRecordsTest, OptionalServerValuesAndButtons)
         EXPECT_TRUE(readRow<RemoteData>(c, remoteId).value("counter").isNull()) << "a server remote without counter";
         // A remote from the server has no server times: its record answers the insert time.
         const auto record = RemoteOfflineRepository::findOne(*db, remoteId);
-        if (record)
+        if (record) {
             EXPECT_EQ(record->createdAt().toMSecsSinceEpoch(),
                       readRow<RemoteData>(c, remoteId).value("createdAtLocal").toInteger());
-        else
+        } else {
             ADD_FAILURE() << "the remote is not found";
+        }
 
         EXPECT_FALSE(RemoteButtonRepository::existsFromServer(*db, QStringLiteral("b70")));
         const qint64 buttonId = RemoteButtonRepository::createFromServer(*db, button, remoteId, memoryId);

@@ -157,8 +157,7 @@ TEST_F(TranslationsTest, BackgroundRefreshRewritesChangedTablesAndRaisesTheVersi
     cloud.clearRequests();
     load("it");
     ASSERT_TRUE(test::waitUntil([&] { return translationRequests() >= 2; }));
-    QTest::qWait(50);
-    EXPECT_EQ(cache->version(), 1);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return cache->version() == 1; }));
     EXPECT_EQ(QFileInfo(cached("en")).lastModified(), written);
 }
 

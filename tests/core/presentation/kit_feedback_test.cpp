@@ -45,8 +45,8 @@ TEST_F(KitFeedbackTest, ToastsStackAtTheTopAndGoAwayAfterThreeSeconds)
     EXPECT_EQ(warning->geometry().top(), error->geometry().bottom() + 1);
     EXPECT_EQ(CustomToast::color(ToastType::warning), QColor::fromRgba(0xFFF3BB1C));
     EXPECT_EQ(warning->findChild<QLabel *>(QStringLiteral("toastTitle"))->text(), QStringLiteral("Warning"));
-    QTest::qWait(CustomToast::lifetimeMs - 500);
-    EXPECT_EQ(layer->toasts().size(), 2);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(CustomToast::lifetimeMs - 500),
+                               [&] { return layer->toasts().size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return layer->toasts().isEmpty(); }, std::chrono::milliseconds(1500)));
 }
 
@@ -62,8 +62,7 @@ TEST_F(KitFeedbackTest, OnlyAnUpwardSwipeDismissesAToast)
     };
     swipe(QPoint(120, 0));
     swipe(QPoint(0, 60));
-    QTest::qWait(10);
-    EXPECT_EQ(layer->toasts().size(), 1);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(10), [&] { return layer->toasts().size() == 1; }));
     swipe(QPoint(0, -60));
     ASSERT_TRUE(waitUntil([&] { return layer->toasts().isEmpty(); }, std::chrono::milliseconds(500)));
 }
@@ -103,8 +102,7 @@ TEST_F(KitFeedbackTest, RetryErrorCallsItsActionOnEveryPress)
     auto *retry = new RetryError(
         QString(), [&] { ++retries; }, window.get());
     layout->addWidget(retry);
-    QTest::qWait(10);
-    EXPECT_GT(retry->findChild<QLabel *>(QStringLiteral("retryMessage"))->height(), 0);
+    EXPECT_TRUE(waitUntil([&] { return retry->findChild<QLabel *>(QStringLiteral("retryMessage"))->height() > 0; }));
     EXPECT_FALSE(retry->retryButton()->isLoading());
     QTest::mouseClick(retry->retryButton(), Qt::LeftButton);
     QTest::mouseClick(retry->retryButton(), Qt::LeftButton);

@@ -74,8 +74,10 @@
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "services/locale_service.h"
 #include "support/cloud_double.h"
+#include "support/english_texts.h"
 #include "support/fake_connectivity_source.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -297,16 +299,12 @@ protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
-        Translations &translations = Translations::instance();
-        m_previousLanguage = translations.languageCode();
-        m_previousTable = translations.table();
-        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
-                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+        m_englishTexts.use();
     }
 
     void TearDown() override
     {
-        Translations::instance().setTable(m_previousLanguage, m_previousTable);
+        m_englishTexts.restore();
         KelvoraTest::TearDown();
     }
 
@@ -397,8 +395,7 @@ protected:
                     sample.open(router);
                     ASSERT_TRUE(waitUntil([&] { return view->topModal() != nullptr; }));
                 }
-                QTest::qWait(250);
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                ASSERT_TRUE(test::settleForPicture(view));
                 const QImage image = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
                 save(image, pictureName(sample.name, width));
                 {
@@ -425,8 +422,7 @@ protected:
     }
 
 private:
-    QString m_previousLanguage;
-    QJsonObject m_previousTable;
+    test::EnglishTexts m_englishTexts;
 };
 
 QString tr(const char *key)

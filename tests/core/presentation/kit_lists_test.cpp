@@ -222,8 +222,7 @@ TEST_F(PagedListTest, LoadsFurtherPagesAsTheUserNearsTheEnd)
 
     // Twenty rows of 60 are far more than the view shows: nothing more is asked for.
     ASSERT_TRUE(controller->appendPage(requests.at(0), page(0, 20), 2));
-    QTest::qWait(20);
-    EXPECT_EQ(requests.size(), 1);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return requests.size() == 1; }));
     EXPECT_EQ(list->itemWidgets().size(), 20);
 
     // Scrolled so that three rows remain below: the next page is asked for, once.
@@ -233,8 +232,7 @@ TEST_F(PagedListTest, LoadsFurtherPagesAsTheUserNearsTheEnd)
     EXPECT_EQ(requests.at(1).pageKey, 2);
     EXPECT_NE(list->findChild<QWidget *>(QStringLiteral("newPageProgress")), nullptr);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    QTest::qWait(20);
-    EXPECT_EQ(requests.size(), 2);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return requests.size() == 2; }));
 
     ASSERT_TRUE(controller->appendLastPage(requests.at(1), page(20, 5)));
     EXPECT_EQ(controller->status(), PagingStatus::completed);
@@ -242,8 +240,7 @@ TEST_F(PagedListTest, LoadsFurtherPagesAsTheUserNearsTheEnd)
     EXPECT_EQ(controller->item(24), 24);
     EXPECT_EQ(list->statusWidget(), nullptr);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    QTest::qWait(20);
-    EXPECT_EQ(requests.size(), 2);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return requests.size() == 2; }));
 }
 
 TEST_F(PagedListTest, ShortFirstPageAsksForTheNextAtOnce)

@@ -26,6 +26,7 @@
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -65,10 +66,7 @@ protected:
         }
         options.animated = false;
         options.links = &AppLinks::instance();
-        router = std::make_unique<AppRouter>(options);
-        router->view()->resize(390, 696);
-        router->view()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        ASSERT_TRUE(test::showRouter(router, options, {390, 696}));
     }
 
     void TearDown() override
@@ -113,8 +111,7 @@ TEST_F(KitScaffoldsTest, MenuOpensOverTheWholeWindowAndLeadsToTheDestinations)
 
     // The screen under the menu is the chosen one: nothing happens.
     choose(QStringLiteral("menuHomePage"));
-    QTest::qWait(20);
-    EXPECT_TRUE(menu() && menu()->isVisible());
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return menu() && menu()->isVisible(); }));
     EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name});
 
     choose(QStringLiteral("menuMemories"));
@@ -124,8 +121,7 @@ TEST_F(KitScaffoldsTest, MenuOpensOverTheWholeWindowAndLeadsToTheDestinations)
 
     openMenu();
     choose(QStringLiteral("menuMemories"));
-    QTest::qWait(20);
-    EXPECT_NE(menu(), nullptr);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return menu() != nullptr; }));
     choose(QStringLiteral("menuControlBoards"));
     ASSERT_TRUE(settle({HomeRoute::name, MemoriesListRoute::name, ControlBoardsEntriesListRoute::name}));
 }
@@ -226,8 +222,7 @@ TEST_F(KitScaffoldsTest, SecondaryBarShowsBackOnlyWhenTheRouterCanGoBack)
     ASSERT_TRUE(settle({SettingsRoute::name, LocaleRoute::name}));
     auto *second = router->currentScreen()->findChild<BaseSecondaryAppBar *>();
     ASSERT_TRUE(waitUntil([&] { return second->isBackShown(); }));
-    QTest::qWait(10);
-    EXPECT_GT(second->trailing()->geometry().left(), second->width() / 2);
+    EXPECT_TRUE(waitUntil([&] { return second->trailing()->geometry().left() > second->width() / 2; }));
 
     // Keyboard: focus follows the layout, back button first, then the bar's action, then the body.
     second->backButton()->setFocus(Qt::TabFocusReason);
@@ -258,8 +253,9 @@ TEST_F(KitScaffoldsTest, BusyScreenRefusesBackAndDisablesItsActions)
     EXPECT_TRUE(write->isEnabled());
     QTest::keyClick(screen, Qt::Key_Escape);
     EXPECT_FALSE(screen->requestBack());
-    QTest::qWait(20);
-    EXPECT_EQ(router->stackRouteNames(), (QStringList{HomeRoute::name, SettingsRoute::name}));
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] {
+        return router->stackRouteNames() == QStringList{HomeRoute::name, SettingsRoute::name};
+    }));
 
     screen->setBusy(false);
     EXPECT_TRUE(save->isEnabled());
@@ -275,7 +271,7 @@ TEST_F(KitScaffoldsTest, HeadingLinesStandEightApart)
     BaseHeading withPath(QStringLiteral("Title"), std::nullopt, new Breadcrumb({QStringLiteral("a")}));
     withPath.resize(358, withPath.sizeHint().height());
     withPath.show();
-    QTest::qWait(10);
+    ASSERT_TRUE(test::settleForPicture(&withPath));
     auto *crumb = withPath.findChild<Breadcrumb *>();
     EXPECT_EQ(crumb->geometry().top() - withPath.titleLabel()->geometry().bottom() - 1, 8);
 }
@@ -308,7 +304,8 @@ TEST_F(KitScaffoldsTest, ConfirmDialogAnswersTrueFalseOrNothing)
         ASSERT_TRUE(waitUntil([&] { return answer->has_value(); })) << c.how;
         EXPECT_EQ(**answer, c.expected) << c.how;
         ASSERT_TRUE(waitUntil([&] { return !dialog() || !dialog()->isVisible(); }));
-        QTest::qWait(5);
+        // The closed dialog goes before the next case looks for one.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -364,8 +361,7 @@ TEST_F(PinSheetTest, WrongPinShowsTheErrorAndTheRightOneSucceedsOnce)
     type(QStringLiteral("3"));
     ASSERT_TRUE(waitUntil([&] { return outcome.successes == 1; }));
     ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
-    QTest::qWait(20);
-    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return outcome.successes == 1; }));
     EXPECT_EQ(outcome.pops, 0);
 }
 

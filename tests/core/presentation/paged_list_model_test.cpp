@@ -74,8 +74,8 @@ TEST_F(PagedListModelTest, RowsFollowThePagesAndTheEndOfTheListAsksForTheNext)
     answer();
     EXPECT_EQ(rows(), 20);
     EXPECT_EQ(inserted.size(), 1) << "a page adds rows, it does not rebuild the list";
-    QTest::qWait(20);
-    EXPECT_TRUE(requests.isEmpty()) << "a full screen asks for nothing more";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return requests.isEmpty(); }))
+        << "a full screen asks for nothing more";
     ASSERT_TRUE(view->grab().save(screenshotDir() + "/paged_list_model.png"));
 
     // Scrolled to the end: the next page, once, until the last.
@@ -94,8 +94,8 @@ TEST_F(PagedListModelTest, RowsFollowThePagesAndTheEndOfTheListAsksForTheNext)
     }
     ASSERT_TRUE(waitUntil([&] { return bar->maximum() >= 100 * 56 - 696; }));
     bar->setValue(bar->maximum());
-    QTest::qWait(20);
-    EXPECT_TRUE(requests.isEmpty()) << "the last page ends the list";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return requests.isEmpty(); }))
+        << "the last page ends the list";
     EXPECT_EQ(controller.item(99), "Remote 100");
 
     // A refresh starts the list anew and a stale answer never lands in it.

@@ -16,6 +16,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/shadows.h"
 #include "core/theme/text_styles.h"
+#include "support/run_task.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -153,7 +154,7 @@ TEST_F(AppThemeTest, RendersThemedControlsInPoppins)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sample));
     sample.activateWindow();
     field->setFocus();
-    QTest::qWait(20);
+    ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
 
     for (const auto &[label, weight] : labels) {
         SCOPED_TRACE(label->text().toStdString());

@@ -50,11 +50,16 @@
 #include "services/locale_service.h"
 #include "services/user_service.h"
 #include "support/cloud_double.h"
+#include "support/english_texts.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
 namespace {
+
+using test::bundledTable;
+using test::standIn;
 
 using namespace std::chrono_literals;
 using test::CloudFault;
@@ -64,25 +69,9 @@ using test::waitUntil;
 const QString kEmail = QStringLiteral("ada@example.com");
 const QString kPassword = QStringLiteral("correct horse battery");
 
-QJsonObject bundledTable(const QString &language)
-{
-    QFile file(QStringLiteral(":/translations/%1.json").arg(language));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 QString en(const QString &key, const QHash<QString, QString> &args = {})
 {
     return Translations::instance().translate(key, args);
-}
-
-// Stands in for a screen another part of the application binds.
-QWidget *standIn(const QString &routeName)
-{
-    auto *screen = new QWidget;
-    screen->setObjectName(routeName);
-    return screen;
 }
 
 // The running application (root view, router with its guard and the bound
@@ -234,7 +223,7 @@ protected:
 
     void picture(const QString &name) const
     {
-        QTest::qWait(50);
+        ASSERT_TRUE(test::settleForPicture(app.get()));
         ASSERT_TRUE(app->grab().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
@@ -374,8 +363,9 @@ TEST_F(AuthFlowTest, ExpiryAnywhereReturnsToSignInAndDropsTheHeldNavigation)
     type(login->form()->password(), kPassword);
     press(login->form()->submitButton());
     ASSERT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name}); }));
-    QTest::qWait(100);
-    EXPECT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name}); }));
+    // A second navigation would follow the first within moments.
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100),
+                               [&] { return router().stackRouteNames() == QStringList{SyncRoute::name}; }));
 }
 
 // ---- Sign-in -------------------------------------------------------------------
@@ -440,8 +430,8 @@ TEST_F(AuthFlowTest, SignInFailuresShowOneToastEachAndKeepTheForm)
             EXPECT_EQ(toast->message(), c.message);
             EXPECT_EQ(toast->title(), en("miscellaneous.toasts.error.title"));
             ASSERT_TRUE(waitUntil([&] { return login->form()->submitButton()->isEnabled(); }));
-            QTest::qWait(50);
-            EXPECT_EQ(toastsSince(before).size(), 1);
+            EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return toastsSince(before).size() == 1; }))
+                << "one toast";
         }
         EXPECT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
         EXPECT_EQ(login->form()->email()->text(), kEmail);
@@ -484,8 +474,8 @@ TEST_F(AuthFlowTest, InvalidSignInInputNeverReachesTheServer)
         EXPECT_EQ(form->password()->errorText(), c.passwordError) << c.email.toStdString();
     }
     picture("auth_login_invalid_390x696");
-    QTest::qWait(100);
-    EXPECT_TRUE(cloud.requestsTo("POST", "/auth/local").isEmpty());
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100),
+                               [&] { return cloud.requestsTo("POST", "/auth/local").isEmpty(); }));
 
     // The eye shows and hides the password.
     EXPECT_EQ(form->password()->lineEdit()->echoMode(), QLineEdit::Password);
@@ -574,8 +564,8 @@ TEST_F(AuthFlowTest, RegistrationRefusals)
     press(form->submitButton());
     EXPECT_FALSE(form->confirmPassword()->errorText());
     EXPECT_TRUE(form->dataConsent()->errorText());
-    QTest::qWait(100);
-    EXPECT_TRUE(cloud.requestsTo("POST", "/auth/local/register").isEmpty());
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100),
+                               [&] { return cloud.requestsTo("POST", "/auth/local/register").isEmpty(); }));
 
     // Refused by the cloud: the existing account by its error name, anything else as unknown.
     press(form->dataConsent()->box());
@@ -717,8 +707,9 @@ TEST_F(AuthFlowTest, EmailConfirmedLinkBranches)
         AppLinks::instance().deliver(QUrl("kelvora://email-confirmed"));
         ASSERT_NO_FATAL_FAILURE(openApp());
         ASSERT_TRUE(waitUntil([&] { return stackIs(c.stack); }));
-        QTest::qWait(100);
-        EXPECT_TRUE(waitUntil([&] { return stackIs(c.stack); }));
+        // A second navigation would follow the first within moments.
+        EXPECT_TRUE(
+            test::holdsFor(std::chrono::milliseconds(100), [&] { return router().stackRouteNames() == c.stack; }));
         EXPECT_EQ(cloud.requestsTo("POST", "/auth/local").size(), c.signIns);
         EXPECT_EQ(toastTexts(), c.toast ? QStringList{en("miscellaneous.toasts.error.title") + ": " +
                                                       en("core.presentation.screens.email_confirmed.login_failed")}
@@ -877,6 +868,7 @@ TEST_F(AuthFlowTest, ScreensFitTheSmallestWindowAndAWideOne)
             router().replaceAll(s.routes());
             ASSERT_TRUE(
                 waitUntil([&] { return router().isIdle() && router().stackRouteNames().size() == s.routes().size(); }));
+            // The sent-mail animation is caught a quarter in, as a user sees it.
             QTest::qWait(EmailSentAnimation::durationMs / 4);
             QWidget *page = router().currentScreen();
             // Every text is translated and inside the page (a form's fields may scroll).

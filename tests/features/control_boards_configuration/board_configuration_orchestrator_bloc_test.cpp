@@ -175,8 +175,7 @@ TEST_P(BoardConfigurationOrchestratorTest, WithoutBoardInformationOrBoardIdNothi
         SCOPED_TRACE(c.what);
         history.clear();
         make(c.info, c.boardId).add(ConfigurationRequested{});
-        QTest::qWait(50);
-        EXPECT_TRUE(history.isEmpty());
+        EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return history.isEmpty(); }));
         EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::initial);
         EXPECT_TRUE(exchanges().isEmpty());
     }
@@ -302,10 +301,11 @@ TEST_P(BoardConfigurationOrchestratorTest, AFailedBank1WriteSkipsBank2AndRelease
     write();
     EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
     ASSERT_TRUE(bloc->state().error);
-    if (path() == ConnectionType::bluetooth)
+    if (path() == ConnectionType::bluetooth) {
         EXPECT_EQ(exchanges(), (QStringList{"write cbParameters 4"}));
-    else
+    } else {
         EXPECT_EQ(cloud.requestsTo("POST", QStringLiteral("/mqtt-handler/publish")).size(), 1);
+    }
     EXPECT_EQ(wakeLock->calls, (QStringList{"enable", "disable"}));
     EXPECT_FALSE(wakeLock->enabled);
     EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);

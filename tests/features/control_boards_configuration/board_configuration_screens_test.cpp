@@ -42,9 +42,11 @@
 #include "services/mqtt_service.h"
 #include "services/user_service.h"
 #include "support/cloud_double.h"
+#include "support/english_texts.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
 
@@ -94,11 +96,7 @@ protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
-        Translations &translations = Translations::instance();
-        previousLanguage = translations.languageCode();
-        previousTable = translations.table();
-        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
-                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+        englishTexts.use();
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
@@ -118,7 +116,7 @@ protected:
         ScreenWakeLock::setInstance(nullptr);
         ble.reset();
         Env::clear();
-        Translations::instance().setTable(previousLanguage, previousTable);
+        englishTexts.restore();
         KelvoraTest::TearDown();
     }
 
@@ -150,10 +148,7 @@ protected:
              {ControlBoardsConfigurationParamsListRoute::name, ControlBoardsConfigurationAdvancedModeRoute::name}) {
             options.screens.insert(name, [](const PageRouteInfo &) { return new QWidget; });
         }
-        router = std::make_unique<AppRouter>(options);
-        router->view()->resize(width, 696);
-        router->view()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        ASSERT_TRUE(test::showRouter(router, options, {width, 696}));
         std::optional<ControlBoardInfo> info;
         std::optional<ControlBoardModel> model;
         if (withBoard) {
@@ -163,11 +158,12 @@ protected:
         router->replaceAll({HomeRoute(), ControlBoardsConfigurationSummaryRoute(info, model, ble->deviceId(),
                                                                                 ConnectionType::bluetooth, eeprom)});
         ASSERT_TRUE(waitUntil([this] { return router->isIdle() && summary(); }));
-        if (withBoard)
+        if (withBoard) {
             ASSERT_TRUE(waitUntil([this] {
                 return summary()->bloc()->state().readStatus != ConfigurationReadStatus::loading &&
                        summary()->bloc()->state().readStatus != ConfigurationReadStatus::initial;
             }));
+        }
     }
 
     ControlBoardsConfigurationSummaryScreen *summary() const
@@ -205,8 +201,7 @@ protected:
 
     void picture(const QString &name)
     {
-        QTest::qWait(100);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(test::settleForPicture(router->view()));
         const QString path = QDir(screenshotDir()).filePath(name + QStringLiteral(".png"));
         ASSERT_TRUE(router->view()->grab().save(path)) << path.toStdString();
     }
@@ -215,8 +210,7 @@ protected:
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::unique_ptr<AppRouter> router;
     std::optional<bool> remotesConnected;
-    QString previousLanguage;
-    QJsonObject previousTable;
+    test::EnglishTexts englishTexts;
 };
 
 // Summary
@@ -225,8 +219,8 @@ TEST_F(BoardConfigurationScreensTest, WithoutABoardTheSummaryOffersFirmwareAndRe
 {
     for (const int width : {390, 780}) {
         open(false, width);
-        QTest::qWait(50);
-        EXPECT_TRUE(ble->board->journal().isEmpty()) << "no configuration request";
+        EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return ble->board->journal().isEmpty(); }))
+            << "no configuration request";
         EXPECT_EQ(state().readStatus, ConfigurationReadStatus::initial);
         EXPECT_FALSE(summary()->popupMenu());
         EXPECT_TRUE(summary()->findChild<QWidget *>(QStringLiteral("summaryNotConnected")));
@@ -335,8 +329,9 @@ TEST_F(BoardConfigurationScreensTest, AdvancedModeAsksForTheFirstSixCharactersOf
     AppService &app = serviceLocator().get<AppService>();
     runTask(app.setAppProperties({}));
     summary()->openAdvancedMode();
-    QTest::qWait(100);
-    EXPECT_FALSE(router->view()->findChild<PasswordBottomSheet *>()) << "no code: nothing";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100), [&] {
+        return !router->view()->findChild<PasswordBottomSheet *>();
+    })) << "no code: nothing";
 
     runTask(
         app.setAppProperties({{"control_board_configuration_advanced_mode", QJsonObject{{"password", "AB12CDXY"}}}}));
@@ -361,8 +356,8 @@ TEST_F(BoardConfigurationScreensTest, AdvancedModeWaitsForThisBoardsConfiguratio
     EXPECT_TRUE(summary()->findChild<QWidget *>(QStringLiteral("summaryRetry"))->isVisible());
     EXPECT_FALSE(summary()->popupMenu()->menu()->actions().first()->isEnabled());
     summary()->openAdvancedMode();
-    QTest::qWait(100);
-    EXPECT_FALSE(router->view()->findChild<PasswordBottomSheet *>());
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100),
+                               [&] { return !router->view()->findChild<PasswordBottomSheet *>(); }));
 }
 
 // Diagnostics
@@ -419,8 +414,8 @@ TEST_F(BoardConfigurationScreensTest, DiagnosticsShowTheBoardAndReloadWithAToast
             EXPECT_TRUE(diagnostics()->reloadButton()->isLoading());
             diagnostics()->appBar()->goBack();
             EXPECT_FALSE(diagnostics()->requestBack());
-            QTest::qWait(20);
-            EXPECT_TRUE(diagnostics()) << "still open";
+            EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return diagnostics() != nullptr; }))
+                << "still open";
             ASSERT_TRUE(waitUntil([this, i] { return toasts().size() == i; }));
             EXPECT_FALSE(diagnostics()->isBusy());
         }
@@ -435,8 +430,7 @@ TEST_F(BoardConfigurationScreensTest, DiagnosticsShowTheBoardAndReloadWithAToast
         ble->board->failNext(SimOp::read, SimFault::client(QStringLiteral("rejected")));
         QTest::mouseClick(diagnostics()->reloadButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([this] { return !diagnostics()->isBusy(); }));
-        QTest::qWait(50);
-        EXPECT_EQ(toasts().size(), 2);
+        EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return toasts().size() == 2; })) << "no toast";
         EXPECT_EQ(state().boardInfo->counter, 43);
         diagnostics()->appBar()->goBack();
         ASSERT_TRUE(waitUntil([this] { return router->isIdle() && !diagnostics(); }));

@@ -174,10 +174,11 @@ TEST(HexConfigurationCodecTest, FaultsFailAndLeaveTheBankUnchanged)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         HexConfigurationCodec codec = codecWith("01 02 03 zz");
-        if (c.format)
+        if (c.format) {
             EXPECT_THROW(c.operation(codec), HexFormatError);
-        else
+        } else {
             EXPECT_THROW(c.operation(codec), HexRangeError);
+        }
         EXPECT_EQ(codec.parametersHex(), bank("01 02 03 zz"));
     }
 }

@@ -22,6 +22,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "features/auth/presentation/widgets/password_eye_button.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/board_configuration_support.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_load_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_save_screen.h"
@@ -39,9 +40,11 @@
 #include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
+#include "support/english_texts.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
 
@@ -83,19 +86,8 @@ protected:
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
-        ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("boards.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<ControlBoardModelService>(
-            [] { return std::make_shared<ControlBoardModelService>(); });
-        locator.registerLazySingleton<ControlBoardEntryService>(
-            [] { return std::make_shared<ControlBoardEntryService>(); });
-        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-        locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
-        locator.registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
+        test::registerBoardConfigurationServices(tempPath(QStringLiteral("boards.sqlite")));
+        serviceLocator().registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
         ble = std::make_unique<test::SimulatedBluetooth>();
         ble->board->setValue(Type::cbParameters, kBank1);
         ble->board->setValue(Type::cbParametersM2, kBank2);
@@ -112,11 +104,7 @@ protected:
         model.insert("externalCode", kBoardId);
         runTask(serviceLocator().get<ControlBoardModelService>().pullOne(ControlBoardModelApiDTO::fromJson(model)));
 
-        Translations &translations = Translations::instance();
-        previousLanguage = translations.languageCode();
-        previousTable = translations.table();
-        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
-                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+        englishTexts.use();
 
         bloc = std::make_unique<BoardConfigurationOrchestratorBloc>(boardInfo(), kBoardId, ConnectionType::bluetooth,
                                                                     ble->deviceId());
@@ -132,7 +120,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
         ScreenWakeLock::setInstance(nullptr);
         ble.reset();
-        Translations::instance().setTable(previousLanguage, previousTable);
+        englishTexts.restore();
         Env::clear();
         KelvoraTest::TearDown();
     }
@@ -174,10 +162,7 @@ protected:
         options.screens = boundScreens();
         options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return summaryStandIn(); });
         options.animated = false;
-        router = std::make_unique<AppRouter>(options);
-        router->view()->resize(size);
-        router->view()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        ASSERT_TRUE(test::showRouter(router, options, size));
         router->replaceAll({HomeRoute(), route});
         ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->stackRouteNames().size() == 2; }));
     }
@@ -208,11 +193,11 @@ protected:
     }
     void shoot(const QString &name, QSize wide = {780, 1392})
     {
-        QTest::qWait(50);
+        ASSERT_TRUE(test::settleForPicture(router->view()));
         ASSERT_TRUE(router->view()->grab().save(screenshotDir() + "/" + name + ".png"));
         const QSize size = router->view()->size();
         router->view()->resize(wide);
-        QTest::qWait(50);
+        ASSERT_TRUE(test::settleForPicture(router->view()));
         ASSERT_TRUE(router->view()->grab().save(screenshotDir() + "/" + name + "_wide.png"));
         router->view()->resize(size);
     }
@@ -244,8 +229,7 @@ protected:
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
     std::unique_ptr<BoardConfigurationOrchestratorBloc> bloc;
     std::unique_ptr<AppRouter> router;
-    QString previousLanguage;
-    QJsonObject previousTable;
+    test::EnglishTexts englishTexts;
 };
 
 TEST_F(SaveLoadPasswordScreensTest, SaveRefusesAnEmptyNameThenStoresTheBlockListedFirstForItsModelOnly)
@@ -259,10 +243,12 @@ TEST_F(SaveLoadPasswordScreensTest, SaveRefusesAnEmptyNameThenStoresTheBlockList
     ASSERT_TRUE(save);
     save->form()->addressField()->setValue(QStringLiteral("Via Po 3"));
     QTest::mouseClick(save->saveButton(), Qt::LeftButton);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return save->form()->nameField()->errorText().has_value(); }));
     EXPECT_EQ(save->form()->nameField()->errorText(),
               en("miscellaneous.validations.required", {{"field", en("models.control_board_entry.name")}}));
-    EXPECT_EQ(bloc->state().saveStatus, ConfigurationSaveStatus::initial) << "nothing sent";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] {
+        return bloc->state().saveStatus == ConfigurationSaveStatus::initial;
+    })) << "nothing sent";
     shoot(QStringLiteral("control_boards_configuration_save"));
 
     save->form()->nameField()->setValue(QStringLiteral("Front gate"));
@@ -290,8 +276,9 @@ TEST_F(SaveLoadPasswordScreensTest, AScreenOpenedAfterAnEarlierSaveStaysOpenOnLa
     open(ControlBoardsConfigurationSaveRoute(bloc.get()));
     bloc->add(ConfigurationRequested{});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().readStatus == ConfigurationReadStatus::success; }));
-    QTest::qWait(50);
-    EXPECT_TRUE(screen<ControlBoardsConfigurationSaveScreen>()) << "the earlier success closes nothing";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] {
+        return screen<ControlBoardsConfigurationSaveScreen>() != nullptr;
+    })) << "the earlier success closes nothing";
 }
 
 TEST_F(SaveLoadPasswordScreensTest, LoadingAnEntryWithoutSecondBankWritesTheBoardsOwnSecondBank)
@@ -305,8 +292,7 @@ TEST_F(SaveLoadPasswordScreensTest, LoadingAnEntryWithoutSecondBankWritesTheBoar
     // Cancelled: nothing written.
     tapRow(0);
     answer(false);
-    QTest::qWait(50);
-    EXPECT_EQ(boardWrites(), 0);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return boardWrites() == 0; }));
 
     tapRow(0);
     ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->isVisible(); }));
@@ -382,9 +368,10 @@ TEST_F(SaveLoadPasswordScreensTest, PasswordIsCheckedConfirmedWrittenAndThenClea
         SCOPED_TRACE(c.password.toStdString());
         field->setValue(c.password);
         QTest::mouseClick(screen->writeButton(), Qt::LeftButton);
-        QTest::qWait(30);
+        EXPECT_TRUE(waitUntil([&] { return field->errorText() == c.error; }));
         EXPECT_EQ(field->errorText(), c.error);
-        EXPECT_FALSE(dialog() && dialog()->isVisible());
+        EXPECT_TRUE(
+            test::holdsFor(std::chrono::milliseconds(30), [&] { return !(dialog() && dialog()->isVisible()); }));
     }
     shoot(QStringLiteral("control_boards_configuration_set_password_error"));
 
@@ -392,8 +379,7 @@ TEST_F(SaveLoadPasswordScreensTest, PasswordIsCheckedConfirmedWrittenAndThenClea
     field->setValue(QStringLiteral("Ab12cD"));
     QTest::mouseClick(screen->writeButton(), Qt::LeftButton);
     answer(false);
-    QTest::qWait(50);
-    EXPECT_EQ(boardWrites(), 0);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return boardWrites() == 0; }));
     EXPECT_EQ(field->text(), "Ab12cD");
 
     QTest::mouseClick(screen->writeButton(), Qt::LeftButton);

@@ -41,7 +41,9 @@
 #include "support/board_lookup_support.h"
 #include "support/cloud_double.h"
 #include "support/cloud_relay.h"
+#include "support/english_texts.h"
 #include "support/manual_clock.h"
+#include "support/screen_support.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
 
@@ -95,11 +97,7 @@ protected:
                                                                gatewayJson(6, QStringLiteral("GW-0006"))}}});
         signIn(QStringLiteral("technician"));
 
-        Translations &translations = Translations::instance();
-        previousLanguage = translations.languageCode();
-        previousTable = translations.table();
-        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
-                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+        englishTexts.use();
     }
     void TearDown() override
     {
@@ -108,7 +106,7 @@ protected:
             EXPECT_TRUE(waitUntil([board] { return !board->isBusy() && !board->isConnected(); }));
         EXPECT_FALSE(ble->board->isScanning()) << "leaving the screens stopped the scan";
         ble.reset();
-        Translations::instance().setTable(previousLanguage, previousTable);
+        englishTexts.restore();
         Env::clear();
         KelvoraTest::TearDown();
     }
@@ -136,10 +134,7 @@ protected:
             return new QLabel(route.routeName());
         });
         options.animated = false;
-        router = std::make_unique<AppRouter>(options);
-        router->view()->resize(size);
-        router->view()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        ASSERT_TRUE(test::showRouter(router, options, size));
         router->replaceAll({route});
     }
     template <class Screen> Screen *current() const
@@ -153,7 +148,7 @@ protected:
     void picture(const QString &name) const
     {
         const QSize size = router->view()->size();
-        QTest::qWait(50);
+        ASSERT_TRUE(test::settleForPicture(router->view()->window()));
         ASSERT_TRUE(router->view()->window()->grab().save(
             screenshotDir() + u'/' + name + QStringLiteral("_%1x%2.png").arg(size.width()).arg(size.height())));
     }
@@ -172,8 +167,7 @@ protected:
     std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
     std::unique_ptr<AppRouter> router;
     std::shared_ptr<ControlBoardsConfigurationSummaryRouteArgs> summaryArgs;
-    QString previousLanguage;
-    QJsonObject previousTable;
+    test::EnglishTexts englishTexts;
 };
 
 class DiscoveryScreensSizeTest : public DiscoveryScreensTest, public ::testing::WithParamInterface<QSize> {};

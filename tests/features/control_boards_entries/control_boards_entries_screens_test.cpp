@@ -34,7 +34,9 @@
 #include "services/control_board_entry_service.h"
 #include "services/user_service.h"
 #include "support/database_support.h"
+#include "support/english_texts.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -76,17 +78,13 @@ protected:
                 c, ControlBoardModelCompanion::insert("12.3", QString::fromUtf8(test::kSettingsJson), "Gate 2"));
             return 0;
         });
-        Translations &translations = Translations::instance();
-        previousLanguage = translations.languageCode();
-        previousTable = translations.table();
-        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
-                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+        englishTexts.use();
     }
 
     void TearDown() override
     {
         router.reset();
-        Translations::instance().setTable(previousLanguage, previousTable);
+        englishTexts.restore();
         KelvoraTest::TearDown();
     }
 
@@ -118,10 +116,7 @@ protected:
         AppRouter::Options options;
         options.screens = boundScreens();
         options.animated = false;
-        router = std::make_unique<AppRouter>(options);
-        router->view()->resize(size);
-        router->view()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        ASSERT_TRUE(test::showRouter(router, options, size));
         router->replaceAll(routes);
         ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->currentScreen(); }));
     }
@@ -157,7 +152,7 @@ protected:
     }
     void shoot(const QString &name) const
     {
-        QTest::qWait(50);
+        ASSERT_TRUE(test::settleForPicture(router->view()));
         ASSERT_TRUE(router->view()->grab().save(screenshotDir() + QStringLiteral("/") + name + QStringLiteral(".png")));
     }
 
@@ -165,8 +160,7 @@ protected:
     qint64 ada = 0;
     qint64 bob = 0;
     qint64 model = 0;
-    QString previousLanguage;
-    QJsonObject previousTable;
+    test::EnglishTexts englishTexts;
 };
 
 TEST_F(ControlBoardsEntriesScreensTest, ListShowsOnlyTheSignedInUsersEntriesAndEndsWithAnEmptyPage)
@@ -216,11 +210,13 @@ TEST_F(ControlBoardsEntriesScreensTest, SearchWaitsForAPauseAndTrimsBlanks)
     };
     QLineEdit *edit = list()->searchField()->lineEdit();
     QTest::keyClicks(edit, QStringLiteral("gat"), Qt::NoModifier, 50);
-    QTest::qWait(ControlBoardEntryList::searchDebounceMs - 100);
-    EXPECT_EQ(reloads(), 0) << "nothing before the pause";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(ControlBoardEntryList::searchDebounceMs - 100), [&] {
+        return reloads() == 0;
+    })) << "nothing before the pause";
     ASSERT_TRUE(waitUntil([&] { return reloads() == 1 && listSettled(); }));
-    QTest::qWait(ControlBoardEntryList::searchDebounceMs + 100);
-    EXPECT_EQ(reloads(), 1) << "one reload for the burst";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(ControlBoardEntryList::searchDebounceMs + 100), [&] {
+        return reloads() == 1;
+    })) << "one reload for the burst";
     EXPECT_EQ(listedNames(), QStringList{"North gate"});
 
     // Blanks only: every entry; Enter reloads at once.
@@ -262,9 +258,9 @@ TEST_F(ControlBoardsEntriesScreensTest, DetailDeletesAfterConfirmingAndTheListRe
     ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->isVisible(); }));
     QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !dialog() || !dialog()->isVisible(); }));
-    QTest::qWait(50);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50),
+                               [&] { return screen<ControlBoardsEntriesDetailScreen>() == detail; }));
     EXPECT_FALSE(stored(gone).isDeleted);
-    EXPECT_EQ(screen<ControlBoardsEntriesDetailScreen>(), detail);
 
     // Confirm: deleted, toast, back to the list without the entry.
     QTest::mouseClick(detail->deleteButton(), Qt::LeftButton);
@@ -296,8 +292,7 @@ TEST_F(ControlBoardsEntriesScreensTest, EditRefusesAnEmptiedFieldSavesOtherwiseA
     }));
     router->pop();
     ASSERT_TRUE(waitUntil([&] { return router->isIdle() && screen<ControlBoardsEntriesDetailScreen>() == detail; }));
-    QTest::qWait(50);
-    EXPECT_EQ(detailStates.size(), 0);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return detailStates.isEmpty(); }));
 
     QTest::mouseClick(detail->editButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
@@ -314,7 +309,7 @@ TEST_F(ControlBoardsEntriesScreensTest, EditRefusesAnEmptiedFieldSavesOtherwiseA
         const QString before = field->text();
         field->setValue(QString());
         QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
-        QTest::qWait(50);
+        ASSERT_TRUE(waitUntil([&] { return field->errorText().has_value(); }));
         const QString label =
             en(field == edit->nameField() ? "models.control_board_entry.name" : "models.control_board_entry.address");
         EXPECT_EQ(field->errorText(), en("miscellaneous.validations.required", {{"field", label}}));

@@ -28,6 +28,7 @@
 #include "features/firmware/presentation/widgets/file_system_list.h"
 #include "features/firmware/presentation/widgets/lumivane_firmware_status_card.h"
 #include "firmware_fixture.h"
+#include "support/screen_support.h"
 
 namespace kelvora {
 namespace {
@@ -109,7 +110,7 @@ protected:
     {
         for (const QSize size : {QSize(390, 696), QSize(900, 760)}) {
             router->view()->resize(size);
-            QTest::qWait(30);
+            ASSERT_TRUE(test::settleForPicture(router->view()));
             ASSERT_TRUE(router->view()->grab().save(
                 screenshotDir() + u'/' +
                 QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
@@ -252,8 +253,8 @@ TEST_F(FirmwareScreensTest, AnEmptyLevelShowsTheNoItemsTextUnderTheGreyCardOfABo
     EXPECT_EQ(empty->text(), kelvora::tr(QStringLiteral("miscellaneous.lists.no_items_found")));
     // The grey card leads nowhere.
     QTest::mouseClick(card->list()->tiles().first(), Qt::LeftButton);
-    QTest::qWait(20);
-    EXPECT_EQ(router->currentRouteName(), FirmwareListRoute::name);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20),
+                               [&] { return router->currentRouteName() == FirmwareListRoute::name; }));
     pictures(QStringLiteral("firmware_list_empty"));
 }
 
@@ -297,8 +298,7 @@ TEST_F(FirmwareScreensTest, ComingBackFromTheDetailOfTheInstalledFileFetchesNoth
     ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
     router->pop();
     ASSERT_TRUE(settledOn(FirmwareListRoute::name));
-    QTest::qWait(50);
-    EXPECT_EQ(listings(), before);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return listings() == before; }));
     EXPECT_EQ(ble->board->journalText().count(QStringLiteral("read fwName")), reads);
 }
 
@@ -315,7 +315,10 @@ TEST_F(FirmwareScreensTest, AnUploadScreenOpenedAfterAnEarlierSuccessWaitsForIts
     router->push(FirmwareUploadRoute(
         FileSystemEntry{std::nullopt, QStringLiteral("FW_V2.hex"), FileSystemEntryType::file}, bloc()));
     ASSERT_TRUE(settledOn(FirmwareUploadRoute::name));
-    QTest::qWait(60);
+    // This upload's first block proves the screen did not take the earlier success for its own.
+    EXPECT_TRUE(waitUntil([&] {
+        return !bleFirmware->content().loaded.isEmpty() || router->currentRouteName() != FirmwareUploadRoute::name;
+    }));
     EXPECT_EQ(router->currentRouteName(), FirmwareUploadRoute::name) << "the earlier success is not this screen's";
     ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
     EXPECT_EQ(bleFirmware->content().loaded.size(), 10);
@@ -370,7 +373,8 @@ TEST_F(FirmwareScreensTest, ANameReadStillPendingWhenTheListClosesDeliversNothin
     router->replaceAll({HomeRoute()});
     ASSERT_TRUE(settledOn(HomeRoute::name));
     ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
-    QTest::qWait(20);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return !ble->board->isConnected(); }))
+        << "nothing reconnects";
 }
 
 } // namespace

@@ -91,8 +91,9 @@ TEST_F(MemoriesScreensTest, ListsOnlyTheSignedInUsersMemoriesAndSearchesOnceAfte
 
     QSignalSpy pages(&list->controller(), &PagingControllerBase::pageRequested);
     type(QStringLiteral("Gat"));
-    QTest::qWait(MemoriesListScreen::debounceMs - 150);
-    EXPECT_EQ(pages.size(), 0) << "no refresh while typing";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(MemoriesListScreen::debounceMs - 150), [&] {
+        return pages.isEmpty();
+    })) << "no refresh while typing";
     ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames() == QStringList{"Gate north"}; }));
     EXPECT_EQ(firstPageRequests(pages), 1) << "three keys within the pause make one refresh";
 
@@ -103,8 +104,9 @@ TEST_F(MemoriesScreensTest, ListsOnlyTheSignedInUsersMemoriesAndSearchesOnceAfte
     type(QStringLiteral("   "));
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames().size() == 10; }));
-    QTest::qWait(MemoriesListScreen::debounceMs + 100);
-    EXPECT_EQ(firstPageRequests(pages), 1) << "done refreshes at once and cancels the pending pause";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(MemoriesListScreen::debounceMs + 100), [&] {
+        return firstPageRequests(pages) == 1;
+    })) << "done refreshes at once and cancels the pending pause";
 
     clearSearch();
     type(QStringLiteral("nothing like this"));
@@ -170,8 +172,7 @@ TEST_F(MemoriesScreensTest, EditingSavesNameAndClearedAddressAndOnlyASaveReloads
     ASSERT_TRUE(waitUntil([&] { return showing(MemoriesEditRoute::name); }));
     router->pop();
     ASSERT_TRUE(waitUntil([&] { return showing(MemoriesDetailRoute::name); }));
-    QTest::qWait(50);
-    EXPECT_EQ(loads.size(), 0);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return loads.isEmpty(); }));
 
     QTest::mouseClick(detail->editButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return showing(MemoriesEditRoute::name); }));

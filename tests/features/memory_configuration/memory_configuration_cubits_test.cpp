@@ -19,6 +19,7 @@
 #include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/json_support.h"
+#include "support/memory_services_support.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -57,20 +58,7 @@ protected:
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
-        ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("cubits.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
-        locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
-        locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
-        locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
-        locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
-        locator.registerLazySingleton<MemoryConfigurationUtils>(
-            [] { return std::make_shared<MemoryConfigurationUtils>(); });
+        test::registerMemoryConfigurationServices(tempPath(QStringLiteral("cubits.sqlite")));
         const QJsonObject user = test::jsonObject(test::kUserJson);
         cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", "u3"}});
         runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));

@@ -29,6 +29,7 @@
 #include "support/database_support.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
+#include "support/memory_services_support.h"
 #include "support/run_task.h"
 #include "support/simulated_bluetooth.h"
 #include "support/simulated_receiver_memory.h"
@@ -94,22 +95,7 @@ protected:
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
-        ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("memories.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
-        locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
-        locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
-        locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
-        locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-        locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
-        locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
-        locator.registerLazySingleton<MemoryConfigurationUtils>(
-            [] { return std::make_shared<MemoryConfigurationUtils>(); });
+        test::registerMemoryConfigurationServices(tempPath(QStringLiteral("memories.sqlite")));
         ble = std::make_unique<test::SimulatedBluetooth>();
         relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
         cloud.relay().attach(kGateway, relayBoard);
@@ -265,9 +251,10 @@ TEST_F(MemoryConfigurationOrchestratorTest, StopWhileConnectingEndsLearningAndLa
     ASSERT_TRUE(waitUntil(
         [this] { return !ble->board->isBusy() && !ble->board->journal().isEmpty() && !ble->board->isConnected(); }));
     memory->press(frame(100));
-    QTest::qWait(50);
-    EXPECT_EQ(orchestrator.state().addRemoteStatus, AddRemoteStatus::initial);
-    EXPECT_TRUE(orchestrator.state().foundRemotes.isEmpty());
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] {
+        return orchestrator.state().addRemoteStatus == AddRemoteStatus::initial &&
+               orchestrator.state().foundRemotes.isEmpty();
+    }));
     EXPECT_EQ(count(*ble->board, SimOp::notifyOn, Type::rcTransmission), 0);
 
     // Stopped while listening: the subscription goes and frames after it are ignored.
@@ -277,8 +264,8 @@ TEST_F(MemoryConfigurationOrchestratorTest, StopWhileConnectingEndsLearningAndLa
     orchestrator.add(StopAddRemotesOperation{});
     ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
     memory->press(frame(100));
-    QTest::qWait(50);
-    EXPECT_TRUE(orchestrator.state().foundRemotes.isEmpty());
+    EXPECT_TRUE(
+        test::holdsFor(std::chrono::milliseconds(50), [&] { return orchestrator.state().foundRemotes.isEmpty(); }));
     EXPECT_EQ(count(*ble->board, SimOp::notifyOff, Type::rcTransmission), 1);
 }
 
@@ -361,8 +348,9 @@ TEST_F(MemoryConfigurationOrchestratorTest, ImportFailuresEndTheImportAndRelease
         orchestrator.add(StartMemoryImportOperation{});
         waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::failure; });
         ASSERT_TRUE(orchestrator.state().error);
-        if (!c.loseAck)
+        if (!c.loseAck) {
             EXPECT_EQ(orchestrator.state().error->className(), c.className);
+        }
         ASSERT_TRUE(waitUntil([this] { return wakeLock->calls.size() == 2; }));
         EXPECT_EQ(wakeLock->calls, (QStringList{"enable", "disable"}));
         ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
@@ -521,8 +509,9 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemo
             continue;
         }
         for (int slot = c.remotes.size(); slot < 30; ++slot) {
-            if (!c.refused.contains(slot))
+            if (!c.refused.contains(slot)) {
                 EXPECT_EQ(memory->slot(slot), MemorySlotRecord::cleared(slot)) << slot;
+            }
         }
         EXPECT_EQ(MemorySlotRecord::fromBytes(memory->slot(0)).code, c.remotes.first().code.toUInt());
         EXPECT_EQ(count(*ble->board, SimOp::write, Type::eePassword), c.lockChanged ? 1 : 0);

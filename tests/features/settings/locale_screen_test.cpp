@@ -29,6 +29,7 @@
 #include "support/cloud_double.h"
 #include "support/fake_connectivity_source.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -104,10 +105,7 @@ protected:
             return new LocaleScreen(new LocaleCubit(locales, connection));
         });
         options.animated = false;
-        router = std::make_unique<AppRouter>(options);
-        router->view()->resize(390, 696);
-        router->view()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        ASSERT_TRUE(test::showRouter(router, options, {390, 696}));
         router->replaceAll({SettingsRoute(), LocaleRoute()});
         ASSERT_TRUE(waitUntil([&] { return router->isIdle() && screen(); }));
     }
@@ -229,8 +227,7 @@ TEST_F(LocaleScreenTest, ChoosingTheCurrentLanguageClosesWithoutARequest)
     tile("it")->setFocus(Qt::TabFocusReason);
     QTest::keyClick(tile("it"), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return backAtSettings(); }));
-    QTest::qWait(50);
-    EXPECT_TRUE(cloud.requests().isEmpty());
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return cloud.requests().isEmpty(); }));
     EXPECT_EQ(layer->language(), "it");
 }
 

@@ -55,12 +55,17 @@
 #include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
+#include "support/english_texts.h"
 #include "support/fake_connectivity_source.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
 namespace {
+
+using test::bundledTable;
+using test::standIn;
 
 using namespace std::chrono_literals;
 using test::runTask;
@@ -68,14 +73,6 @@ using test::waitUntil;
 
 const QString kEmail = QStringLiteral("ada@example.com");
 const QString kPassword = QStringLiteral("correct horse battery");
-
-QJsonObject bundledTable(const QString &language)
-{
-    QFile file(QStringLiteral(":/translations/%1.json").arg(language));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
 
 QString en(const QString &key, const QHash<QString, QString> &args = {})
 {
@@ -90,19 +87,13 @@ public:
         ++checks;
         while (!released)
             co_await QCoro::sleepFor(10ms);
+        answered = true;
         co_return QList<ConnectionKind>{ConnectionKind::wifi};
     }
     bool released = false;
+    bool answered = false;
     int checks = 0;
 };
-
-// Stands in for a screen another part of the application binds.
-QWidget *standIn(const QString &routeName)
-{
-    auto *screen = new QWidget;
-    screen->setObjectName(routeName);
-    return screen;
-}
 
 // The running application, signed in, over the real keychain, a real
 // database file and the cloud double; the synchronisation and home screens
@@ -228,7 +219,7 @@ protected:
 
     void picture(const QString &name) const
     {
-        QTest::qWait(50);
+        ASSERT_TRUE(test::settleForPicture(app.get()));
         ASSERT_TRUE(app->grab().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
@@ -359,8 +350,8 @@ TEST_F(SettingsScreensTest, ResetPasswordAsksFirstThenMailsTheSignedInAddressAnd
     press(tile("settingsResetPassword"));
     picture("settings_reset_confirm_390x696");
     ASSERT_NO_FATAL_FAILURE(answer(false));
-    QTest::qWait(50);
-    EXPECT_TRUE(cloud.requestsTo("POST", "/auth/forgot-password").isEmpty());
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50),
+                               [&] { return cloud.requestsTo("POST", "/auth/forgot-password").isEmpty(); }));
 
     press(tile("settingsResetPassword"));
     ASSERT_NO_FATAL_FAILURE(answer(true));
@@ -435,8 +426,8 @@ TEST_F(SettingsScreensTest, ChoosingChannelThreeForButtonOneStoresTheWholeMap)
     picture("remote_button_association_390x696");
     // The selected radio only clears itself: the choice stays and the screen with it.
     press(association->radio(1));
-    QTest::qWait(50);
-    EXPECT_EQ(screen<RemoteButtonAssociationScreen>(), association);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50),
+                               [&] { return screen<RemoteButtonAssociationScreen>() == association; }));
 
     press(association->row(3));
     ASSERT_TRUE(waitUntil([&] {
@@ -468,7 +459,8 @@ TEST_F(SettingsScreensTest, BackFromTheAssociationScreenStoresNothing)
     picture("remote_button_association_780x1392");
     press(screen<RemoteButtonAssociationScreen>()->appBar()->backButton());
     ASSERT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name, SettingsRemotesConfigurationRoute::name}); }));
-    QTest::qWait(100);
+    // Going back stores nothing; a store would be on its way by now.
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100), [&] { return remotes->cards().size() == 4; }));
     EXPECT_EQ(stored("REMOTES_CONFIGURATION"), std::nullopt);
     EXPECT_EQ(remotes->cards().size(), 4);
     picture("settings_remotes_configuration_780x1392");
@@ -620,7 +612,10 @@ TEST_F(SettingsScreensTest, ClosingTheScreenDuringTheConnectionCheckDoesNothingF
     press(account->appBar()->backButton());
     ASSERT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name}); }));
     held->released = true;
-    QTest::qWait(150);
+    ASSERT_TRUE(waitUntil([&] { return held->answered; }));
+    // What a live screen would do next, a dialog or a request, would show within moments.
+    EXPECT_TRUE(
+        test::holdsFor(std::chrono::milliseconds(100), [&] { return !dialog() && cloud.requests().isEmpty(); }));
     EXPECT_FALSE(dialog());
     EXPECT_TRUE(toastTexts().isEmpty());
     EXPECT_TRUE(cloud.requests().isEmpty());
@@ -636,8 +631,8 @@ TEST_F(SettingsScreensTest, CancellingTheConfirmationSendsNothing)
     ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->isVisible(); }));
     picture("settings_account_delete_confirm_390x696");
     ASSERT_NO_FATAL_FAILURE(answer(false));
-    QTest::qWait(50);
-    EXPECT_TRUE(cloud.requestsTo("DELETE", "/users/me").isEmpty());
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50),
+                               [&] { return cloud.requestsTo("DELETE", "/users/me").isEmpty(); }));
     EXPECT_EQ(account->cubit()->state().deleteStatus, AccountDeleteStatus::initial);
 }
 

@@ -18,7 +18,9 @@
 #include "features/sync/presentation/widgets/sync_animation.h"
 #include "features/sync/sync_bloc.h"
 #include "services/sync_fixture.h"
+#include "support/english_texts.h"
 #include "support/fake_connectivity_source.h"
+#include "support/screen_support.h"
 
 namespace kelvora {
 namespace {
@@ -34,11 +36,7 @@ protected:
     {
         SyncServiceTest::SetUp();
         signIn(false);
-        Translations &translations = Translations::instance();
-        previousLanguage = translations.languageCode();
-        previousTable = translations.table();
-        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
-                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+        englishTexts.use();
         serviceLocator().registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
         AppLinks::instance().takePendingLinks();
     }
@@ -46,7 +44,7 @@ protected:
     void TearDown() override
     {
         router.reset();
-        Translations::instance().setTable(previousLanguage, previousTable);
+        englishTexts.restore();
         SyncServiceTest::TearDown();
     }
 
@@ -69,10 +67,7 @@ protected:
             });
         }
         options.animated = false;
-        router = std::make_unique<AppRouter>(options);
-        router->view()->resize(size);
-        router->view()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        ASSERT_TRUE(test::showRouter(router, options, size));
         router->replaceAll({SyncRoute()});
     }
 
@@ -92,8 +87,7 @@ protected:
         std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::wifi});
     bool bluetoothOn = false;
     std::unique_ptr<AppRouter> router;
-    QString previousLanguage;
-    QJsonObject previousTable;
+    test::EnglishTexts englishTexts;
 };
 
 TEST_F(SyncScreenTest, OnlineItSynchronisesAndThenReplacesTheStackWithHome)

@@ -160,10 +160,11 @@ TEST(ControlBoardInfoTest, BadBlocksFailWithAClearError)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.format)
+        if (c.format) {
             EXPECT_THROW(ControlBoardInfo::fromHex(c.hex, c.layout), HexFormatError);
-        else
+        } else {
             EXPECT_THROW(ControlBoardInfo::fromHex(c.hex, c.layout), HexRangeError);
+        }
     }
 }
 

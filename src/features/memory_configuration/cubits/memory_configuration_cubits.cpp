@@ -123,7 +123,9 @@ QCoro::Task<QList<MemoryType>> MemoryTypeSelectorCubit::findAll()
     safeEmit(state().copyWith(MemoryTypeSelectorStatus::loading));
     std::optional<QList<MemoryType>> types;
     QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
-        storeInto(serviceLocator().get<MemoryTypeService>().findAll(FindAllRequest{.offset = -1}), &types),
+        storeInto(serviceLocator().get<MemoryTypeService>().findAll(
+                      FindAllRequest{.offset = -1, .limit = std::nullopt, .filters = {}}),
+                  &types),
         [self](const CustomException &error, const ApiError *) {
             if (self)
                 self->safeEmit(self->state().copyWith(MemoryTypeSelectorStatus::failure, error.clone()));

@@ -31,6 +31,7 @@
 #include "core/routing/app_router.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/board_configuration_support.h"
 #include "features/control_boards_configuration/cubit/advanced_mode_cubit.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_advanced_mode_screen.h"
@@ -53,9 +54,11 @@
 #include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/cloud_relay.h"
+#include "support/english_texts.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
 
@@ -138,18 +141,7 @@ protected:
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
-        ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("editors.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<ControlBoardModelService>(
-            [] { return std::make_shared<ControlBoardModelService>(); });
-        locator.registerLazySingleton<ControlBoardEntryService>(
-            [] { return std::make_shared<ControlBoardEntryService>(); });
-        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-        locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+        test::registerBoardConfigurationServices(tempPath(QStringLiteral("editors.sqlite")));
         ble = std::make_unique<test::SimulatedBluetooth>();
         relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
         cloud.relay().attach(kGateway, relayBoard);
@@ -170,11 +162,7 @@ protected:
         model.insert("settings", settings);
         runTask(serviceLocator().get<ControlBoardModelService>().pullOne(ControlBoardModelApiDTO::fromJson(model)));
 
-        Translations &translations = Translations::instance();
-        previousLanguage = translations.languageCode();
-        previousTable = translations.table();
-        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
-                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+        englishTexts.use();
     }
 
     void TearDown() override
@@ -183,7 +171,7 @@ protected:
         bloc.reset();
         for (test::SimulatedBoard *b : {ble->board.get(), relayBoard.get()})
             EXPECT_TRUE(waitUntil([b] { return !b->isBusy() && !b->isConnected(); }));
-        Translations::instance().setTable(previousLanguage, previousTable);
+        englishTexts.restore();
         ScreenWakeLock::setInstance(nullptr);
         ble.reset();
         Env::clear();
@@ -212,10 +200,7 @@ protected:
             return screen;
         });
         options.animated = false;
-        router = std::make_unique<AppRouter>(options);
-        router->view()->resize(size);
-        router->view()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        ASSERT_TRUE(test::showRouter(router, options, size));
         router->replaceAll({ControlBoardsConfigurationSummaryRoute(std::nullopt, std::nullopt, bloc->state().deviceId,
                                                                    path, Eeprom{})});
         ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
@@ -258,7 +243,7 @@ protected:
     }
     void picture(const QString &name) const
     {
-        QTest::qWait(30);
+        ASSERT_TRUE(test::settleForPicture(router->view()->window()));
         ASSERT_TRUE(router->view()->window()->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png")));
     }
 
@@ -269,8 +254,7 @@ protected:
     std::unique_ptr<BoardConfigurationOrchestratorBloc> bloc;
     std::unique_ptr<AppRouter> router;
     ConnectionType connection = ConnectionType::bluetooth;
-    QString previousLanguage;
-    QJsonObject previousTable;
+    test::EnglishTexts englishTexts;
 };
 
 TEST_F(BoardEditorsScreensTest, DipSwitchCardsShowVisibleBitsAndAWriteKeepsTheHiddenOnes)
@@ -552,10 +536,7 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
     AppRouter::Options options;
     options.screens = boundScreens();
     options.animated = false;
-    router = std::make_unique<AppRouter>(options);
-    router->view()->resize(390, 696);
-    router->view()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+    ASSERT_TRUE(test::showRouter(router, options, {390, 696}));
     ControlBoardInfo info;
     info.boardId = kBoardId;
     info.modelIndex = 1;
@@ -582,8 +563,7 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
         runTask(serviceLocator().get<AppService>().setAppProperties(properties));
         summary->openAdvancedMode();
         if (!c.asks) {
-            QTest::qWait(100);
-            EXPECT_FALSE(sheet());
+            EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100), [&] { return !sheet(); }));
             continue;
         }
         ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));

@@ -53,9 +53,12 @@
 #include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/cloud_relay.h"
+#include "support/english_texts.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
+#include "support/memory_services_support.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/simulated_bluetooth.h"
 #include "support/simulated_receiver_memory.h"
 #include "support/test_fixture.h"
@@ -95,33 +98,14 @@ protected:
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
-        ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("screens.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
-        locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
-        locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
-        locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
-        locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-        locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
-        locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
-        locator.registerLazySingleton<MemoryConfigurationUtils>(
-            [] { return std::make_shared<MemoryConfigurationUtils>(); });
+        test::registerMemoryConfigurationServices(tempPath(QStringLiteral("screens.sqlite")));
         ble = std::make_unique<test::SimulatedBluetooth>();
         relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
         cloud.relay().attach(kGateway, relayBoard);
         wakeLock = std::make_shared<test::FakeScreenWakeLock>();
         ScreenWakeLock::setInstance(wakeLock);
 
-        Translations &translations = Translations::instance();
-        previousLanguage = translations.languageCode();
-        previousTable = translations.table();
-        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
-                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+        englishTexts.use();
     }
 
     void TearDown() override
@@ -129,7 +113,7 @@ protected:
         router.reset();
         for (test::SimulatedBoard *board : {ble->board.get(), relayBoard.get()})
             EXPECT_TRUE(waitUntil([board] { return !board->isBusy() && !board->isConnected(); }));
-        Translations::instance().setTable(previousLanguage, previousTable);
+        englishTexts.restore();
         ScreenWakeLock::setInstance(nullptr);
         memory.reset();
         ble.reset();
@@ -160,10 +144,7 @@ protected:
             return screen;
         });
         options.animated = false;
-        router = std::make_unique<AppRouter>(options);
-        router->view()->resize(size);
-        router->view()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
+        ASSERT_TRUE(test::showRouter(router, options, size));
         const QString device = path == ConnectionType::bluetooth ? ble->deviceId() : kGateway;
         router->replaceAll({MemoryConfigurationOperationChoiceRoute(device, path, isConnected)});
         ASSERT_TRUE(settledOn({MemoryConfigurationOperationChoiceRoute::name}));
@@ -194,7 +175,7 @@ protected:
     }
     void picture(const QString &name) const
     {
-        QTest::qWait(30);
+        ASSERT_TRUE(test::settleForPicture(router->view()->window()));
         ASSERT_TRUE(router->view()->window()->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png")));
     }
 
@@ -266,8 +247,7 @@ protected:
     std::unique_ptr<test::SimulatedReceiverMemory> memory;
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
     std::unique_ptr<AppRouter> router;
-    QString previousLanguage;
-    QJsonObject previousTable;
+    test::EnglishTexts englishTexts;
 };
 
 TEST_F(MemoryConfigurationScreensTest, TheChoicesFollowThePathAndTheImportButtonFollowsTheChoiceAndTheBoard)
@@ -323,7 +303,7 @@ TEST_F(MemoryConfigurationScreensTest, TheInformationScreenRefusesAnEmptyNameAnd
     ASSERT_TRUE(settledOnTop(MemoryConfigurationInfoRoute::name));
     auto *info = top<MemoryConfigurationInfoScreen>();
     info->nextButton()->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return info->nameField()->errorText().has_value(); }));
     EXPECT_EQ(router->currentRouteName(), MemoryConfigurationInfoRoute::name);
     EXPECT_EQ(info->nameField()->errorText(), std::optional<QString>("Name is required."))
         << info->nameField()->errorText().value_or("none").toStdString();
@@ -335,8 +315,9 @@ TEST_F(MemoryConfigurationScreensTest, TheInformationScreenRefusesAnEmptyNameAnd
     info->nextButton()->click();
     info->next();
     ASSERT_TRUE(settledOnTop(MemoryConfigurationRemotesAddRoute::name));
-    QTest::qWait(50);
-    EXPECT_EQ(router->stackRouteNames().count(MemoryConfigurationRemotesAddRoute::name), 1);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] {
+        return router->stackRouteNames().count(MemoryConfigurationRemotesAddRoute::name) == 1;
+    }));
     ASSERT_TRUE(holder().memory().has_value());
     EXPECT_EQ(holder().memory()->name, "Condominium");
     EXPECT_EQ(holder().memory()->address, std::nullopt);
@@ -382,8 +363,8 @@ TEST_F(MemoryConfigurationScreensTest, LearningEnablesNextOnlyWhenIdleWithARemot
     picture(QStringLiteral("memory_remotes_add_learning"));
     add->appBar()->backButton()->click();
     QTest::keyClick(add, Qt::Key_Escape);
-    QTest::qWait(50);
-    EXPECT_EQ(router->currentScreen(), add) << "back is ignored while learning";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return router->currentScreen() == add; }))
+        << "back is ignored while learning";
 
     add->stopButton()->click();
     ASSERT_TRUE(waitUntil([&] { return add->nextButton()->isEnabled(); }));
@@ -495,8 +476,8 @@ TEST_F(MemoryConfigurationScreensTest, TheListSearchesByARemotePressedNearTheBoa
     EXPECT_TRUE(list->remoteSearchButton()->isLoading());
     EXPECT_EQ(list->remoteSearchButton()->label(), "Press the remote...");
     list->appBar()->backButton()->click();
-    QTest::qWait(50);
-    EXPECT_EQ(router->currentScreen(), list) << "back is ignored while searching";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] { return router->currentScreen() == list; }))
+        << "back is ignored while searching";
     picture(QStringLiteral("memory_list_searching"));
 
     memory->press(frame(4242));
@@ -511,8 +492,9 @@ TEST_F(MemoryConfigurationScreensTest, TheListSearchesByARemotePressedNearTheBoa
     list->select(list->controller()->item(0));
     list->select(list->controller()->item(0));
     ASSERT_TRUE(settledOnTop(MemoryConfigurationRemotesAddRoute::name));
-    QTest::qWait(50);
-    EXPECT_EQ(router->stackRouteNames().count(MemoryConfigurationRemotesAddRoute::name), 1);
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] {
+        return router->stackRouteNames().count(MemoryConfigurationRemotesAddRoute::name) == 1;
+    }));
     EXPECT_EQ(holder().memory()->name, "Garage");
     auto *add = top<MemoryConfigurationRemotesAddScreen>();
     EXPECT_TRUE(add->nextButton()->isEnabled()) << "a stored memory can go on with no new remote";
@@ -547,13 +529,15 @@ TEST_F(MemoryConfigurationScreensTest, TypingRefreshesTheListOnceAfterAPauseAndB
     ASSERT_TRUE(waitUntil([&] { return list->controller()->status() == PagingStatus::completed; }));
     const quint64 before = list->controller()->generation();
     QTest::keyClicks(list->searchField()->lineEdit(), QStringLiteral("Ga"));
-    QTest::qWait(200);
-    EXPECT_EQ(list->controller()->generation(), before) << "no refresh before the pause";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(200), [&] {
+        return list->controller()->generation() == before;
+    })) << "no refresh before the pause";
     ASSERT_TRUE(waitUntil([&] { return list->controller()->generation() == before + 1; }));
     ASSERT_TRUE(waitUntil([&] { return list->controller()->status() == PagingStatus::completed; }));
     EXPECT_EQ(list->controller()->itemCount(), 2);
-    QTest::qWait(MemoryConfigurationListScreen::debounceMs + 100);
-    EXPECT_EQ(list->controller()->generation(), before + 1) << "one refresh for the burst";
+    EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(MemoryConfigurationListScreen::debounceMs + 100), [&] {
+        return list->controller()->generation() == before + 1;
+    })) << "one refresh for the burst";
 
     list->searchField()->lineEdit()->clear();
     QTest::keyClicks(list->searchField()->lineEdit(), QStringLiteral("   "));

@@ -16,6 +16,8 @@
 #include "features/memory_configuration/presentation/widgets/remote_list_view.h"
 #include "features/memory_configuration/presentation/widgets/remotes_list.h"
 #include "features/memory_configuration/presentation/widgets/search_remotes_indicator.h"
+#include "support/english_texts.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -43,15 +45,11 @@ protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
-        Translations &translations = Translations::instance();
-        previousLanguage = translations.languageCode();
-        previousTable = translations.table();
-        translations.setTable(QStringLiteral("en"), TranslationsLoader::loadAsset(
-                                                        TranslationsLoader::bundledAssetPath(), QStringLiteral("en")));
+        englishTexts.use();
     }
     void TearDown() override
     {
-        Translations::instance().setTable(previousLanguage, previousTable);
+        englishTexts.restore();
         KelvoraTest::TearDown();
     }
 
@@ -60,8 +58,7 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->rowRect(row).center());
     }
 
-    QString previousLanguage;
-    QJsonObject previousTable;
+    test::EnglishTexts englishTexts;
 };
 
 TEST_F(MemoryConfigurationWidgetsTest, RemotesListPutsPhysicalFirstLatestFirstAndTogglesItsSelection)
@@ -152,7 +149,7 @@ TEST_F(MemoryConfigurationWidgetsTest, Gallery)
         column->addWidget(list, 1);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(50);
+        ASSERT_TRUE(test::settleForPicture(&window));
         ASSERT_TRUE(window.grab().save(screenshotDir() +
                                        QStringLiteral("/memory_configuration_widgets_%1.png").arg(size.width())));
     }

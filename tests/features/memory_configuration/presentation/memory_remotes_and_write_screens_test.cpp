@@ -343,8 +343,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesO
     EXPECT_EQ(summary->mainButton()->label(), en("miscellaneous.buttons.write_on_device"));
     const auto before = ble->board->journal().size();
     QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
-    QTest::qWait(50);
-    EXPECT_TRUE(toastMessages().contains(en("failures.different_memory_type")));
+    ASSERT_TRUE(waitUntil([&] { return toastMessages().contains(en("failures.different_memory_type")); }));
     EXPECT_EQ(ble->board->journal().size(), before) << "nothing is sent";
     EXPECT_EQ(dialog(), nullptr);
 

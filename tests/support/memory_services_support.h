@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "core/database/app_database.h"
+#include "core/di/service_locator.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/secure_storage_service.h"
+#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/utils/memory_codec.h"
+#include "features/memory_configuration/utils/remote_codec.h"
+#include "services/app_service.h"
+#include "services/memory_service.h"
+#include "services/memory_type_service.h"
+#include "services/mqtt_service.h"
+#include "services/remote_button_service.h"
+#include "services/remote_service.h"
+#include "services/settings_service.h"
+#include "services/user_service.h"
+
+namespace kelvora::test {
+
+// Memories, their remotes and buttons, their types and users, over a real
+// database file.
+inline void registerMemoryServices(const QString &databasePath)
+{
+    ServiceLocator &locator = serviceLocator();
+    locator.registerSingleton(std::make_shared<AppDatabase>(databasePath));
+    locator.registerLazySingleton<SecureStorageService>(
+        [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+    locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+    locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
+    locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
+    locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
+    locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
+    locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+}
+
+// The above and what the memory configuration flow adds: the settings, the
+// relay to gateways, the codecs and the flow's holder.
+inline void registerMemoryConfigurationServices(const QString &databasePath)
+{
+    registerMemoryServices(databasePath);
+    ServiceLocator &locator = serviceLocator();
+    locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
+    locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+    locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
+    locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
+    locator.registerLazySingleton<MemoryConfigurationUtils>(
+        [] { return std::make_shared<MemoryConfigurationUtils>(); });
+}
+
+} // namespace kelvora::test
