@@ -243,11 +243,12 @@ TEST_F(MemoryFlowEndToEndTest, OverBluetoothImportLearnWriteAndBrowse)
     ASSERT_TRUE(settledOnTop(RemoteButtonAssociationRoute::name));
     QTest::mouseClick(screen<RemoteButtonAssociationScreen>()->row(3), Qt::LeftButton);
     ASSERT_TRUE(settledOnTop(MemoryConfigurationRemotesEditRoute::name));
-    EXPECT_EQ(edit->buttonCard()->channelNumber(), 3);
+    ASSERT_TRUE(waitUntil([&] { return edit->buttonCard()->channelNumber() == 3; }));
     QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(settledOnTop(MemoryConfigurationRemotesSummaryRoute::name));
+    // The row follows the edit once the edit screen's result is in.
+    ASSERT_TRUE(waitUntil([&] { return shownRemotes(remotes->list()->shownRemotes()).value("777") == 3; }));
     const QMap<QString, int> shown = shownRemotes(remotes->list()->shownRemotes());
-    EXPECT_EQ(shown.value("777"), 3);
     remotes->nextButton()->click();
 
     ASSERT_TRUE(settledOnTop(MemoryConfigurationSetupRoute::name));

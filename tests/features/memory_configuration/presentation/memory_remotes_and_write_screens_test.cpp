@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStackedWidget>
 
@@ -200,6 +201,8 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorKeepsOneButtonOnTheNewChann
     EXPECT_EQ(edit->remote().remoteButtons->first().order, 2);
     EXPECT_EQ(edit->remote().remoteButtons->first().channel, 4);
     snap(QStringLiteral("memory_remote_edit"));
+    router->view()->resize(780, 1000);
+    snap(QStringLiteral("memory_remote_edit_wide"));
     edit->nameField()->setValue(QStringLiteral("Kitchen door"));
     QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationOperationChoiceRoute::name); }));
@@ -313,6 +316,8 @@ TEST_F(MemoryRemotesAndWriteScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyW
     auto *link = screen<MemoryConfigurationRemotesLinkVirtualScreen>();
     EXPECT_EQ(codesOf(link->virtualRemotes()), (QStringList{"900", "901"}));
     snap(QStringLiteral("memory_link_virtual"));
+    router->view()->resize(780, 1000);
+    snap(QStringLiteral("memory_link_virtual_wide"));
 
     receiver->content().linkAck = QByteArray(1, '\x01');
     QTest::mouseClick(link->startButton(), Qt::LeftButton);
@@ -363,7 +368,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesO
     EXPECT_EQ(dialog(), nullptr);
 
     // Lock shows the password; no change restores the loaded state and hides it.
-    summary->chooseLock(MemoryConfigurationSummaryScreen::lock);
+    summary->lockField()->comboBox()->setCurrentIndex(MemoryConfigurationSummaryScreen::lock);
     EXPECT_TRUE(summary->passwordShown());
     EXPECT_TRUE(holder().memory()->isBlocked);
     const struct {
@@ -406,6 +411,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWritesEverySlotAndReturnsTo
 // A technician writing to a receiver locked with a PIN must give that PIN.
 TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryAsksForTheLockedMemorysPinAndWritesNothingWithoutIt)
 {
+    addUser(test::changed(test::jsonObject(test::kUserJson), {{"role", "technician"}}));
     hold({physical("100", "Kitchen")});
     receiver->content().password = QByteArray("Ab12cd\0\0", 8);
     receiver->content().locked = true;
@@ -453,12 +459,13 @@ TEST_F(MemoryRemotesAndWriteScreensTest, AFailedWriteStaysOnTheSummaryWithItsErr
     openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
     ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
-    summary->chooseLock(MemoryConfigurationSummaryScreen::lock);
+    summary->lockField()->comboBox()->setCurrentIndex(MemoryConfigurationSummaryScreen::lock);
     summary->passwordField()->setValue(QStringLiteral("Ab12cd"));
     QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
     answer(true);
     ASSERT_TRUE(waitUntil(
         [&] { return bloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure; }, 10s));
+    EXPECT_EQ(summary->lockField()->value(), QVariant(int(MemoryConfigurationSummaryScreen::lock)));
     ASSERT_TRUE(bloc->state().error);
     ASSERT_TRUE(
         waitUntil([&] { return toastMessages().contains(en(ErrorUtils::getErrorMessage(bloc->state().error))); }));
@@ -518,7 +525,10 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupOffersLinkingOnlyForAStoredMemoryT
 
     // The offer opens the linking screen; back from it shows the setup again.
     auto *setup = screen<MemoryConfigurationSetupScreen>();
+    ASSERT_TRUE(waitUntil([&] { return setup->typeSelector()->chips().size() == 3; }));
     snap(QStringLiteral("memory_setup_link_offer"));
+    router->view()->resize(780, 1000);
+    snap(QStringLiteral("memory_setup_link_offer_wide"));
     QTest::mouseClick(setup->linkButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationRemotesLinkVirtualRoute::name); }));
     screen<MemoryConfigurationRemotesLinkVirtualScreen>()->appBar()->backButton()->click();
@@ -542,6 +552,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupWarnsOfflineInsteadOfAskingForVirt
     const QString warning =
         en("features.memory_configuration.presentation.screens.setup.confirm.warning.internet_not_available");
     ASSERT_TRUE(waitUntil([&] { return toastMessages().contains(warning); }));
+    ASSERT_TRUE(waitUntil([&] { return setup->typeSelector()->chips().size() == 3; }));
     snap(QStringLiteral("memory_setup_offline"));
     EXPECT_EQ(addDialog(), nullptr);
     EXPECT_EQ(setup->remotesCount(), 1);
