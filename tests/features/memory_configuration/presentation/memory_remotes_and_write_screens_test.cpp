@@ -128,6 +128,15 @@ protected:
             written += MemorySlotRecord::isEmpty(receiver->slot(slot)) ? 0 : 1;
         return written;
     }
+    // Through the drop-down's keys, as a user picks, so that it shows the choice.
+    static void pickLock(MemoryConfigurationSummaryScreen *summary, int choice)
+    {
+        QComboBox *combo = summary->lockField()->comboBox();
+        while (combo->currentIndex() < choice)
+            QTest::keyClick(combo, Qt::Key_Down);
+        while (combo->currentIndex() > choice)
+            QTest::keyClick(combo, Qt::Key_Up);
+    }
     int storedMemories() const { return int(runTask(serviceLocator().get<MemoryService>().findAll({})).size()); }
 
     std::unique_ptr<test::SimulatedBluetooth> ble;
@@ -368,7 +377,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesO
     EXPECT_EQ(dialog(), nullptr);
 
     // Lock shows the password; no change restores the loaded state and hides it.
-    summary->lockField()->comboBox()->setCurrentIndex(MemoryConfigurationSummaryScreen::lock);
+    pickLock(summary, MemoryConfigurationSummaryScreen::lock);
     EXPECT_TRUE(summary->passwordShown());
     EXPECT_TRUE(holder().memory()->isBlocked);
     const struct {
@@ -459,7 +468,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, AFailedWriteStaysOnTheSummaryWithItsErr
     openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
     ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
-    summary->lockField()->comboBox()->setCurrentIndex(MemoryConfigurationSummaryScreen::lock);
+    pickLock(summary, MemoryConfigurationSummaryScreen::lock);
     summary->passwordField()->setValue(QStringLiteral("Ab12cd"));
     QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
     answer(true);
