@@ -147,6 +147,8 @@ protected:
                 standIn->setObjectName(name);
                 return standIn;
             });
+        for (auto it = screenOverrides.cbegin(); it != screenOverrides.cend(); ++it)
+            options.screens.insert(it.key(), it.value());
         options.animated = false;
         ASSERT_TRUE(showRouter(router, options, size));
         router->view()->activateWindow();
@@ -179,6 +181,8 @@ protected:
 
     // Routes opened as plain pages instead of their screens.
     QStringList standIns;
+    // Screens made by the test in place of the application's binding.
+    AppRouter::ScreenBindings screenOverrides;
     CloudDouble cloud;
     User me;
     User other;

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStackedWidget>
 
+#include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_alert.h"
+#include "core/presentation/widgets/custom_back_button.h"
 #include "core/presentation/widgets/custom_dropdown_field.h"
 #include "core/presentation/widgets/custom_elevated_button.h"
 #include "core/presentation/widgets/custom_fab.h"
 #include "core/presentation/widgets/custom_small_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/icon_view.h"
+#include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/remote_button_configuration_card.h"
+#include "core/utils/error_utils.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
@@ -25,6 +30,7 @@
 #include "features/memory_configuration/presentation/widgets/remote_list_view.h"
 #include "features/memory_configuration/presentation/widgets/remotes_list.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
+#include "support/fake_connectivity_source.h"
 #include "support/memory_screens_fixture.h"
 #include "support/simulated_bluetooth.h"
 #include "support/simulated_receiver_memory.h"
@@ -115,6 +121,24 @@ protected:
 
     QStringList heldCodes() const { return codesOf(holder().memory()->remotes.value_or(QList<Remote>())); }
 
+    int writtenSlots() const
+    {
+        int written = 0;
+        for (int slot = 0; slot < 30; ++slot)
+            written += MemorySlotRecord::isEmpty(receiver->slot(slot)) ? 0 : 1;
+        return written;
+    }
+    // Through the drop-down's keys, as a user picks, so that it shows the choice.
+    static void pickLock(MemoryConfigurationSummaryScreen *summary, int choice)
+    {
+        QComboBox *combo = summary->lockField()->comboBox();
+        while (combo->currentIndex() < choice)
+            QTest::keyClick(combo, Qt::Key_Down);
+        while (combo->currentIndex() > choice)
+            QTest::keyClick(combo, Qt::Key_Up);
+    }
+    int storedMemories() const { return int(runTask(serviceLocator().get<MemoryService>().findAll({})).size()); }
+
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::unique_ptr<test::SimulatedReceiverMemory> receiver;
     std::unique_ptr<MemoryConfigurationOrchestratorBloc> bloc;
@@ -186,6 +210,8 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorKeepsOneButtonOnTheNewChann
     EXPECT_EQ(edit->remote().remoteButtons->first().order, 2);
     EXPECT_EQ(edit->remote().remoteButtons->first().channel, 4);
     snap(QStringLiteral("memory_remote_edit"));
+    router->view()->resize(780, 1000);
+    snap(QStringLiteral("memory_remote_edit_wide"));
     edit->nameField()->setValue(QStringLiteral("Kitchen door"));
     QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationOperationChoiceRoute::name); }));
@@ -299,6 +325,8 @@ TEST_F(MemoryRemotesAndWriteScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyW
     auto *link = screen<MemoryConfigurationRemotesLinkVirtualScreen>();
     EXPECT_EQ(codesOf(link->virtualRemotes()), (QStringList{"900", "901"}));
     snap(QStringLiteral("memory_link_virtual"));
+    router->view()->resize(780, 1000);
+    snap(QStringLiteral("memory_link_virtual_wide"));
 
     receiver->content().linkAck = QByteArray(1, '\x01');
     QTest::mouseClick(link->startButton(), Qt::LeftButton);
@@ -348,7 +376,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesO
     EXPECT_EQ(dialog(), nullptr);
 
     // Lock shows the password; no change restores the loaded state and hides it.
-    summary->chooseLock(MemoryConfigurationSummaryScreen::lock);
+    pickLock(summary, MemoryConfigurationSummaryScreen::lock);
     EXPECT_TRUE(summary->passwordShown());
     EXPECT_TRUE(holder().memory()->isBlocked);
     const struct {
@@ -385,10 +413,163 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWritesEverySlotAndReturnsTo
         en("features.memory_configuration.presentation.screens.summary.toasts.success.memory_saved")));
     EXPECT_TRUE(receiver->content().locked);
     EXPECT_EQ(receiver->content().password.left(6), QByteArray("Ab12cd"));
-    int written = 0;
-    for (int slot = 0; slot < 30; ++slot)
-        written += MemorySlotRecord::isEmpty(receiver->slot(slot)) ? 0 : 1;
-    EXPECT_EQ(written, 2);
+    EXPECT_EQ(writtenSlots(), 2);
+}
+
+// A technician writing to a receiver locked with a PIN must give that PIN.
+TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryAsksForTheLockedMemorysPinAndWritesNothingWithoutIt)
+{
+    addUser(test::changed(test::jsonObject(test::kUserJson), {{"role", "technician"}}));
+    hold({physical("100", "Kitchen")});
+    receiver->content().password = QByteArray("Ab12cd\0\0", 8);
+    receiver->content().locked = true;
+    openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
+    auto *summary = screen<MemoryConfigurationSummaryScreen>();
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+    const auto sheet = [this] {
+        auto *found = router->view()->findChild<PasswordBottomSheet *>();
+        return found && found->isVisible() ? found : nullptr;
+    };
+
+    // Closed without the PIN: the save fails with its toast, nothing written, the screen stays.
+    QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
+    answer(true);
+    ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+    snap(QStringLiteral("memory_summary_pin"));
+    QTest::keyClick(router->view(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return toastMessages().contains(en("failures.password_verification_failed")); }));
+    EXPECT_EQ(bloc->state().saveMemoryConfigurationStatus, SaveMemoryConfigurationStatus::failure);
+    EXPECT_TRUE(showing(MemoryConfigurationSummaryRoute::name));
+    EXPECT_FALSE(summary->isBusyNow());
+    EXPECT_EQ(writtenSlots(), 0);
+    EXPECT_EQ(storedMemories(), 0);
+
+    // A wrong PIN keeps the sheet open with its error; the right one writes.
+    QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
+    answer(true);
+    ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+    QTest::keyClicks(sheet()->pinField(), QStringLiteral("Ab12ce"));
+    ASSERT_TRUE(sheet());
+    EXPECT_TRUE(sheet()->pinField()->hasError());
+    EXPECT_EQ(writtenSlots(), 0);
+    for (int i = 0; i < PinField::length; ++i)
+        QTest::keyClick(sheet()->pinField(), Qt::Key_Backspace);
+    QTest::keyClicks(sheet()->pinField(), QStringLiteral("Ab12cd"));
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationOperationChoiceRoute::name); }, 10s));
+    EXPECT_EQ(writtenSlots(), 1);
+    EXPECT_EQ(storedMemories(), 1);
+}
+
+TEST_F(MemoryRemotesAndWriteScreensTest, AFailedWriteStaysOnTheSummaryWithItsErrorAndLosesNothing)
+{
+    hold({physical("100", "Kitchen"), physical("101", "Car")});
+    receiver->content().refusedSlots = {1};
+    openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
+    auto *summary = screen<MemoryConfigurationSummaryScreen>();
+    ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+    pickLock(summary, MemoryConfigurationSummaryScreen::lock);
+    summary->passwordField()->setValue(QStringLiteral("Ab12cd"));
+    QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
+    answer(true);
+    ASSERT_TRUE(waitUntil(
+        [&] { return bloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure; }, 10s));
+    EXPECT_EQ(summary->lockField()->value(), QVariant(int(MemoryConfigurationSummaryScreen::lock)));
+    ASSERT_TRUE(bloc->state().error);
+    ASSERT_TRUE(
+        waitUntil([&] { return toastMessages().contains(en(ErrorUtils::getErrorMessage(bloc->state().error))); }));
+    snap(QStringLiteral("memory_summary_write_failed"));
+    EXPECT_TRUE(showing(MemoryConfigurationSummaryRoute::name));
+    EXPECT_FALSE(summary->isBusyNow());
+    EXPECT_TRUE(summary->mainButton()->isEnabled());
+    EXPECT_EQ(summary->mainButton()->label(), en("miscellaneous.buttons.write_on_device"));
+    EXPECT_EQ(heldCodes(), (QStringList{"100", "101"}));
+    EXPECT_TRUE(holder().memory()->isBlocked);
+    EXPECT_TRUE(holder().lockChanged);
+    EXPECT_TRUE(summary->passwordShown());
+    EXPECT_EQ(summary->passwordField()->text(), "Ab12cd") << "the new password stays for the next try";
+    EXPECT_EQ(storedMemories(), 0) << "a memory the board refused is not stored as written";
+    EXPECT_FALSE(receiver->content().locked);
+
+    // Pressed again once the board takes every slot.
+    receiver->content().refusedSlots.clear();
+    QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
+    answer(true);
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationOperationChoiceRoute::name); }, 10s));
+    EXPECT_EQ(writtenSlots(), 2);
+    EXPECT_TRUE(receiver->content().locked);
+    EXPECT_EQ(storedMemories(), 1);
+}
+
+TEST_F(MemoryRemotesAndWriteScreensTest, SetupOffersLinkingOnlyForAStoredMemoryThatJustLearntOverBluetooth)
+{
+    const qint64 id = store(memoryOf(QStringLiteral("Gate north"), std::nullopt, {physical("100", "Kitchen")}));
+    const struct {
+        const char *what;
+        bool stored;
+        bool learnt;
+        ConnectionType path;
+        bool offered;
+    } cases[] = {
+        {"a new memory", false, true, ConnectionType::bluetooth, false},
+        {"no remote learnt in the last merge", true, false, ConnectionType::bluetooth, false},
+        {"over the internet", true, true, ConnectionType::internet, false},
+        {"stored, learnt, over Bluetooth", true, true, ConnectionType::bluetooth, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        hold({physical("100", "Kitchen"), virtualRemote("900")});
+        if (c.stored) {
+            Memory stored = *holder().memory();
+            stored.id = id;
+            holder().setMemory(stored);
+        }
+        holder().remotesAdded = c.learnt;
+        if (c.path == ConnectionType::internet)
+            bloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(QStringLiteral("GW-7"), c.path, true, timings);
+        openFlow(MemoryConfigurationSetupRoute(bloc.get()));
+        auto *setup = screen<MemoryConfigurationSetupScreen>();
+        EXPECT_EQ(setup->linkButton()->isVisible(), c.offered);
+    }
+
+    // The offer opens the linking screen; back from it shows the setup again.
+    auto *setup = screen<MemoryConfigurationSetupScreen>();
+    ASSERT_TRUE(waitUntil([&] { return setup->typeSelector()->chips().size() == 3; }));
+    snap(QStringLiteral("memory_setup_link_offer"));
+    router->view()->resize(780, 1000);
+    snap(QStringLiteral("memory_setup_link_offer_wide"));
+    QTest::mouseClick(setup->linkButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationRemotesLinkVirtualRoute::name); }));
+    screen<MemoryConfigurationRemotesLinkVirtualScreen>()->appBar()->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationSetupRoute::name); }));
+    EXPECT_EQ(setup->virtualRemotesCount(), 1);
+}
+
+TEST_F(MemoryRemotesAndWriteScreensTest, SetupWarnsOfflineInsteadOfAskingForVirtualRemotes)
+{
+    auto connectivity = std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::none});
+    screenOverrides.insert(MemoryConfigurationSetupRoute::name,
+                           [this, connectivity](const PageRouteInfo &route) -> QWidget * {
+                               const auto *args = route.argsAs<MemoryConfigurationSetupRoute::Args>();
+                               return new MemoryConfigurationSetupScreen(args->bloc, sharedHolder(), connectivity);
+                           });
+    hold({physical("100", "Kitchen")});
+    openFlow(MemoryConfigurationSetupRoute(bloc.get()));
+    auto *setup = screen<MemoryConfigurationSetupScreen>();
+    const auto addDialog = [this] { return router->view()->findChild<AddVirtualRemotesDialog *>(); };
+    QTest::mouseClick(setup->addButton(), Qt::LeftButton);
+    const QString warning =
+        en("features.memory_configuration.presentation.screens.setup.confirm.warning.internet_not_available");
+    ASSERT_TRUE(waitUntil([&] { return toastMessages().contains(warning); }));
+    ASSERT_TRUE(waitUntil([&] { return setup->typeSelector()->chips().size() == 3; }));
+    snap(QStringLiteral("memory_setup_offline"));
+    EXPECT_EQ(addDialog(), nullptr);
+    EXPECT_EQ(setup->remotesCount(), 1);
+
+    // Back online, the same button asks for the count.
+    connectivity->kinds = {ConnectionKind::wifi};
+    QTest::mouseClick(setup->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return addDialog() != nullptr; }));
+    EXPECT_EQ(connectivity->checks, 2);
 }
 
 } // namespace

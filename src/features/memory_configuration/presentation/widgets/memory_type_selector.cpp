@@ -68,6 +68,9 @@ MemoryTypeSelector::MemoryTypeSelector(MemoryType value, std::function<void(cons
     : QWidget(parent), m_value(std::move(value)), m_onChanged(std::move(onChanged)),
       m_cubit(new MemoryTypeSelectorCubit(this))
 {
+    // As high as its chips: on a tall window the setup's column would share
+    // its spare height out to the selector and leave the chips floating.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_spinner = new QWidget(this);
