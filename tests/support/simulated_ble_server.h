@@ -13,6 +13,11 @@
 
 namespace kelvora::test {
 
+struct SimulatedDeviceTiming {
+    int intervalMs = 10; // between two reports in a scan
+    int connectDelayMs = 0;
+};
+
 // The BLE server simulator process (tests/support/tools) behind a real
 // server client, and its control messages.
 class SimulatedBleServer final {
@@ -31,14 +36,9 @@ public:
     {
     }
 
-    struct Timing {
-        int intervalMs = 10; // between two reports in a scan
-        int connectDelayMs = 0;
-    };
-
     // A device the scans report `reports` times, with its characteristics' values.
     void addDevice(const QString &address, const QString &name, int reports,
-                   const std::map<BluetoothCharacteristicType, QByteArray> &values, Timing timing = {})
+                   const std::map<BluetoothCharacteristicType, QByteArray> &values, SimulatedDeviceTiming timing = {})
     {
         QJsonObject json;
         for (const auto &[type, bytes] : values)
