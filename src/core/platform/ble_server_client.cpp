@@ -89,23 +89,21 @@ QCoro::Task<> BleServerClient::initialize(QString serverPath)
         throw BleServerException(QStringLiteral("BLE server not found at ") + m_serverPath);
     m_exitReason.clear();
     m_ready = false;
+    auto start = std::make_shared<BleServerReply>();
+    m_start = start;
     m_process.start(m_serverPath, m_arguments, QIODevice::ReadWrite | QIODevice::Unbuffered);
 
-    bool timedOut = false;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, this, [this, &timedOut] {
-        timedOut = true;
-        emit settled();
-    });
+    QObject::connect(&timer, &QTimer::timeout, start.get(),
+                     [start] { start->settle(std::nullopt, QStringLiteral("BLE server start timeout")); });
     timer.start(readyTimeout);
-    while (!m_ready && m_exitReason.isEmpty() && !timedOut)
-        co_await qCoro(this, &BleServerClient::settled);
-    if (!m_exitReason.isEmpty())
-        throw BleServerException(m_exitReason);
-    if (!m_ready) {
-        m_process.kill();
-        throw BleServerException(QStringLiteral("BLE server start timeout"));
+    if (!start->isSettled())
+        co_await qCoro(start.get(), &BleServerReply::settled);
+    if (!start->result) {
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.kill();
+        throw BleServerException(start->error);
     }
 }
 
@@ -134,16 +132,15 @@ void BleServerClient::onLine(const QByteArray &line)
         onEvent(message.value(QLatin1String("event")).toString(), message);
         return;
     }
-    const qint64 id = message.value(QLatin1String("id")).toInteger(-1);
-    if (!m_pending.erase(id))
+    const auto it = m_pending.find(message.value(QLatin1String("id")).toInteger(-1));
+    if (it == m_pending.end())
         return; // timed out, or not ours
-    Outcome outcome;
+    const std::shared_ptr<BleServerReply> reply = it->second;
+    m_pending.erase(it);
     if (message.contains(QLatin1String("error")))
-        outcome.error = message.value(QLatin1String("error")).toString(QStringLiteral("Unknown error"));
+        reply->settle(std::nullopt, message.value(QLatin1String("error")).toString(QStringLiteral("Unknown error")));
     else
-        outcome.result = message.value(QLatin1String("result"));
-    m_settled[id] = std::move(outcome);
-    emit settled();
+        reply->settle(message.value(QLatin1String("result")));
 }
 
 void BleServerClient::onEvent(const QString &name, const QJsonObject &message)
@@ -151,7 +148,8 @@ void BleServerClient::onEvent(const QString &name, const QJsonObject &message)
     namespace protocol = BleServerProtocol;
     if (name == protocol::ready) {
         m_ready = true;
-        emit settled();
+        if (m_start)
+            m_start->settle(QJsonValue());
     } else if (name == protocol::adapterState) {
         m_adapterState = message.value(QLatin1String("state")).toString();
         emit adapterStateChanged(m_adapterState);
@@ -197,10 +195,11 @@ void BleServerClient::onFinished()
 
 void BleServerClient::failAll(const QString &reason)
 {
-    for (const qint64 id : m_pending)
-        m_settled[id] = Outcome{std::nullopt, reason};
-    m_pending.clear();
-    emit settled();
+    auto pending = std::exchange(m_pending, {});
+    if (m_start)
+        pending.emplace(0, m_start);
+    for (const auto &[id, reply] : pending)
+        reply->settle(std::nullopt, reason);
 }
 
 qint64 BleServerClient::send(const QString &method, const QJsonObject &params)
@@ -217,27 +216,23 @@ QCoro::Task<QJsonValue> BleServerClient::call(QString method, QJsonObject params
     if (!isRunning())
         throw BleServerException(m_exitReason.isEmpty() ? QStringLiteral("BLE server is not running") : m_exitReason);
     const qint64 id = send(method, params);
-    m_pending.insert(id);
+    auto reply = std::make_shared<BleServerReply>();
+    m_pending[id] = reply;
 
     QTimer timer;
     if (timeout > std::chrono::milliseconds::zero()) {
         timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, this, [this, id, method, timeout] {
-            if (!m_pending.erase(id))
-                return;
-            m_settled[id] =
-                Outcome{std::nullopt, QStringLiteral("%1 timeout after %2 ms").arg(method).arg(timeout.count())};
-            emit settled();
+        QObject::connect(&timer, &QTimer::timeout, reply.get(), [this, id, reply, method, timeout] {
+            m_pending.erase(id);
+            reply->settle(std::nullopt, QStringLiteral("%1 timeout after %2 ms").arg(method).arg(timeout.count()));
         });
         timer.start(timeout);
     }
-    while (!m_settled.contains(id))
-        co_await qCoro(this, &BleServerClient::settled);
-    Outcome outcome = std::move(m_settled[id]);
-    m_settled.erase(id);
-    if (!outcome.result)
-        throw BleServerException(outcome.error);
-    co_return *outcome.result;
+    if (!reply->isSettled())
+        co_await qCoro(reply.get(), &BleServerReply::settled);
+    if (!reply->result)
+        throw BleServerException(reply->error);
+    co_return *reply->result;
 }
 
 QJsonObject BleServerClient::target(const QString &address, const QString &serviceId, const QString &characteristicId)

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <stdexcept>
 
 #include <QByteArray>
@@ -52,6 +51,29 @@ QByteArray bytesFromJson(const QJsonValue &value);
 class BleServerException : public std::runtime_error {
 public:
     explicit BleServerException(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// One request's answer, settled once: its waiter resumes exactly once.
+class BleServerReply final : public QObject {
+    Q_OBJECT
+public:
+    std::optional<QJsonValue> result;
+    QString error;
+    bool isSettled() const { return m_settled; }
+    void settle(std::optional<QJsonValue> value, QString text = {})
+    {
+        if (m_settled)
+            return;
+        m_settled = true;
+        result = std::move(value);
+        error = std::move(text);
+        emit settled();
+    }
+signals:
+    void settled();
+
+private:
+    bool m_settled = false;
 };
 
 // Runs the BLE server process and speaks its protocol. The server is started
@@ -105,15 +127,8 @@ signals:
     void characteristicValueReceived(const QString &address, const QString &serviceId, const QString &characteristicId,
                                      const QByteArray &value);
     void serverExited(const QString &reason);
-    // Internal: a reply arrived or the server went.
-    void settled();
 
 private:
-    struct Outcome {
-        std::optional<QJsonValue> result;
-        QString error;
-    };
-
     void onOutput();
     void onLine(const QByteArray &line);
     void onEvent(const QString &name, const QJsonObject &message);
@@ -131,8 +146,8 @@ private:
     QString m_exitReason;
     QString m_adapterState;
     qint64 m_nextId = 1;
-    std::map<qint64, Outcome> m_settled;
-    std::set<qint64> m_pending;
+    std::map<qint64, std::shared_ptr<BleServerReply>> m_pending;
+    std::shared_ptr<BleServerReply> m_start;
     std::chrono::milliseconds m_connectTimeout = defaultConnectTimeout;
 };
 
