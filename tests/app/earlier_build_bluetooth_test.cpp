@@ -64,7 +64,7 @@ TEST_F(EarlierBuildBluetoothTest, FindsABoardPassesItsPinReadsItsConfigurationAn
     const QJsonObject user = test::changed(test::jsonObject(test::kUserJson), {{"role", "technician"}});
     runTask(services.get<UserService>().pullOne(UserApiDTO::fromJson(user)));
     runTask(services.get<AppService>().setCurrentUserEmail(user.value("email").toString()));
-    test::storeBoardModel();
+    test::storeProbedBoardModel();
     server->addDevice(kBoard, "Lumivane", 2,
                       {{Type::eeType, test::kBoardAttached},
                        {Type::cbDiagnostics, test::boardInfoBlock()},

@@ -43,7 +43,7 @@ protected:
         serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("probe.sqlite"))));
         serviceLocator().registerLazySingleton<ControlBoardModelService>(
             [] { return std::make_shared<ControlBoardModelService>(); });
-        test::storeBoardModel();
+        test::storeProbedBoardModel();
     }
 
     void start(std::chrono::milliseconds scanDuration = WindowsBluetoothStrategy::defaultScanDuration,
