@@ -5,11 +5,13 @@
 #include "core/di/service_locator.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/platform/ble_client.h"
+#include "core/platform/ble_server_client.h"
 #include "core/utils/async.h"
 #include "core/utils/bluetooth/bluetooth_utils.h"
 #include "core/utils/crashlytics.h"
 #include "repositories/bluetooth_repository/bluetooth_strategy.h"
 #include "repositories/bluetooth_repository/strategies/platform_bluetooth_strategy.h"
+#include "repositories/bluetooth_repository/strategies/windows_bluetooth_strategy.h"
 #include "services/control_board_model_service.h"
 
 namespace kelvora {
@@ -59,15 +61,20 @@ QCoro::Task<std::shared_ptr<BluetoothService>> BluetoothService::initialize(Buil
     std::shared_ptr<BluetoothStrategy> strategy;
     switch (variant) {
     case BuildVariant::current:
-    case BuildVariant::previous: // until the earlier build has its own strategy
         strategy = std::make_shared<PlatformBluetoothStrategy>(platformBleClient(), &findModelByBoardId);
+        break;
+    case BuildVariant::previous:
+        strategy = std::make_shared<WindowsBluetoothStrategy>(platformBleServerClient(), &findModelByBoardId);
         break;
     }
     co_await strategy->initialize();
-    co_return std::make_shared<BluetoothService>(std::move(strategy));
+    co_return std::make_shared<BluetoothService>(std::move(strategy), variant);
 }
 
-BluetoothService::BluetoothService(std::shared_ptr<BluetoothStrategy> strategy) : m_strategy(std::move(strategy)) {}
+BluetoothService::BluetoothService(std::shared_ptr<BluetoothStrategy> strategy, BuildVariant variant)
+    : m_strategy(std::move(strategy)), m_variant(variant)
+{
+}
 
 BluetoothService::~BluetoothService() = default;
 
@@ -86,7 +93,7 @@ QCoro::Task<> BluetoothService::startScan()
     qCDebug(lcBluetooth) << "Starting Bluetooth scan for" << scanDuration.count() << "ms";
     try {
         const Operation<void> operation = [this] { return m_strategy->startScan(scanDuration); };
-        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("start_scan"));
+        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("start_scan"), m_variant);
     } catch (const std::exception &e) {
         qCWarning(lcBluetooth) << "Failed to start Bluetooth scan:" << e.what();
         runDetached(AppCrashlytics::instance().recordError(std::current_exception()));
@@ -129,7 +136,7 @@ QCoro::Task<> BluetoothService::connectInTurn(QString deviceId)
     qCDebug(lcBluetooth) << "Connecting to device" << deviceId;
     try {
         const Operation<void> operation = [this, deviceId] { return m_strategy->connect(deviceId); };
-        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("connect"));
+        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("connect"), m_variant);
     } catch (const std::exception &e) {
         qCWarning(lcBluetooth) << "Failed to connect to device:" << e.what();
         throw;
@@ -141,7 +148,7 @@ QCoro::Task<> BluetoothService::discoverInTurn(QString deviceId)
     qCDebug(lcBluetooth) << "Discovering services for device" << deviceId;
     try {
         const Operation<void> operation = [this, deviceId] { return m_strategy->discoverServices(deviceId); };
-        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("discover_services"));
+        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("discover_services"), m_variant);
     } catch (const std::exception &e) {
         qCWarning(lcBluetooth) << "Failed to discover services:" << e.what();
         throw;
@@ -199,8 +206,8 @@ QCoro::Task<QByteArray> BluetoothService::readInTurn(QString deviceId, Bluetooth
         const Operation<QByteArray> operation = [this, deviceId, type, connectFirst] {
             return readOnce(deviceId, type, connectFirst);
         };
-        const QByteArray bytes =
-            co_await BluetoothUtils::executeWithRetry<QByteArray>(operation, QStringLiteral("read_characteristic"));
+        const QByteArray bytes = co_await BluetoothUtils::executeWithRetry<QByteArray>(
+            operation, QStringLiteral("read_characteristic"), m_variant);
         qCDebug(lcBluetooth) << "Successfully read" << bytes.size() << "bytes from characteristic";
         co_return bytes;
     } catch (...) {
@@ -239,7 +246,7 @@ QCoro::Task<> BluetoothService::writeInTurn(QString deviceId, BluetoothCharacter
         };
         const QString name = QStringLiteral("write_characteristic");
         if (retried)
-            co_await BluetoothUtils::executeWithRetry<void>(operation, name);
+            co_await BluetoothUtils::executeWithRetry<void>(operation, name, m_variant);
         else
             co_await BluetoothUtils::executeWithoutRetry<void>(operation, name);
     } catch (...) {
@@ -276,7 +283,7 @@ QCoro::Task<ByteStreamPtr> BluetoothService::subscribeInTurn(QString deviceId, B
             return subscribeOnce(deviceId, type, connectFirst);
         };
         co_return co_await BluetoothUtils::executeWithRetry<ByteStreamPtr>(
-            operation, QStringLiteral("subscribe_to_notifications"));
+            operation, QStringLiteral("subscribe_to_notifications"), m_variant);
     } catch (const std::exception &e) {
         qCWarning(lcBluetooth) << "Failed to subscribe to notifications:" << e.what();
         throw;
@@ -304,7 +311,7 @@ QCoro::Task<> BluetoothService::unsubscribeInTurn(QString deviceId, BluetoothCha
         };
         const QString name = QStringLiteral("unsubscribe_from_notifications");
         if (retried)
-            co_await BluetoothUtils::executeWithRetry<void>(operation, name);
+            co_await BluetoothUtils::executeWithRetry<void>(operation, name, m_variant);
         else
             co_await BluetoothUtils::executeWithoutRetry<void>(operation, name);
     } catch (...) {

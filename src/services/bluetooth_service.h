@@ -33,7 +33,9 @@ public:
     // Creates the build's strategy and waits until it follows the adapter.
     static QCoro::Task<std::shared_ptr<BluetoothService>> initialize(BuildVariant variant = BuildVariant::current);
 
-    explicit BluetoothService(std::shared_ptr<BluetoothStrategy> strategy);
+    // The variant picks the retry rules (see BluetoothUtils::executeWithRetry).
+    explicit BluetoothService(std::shared_ptr<BluetoothStrategy> strategy,
+                              BuildVariant variant = BuildVariant::current);
     ~BluetoothService() override;
 
     bool isBluetoothAvailable() const;
@@ -62,7 +64,8 @@ public:
     // Without alreadyConnected, disconnects after, also when it fails.
     QCoro::Task<> unsubscribeFromNotifications(QString deviceId, BluetoothCharacteristicType type,
                                                bool alreadyConnected = false);
-    // The subscription is cancelled when that device disconnects.
+    // The subscription is cancelled when that device disconnects. The
+    // earlier build does not offer it and fails.
     QCoro::Task<> cancelSubscriptionWhenDisconnected(QString deviceId, ByteStreamSubscriptionPtr subscription);
 
     // Waits for the device's turn and holds it until the exchange closes or is
@@ -98,6 +101,7 @@ private:
     QCoro::Task<> openConnection(QString deviceId);
 
     std::shared_ptr<BluetoothStrategy> m_strategy;
+    BuildVariant m_variant;
     DeviceLinks m_links;
 };
 

@@ -30,7 +30,7 @@ inline QByteArray boardInfoBlock(int major = 12, int minor = 3)
 
 // Model 9 ("12.3", "Gate 2") in the local database; the database and the
 // model service must be in the container.
-inline void storeBoardModel(const QJsonObject &changes = {})
+inline void storeProbedBoardModel(const QJsonObject &changes = {})
 {
     const QJsonObject model = changed(jsonObject(modelJson()), changes);
     runTask(ControlBoardModelService().pullOne(ControlBoardModelApiDTO::fromJson(model)));

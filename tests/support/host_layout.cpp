@@ -18,6 +18,8 @@ QString layOutHost(const QString &root, const QString &library, const QByteArray
     dir.mkpath("data/zandrel_assets");
     EXPECT_TRUE(QFile::copy(builtBinDir() + "/kelvora", dir.filePath("kelvora")));
     EXPECT_TRUE(QFile::copy(builtBinDir() + "/data/" + library, dir.filePath("data/app.so")));
+    // The earlier build starts its BLE server from beside the library.
+    EXPECT_TRUE(QFile::link(builtBinDir() + "/data/kelvora_ble_server", dir.filePath("data/kelvora_ble_server")));
     if (env) {
         QFile file(dir.filePath("data/zandrel_assets/.env"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));

@@ -7,9 +7,11 @@
 #include "core/config/env.h"
 #include "core/di/service_locator.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/platform/ble_server_client.h"
 #include "core/platform/qt_ble_client.h"
 #include "services/bluetooth_service.h"
 #include "support/run_task.h"
+#include "support/simulated_ble_server.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -44,6 +46,9 @@ TEST_F(WithoutAdapterTest, StartUpRegistersTheServiceWhichReportsBluetoothUnavai
 {
     Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:9"));
     ASSERT_TRUE(startKeychain());
+    // The earlier build's radio is the installed BLE server.
+    auto server = std::make_shared<BleServerClient>(test::SimulatedBleServer::realServerPath());
+    setPlatformBleServerClient(server);
     for (const BuildVariant variant : {BuildVariant::current, BuildVariant::previous}) {
         serviceLocator().reset();
         QElapsedTimer clock;

@@ -54,6 +54,7 @@ struct RetryCase {
     int attempts;
     std::vector<std::chrono::milliseconds> waits;
     const char *failure; // nullptr: succeeds
+    BuildVariant variant = BuildVariant::current;
 };
 
 void PrintTo(const RetryCase &c, std::ostream *out)
@@ -88,8 +89,9 @@ TEST_P(BluetoothRetryTest, RetriesOnlyTransientLinkFailures)
     script->failures = c.failures;
     std::function<QCoro::Task<int>()> operation = [script] { return attempt(script); };
     auto run = [&] {
-        return c.withRetry ? BluetoothUtils::executeWithRetry<int>(operation, QStringLiteral("read_characteristic"))
-                           : BluetoothUtils::executeWithoutRetry<int>(operation, QStringLiteral("disconnect"));
+        return c.withRetry
+                   ? BluetoothUtils::executeWithRetry<int>(operation, QStringLiteral("read_characteristic"), c.variant)
+                   : BluetoothUtils::executeWithoutRetry<int>(operation, QStringLiteral("disconnect"));
     };
 
     if (c.failure) {
@@ -130,6 +132,22 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {},
             "Operation \"read_characteristic\" failed after 3 attempts: Exception: failures.bluetooth_not_available"},
+        // The earlier build has no branch for the client's own refusals.
+        RetryCase{"EarlierBuildJudgesClientExceptionsByTheirText",
+                  true,
+                  {client("Connection timeout"), client("GATT refused")},
+                  2,
+                  {500ms},
+                  "GATT refused",
+                  BuildVariant::previous},
+        RetryCase{
+            "EarlierBuildKeepsOwnFailuresUnretried",
+            true,
+            {notAvailable()},
+            1,
+            {},
+            "Operation \"read_characteristic\" failed after 3 attempts: Exception: failures.bluetooth_not_available",
+            BuildVariant::previous},
         RetryCase{"WithoutRetryTriesOnce", false, {link("timeout")}, 1, {}, "timeout"},
         RetryCase{
             "WithoutRetryGivesAFailureItsKey", false, {notAvailable()}, 1, {}, "failures.bluetooth_not_available"},

@@ -44,7 +44,7 @@ protected:
         serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("discovery.sqlite"))));
         serviceLocator().registerLazySingleton<ControlBoardModelService>(
             [] { return std::make_shared<ControlBoardModelService>(); });
-        test::storeBoardModel();
+        test::storeProbedBoardModel();
         ble = std::make_unique<test::SimulatedBluetooth>();
         ble->board->setValue(Type::eeType, test::kBoardAttached);
         ble->board->setValue(Type::cbDiagnostics, test::boardInfoBlock());

@@ -81,7 +81,7 @@ protected:
             [] { return std::make_shared<ControlBoardModelService>(); });
         locator.registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
         locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-        test::storeBoardModel();
+        test::storeProbedBoardModel();
         ble = std::make_unique<test::SimulatedBluetooth>();
         ble->board->setPlatformName(QStringLiteral("Lumivane 0001"));
         ble->board->setValue(Type::eeType, test::kBoardAttached);

@@ -32,7 +32,7 @@ protected:
         serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("relay.sqlite"))));
         models = std::make_shared<ControlBoardModelService>();
         serviceLocator().registerSingleton(models);
-        test::storeBoardModel();
+        test::storeProbedBoardModel();
         board = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
         cloud.relay().attach(QStringLiteral("GW-0005"), board);
     }

@@ -31,7 +31,7 @@ protected:
         serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("probe.sqlite"))));
         serviceLocator().registerLazySingleton<ControlBoardModelService>(
             [] { return std::make_shared<ControlBoardModelService>(); });
-        test::storeBoardModel();
+        test::storeProbedBoardModel();
         ble = std::make_unique<test::SimulatedBluetooth>();
         QObject::connect(service().scanResultStream(), &ScanResultStream::deviceFound, service().scanResultStream(),
                          [this](const CustomBluetoothDevice &device) { found.append(device); });

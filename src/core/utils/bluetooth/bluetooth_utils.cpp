@@ -40,14 +40,21 @@ QString BluetoothUtils::errorText(std::exception_ptr error)
     }
 }
 
-std::chrono::milliseconds BluetoothUtils::retryWait(std::exception_ptr error, const QString &operationName, int attempt)
+std::chrono::milliseconds BluetoothUtils::retryWait(std::exception_ptr error, const QString &operationName, int attempt,
+                                                    BuildVariant variant)
 {
     const QString failed = QStringLiteral("BLE: Failed ") + operationName;
+    if (variant == BuildVariant::current) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const BleClientException &e) {
+            note(failed);
+            throw BluetoothOperationFailure(QString::fromUtf8(e.what()));
+        } catch (...) {
+        }
+    }
     try {
         std::rethrow_exception(error);
-    } catch (const BleClientException &e) {
-        note(failed);
-        throw BluetoothOperationFailure(QString::fromUtf8(e.what()));
     } catch (const CustomException &e) {
         // The program's own failures are errors, not exceptions: never retried.
         note(QStringLiteral("BLE: Unexpected Error in ") + operationName);

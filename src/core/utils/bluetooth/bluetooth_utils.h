@@ -8,6 +8,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include "core/config/build_variant.h"
+
 namespace kelvora {
 
 // The retry wrappers of every Bluetooth operation: whatever fails reaches the
@@ -20,8 +22,11 @@ public:
     // Up to three attempts, waiting 500 ms times the attempt between them,
     // for link failures whose text speaks of a time-out, the connection, a
     // disconnection or a device not found; everything else fails at once.
+    // The current build never retries the platform client's own refusals;
+    // the earlier build judges them by their text too.
     template <class T>
-    static QCoro::Task<T> executeWithRetry(std::function<QCoro::Task<T>()> operation, QString operationName)
+    static QCoro::Task<T> executeWithRetry(std::function<QCoro::Task<T>()> operation, QString operationName,
+                                           BuildVariant variant = BuildVariant::current)
     {
         note(QStringLiteral("BLE: Starting ") + operationName);
         for (int attempt = 1;; ++attempt) {
@@ -32,7 +37,7 @@ public:
                 error = std::current_exception();
             }
             // Throws the final failure when there is no further attempt.
-            const std::chrono::milliseconds wait = retryWait(error, operationName, attempt);
+            const std::chrono::milliseconds wait = retryWait(error, operationName, attempt, variant);
             co_await sleep(wait);
         }
     }
@@ -69,7 +74,8 @@ private:
 
     static void note(const QString &breadcrumb);
     static QCoro::Task<> sleep(std::chrono::milliseconds duration);
-    static std::chrono::milliseconds retryWait(std::exception_ptr error, const QString &operationName, int attempt);
+    static std::chrono::milliseconds retryWait(std::exception_ptr error, const QString &operationName, int attempt,
+                                               BuildVariant variant);
     [[noreturn]] static void failOnce(std::exception_ptr error, const QString &operationName);
 };
 

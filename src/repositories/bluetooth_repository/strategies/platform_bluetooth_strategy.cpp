@@ -7,7 +7,7 @@
 #include "core/utils/async.h"
 #include "core/utils/bluetooth/ble_timing.h"
 #include "core/utils/bluetooth/data_chunking.h"
-#include "core/utils/hex_utils.h"
+#include "repositories/bluetooth_repository/board_probe.h"
 #include "repositories/bluetooth_repository/scan_result_stream.h"
 
 namespace kelvora {
@@ -153,17 +153,9 @@ QCoro::Task<CustomBluetoothDevice> PlatformBluetoothStrategy::readBoard(QPointer
         const auto info = probeTarget(BluetoothCharacteristicType::cbDiagnostics);
         const QByteArray block = co_await client->read(id, info.first, info.second);
         checkCurrent();
-        QStringList hex;
-        hex.reserve(block.size());
-        for (const char byte : block)
-            hex.append(HexUtils::formatByte(static_cast<quint8>(byte)));
-        const ControlBoardInfo plain = ControlBoardInfo::fromHex(hex);
-        if (!findModel)
-            throw BluetoothOperationFailure(QStringLiteral("No board model look-up"));
-        ControlBoardModel model = co_await findModel(plain.boardId);
+        QCoro::Task<> identifying = identifyBoard(device, block, findModel);
+        co_await std::move(identifying);
         checkCurrent();
-        device.boardInfo = ControlBoardInfo::fromHex(hex, model.settings.diagnostics);
-        device.boardModel = std::move(model);
     }
     co_return device;
 }

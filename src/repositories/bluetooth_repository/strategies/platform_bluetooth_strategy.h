@@ -11,6 +11,7 @@
 
 #include "core/platform/ble_client.h"
 #include "models/bluetooth/custom_bluetooth_device.h"
+#include "repositories/bluetooth_repository/board_probe.h"
 
 #include "repositories/bluetooth_repository/bluetooth_strategy.h"
 
@@ -32,8 +33,7 @@ public:
     static inline const QString moduleName = QStringLiteral("Lumivane");
     static inline const QString unknownDeviceName = QStringLiteral("Unknown Device");
 
-    // The board model whose external code is the board id; fails when unknown.
-    using ModelLookup = std::function<QCoro::Task<ControlBoardModel>(QString boardId)>;
+    using ModelLookup = BoardModelLookup;
 
     explicit PlatformBluetoothStrategy(std::shared_ptr<BleClient> client, ModelLookup findModel = {},
                                        QObject *parent = nullptr);

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace kelvora {
+
+// The BLE server protocol: one JSON object per line, UTF-8, over the server
+// process's standard input (requests) and standard output (replies, events).
+//
+//   request  {"id": 7, "method": "read", "params": {"address": "..", "serviceId": "..", "characteristicId": ".."}}
+//   reply    {"id": 7, "result": [1, 2, 3]}         or  {"id": 7, "error": "Device not found"}
+//   event    {"event": "ready"}                      once, after the server follows the adapter
+//            {"event": "adapterState", "state": "on" | "off"}
+//            {"event": "scanResult", "address": "..", "name": ".."}   one per advertisement reported
+//            {"event": "scanError", "message": ".."}
+//            {"event": "characteristicValue", "address": "..", "serviceId": "..", "characteristicId": "..",
+//             "value": [..]}
+//
+// Methods: startScan, stopScan, connect, disconnect, discoverServices (each
+// {"address"} apart from the scan), read, write ({"value": [..],
+// "withResponse": bool}), subscribe, unsubscribe. Byte lists are arrays of
+// numbers 0-255. Requests run concurrently; replies come in any order. A
+// server may offer more methods of its own. The server ends when its input
+// closes.
+namespace BleServerProtocol {
+inline const QString ready = QStringLiteral("ready");
+inline const QString adapterState = QStringLiteral("adapterState");
+inline const QString scanResult = QStringLiteral("scanResult");
+inline const QString scanError = QStringLiteral("scanError");
+inline const QString characteristicValue = QStringLiteral("characteristicValue");
+
+QJsonValue bytesToJson(const QByteArray &bytes);
+// Throws std::invalid_argument for anything but an array of byte values.
+QByteArray bytesFromJson(const QJsonValue &value);
+} // namespace BleServerProtocol
+
+// A request the server failed, refused, or could not answer; its text says why.
+class BleServerException : public std::runtime_error {
+public:
+    explicit BleServerException(const QString &text) : std::runtime_error(text.toStdString()) {}
+};
+
+// One request's answer, settled once: its waiter resumes exactly once.
+class BleServerReply final : public QObject {
+    Q_OBJECT
+public:
+    std::optional<QJsonValue> result;
+    QString error;
+    bool isSettled() const { return m_settled; }
+    void settle(std::optional<QJsonValue> value, QString text = {})
+    {
+        if (m_settled)
+            return;
+        m_settled = true;
+        result = std::move(value);
+        error = std::move(text);
+        emit settled();
+    }
+signals:
+    void settled();
+
+private:
+    bool m_settled = false;
+};
+
+// Runs the BLE server process and speaks its protocol. The server is started
+// where it is installed, never from a copy in a shared folder another user
+// could replace. When it exits every pending request fails and so does every
+// later one.
+class BleServerClient final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BleServerClient)
+public:
+    static constexpr std::chrono::milliseconds defaultConnectTimeout{10000};
+    static constexpr std::chrono::milliseconds readyTimeout{10000};
+
+    // Beside the application library that holds this code.
+    static QString installedServerPath();
+
+    explicit BleServerClient(QString serverPath = installedServerPath(), QStringList arguments = {},
+                             QObject *parent = nullptr);
+    ~BleServerClient() override;
+
+    QString serverPath() const { return m_serverPath; }
+    void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+
+    // Starts the server at the path and waits for it to be ready.
+    QCoro::Task<> initialize(QString serverPath);
+    bool isRunning() const { return m_process.state() == QProcess::Running && m_ready; }
+    // The last adapter state the server reported; empty before any.
+    QString adapterState() const { return m_adapterState; }
+
+    QCoro::Task<> startScan();
+    QCoro::Task<> stopScan();
+    // Fails with a text that contains "timeout" when the server has not
+    // connected within the connect time-out.
+    QCoro::Task<> connect(QString address);
+    QCoro::Task<> disconnect(QString address);
+    QCoro::Task<> discoverServices(QString address);
+    QCoro::Task<QByteArray> read(QString address, QString serviceId, QString characteristicId);
+    QCoro::Task<> write(QString address, QString serviceId, QString characteristicId, QByteArray value,
+                        bool withResponse);
+    QCoro::Task<> subscribe(QString address, QString serviceId, QString characteristicId);
+    QCoro::Task<> unsubscribe(QString address, QString serviceId, QString characteristicId);
+
+    // Any method, for a server's own ones; a time-out of zero waits for the answer.
+    QCoro::Task<QJsonValue> call(QString method, QJsonObject params = {},
+                                 std::chrono::milliseconds timeout = std::chrono::milliseconds::zero());
+
+signals:
+    void adapterStateChanged(const QString &state);
+    void scanResultReceived(const QString &address, const QString &localName);
+    void scanFailed(const QString &message);
+    void characteristicValueReceived(const QString &address, const QString &serviceId, const QString &characteristicId,
+                                     const QByteArray &value);
+    void serverExited(const QString &reason);
+
+private:
+    void onOutput();
+    void onLine(const QByteArray &line);
+    void onEvent(const QString &name, const QJsonObject &message);
+    void onFinished();
+    void failAll(const QString &reason);
+    // Writes the request; its answer is not waited for.
+    qint64 send(const QString &method, const QJsonObject &params);
+    static QJsonObject target(const QString &address, const QString &serviceId, const QString &characteristicId);
+
+    QString m_serverPath;
+    QStringList m_arguments;
+    QProcess m_process;
+    QByteArray m_buffer;
+    bool m_ready = false;
+    QString m_exitReason;
+    QString m_adapterState;
+    qint64 m_nextId = 1;
+    std::map<qint64, std::shared_ptr<BleServerReply>> m_pending;
+    std::shared_ptr<BleServerReply> m_start;
+    std::chrono::milliseconds m_connectTimeout = defaultConnectTimeout;
+};
+
+// The earlier build's server client: the one installed and still alive,
+// else one for the installed server. The caller keeps it alive.
+std::shared_ptr<BleServerClient> platformBleServerClient();
+void setPlatformBleServerClient(std::shared_ptr<BleServerClient> client);
+
+} // namespace kelvora
