@@ -459,8 +459,9 @@ TEST_P(EarlierBuildBoardSaveTest, SavingOverTheInternetLooksTheGatewayUpAndBluet
          runTask(serviceLocator().get<ControlBoardEntryService>().findAll(FindAllRequest{})))
         names << entry.name;
     names.sort();
-    EXPECT_EQ(names, path() == ConnectionType::internet ? QStringList{"Gate again", "Villa gate"}
-                                                        : QStringList{"Gate", "Gate again", "Villa gate"});
+    const QStringList expected = path() == ConnectionType::internet ? QStringList{"Gate again", "Villa gate"}
+                                                                    : QStringList{"Gate", "Gate again", "Villa gate"};
+    EXPECT_EQ(names, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, EarlierBuildBoardSaveTest,
