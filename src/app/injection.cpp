@@ -39,7 +39,7 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
     locator.registerSingleton(NotificationModule().notificationPlugin());
     // 2: the file opens on the database worker at the first call.
-    locator.registerSingleton(std::make_shared<AppDatabase>());
+    locator.registerSingleton(std::make_shared<AppDatabase>(variant));
 
     auto apiClient = std::make_shared<ApiClient>();
     apiClient->configure();
@@ -66,11 +66,11 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<BluetoothService>([bluetooth] { return bluetooth; });
 
     locator.registerLazySingleton<ControlBoardEntryService>(
-        [] { return std::make_shared<ControlBoardEntryService>(); });
+        [variant] { return std::make_shared<ControlBoardEntryService>(variant); });
     locator.registerLazySingleton<ControlBoardModelService>(
         [] { return std::make_shared<ControlBoardModelService>(); });
     locator.registerLazySingleton<FirmwareService>([] { return std::make_shared<FirmwareService>(); });
-    locator.registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
+    locator.registerLazySingleton<GatewayService>([variant] { return std::make_shared<GatewayService>(variant); });
     locator.registerLazySingleton<LocaleService>([] { return std::make_shared<LocaleService>(); });
     locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
     locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });

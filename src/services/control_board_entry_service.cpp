@@ -12,6 +12,7 @@
 #include "services/app_service.h"
 #include "services/control_board_model_service.h"
 #include "services/entity_pull.h"
+#include "services/gateway_service.h"
 
 namespace kelvora {
 
@@ -57,7 +58,7 @@ QCoro::Task<PulledEntry> fetchOne(ControlBoardEntrySimpleApiDTO item)
     co_return co_await fetchWithLinks(std::move(entry));
 }
 
-qint64 storeWithLinks(AppDatabase &db, const PulledEntry &pulled)
+qint64 storeWithLinks(AppDatabase &db, const PulledEntry &pulled, BuildVariant variant)
 {
     return db.connection().transaction([&] {
         const qint64 userId = storeUser(db, pulled.user);
@@ -68,13 +69,27 @@ qint64 storeWithLinks(AppDatabase &db, const PulledEntry &pulled)
                                    : ControlBoardEntryOfflineRepository::createFromServer(db, pulled.entry);
         ControlBoardEntryOfflineRepository::linkUser(db, entryId, userId);
         ControlBoardEntryOfflineRepository::linkModel(db, entryId, modelId);
+        if (variant == BuildVariant::previous) {
+            // The entry keeps only the gateway the server names now; one it no
+            // longer names is gone until the gateway list stores it again.
+            GatewayService::deleteAllByControlBoardEntry(db, entryId);
+            if (const auto &gateway = pulled.entry.fields().gateway) {
+                const qint64 gatewayId = GatewayService::pullOne(db, previous::GatewayRelationApiDTO::from(*gateway));
+                GatewayService::linkControlBoardEntry(db, gatewayId, entryId);
+            }
+        }
         return entryId;
     });
 }
 
 void storeOne(AppDatabase &db, const PulledEntry &pulled)
 {
-    storeWithLinks(db, pulled);
+    storeWithLinks(db, pulled, BuildVariant::current);
+}
+
+void storeOneWithGateway(AppDatabase &db, const PulledEntry &pulled)
+{
+    storeWithLinks(db, pulled, BuildVariant::previous);
 }
 
 // What an upload sends of an entry, without the server's ids.
@@ -145,7 +160,7 @@ QCoro::Task<> ControlBoardEntryService::pull()
         "Failed to pull control board entry ",
         &listPage,
         &fetchOne,
-        &storeOne,
+        m_variant == BuildVariant::previous ? &storeOneWithGateway : &storeOne,
         [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; }};
     co_await pull.run();
 }
@@ -155,7 +170,8 @@ QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO en
     // The cloud is read first and everything written after in one transaction,
     // so that no transaction waits on the network and a failure stores nothing.
     const PulledEntry pulled = co_await fetchWithLinks(std::move(entry));
-    QCoro::Task<qint64> stored = onAppDatabase([pulled](AppDatabase &db) { return storeWithLinks(db, pulled); });
+    QCoro::Task<qint64> stored =
+        onAppDatabase([pulled, variant = m_variant](AppDatabase &db) { return storeWithLinks(db, pulled, variant); });
     co_return co_await std::move(stored);
 }
 

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QList>
 
+#include "core/config/build_variant.h"
 #include "models/api/dto/control_board_entry_api_dto.h"
 #include "models/db/dto/board_db_dtos.h"
 #include "models/entities/control_board_entry.h"
@@ -15,7 +16,8 @@ namespace kelvora {
 // cloud is reached only by pull and upload.
 class ControlBoardEntryService final {
 public:
-    ControlBoardEntryService() = default;
+    // The earlier build also stores and links the gateway of each pulled entry.
+    explicit ControlBoardEntryService(BuildVariant variant = BuildVariant::current) : m_variant(variant) {}
     ControlBoardEntryService(const ControlBoardEntryService &) = delete;
     ControlBoardEntryService &operator=(const ControlBoardEntryService &) = delete;
 
@@ -35,13 +37,17 @@ public:
     // an entry that cannot be read or stored is skipped.
     QCoro::Task<> pull();
     // Reads the entry's owner and model from the cloud, then stores all three
-    // and their links in one transaction; gives the entry's row id.
+    // and their links (in the earlier build also its gateway) in one
+    // transaction; gives the entry's row id.
     QCoro::Task<qint64> pullOne(ControlBoardEntryApiDTO entry);
     // Sends every entry of this owner marked for export; a row that fails, and
     // one edited while it was sent, keeps its mark.
     QCoro::Task<> upload(qint64 ownerId);
     // Creates or updates the entry on the cloud and keeps the server's ids.
     QCoro::Task<> uploadOne(ControlBoardEntryDbDTO row);
+
+private:
+    BuildVariant m_variant;
 };
 
 } // namespace kelvora

@@ -13,6 +13,28 @@ namespace kelvora {
 
 Q_LOGGING_CATEGORY(lcGatewayService, "kelvora.gateways", QtFatalMsg)
 
+namespace {
+// Either build's record: the row with its gateway id is updated, else one is created.
+template <class Record> qint64 storeByGatewayId(AppDatabase &db, const Record &gateway)
+{
+    if (GatewayOfflineRepository::existsFromServer(db, gateway.gatewayId()))
+        return GatewayOfflineRepository::updateFromServer(db, gateway);
+    return GatewayOfflineRepository::createFromServer(db, gateway);
+}
+
+void logLink(qint64 gatewayRowId, qint64 entryRowId)
+{
+    qCDebug(lcGatewayService).noquote()
+        << QStringLiteral("Linking gateway ID %1 to control board entry ID %2").arg(gatewayRowId).arg(entryRowId);
+}
+
+void logDeleteAll(qint64 entryRowId)
+{
+    qCDebug(lcGatewayService).noquote()
+        << QStringLiteral("Deleting all gateways for control board entry ID: %1").arg(entryRowId);
+}
+} // namespace
+
 QCoro::Task<QList<GatewaySimple>> GatewayService::findAll(FindAllRequest request)
 {
     qCDebug(lcGatewayService).noquote() << QStringLiteral("Fetching all gateways with request: ") +
@@ -39,17 +61,54 @@ QCoro::Task<QList<GatewaySimple>> GatewayService::findAll(FindAllRequest request
 
 qint64 GatewayService::pullOne(AppDatabase &db, const GatewayRelationApiDTO &gateway)
 {
-    if (GatewayOfflineRepository::existsFromServer(db, gateway.gatewayId()))
-        return GatewayOfflineRepository::updateFromServer(db, gateway);
-    return GatewayOfflineRepository::createFromServer(db, gateway);
+    return storeByGatewayId(db, gateway);
 }
 
 QCoro::Task<qint64> GatewayService::pullOne(GatewayRelationApiDTO gateway)
 {
     AppDatabase &db = serviceLocator().get<AppDatabase>();
     // One transaction: two lists naming the same new gateway cannot both insert it.
-    QCoro::Task<qint64> stored = db.transaction([&db, gateway](SqliteConnection &) { return pullOne(db, gateway); });
+    QCoro::Task<qint64> stored = db.transaction([&db, gateway, variant = m_variant](SqliteConnection &) {
+        return variant == BuildVariant::previous ? pullOne(db, previous::GatewayRelationApiDTO::from(gateway))
+                                                 : pullOne(db, gateway);
+    });
     co_return co_await std::move(stored);
+}
+
+qint64 GatewayService::pullOne(AppDatabase &db, const previous::GatewayRelationApiDTO &gateway)
+{
+    return storeByGatewayId(db, gateway);
+}
+
+QCoro::Task<previous::GatewaySimple> GatewayService::findOneByGatewayId(QString gatewayId)
+{
+    qCDebug(lcGatewayService).noquote() << QStringLiteral("Finding gateway with gatewayId: ") + gatewayId;
+    const GatewaySimpleDbDTO found = co_await GatewayRepository::offline().findOneByGatewayId(gatewayId);
+    co_return previous::GatewaySimple::fromDTO(found);
+}
+
+QCoro::Task<> GatewayService::linkControlBoardEntry(qint64 gatewayRowId, qint64 entryRowId)
+{
+    logLink(gatewayRowId, entryRowId);
+    co_await GatewayRepository::offline().linkControlBoardEntry(gatewayRowId, entryRowId);
+}
+
+QCoro::Task<> GatewayService::deleteAllByControlBoardEntry(qint64 entryRowId)
+{
+    logDeleteAll(entryRowId);
+    co_await GatewayRepository::offline().deleteAllByControlBoardEntry(entryRowId);
+}
+
+void GatewayService::linkControlBoardEntry(AppDatabase &db, qint64 gatewayRowId, qint64 entryRowId)
+{
+    logLink(gatewayRowId, entryRowId);
+    GatewayOfflineRepository::linkControlBoardEntry(db, gatewayRowId, entryRowId);
+}
+
+void GatewayService::deleteAllByControlBoardEntry(AppDatabase &db, qint64 entryRowId)
+{
+    logDeleteAll(entryRowId);
+    GatewayOfflineRepository::deleteAllByControlBoardEntry(db, entryRowId);
 }
 
 } // namespace kelvora

@@ -3,8 +3,11 @@
 #include <QCoroTask>
 #include <QList>
 
+#include "core/config/build_variant.h"
 #include "models/api/dto/gateway_relation_api_dto.h"
+#include "models/api/dto/previous_gateway_relation_api_dto.h"
 #include "models/entities/gateway_simple.h"
+#include "models/entities/previous_gateway_simple.h"
 #include "models/requests/find_all_request.h"
 
 namespace kelvora {
@@ -15,7 +18,8 @@ class AppDatabase;
 // is always the cloud's; each gateway it names is kept in the local database.
 class GatewayService final {
 public:
-    GatewayService() = default;
+    // The earlier build stores gateways in its own form (linked to entries, not models).
+    explicit GatewayService(BuildVariant variant = BuildVariant::current) : m_variant(variant) {}
     GatewayService(const GatewayService &) = delete;
     GatewayService &operator=(const GatewayService &) = delete;
 
@@ -23,10 +27,24 @@ public:
     // locally on the way (pullOne); no offline fallback.
     QCoro::Task<QList<GatewaySimple>> findAll(FindAllRequest request);
     // Updates the local row with the same gateway id, else creates one;
-    // gives the row id.
+    // gives the row id. The earlier build leaves the row's entry link as it is.
     QCoro::Task<qint64> pullOne(GatewayRelationApiDTO gateway);
     // The same on the database worker, for a caller's transaction.
     static qint64 pullOne(AppDatabase &db, const GatewayRelationApiDTO &gateway);
+
+    // The earlier build only, where a gateway row points to the board entry
+    // that the server names it in.
+    static qint64 pullOne(AppDatabase &db, const previous::GatewayRelationApiDTO &gateway);
+    // A gateway linked to a pulled entry that has a model; otherwise DbNotFoundFailure.
+    QCoro::Task<previous::GatewaySimple> findOneByGatewayId(QString gatewayId);
+    QCoro::Task<> linkControlBoardEntry(qint64 gatewayRowId, qint64 entryRowId);
+    QCoro::Task<> deleteAllByControlBoardEntry(qint64 entryRowId);
+    // The same two on the database worker, for the entry pull's transaction.
+    static void linkControlBoardEntry(AppDatabase &db, qint64 gatewayRowId, qint64 entryRowId);
+    static void deleteAllByControlBoardEntry(AppDatabase &db, qint64 entryRowId);
+
+private:
+    BuildVariant m_variant;
 };
 
 } // namespace kelvora

@@ -14,6 +14,7 @@
 #include "models/api/dto/gateway_simple_api_dto.h"
 #include "models/api/dto/memory_api_dto.h"
 #include "models/api/dto/memory_simple_api_dto.h"
+#include "models/api/dto/previous_gateway_relation_api_dto.h"
 #include "models/api/json_record_error.h"
 #include "models/api/requests/create_control_board_entry_api_request.h"
 #include "models/api/requests/create_memory_api_request.h"
@@ -26,6 +27,10 @@ namespace kelvora {
 namespace {
 
 using test::jsonObject;
+
+// The earlier build's gateway as an entry names it: no board model.
+const char *const kEarlierGatewayJson = R"({"id": 5, "documentId": "g5", "gatewayId": "GW-0005",
+    "createdAt": "2024-05-01T08:00:00.000Z", "updatedAt": "2024-05-01T08:00:00.000Z"})";
 
 template <class T> QJsonObject roundTrip(const QJsonObject &json)
 {
@@ -47,6 +52,7 @@ std::vector<Family> families()
         {"ControlBoardModelRelationApiDTO", test::kModelRelationJson, roundTrip<ControlBoardModelRelationApiDTO>, {}},
         {"GatewayRelationApiDTO", test::kGatewayJson, roundTrip<GatewayRelationApiDTO>, {}},
         {"GatewaySimpleApiDTO", test::kGatewayJson, roundTrip<GatewaySimpleApiDTO>, {}},
+        {"GatewayRelationApiDTO", kEarlierGatewayJson, roundTrip<previous::GatewayRelationApiDTO>, {}},
         {"ControlBoardModelApiDTO", test::modelJson(), roundTrip<ControlBoardModelApiDTO>, {}},
         {"ControlBoardModelSimpleApiDTO", test::kModelSimpleJson, roundTrip<ControlBoardModelSimpleApiDTO>, {}},
         {"ControlBoardEntryApiDTO", test::entryJson(), roundTrip<ControlBoardEntryApiDTO>, {"gateway"}},
@@ -269,6 +275,14 @@ TEST(ApiRecordsTest, GatewayCopyReplacesOnlyTheId)
     EXPECT_EQ(local.toJson(), expected);
     // Both gateway records write the same object.
     EXPECT_EQ(gateway.toJson(), GatewayRelationApiDTO::fromJson(jsonObject(test::kGatewayJson)).toJson());
+}
+
+TEST(ApiRecordsTest, EarlierGatewayReadsTheCurrentFormWithoutItsModel)
+{
+    const QJsonObject current = jsonObject(test::kGatewayJson);
+    const previous::GatewayRelationApiDTO read = previous::GatewayRelationApiDTO::fromJson(current);
+    EXPECT_EQ(read, previous::GatewayRelationApiDTO::from(GatewayRelationApiDTO::fromJson(current)));
+    EXPECT_EQ(read.toJson(), jsonObject(kEarlierGatewayJson));
 }
 
 TEST(ApiRequestsTest, RequestsWriteEveryKeyInOrder)

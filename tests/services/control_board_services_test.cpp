@@ -12,6 +12,7 @@
 #include "core/network/api_error.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
+#include "models/entities/previous_gateway_simple.h"
 #include "models/record_fixtures.h"
 #include "services/app_service.h"
 #include "services/control_board_entry_service.h"
@@ -117,17 +118,22 @@ QJsonObject entryListItem(const QJsonObject &entry)
 
 class BoardServicesTest : public test::KelvoraTest {
 protected:
+    virtual BuildVariant variant() const { return BuildVariant::current; }
+
     void SetUp() override
     {
         KelvoraTest::SetUp();
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("boards.sqlite"))));
+        const BuildVariant build = variant();
+        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("boards.sqlite")),
+                                                                         AppDatabase::schemaVersionOf(build)));
         serviceLocator().registerLazySingleton<ControlBoardEntryService>(
-            [] { return std::make_shared<ControlBoardEntryService>(); });
+            [build] { return std::make_shared<ControlBoardEntryService>(build); });
         serviceLocator().registerLazySingleton<ControlBoardModelService>(
             [] { return std::make_shared<ControlBoardModelService>(); });
-        serviceLocator().registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
+        serviceLocator().registerLazySingleton<GatewayService>(
+            [build] { return std::make_shared<GatewayService>(build); });
         cloud.state().seed(QJsonObject{
             {"users", QJsonArray{jsonObject(test::kUserJson)}},
             {"currentUser", "u3"},
@@ -561,6 +567,104 @@ TEST_F(BoardServicesTest, GatewayPullOneUpdatesTheRowWithTheSameGatewayId)
     EXPECT_EQ(column("gateways", "is_deleted"), "0");
     EXPECT_EQ(column("gateways", "updated_at_server"),
               QString::number(QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()));
+}
+
+// ---- Gateways linked to board entries (earlier build) ----
+
+class EarlierBuildGatewayLinkTest : public BoardServicesTest {
+protected:
+    BuildVariant variant() const override { return BuildVariant::previous; }
+
+    static GatewayService &gateways() { return serviceLocator().get<GatewayService>(); }
+
+    static QJsonObject cloudGateway(qint64 id, const QString &gatewayId)
+    {
+        return changed(jsonObject(test::kGatewayJson),
+                       {{"id", id}, {"documentId", QStringLiteral("g%1").arg(id)}, {"gatewayId", gatewayId}});
+    }
+    // Pulls entry `id` (of model 12.3) naming the given gateway, or none.
+    qint64 pullEntry(qint64 id, const QJsonValue &gateway)
+    {
+        const QJsonObject entry =
+            changed(cloudEntry(id, QStringLiteral("Entry %1").arg(id), cloud.state().controlBoardModels[0]),
+                    {{"gateway", gateway}});
+        return runTask(entries().pullOne(ControlBoardEntryApiDTO::fromJson(entry)));
+    }
+    // "gateway id:entry row id" of every gateway row, in row order.
+    static QString links()
+    {
+        return onWorker(db(), [](SqliteConnection &c) {
+            QStringList rows;
+            SqlQuery query(c, QStringLiteral("SELECT gateway_id, IFNULL(control_board_entry, 'none') FROM gateways "
+                                             "ORDER BY id"));
+            while (query.next())
+                rows << query.row().text(0) + u':' + query.row().text(1);
+            return rows.join(QStringLiteral(", "));
+        });
+    }
+};
+
+TEST_F(EarlierBuildGatewayLinkTest, EachPullLeavesTheEntryOnlyTheGatewayTheServerNamesNow)
+{
+    test::LogCapture log(QStringLiteral("kelvora.gateways"));
+    const qint64 entry = pullEntry(21, cloudGateway(1, QStringLiteral("GW-G")));
+    pullEntry(22, cloudGateway(2, QStringLiteral("GW-K")));
+    EXPECT_EQ(links(), "GW-G:1, GW-K:2");
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("Deleting all gateways for control board entry ID: 1")));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("Linking gateway ID 1 to control board entry ID 1")));
+
+    EXPECT_EQ(pullEntry(21, cloudGateway(3, QStringLiteral("GW-H"))), entry);
+    EXPECT_EQ(links(), "GW-K:2, GW-H:1") << "G is removed, H stored and linked, the other entry's gateway kept";
+
+    pullEntry(21, QJsonValue::Null);
+    EXPECT_EQ(links(), "GW-K:2");
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM control_board_entry"), 2);
+}
+
+TEST_F(EarlierBuildGatewayLinkTest, AGatewayThatCannotBeStoredFailsTheWholeEntryPull)
+{
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON gateways BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_ANY_THROW(pullEntry(21, cloudGateway(1, QStringLiteral("GW-G"))));
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM control_board_entry"), 0);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM control_board_entry_user_relation"), 0);
+}
+
+TEST_F(EarlierBuildGatewayLinkTest, RefreshingTheGatewayListKeepsTheLinksAndListsGatewayIds)
+{
+    pullEntry(21, cloudGateway(1, QStringLiteral("GW-G")));
+    exec(QStringLiteral("UPDATE gateways SET is_deleted = 1"));
+    cloud.state().gateways = {changed(cloudGateway(1, QStringLiteral("GW-G")), {{"updatedAt", isoNow()}}),
+                              cloudGateway(2, QStringLiteral("GW-L"))};
+
+    const QList<GatewaySimple> listed = runTask(gateways().findAll(FindAllRequest{}));
+    ASSERT_EQ(listed.size(), 2);
+    // Relay topics are named by the gateway id, never by the local row id.
+    EXPECT_EQ(listed[0].id, QStringLiteral("GW-G"));
+    EXPECT_EQ(listed[1].id, QStringLiteral("GW-L"));
+    EXPECT_EQ(links(), "GW-G:1, GW-L:none");
+    EXPECT_EQ(column("gateways", "is_deleted"), "0,0");
+}
+
+TEST_F(EarlierBuildGatewayLinkTest, AGatewayIsFoundOnlyThroughAnEntryThatHasAModel)
+{
+    pullEntry(21, cloudGateway(1, QStringLiteral("GW-G")));
+    cloud.state().gateways = {cloudGateway(2, QStringLiteral("GW-L"))};
+    runTask(gateways().findAll(FindAllRequest{}));
+
+    test::LogCapture log(QStringLiteral("kelvora.gateways"));
+    const previous::GatewaySimple found = runTask(gateways().findOneByGatewayId(QStringLiteral("GW-G")));
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("Finding gateway with gatewayId: GW-G")});
+    EXPECT_EQ(found.id, 1);
+    EXPECT_EQ(found.toRelation(), GatewayRelation{1});
+    EXPECT_EQ(found.gatewayId, QStringLiteral("GW-G"));
+    EXPECT_EQ(found.controlBoardModel.externalCode, QStringLiteral("12.3"));
+    EXPECT_EQ(found.createdAt, QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC));
+
+    expectNotFound(gateways().findOneByGatewayId(QStringLiteral("GW-L")),
+                   QStringLiteral("Gateway with gatewayId GW-L not found in local database."));
+    exec(QStringLiteral("DELETE FROM control_board_entry_model_relation"));
+    expectNotFound(gateways().findOneByGatewayId(QStringLiteral("GW-G")),
+                   QStringLiteral("Gateway with gatewayId GW-G not found in local database."));
 }
 
 using BoardServicesContainerTest = test::KelvoraTest;

@@ -91,6 +91,11 @@ AppDatabase::AppDatabase(QString path, int schemaVersion, QObject *parent)
     m_thread->start();
 }
 
+AppDatabase::AppDatabase(BuildVariant variant, QObject *parent)
+    : AppDatabase(defaultPath(variant), schemaVersionOf(variant), parent)
+{
+}
+
 AppDatabase::~AppDatabase()
 {
     // Queued behind every job already posted, so they finish first and no write is lost.
@@ -114,9 +119,15 @@ AppDatabase::~AppDatabase()
     }
 }
 
-QString AppDatabase::defaultPath()
+QString AppDatabase::defaultPath(BuildVariant variant)
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(fileName);
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(variant == BuildVariant::previous ? previousFileName : fileName);
+}
+
+int AppDatabase::schemaVersionOf(BuildVariant variant)
+{
+    return variant == BuildVariant::previous ? kPreviousSchemaVersion : kSchemaVersion;
 }
 
 SqliteConnection &AppDatabase::connection()
@@ -195,6 +206,10 @@ void AppDatabase::openIfNeeded()
                 connection->setUserVersion(m_schemaVersion);
             });
         } else if (stored > m_schemaVersion) {
+            // An older schema cannot know what the newer steps changed; writing
+            // its version over theirs would leave tables it misreads.
+            if (m_schemaVersion < kSchemaVersion)
+                throw NewerSchemaError(stored, m_schemaVersion);
             connection->setUserVersion(m_schemaVersion);
         } else if (stored != m_schemaVersion) {
             upgradeSchema(*connection, stored, m_schemaVersion);

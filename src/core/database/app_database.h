@@ -17,6 +17,7 @@
 
 #include <QCoroTask>
 
+#include "core/config/build_variant.h"
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/database/tables/table_schema.h"
 #endif
@@ -50,14 +51,22 @@ class AppDatabase final : public QObject {
 
 public:
     static inline const QString fileName = QStringLiteral("kelvora.sqlite");
+    // The earlier build keeps a file of its own: the two schemas differ in the
+    // gateways table, and neither build could read what the other one wrote.
+    static inline const QString previousFileName = QStringLiteral("kelvora_previous.sqlite");
 
     // An empty path means "kelvora.sqlite" in the application-support folder.
+    // A file whose version is above `schemaVersion` is set back to it by the
+    // newest schema and refused (NewerSchemaError, file untouched) by an older one.
     explicit AppDatabase(QString path = {}, int schemaVersion = kSchemaVersion, QObject *parent = nullptr);
+    // The build's own file in the application-support folder, at its schema.
+    explicit AppDatabase(BuildVariant variant, QObject *parent = nullptr);
     // Lets the jobs already posted finish, then closes the connection and stops the
     // worker. Callers still awaiting a job then fail with DatabaseClosedError.
     ~AppDatabase() override;
 
-    static QString defaultPath();
+    static QString defaultPath(BuildVariant variant = BuildVariant::current);
+    static int schemaVersionOf(BuildVariant variant);
     int schemaVersion() const { return m_schemaVersion; }
 
     // Runs `job(connection)` on the worker; one job runs at a time.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "models/entities/control_board_model_relation.h"
+#include "models/entities/gateway_relation.h"
 #include "models/entities/user_relation.h"
 
 namespace kelvora {
@@ -24,6 +25,8 @@ struct ControlBoardEntry {
     bool isDeleted = false;
     UserRelation user;
     ControlBoardModelRelation controlBoardModel;
+    // The earlier build only: the gateway a save over the internet went through.
+    std::optional<GatewayRelation> gateway;
     QString configuration;
     QString firmwareVersion;
 

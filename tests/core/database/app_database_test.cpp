@@ -123,6 +123,7 @@ TEST_F(AppDatabaseTest, SeveralFirstCallsTogetherOpenOnce)
 struct BadVersionCase {
     int version;
     const char *message;
+    int schemaVersion = kSchemaVersion; // of the build that opens the file
 };
 
 class AppDatabaseBadVersionTest : public AppDatabaseTest, public ::testing::WithParamInterface<BadVersionCase> {};
@@ -136,7 +137,7 @@ TEST_P(AppDatabaseBadVersionTest, FailsEveryCallAndLeavesFileUntouched)
         raw.setUserVersion(GetParam().version);
     }
     const QByteArray before = fileBytes(path);
-    AppDatabase db(path);
+    AppDatabase db(path, GetParam().schemaVersion);
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             onWorker(db, [](SqliteConnection &) { return 1; });
@@ -150,7 +151,13 @@ TEST_P(AppDatabaseBadVersionTest, FailsEveryCallAndLeavesFileUntouched)
 
 INSTANTIATE_TEST_SUITE_P(Versions, AppDatabaseBadVersionTest,
                          ::testing::Values(BadVersionCase{1, "Unknown migration from 1"},
-                                           BadVersionCase{-3, "Unknown migration from -3"}));
+                                           BadVersionCase{-3, "Unknown migration from -3"},
+                                           BadVersionCase{1, "Unknown migration from 1", kPreviousSchemaVersion},
+                                           // the earlier build never writes its version over a newer one
+                                           BadVersionCase{16,
+                                                          "The database file is at schema version 16, newer than the "
+                                                          "version 15 this build reads",
+                                                          kPreviousSchemaVersion}));
 
 TEST_F(AppDatabaseTest, VersionAbove16IsSetTo16WithoutChangingTables)
 {
@@ -328,12 +335,27 @@ TEST_F(AppDatabaseTest, ClosingFailsTheWaitingCallersSoTheyUnwindAndKeepsTheQueu
               1);
 }
 
-TEST_F(AppDatabaseTest, DefaultFileLivesInTheApplicationSupportFolder)
+TEST_F(AppDatabaseTest, EachBuildHasItsOwnFileInTheApplicationSupportFolderAtItsOwnVersion)
 {
-    const QString path = AppDatabase::defaultPath();
-    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("kelvora.sqlite"));
-    EXPECT_EQ(QFileInfo(path).absolutePath(),
-              QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).absolutePath());
+    const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).absolutePath();
+    EXPECT_EQ(AppDatabase::defaultPath(), QDir(folder).filePath(QStringLiteral("kelvora.sqlite")));
+    EXPECT_EQ(AppDatabase::defaultPath(BuildVariant::current), AppDatabase::defaultPath());
+    EXPECT_EQ(AppDatabase::defaultPath(BuildVariant::previous),
+              QDir(folder).filePath(QStringLiteral("kelvora_previous.sqlite")));
+    EXPECT_EQ(AppDatabase::schemaVersionOf(BuildVariant::current), 16);
+    EXPECT_EQ(AppDatabase::schemaVersionOf(BuildVariant::previous), 15);
+}
+
+TEST_F(AppDatabaseTest, NewFileOfTheEarlierBuildIsCreatedAtVersion15WithGatewaysLinkedToEntries)
+{
+    AppDatabase db(tempPath(QStringLiteral("previous.sqlite")), kPreviousSchemaVersion);
+    EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 15);
+    const QString gateways = onWorker(db, [](SqliteConnection &c) {
+        return test::columnShapes(c, QStringLiteral("gateways")).join(QStringLiteral(", "));
+    });
+    EXPECT_TRUE(gateways.contains(QStringLiteral("control_board_entry INTEGER NULL"))) << gateways.toStdString();
+    EXPECT_FALSE(gateways.contains(QStringLiteral("control_board_model"))) << gateways.toStdString();
+    EXPECT_TRUE(onWorker(db, [](SqliteConnection &c) { return test::tableNames(c); }).contains(QStringLiteral("file")));
 }
 
 } // namespace

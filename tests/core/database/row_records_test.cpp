@@ -154,6 +154,21 @@ TEST_F(RowRecordsTest, ReadRowsCarryTheirForms)
     EXPECT_EQ(qHash(rows.first), qHash(rows.second));
 }
 
+TEST_F(RowRecordsTest, EarlierBuildGatewayRowLinksAnEntryInItsOwnFile)
+{
+    AppDatabase previous(tempPath(QStringLiteral("previous.sqlite")), kPreviousSchemaVersion);
+    const previous::Gateway row = onWorker(previous, [](SqliteConnection &c) {
+        const qint64 entry = insertRow(c, ControlBoardEntryCompanion::insert(QStringLiteral("Gate"), QString()));
+        previous::GatewaysCompanion gw = previous::GatewaysCompanion::insert(QStringLiteral("GW-9"));
+        gw.controlBoardEntry = std::optional<qint64>(entry);
+        return readOne<previous::Gateway>(c, insertRow(c, gw));
+    });
+    EXPECT_EQ(row.controlBoardEntry, 1);
+    EXPECT_EQ(row.toJson().keys().size(), 11);
+    EXPECT_TRUE(row.toString().startsWith(QStringLiteral("Gateway(id: 1, serverId: null, ")));
+    EXPECT_TRUE(row.toString().endsWith(QStringLiteral("gatewayId: GW-9, controlBoardEntry: 1)")));
+}
+
 TEST_F(RowRecordsTest, PartialRowColumnMaps)
 {
     EXPECT_TRUE(MemoryCompanion{}.toColumns().empty());

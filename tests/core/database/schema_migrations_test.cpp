@@ -16,7 +16,7 @@ struct Expected {
     int rows;
 };
 
-// What one upgraded fixture (one seeded row per table) holds at version 16.
+// What one upgraded fixture (one seeded row per table) holds at either build's version.
 std::vector<Expected> expectedRows(int from)
 {
     return {
@@ -38,16 +38,27 @@ std::vector<Expected> expectedRows(int from)
     };
 }
 
-class SchemaMigrationTest : public test::KelvoraTest, public ::testing::WithParamInterface<int> {};
+// An old file and the schema version of the build that opens it.
+struct Upgrade {
+    int from;
+    int to;
+};
 
-TEST_P(SchemaMigrationTest, OldFileOpensAtVersion16WithFreshSchemaAndKeptData)
+void PrintTo(const Upgrade &u, std::ostream *os)
 {
-    const int from = GetParam();
+    *os << u.from << " to " << u.to;
+}
+
+class SchemaMigrationTest : public test::KelvoraTest, public ::testing::WithParamInterface<Upgrade> {};
+
+TEST_P(SchemaMigrationTest, OldFileOpensAtTheBuildsVersionWithFreshSchemaAndKeptData)
+{
+    const auto [from, to] = GetParam();
     const QString path = tempPath(QStringLiteral("v%1.sqlite").arg(from));
     test::buildFixture(path, from);
 
-    AppDatabase fresh(tempPath(QStringLiteral("fresh.sqlite")));
-    AppDatabase upgraded(path);
+    AppDatabase fresh(tempPath(QStringLiteral("fresh.sqlite")), to);
+    AppDatabase upgraded(path, to);
     const auto shapes = [](AppDatabase &db) {
         return onWorker(db, [](SqliteConnection &c) {
             QStringList all;
@@ -60,8 +71,8 @@ TEST_P(SchemaMigrationTest, OldFileOpensAtVersion16WithFreshSchemaAndKeptData)
     };
     EXPECT_EQ(shapes(upgraded), shapes(fresh));
 
-    onWorker(upgraded, [from](SqliteConnection &c) {
-        EXPECT_EQ(c.userVersion(), 16);
+    onWorker(upgraded, [from, to](SqliteConnection &c) {
+        EXPECT_EQ(c.userVersion(), to);
         for (const Expected &e : expectedRows(from))
             EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(e.table))), e.rows)
                 << e.table;
@@ -76,8 +87,14 @@ TEST_P(SchemaMigrationTest, OldFileOpensAtVersion16WithFreshSchemaAndKeptData)
         EXPECT_EQ(text("SELECT firmware_version FROM control_board_entry"),
                   from <= 5 ? QString() : QStringLiteral("seed"));
         EXPECT_EQ(scalar(c, QStringLiteral("SELECT has_cloud FROM user")), from <= 4 ? 0 : 1);
-        if (from >= 3) {
+        if (from >= 3 && to == 16) {
             EXPECT_EQ(scalar(c, QStringLiteral("SELECT control_board_model FROM gateways")), -1);
+        }
+        if (from >= 3 && to == 15) {
+            // The earlier build keeps the gateway's entry link as the fixture stored it.
+            EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM gateways g JOIN control_board_entry e ON e.id = "
+                                               "g.control_board_entry")),
+                      1);
         }
         if (from >= 7) {
             EXPECT_EQ(text("SELECT address FROM memory"),
@@ -93,7 +110,16 @@ TEST_P(SchemaMigrationTest, OldFileOpensAtVersion16WithFreshSchemaAndKeptData)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOldVersion, SchemaMigrationTest, ::testing::Range(2, 16));
+std::vector<Upgrade> upgradesTo(int to)
+{
+    std::vector<Upgrade> upgrades;
+    for (int from = 2; from < to; ++from)
+        upgrades.push_back({from, to});
+    return upgrades;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOldVersion, SchemaMigrationTest, ::testing::ValuesIn(upgradesTo(kSchemaVersion)));
+INSTANTIATE_TEST_SUITE_P(EarlierBuild, SchemaMigrationTest, ::testing::ValuesIn(upgradesTo(kPreviousSchemaVersion)));
 
 class SchemaMigrationEdgeTest : public test::KelvoraTest {};
 

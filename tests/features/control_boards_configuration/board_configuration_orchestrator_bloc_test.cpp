@@ -14,12 +14,14 @@
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 #include "features/control_boards_configuration/board_configuration_support.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "models/api/dto/control_board_entry_api_dto.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
 #include "models/record_fixtures.h"
 #include "services/app_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
+#include "services/gateway_service.h"
 #include "services/mqtt_service.h"
 #include "services/user_service.h"
 #include "support/cloud_double.h"
@@ -73,13 +75,15 @@ ControlBoardInfo boardInfo()
 class BoardConfigurationOrchestratorTest : public test::KelvoraTest,
                                            public ::testing::WithParamInterface<ConnectionType> {
 protected:
+    virtual BuildVariant variant() const { return BuildVariant::current; }
+
     void SetUp() override
     {
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
         test::useCloudDouble(cloud);
-        test::registerBoardConfigurationServices(tempPath(QStringLiteral("boards.sqlite")));
+        test::registerBoardConfigurationServices(tempPath(QStringLiteral("boards.sqlite")), variant());
         ble = std::make_unique<test::SimulatedBluetooth>();
         relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
         cloud.relay().attach(kGateway, relayBoard);
@@ -406,6 +410,63 @@ TEST_P(BoardConfigurationOrchestratorTest, SavingWithoutABoardModelFailsAndStore
     EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::initial);
     EXPECT_THROW(runTask(serviceLocator().get<ControlBoardEntryService>().findOne(1)), DbNotFoundFailure);
 }
+
+// The earlier build saves over the internet only through a gateway that a
+// pulled entry with a model names.
+class EarlierBuildBoardSaveTest : public BoardConfigurationOrchestratorTest {
+protected:
+    BuildVariant variant() const override { return BuildVariant::previous; }
+
+    ConfigurationSaveStatus save(const QString &name)
+    {
+        bloc->add(SaveConfigurationRequested{name, QStringLiteral("Via Roma 1")});
+        waitFor([](const auto &s) { return s.saveStatus != ConfigurationSaveStatus::loading; });
+        return bloc->state().saveStatus;
+    }
+};
+
+TEST_P(EarlierBuildBoardSaveTest, SavingOverTheInternetLooksTheGatewayUpAndBluetoothNever)
+{
+    // GW-7 as the gateway list stores it: no entry names it yet.
+    runTask(serviceLocator().get<GatewayService>().pullOne(GatewayRelationApiDTO::fromJson(
+        test::changed(test::jsonObject(test::kGatewayJson), {{"gatewayId", kGateway}}))));
+    make();
+    read();
+    test::LogCapture log(QStringLiteral("kelvora.gateways"));
+    if (path() == ConnectionType::internet) {
+        EXPECT_EQ(save(QStringLiteral("Gate")), ConfigurationSaveStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
+        EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.db_not_found"));
+        EXPECT_THROW(runTask(serviceLocator().get<ControlBoardEntryService>().findOne(1)), DbNotFoundFailure)
+            << "nothing is stored";
+        EXPECT_EQ(log.messages(), QStringList{QStringLiteral("Finding gateway with gatewayId: GW-7")});
+    } else {
+        EXPECT_EQ(save(QStringLiteral("Gate")), ConfigurationSaveStatus::success);
+        EXPECT_TRUE(log.messages().isEmpty()) << "Bluetooth never looks a gateway up";
+    }
+
+    // An entry on the cloud names GW-7: once pulled, the gateway is linked to it.
+    cloud.state().controlBoardModels.append(test::jsonObject(test::modelJson()));
+    const QJsonObject pulled =
+        test::changed(test::jsonObject(test::entryJson()),
+                      {{"id", 40},
+                       {"documentId", "e40"},
+                       {"gateway", test::changed(test::jsonObject(test::kGatewayJson), {{"gatewayId", kGateway}})}});
+    runTask(serviceLocator().get<ControlBoardEntryService>().pullOne(ControlBoardEntryApiDTO::fromJson(pulled)));
+    EXPECT_EQ(save(QStringLiteral("Gate again")), ConfigurationSaveStatus::success);
+    QStringList names;
+    for (const ControlBoardEntrySimple &entry :
+         runTask(serviceLocator().get<ControlBoardEntryService>().findAll(FindAllRequest{})))
+        names << entry.name;
+    names.sort();
+    const QStringList expected = path() == ConnectionType::internet ? QStringList{"Gate again", "Villa gate"}
+                                                                    : QStringList{"Gate", "Gate again", "Villa gate"};
+    EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, EarlierBuildBoardSaveTest,
+                         ::testing::Values(ConnectionType::bluetooth, ConnectionType::internet),
+                         [](const auto &info) { return enumName(info.param).toStdString(); });
 
 } // namespace
 } // namespace kelvora

@@ -14,6 +14,7 @@
 #include "services/app_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
+#include "services/gateway_service.h"
 #include "services/mqtt_service.h"
 #include "services/user_service.h"
 #include "support/json_support.h"
@@ -21,11 +22,14 @@
 
 namespace kelvora::test {
 
-// What a board configuration session uses, over a real database file.
-inline void registerBoardConfigurationServices(const QString &databasePath)
+// What a board configuration session uses, over a real database file at the build's schema.
+inline void registerBoardConfigurationServices(const QString &databasePath,
+                                               BuildVariant variant = BuildVariant::current)
 {
     ServiceLocator &locator = serviceLocator();
-    locator.registerSingleton(std::make_shared<AppDatabase>(databasePath));
+    locator.registerSingleton(std::make_shared<AppDatabase>(databasePath, AppDatabase::schemaVersionOf(variant)));
+    locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
+    locator.registerLazySingleton<GatewayService>([variant] { return std::make_shared<GatewayService>(variant); });
     locator.registerLazySingleton<SecureStorageService>(
         [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
     locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
@@ -33,7 +37,7 @@ inline void registerBoardConfigurationServices(const QString &databasePath)
     locator.registerLazySingleton<ControlBoardModelService>(
         [] { return std::make_shared<ControlBoardModelService>(); });
     locator.registerLazySingleton<ControlBoardEntryService>(
-        [] { return std::make_shared<ControlBoardEntryService>(); });
+        [variant] { return std::make_shared<ControlBoardEntryService>(variant); });
     locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
     locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
 }

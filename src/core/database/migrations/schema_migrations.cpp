@@ -12,6 +12,12 @@ UnknownMigrationError::UnknownMigrationError(int version)
 {
 }
 
+NewerSchemaError::NewerSchemaError(int stored, int supported)
+    : std::runtime_error("The database file is at schema version " + std::to_string(stored) +
+                         ", newer than the version " + std::to_string(supported) + " this build reads")
+{
+}
+
 namespace {
 
 // The statements a step uses, against the snapshot of the version it produces.

@@ -393,4 +393,15 @@ FileCompanion FileCompanion::insert(QString path, FileScope scope)
     return c;
 }
 
+namespace previous {
+KELVORA_DEFINE_ROW(Gateway, GatewaysCompanion, KELVORA_PREVIOUS_GATEWAYS_COLUMNS, KELVORA_NO_EXTRA, KELVORA_NO_EXTRA)
+
+GatewaysCompanion GatewaysCompanion::insert(QString gatewayId)
+{
+    GatewaysCompanion c;
+    c.gatewayId = std::move(gatewayId);
+    return c;
+}
+} // namespace previous
+
 } // namespace kelvora

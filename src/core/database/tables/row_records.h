@@ -68,6 +68,12 @@ class SqliteStatement;
     X(gatewayId, "gateway_id", QString, false)                                                                         \
     X(controlBoardModel, "control_board_model", qint64, true)
 
+// The earlier build's gateways (schema 15) point to a board entry instead.
+#define KELVORA_PREVIOUS_GATEWAYS_COLUMNS(X)                                                                           \
+    KELVORA_BOOKKEEPING_COLUMNS(X)                                                                                     \
+    X(gatewayId, "gateway_id", QString, false)                                                                         \
+    X(controlBoardEntry, "control_board_entry", qint64, true)
+
 #define KELVORA_MEMORY_TYPE_COLUMNS(X)                                                                                 \
     KELVORA_BOOKKEEPING_COLUMNS(X)                                                                                     \
     X(size, "size", qint64, false)                                                                                     \
@@ -166,5 +172,13 @@ KELVORA_DECLARE_ROW(MemoryRemoteRelationData, MemoryRemoteRelationCompanion, "me
                     static MemoryRemoteRelationCompanion insert(qint64 memory, qint64 remote);)
 KELVORA_DECLARE_ROW(FileData, FileCompanion, "file", KELVORA_FILE_COLUMNS,
                     static FileCompanion insert(QString path, FileScope scope);)
+
+// What only the earlier build has; the names are those of the current build's
+// counterparts, so the namespace keeps them apart.
+namespace previous {
+KELVORA_DECLARE_ROW(Gateway, GatewaysCompanion, "gateways", KELVORA_PREVIOUS_GATEWAYS_COLUMNS,
+                    static constexpr bool previousSchema = true;
+                    static GatewaysCompanion insert(QString gatewayId);)
+} // namespace previous
 
 } // namespace kelvora

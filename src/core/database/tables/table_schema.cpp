@@ -242,14 +242,27 @@ std::vector<TableDef> schemaTables(int v)
     return tables;
 }
 
-const TableDef &currentTable(const QString &name)
+namespace {
+const TableDef &tableOf(const std::vector<TableDef> &tables, const QString &name)
 {
-    static const std::vector<TableDef> tables = schemaTables(kSchemaVersion);
     for (const TableDef &t : tables) {
         if (t.name == name)
             return t;
     }
-    throw std::logic_error("No table " + name.toStdString() + " in the current schema");
+    throw std::logic_error("No table " + name.toStdString() + " in the schema");
+}
+} // namespace
+
+const TableDef &currentTable(const QString &name)
+{
+    static const std::vector<TableDef> tables = schemaTables(kSchemaVersion);
+    return tableOf(tables, name);
+}
+
+const TableDef &previousTable(const QString &name)
+{
+    static const std::vector<TableDef> tables = schemaTables(kPreviousSchemaVersion);
+    return tableOf(tables, name);
 }
 
 QString memberName(const QString &sqlName)

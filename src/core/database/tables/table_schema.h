@@ -33,11 +33,15 @@ struct TableDef {
 };
 
 inline constexpr int kSchemaVersion = 16;
+// The earlier build stops here: its gateways point to board entries.
+inline constexpr int kPreviousSchemaVersion = 15;
 
 // The tables of a schema version (2 to 16) in their order of creation.
 std::vector<TableDef> schemaTables(int version);
 // A table of the current schema by name; a name outside it is a programming fault.
 const TableDef &currentTable(const QString &name);
+// The same for the earlier build's schema.
+const TableDef &previousTable(const QString &name);
 
 // The member name of a column: its SQL name in lower camel case.
 QString memberName(const QString &sqlName);

@@ -166,8 +166,13 @@ int updateColumns(SqliteConnection &connection, const TableDef &table, const Col
 
 QString selectColumns(const QString &table, const QString &alias, const QString &prefix)
 {
+    return selectColumns(currentTable(table), alias, prefix);
+}
+
+QString selectColumns(const TableDef &table, const QString &alias, const QString &prefix)
+{
     QStringList parts;
-    for (const ColumnDef &column : currentTable(table).columns)
+    for (const ColumnDef &column : table.columns)
         parts << QStringLiteral("\"%1\".\"%2\" AS \"%3.%2\"").arg(alias, column.name, prefix);
     return parts.join(QStringLiteral(", "));
 }

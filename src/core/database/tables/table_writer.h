@@ -29,10 +29,21 @@ qint64 insertColumns(SqliteConnection &connection, const TableDef &table, const 
 int updateColumns(SqliteConnection &connection, const TableDef &table, const ColumnMap &columns, const QString &where,
                   const std::vector<SqlValue> &whereArgs);
 
+// The table a partial row is written to: the current schema's, unless the row
+// belongs to the earlier build's.
+template <class Companion> const TableDef &tableOfRow()
+{
+    const QString name = QString::fromLatin1(Companion::tableName);
+    if constexpr (requires { Companion::previousSchema; })
+        return previousTable(name);
+    else
+        return currentTable(name);
+}
+
 template <class Companion>
 qint64 insertRow(SqliteConnection &connection, const Companion &row, InsertMode mode = InsertMode::plain)
 {
-    static const TableDef &table = currentTable(QString::fromLatin1(Companion::tableName));
+    static const TableDef &table = tableOfRow<Companion>();
     return insertColumns(connection, table, row.toColumns(), mode, [&row] { return row.toString(); });
 }
 
@@ -40,11 +51,12 @@ template <class Companion>
 int updateRows(SqliteConnection &connection, const Companion &row, const QString &where,
                const std::vector<SqlValue> &whereArgs)
 {
-    static const TableDef &table = currentTable(QString::fromLatin1(Companion::tableName));
+    static const TableDef &table = tableOfRow<Companion>();
     return updateColumns(connection, table, row.toColumns(), where, whereArgs);
 }
 
 // The select list of a table's columns for a join: "alias"."col" AS "prefix.col", ...
 QString selectColumns(const QString &table, const QString &alias, const QString &prefix);
+QString selectColumns(const TableDef &table, const QString &alias, const QString &prefix);
 
 } // namespace kelvora

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 
+#include "core/config/build_variant.h"
 #include "core/di/service_locator.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/platform/screen_wake_lock.h"
@@ -19,6 +20,7 @@
 #include "services/bluetooth_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
+#include "services/gateway_service.h"
 #include "services/mqtt_service.h"
 #include "services/user_service.h"
 
@@ -313,6 +315,15 @@ QCoro::Task<> Bloc_::saveConfiguration(Self self, State board, QString name, QSt
 {
     const QString configuration = serviceLocator().get<HexConfigurationCodec>().savedConfiguration().toJson();
     const User user = co_await serviceLocator().get<UserService>().findMe();
+    // The earlier build saves over the internet only through a gateway that a
+    // pulled entry names; a gateway it does not know fails the save.
+    std::optional<GatewayRelation> gateway;
+    if (board.connectionType == ConnectionType::internet && serviceLocator().isRegistered<BuildConfig>() &&
+        serviceLocator().get<BuildConfig>().variant == BuildVariant::previous) {
+        const previous::GatewaySimple found =
+            co_await serviceLocator().get<GatewayService>().findOneByGatewayId(board.deviceId);
+        gateway = found.toRelation();
+    }
     if (!board.boardModel)
         throw UnknownFailure(QStringLiteral("A board entry needs the board model"));
     if (!board.boardInfo)
@@ -324,6 +335,7 @@ QCoro::Task<> Bloc_::saveConfiguration(Self self, State board, QString name, QSt
     entry.updatedAt = entry.createdAt;
     entry.user = user.toRelation();
     entry.controlBoardModel = board.boardModel->toRelation();
+    entry.gateway = gateway;
     entry.configuration = configuration;
     entry.firmwareVersion = board.boardInfo->firmwareVersion;
     co_await serviceLocator().get<ControlBoardEntryService>().create(std::move(entry));
