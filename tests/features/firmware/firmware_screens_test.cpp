@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
 #include "app/routing/route_screens.h"
+#include "core/config/build_variant.h"
 #include "core/extensions/string_extensions.h"
 #include "core/localization/translations.h"
 #include "core/localization/translations_loader.h"
@@ -19,6 +21,7 @@
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/routing/app_router.h"
+#include "core/utils/error_hooks.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/firmware/presentation/screens/firmware_detail_screen.h"
 #include "features/firmware/presentation/screens/firmware_list_screen.h"
@@ -371,6 +374,28 @@ TEST_F(FirmwareScreensTest, ANameReadStillPendingWhenTheListClosesDeliversNothin
     ASSERT_TRUE(settledOn(HomeRoute::name));
     ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
     QTest::qWait(20);
+}
+
+// The earlier build's list refuses the listing that comes after it closed,
+// and the refusal reaches the uncaught-error hook.
+TEST_F(FirmwareScreensTest, EarlierBuildSendsAListingThatComesAfterTheListClosedToTheUncaughtErrorHook)
+{
+    serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{BuildVariant::previous}));
+    QStringList uncaught;
+    ErrorHooks::setUncaughtHook([&uncaught](std::exception_ptr error) {
+        uncaught.append(ErrorHooks::describe(error));
+        return true;
+    });
+    const auto restoreHooks = qScopeGuard([] { ErrorHooks::resetToDefaults(); });
+    cloud.setFault("GET", QStringLiteral("/firmware"), {.delay = 400ms, .times = 1});
+    open(ConnectionType::bluetooth, false);
+    ASSERT_TRUE(waitUntil([this] { return listings() == 1; }));
+    router->replaceAll({HomeRoute()});
+    ASSERT_TRUE(settledOn(HomeRoute::name));
+    ASSERT_TRUE(waitUntil([&] { return !uncaught.isEmpty(); }));
+    EXPECT_TRUE(uncaught.first().contains("Cannot emit new states after calling close"))
+        << uncaught.first().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
 }
 
 } // namespace
