@@ -6,7 +6,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QTest>
 
 #include "app/app_entry.h"
@@ -34,7 +33,6 @@
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/storage/secure_storage_service.h"
-#include "core/utils/error_hooks.h"
 #include "features/auth/forgot_password_cubit.h"
 #include "features/auth/presentation/screens/forgot_password_screen.h"
 #include "features/auth/presentation/screens/login_screen.h"
@@ -56,6 +54,7 @@
 #include "support/cloud_double.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
+#include "support/uncaught_errors.h"
 
 namespace kelvora {
 namespace {
@@ -822,12 +821,7 @@ TEST_F(AuthFlowTest, EarlierBuildRegistersNoAccountWithoutACountry)
 TEST_F(AuthFlowTest, EarlierBuildSendsALateForgotPasswordResultToTheUncaughtErrorHook)
 {
     serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{BuildVariant::previous}));
-    QStringList uncaught;
-    ErrorHooks::setUncaughtHook([&uncaught](std::exception_ptr error) {
-        uncaught.append(ErrorHooks::describe(error));
-        return true;
-    });
-    const auto restoreHooks = qScopeGuard([] { ErrorHooks::resetToDefaults(); });
+    const test::UncaughtErrors uncaught;
     store("FIRST_LAUNCH", "false");
     ASSERT_NO_FATAL_FAILURE(openApp());
     router().replaceAll({LoginRoute(), ForgotPasswordRoute()});
@@ -845,9 +839,9 @@ TEST_F(AuthFlowTest, EarlierBuildSendsALateForgotPasswordResultToTheUncaughtErro
     router().pop();
     ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}) && !forgot; }));
 
-    ASSERT_TRUE(waitUntil([&] { return !uncaught.isEmpty(); }, 5s));
-    EXPECT_TRUE(uncaught.first().contains("Cannot emit new states after calling close"))
-        << uncaught.first().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !uncaught.texts().isEmpty(); }, 5s));
+    EXPECT_TRUE(uncaught.texts().first().contains("Cannot emit new states after calling close"))
+        << uncaught.texts().first().toStdString();
     EXPECT_EQ(seen, QList<ForgotPasswordStatus>{ForgotPasswordStatus::loading}) << "nothing after the screen went";
     EXPECT_TRUE(stackIs({LoginRoute::name}));
     EXPECT_TRUE(toasts().isEmpty());

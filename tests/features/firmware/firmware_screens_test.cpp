@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -21,7 +20,6 @@
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/routing/app_router.h"
-#include "core/utils/error_hooks.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/firmware/presentation/screens/firmware_detail_screen.h"
 #include "features/firmware/presentation/screens/firmware_list_screen.h"
@@ -31,6 +29,7 @@
 #include "features/firmware/presentation/widgets/file_system_list.h"
 #include "features/firmware/presentation/widgets/lumivane_firmware_status_card.h"
 #include "firmware_fixture.h"
+#include "support/uncaught_errors.h"
 
 namespace kelvora {
 namespace {
@@ -381,20 +380,15 @@ TEST_F(FirmwareScreensTest, ANameReadStillPendingWhenTheListClosesDeliversNothin
 TEST_F(FirmwareScreensTest, EarlierBuildSendsAListingThatComesAfterTheListClosedToTheUncaughtErrorHook)
 {
     serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{BuildVariant::previous}));
-    QStringList uncaught;
-    ErrorHooks::setUncaughtHook([&uncaught](std::exception_ptr error) {
-        uncaught.append(ErrorHooks::describe(error));
-        return true;
-    });
-    const auto restoreHooks = qScopeGuard([] { ErrorHooks::resetToDefaults(); });
+    const test::UncaughtErrors uncaught;
     cloud.setFault("GET", QStringLiteral("/firmware"), {.delay = 400ms, .times = 1});
     open(ConnectionType::bluetooth, false);
     ASSERT_TRUE(waitUntil([this] { return listings() == 1; }));
     router->replaceAll({HomeRoute()});
     ASSERT_TRUE(settledOn(HomeRoute::name));
-    ASSERT_TRUE(waitUntil([&] { return !uncaught.isEmpty(); }));
-    EXPECT_TRUE(uncaught.first().contains("Cannot emit new states after calling close"))
-        << uncaught.first().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !uncaught.texts().isEmpty(); }));
+    EXPECT_TRUE(uncaught.texts().first().contains("Cannot emit new states after calling close"))
+        << uncaught.texts().first().toStdString();
     ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
 }
 
