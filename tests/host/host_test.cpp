@@ -253,11 +253,12 @@ TEST_F(HostInstanceTest, BuildVariableChoosesTheApplicationLibrary)
         }
         if (c.exitCode == 0)
             process.kill();
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
         output += QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
         EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
-        if (c.exitCode != 0)
+        if (c.exitCode != 0) {
             EXPECT_EQ(process.exitCode(), c.exitCode);
+        }
     }
 }
 

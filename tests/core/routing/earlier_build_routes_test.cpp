@@ -78,8 +78,9 @@ TEST(EarlierBuildRouteTableTest, HoldsItsFortyNineRoutesInOrderWithPathsAndGuard
         SCOPED_TRACE(i);
         EXPECT_EQ(table[i].name.toStdString(), expected[i].name);
         EXPECT_EQ(table[i].guarded, !expected[i].open);
-        if (expected[i].path)
+        if (expected[i].path) {
             EXPECT_EQ(table[i].path.toStdString(), expected[i].path);
+        }
     }
 }
 
