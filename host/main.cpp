@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,18 @@ std::vector<const char *> pointersTo(const std::vector<std::string> &texts)
     return pointers;
 }
 
+// The library of the build that KELVORA_BUILD names: only one of the two
+// shipped beside the executable, never a path from the environment.
+std::optional<QString> applicationLibraryName()
+{
+    const QString build = qEnvironmentVariable("KELVORA_BUILD");
+    if (build.isEmpty() || build == QLatin1String("current"))
+        return QStringLiteral("app.so");
+    if (build == QLatin1String("previous"))
+        return QStringLiteral("app_previous.so");
+    return std::nullopt;
+}
+
 // Serving ends before the application object goes.
 struct StopServing {
     SingleInstance &instance;
@@ -52,6 +65,13 @@ int main(int argc, char *argv[])
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+
+    const std::optional<QString> libraryName = applicationLibraryName();
+    if (!libraryName) {
+        std::fprintf(stderr, "kelvora: unknown build \"%s\" in KELVORA_BUILD; use current or previous\n",
+                     qPrintable(qEnvironmentVariable("KELVORA_BUILD")));
+        return 1;
+    }
 
     const std::vector<std::string> arguments = kelvora::host::commandLineArgumentsUtf8(argc, argv);
     SingleInstance instance(SingleInstance::defaultSocketPath());
@@ -75,7 +95,7 @@ int main(int argc, char *argv[])
 
     // Beside the executable, never relative to the working directory.
     const QDir dataDir(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
-    QLibrary library(dataDir.filePath(QStringLiteral("app.so")));
+    QLibrary library(dataDir.filePath(*libraryName));
     if (!library.load()) {
         std::fprintf(stderr, "kelvora: cannot load the application: %s\n", qPrintable(library.errorString()));
         return 1;

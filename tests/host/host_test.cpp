@@ -220,6 +220,48 @@ TEST_F(HostInstanceTest, SecondStartHandsItsLinkToTheRunningInstanceAndEnds)
     }
 }
 
+// KELVORA_BUILD picks one of the two libraries beside the executable; any
+// other value stops the start before anything is loaded.
+TEST_F(HostInstanceTest, BuildVariableChoosesTheApplicationLibrary)
+{
+    const QDir data(tempPath("data"));
+    ASSERT_TRUE(QFile::rename(data.filePath("app.so"), data.filePath("app_previous.so")));
+    const struct {
+        const char *build;
+        int exitCode;
+        QString output;
+    } cases[] = {
+        {"previous", 0, "started 0"},
+        {"current", 1, "cannot load the application"},
+        {"", 1, "cannot load the application"},
+        {"../data/app_previous.so", 1, "unknown build \"../data/app_previous.so\" in KELVORA_BUILD"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.build);
+        QProcess process;
+        auto env = test::hostEnvironment(tempPath("runtime"), tempPath("home"));
+        env.insert("KELVORA_BUILD", c.build);
+        process.setProcessEnvironment(env);
+        process.start(tempPath("kelvora"), {});
+        ASSERT_TRUE(process.waitForStarted());
+        QString output;
+        QElapsedTimer timer;
+        timer.start();
+        while (!output.contains(c.output) && process.state() != QProcess::NotRunning && timer.elapsed() < 15000) {
+            process.waitForReadyRead(100);
+            output += QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        }
+        if (c.exitCode == 0)
+            process.kill();
+        ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(10000));
+        output += QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+        EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_EQ(process.exitCode(), c.exitCode);
+        }
+    }
+}
+
 TEST_F(HostInstanceTest, SocketIsOnlyForThisUser)
 {
     startFirst({});

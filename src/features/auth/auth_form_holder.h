@@ -3,8 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include <QPointer>
-
+#include "core/presentation/bloc/live_holder.h"
 #include "core/presentation/bloc/state_holder.h"
 #include "core/utils/error_utils.h"
 
@@ -41,16 +40,19 @@ public:
     using State = AuthFormState<Status>;
 
 protected:
-    AuthFormHolder(std::shared_ptr<AuthService> auth, QObject *parent)
-        : StateHolder<State>(State{}, parent), m_auth(std::move(auth))
+    // refusesLate: a result that comes after close throws StateClosedError
+    // instead of being dropped.
+    AuthFormHolder(std::shared_ptr<AuthService> auth, QObject *parent, bool refusesLate = false)
+        : StateHolder<State>(State{}, parent), m_auth(std::move(auth)), m_refusesLate(refusesLate)
     {
     }
 
     // The request is made only after the loading state is out.
     QCoro::Task<> run(std::function<QCoro::Task<>()> request, AuthFailureMapper mapper = {})
     {
-        QPointer<QObject> self(this);
-        this->safeEmit(this->state().copyWith(Status::loading));
+        const LiveHolder<AuthFormHolder> self(this, m_refusesLate);
+        if (AuthFormHolder *holder = self.open())
+            holder->safeEmit(holder->state().copyWith(Status::loading));
         FailurePtr failure;
         // Named before it is awaited: g++ 12 destroys the temporaries of a
         // co_await expression twice.
@@ -63,15 +65,19 @@ protected:
                     failure = error.clone();
             });
         co_await std::move(call);
-        if (!self)
+        AuthFormHolder *holder = self.open();
+        if (!holder)
             co_return;
         if (failure)
-            this->safeEmit(this->state().copyWith(Status::failure, std::move(failure)));
+            holder->safeEmit(holder->state().copyWith(Status::failure, std::move(failure)));
         else
-            this->safeEmit(this->state().copyWith(Status::success));
+            holder->safeEmit(holder->state().copyWith(Status::success));
     }
 
     std::shared_ptr<AuthService> m_auth;
+
+private:
+    bool m_refusesLate;
 };
 
 } // namespace kelvora

@@ -5,7 +5,7 @@
 namespace kelvora {
 
 ResetPasswordCubit::ResetPasswordCubit(std::shared_ptr<AuthService> auth, QObject *parent)
-    : AuthFormHolder(std::move(auth), parent)
+    : AuthFormHolder(std::move(auth), parent, lateStatesRefused())
 {
 }
 

@@ -12,6 +12,11 @@ bool Eeprom::isSMConnected() const
     return statusByte(statusBytes, 1) == 1;
 }
 
+bool Eeprom::isUnknown() const
+{
+    return statusByte(statusBytes, 1) == 2;
+}
+
 int Eeprom::statusByte(const QByteArray &bytes, int index)
 {
     return index >= 0 && index < bytes.size() ? static_cast<quint8>(bytes.at(index)) : 0;

@@ -17,6 +17,8 @@ struct Eeprom {
     bool isBoardConnected() const;
     // A memory attached the other way.
     bool isSMConnected() const;
+    // An attachment the module does not name (byte 1 is 2).
+    bool isUnknown() const;
 
     // The status byte at index, 0 when the reply is shorter.
     static int statusByte(const QByteArray &bytes, int index);

@@ -11,6 +11,7 @@
 #include "app/app_entry.h"
 #include "app/main_app.h"
 #include "app/routing/router_options.h"
+#include "core/config/build_variant.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
@@ -32,6 +33,7 @@
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/storage/secure_storage_service.h"
+#include "features/auth/forgot_password_cubit.h"
 #include "features/auth/presentation/screens/forgot_password_screen.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/auth/presentation/screens/register_screen.h"
@@ -54,6 +56,7 @@
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
+#include "support/uncaught_errors.h"
 
 namespace kelvora {
 namespace {
@@ -758,6 +761,81 @@ TEST_F(AuthFlowTest, ForgotPasswordSendsTheLinkOrKeepsTheFormAfterAFailure)
     // Back to the sign-in screen.
     press(screen<EmailSentScreen>()->appBar()->backButton());
     ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
+}
+
+// ---- The earlier build -----------------------------------------------------
+
+TEST_F(AuthFlowTest, EarlierBuildRegistersNoAccountWithoutACountry)
+{
+    serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{BuildVariant::previous}));
+    store("FIRST_LAUNCH", "false");
+    const QString prefix = QStringLiteral("features.auth.presentation.widgets.register_form.");
+    const QString email = QStringLiteral("new@example.com");
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        ASSERT_NO_FATAL_FAILURE(openApp(size));
+        router().replaceAll({LoginRoute(), RegisterRoute()});
+        ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name, RegisterRoute::name}); }));
+        RegisterForm *form = screen<RegisterScreen>()->form();
+        type(form->email(), email);
+        type(form->companyName(), "Gates & Co");
+        type(form->password(), kPassword);
+        type(form->confirmPassword(), kPassword);
+        press(form->dataConsent()->box());
+        press(form->submitButton());
+        EXPECT_EQ(form->country()->errorText(),
+                  en("miscellaneous.validations.required", {{"field", en(prefix + "form.country")}}));
+        picture(QStringLiteral("auth_register_earlier_build_no_country_%1x%2").arg(size.width()).arg(size.height()));
+        QTest::qWait(100);
+        EXPECT_TRUE(cloud.requestsTo("POST", "/auth/local/register").isEmpty());
+        app.reset();
+    }
+
+    ASSERT_NO_FATAL_FAILURE(openApp());
+    router().replaceAll({LoginRoute(), RegisterRoute()});
+    ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name, RegisterRoute::name}); }));
+    RegisterForm *form = screen<RegisterScreen>()->form();
+    type(form->email(), email);
+    type(form->companyName(), "Gates & Co");
+    type(form->country(), "Italia");
+    type(form->password(), kPassword);
+    type(form->confirmPassword(), kPassword);
+    press(form->dataConsent()->box());
+    press(form->submitButton());
+    ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name, EmailSentRoute::name}); }));
+    const QList<test::CloudRequest> sent = cloud.requestsTo("POST", "/auth/local/register");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].json().toObject().value("country"), "Italia");
+}
+
+// Leaving the screen while its request runs: the earlier build's holder
+// refuses the late result, and the refusal reaches the uncaught-error hook.
+TEST_F(AuthFlowTest, EarlierBuildSendsALateForgotPasswordResultToTheUncaughtErrorHook)
+{
+    serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{BuildVariant::previous}));
+    const test::UncaughtErrors uncaught;
+    store("FIRST_LAUNCH", "false");
+    ASSERT_NO_FATAL_FAILURE(openApp());
+    router().replaceAll({LoginRoute(), ForgotPasswordRoute()});
+    ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name, ForgotPasswordRoute::name}); }));
+    QPointer<ForgotPasswordScreen> forgot = screen<ForgotPasswordScreen>();
+    ForgotPasswordCubit *cubit = forgot->cubit();
+    QList<ForgotPasswordStatus> seen;
+    QObject::connect(cubit, &StateHolderBase::stateChanged, forgot,
+                     [&seen, cubit] { seen.append(cubit->state().status); });
+
+    cloud.setFault("POST", "/auth/forgot-password", CloudFault{.delay = 600ms, .times = 1});
+    type(forgot->form()->email(), kEmail);
+    press(forgot->form()->submitButton());
+    ASSERT_TRUE(waitUntil([&] { return cloud.requestsTo("POST", "/auth/forgot-password").size() == 1; }));
+    router().pop();
+    ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}) && !forgot; }));
+
+    ASSERT_TRUE(waitUntil([&] { return !uncaught.texts().isEmpty(); }, 5s));
+    EXPECT_TRUE(uncaught.texts().first().contains("Cannot emit new states after calling close"))
+        << uncaught.texts().first().toStdString();
+    EXPECT_EQ(seen, QList<ForgotPasswordStatus>{ForgotPasswordStatus::loading}) << "nothing after the screen went";
+    EXPECT_TRUE(stackIs({LoginRoute::name}));
+    EXPECT_TRUE(toasts().isEmpty());
 }
 
 TEST_F(AuthFlowTest, ResetLinksWithAndWithoutCodeEndWhereTheLoginStatusSays)

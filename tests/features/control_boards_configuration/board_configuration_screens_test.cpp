@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/routing/route_screens.h"
+#include "core/config/build_variant.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/localization/translations.h"
@@ -321,6 +322,50 @@ TEST_F(BoardConfigurationScreensTest, RemotesAreOfferedAsConnectedWhenABoardOrAM
         EXPECT_EQ(*remotesConnected, eeprom.isBoardConnected() || eeprom.isSMConnected());
         router.reset();
     }
+}
+
+// Status byte 1 of 2 names no attachment: the earlier build then offers no
+// way into the memory flow; the other entries stay.
+TEST_F(BoardConfigurationScreensTest, EarlierBuildLeavesOutRemotesWhenTheModuleNamesNoAttachment)
+{
+    const auto entries = [this] {
+        QStringList names;
+        for (ActionListTile *tile : summary()->menu()->tiles())
+            names.append(tile->objectName());
+        return names;
+    };
+    const QByteArray unknown("\x01\x02\x00", 3);
+    open(true, 390, Eeprom{unknown});
+    const QStringList current = entries();
+    EXPECT_TRUE(current.contains(QStringLiteral("summaryMenu_remotes"))) << "the current build keeps it";
+    router.reset();
+
+    serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{BuildVariant::previous}));
+    const struct {
+        QByteArray status;
+        bool remotes;
+    } cases[] = {
+        {QByteArray("\x01\x00\x00", 3), true},
+        {QByteArray("\x00\x01\x00", 3), true},
+        {unknown, false},
+        {QByteArray("\x00\x02\x01", 3), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status.toHex().toStdString());
+        open(true, 390, Eeprom{c.status});
+        QStringList expected = current;
+        if (!c.remotes)
+            expected.removeAll(QStringLiteral("summaryMenu_remotes"));
+        EXPECT_EQ(entries(), expected);
+        router.reset();
+    }
+    for (const int width : {390, 1280}) {
+        open(true, width, Eeprom{unknown});
+        picture(QStringLiteral("board_summary_earlier_build_%1").arg(width));
+        router.reset();
+    }
+    open(false, 390, Eeprom{unknown});
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("summaryMenu_firmware")}) << "no board: firmware alone";
 }
 
 TEST_F(BoardConfigurationScreensTest, AdvancedModeAsksForTheFirstSixCharactersOfTheStoredCode)

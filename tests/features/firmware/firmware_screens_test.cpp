@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/routing/route_screens.h"
+#include "core/config/build_variant.h"
 #include "core/extensions/string_extensions.h"
 #include "core/localization/translations.h"
 #include "core/localization/translations_loader.h"
@@ -29,6 +30,7 @@
 #include "features/firmware/presentation/widgets/lumivane_firmware_status_card.h"
 #include "firmware_fixture.h"
 #include "support/screen_support.h"
+#include "support/uncaught_errors.h"
 
 namespace kelvora {
 namespace {
@@ -375,6 +377,23 @@ TEST_F(FirmwareScreensTest, ANameReadStillPendingWhenTheListClosesDeliversNothin
     ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
     EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return !ble->board->isConnected(); }))
         << "nothing reconnects";
+}
+
+// The earlier build's list refuses the listing that comes after it closed,
+// and the refusal reaches the uncaught-error hook.
+TEST_F(FirmwareScreensTest, EarlierBuildSendsAListingThatComesAfterTheListClosedToTheUncaughtErrorHook)
+{
+    serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{BuildVariant::previous}));
+    const test::UncaughtErrors uncaught;
+    cloud.setFault("GET", QStringLiteral("/firmware"), {.delay = 400ms, .times = 1});
+    open(ConnectionType::bluetooth, false);
+    ASSERT_TRUE(waitUntil([this] { return listings() == 1; }));
+    router->replaceAll({HomeRoute()});
+    ASSERT_TRUE(settledOn(HomeRoute::name));
+    ASSERT_TRUE(waitUntil([&] { return !uncaught.texts().isEmpty(); }));
+    EXPECT_TRUE(uncaught.texts().first().contains("Cannot emit new states after calling close"))
+        << uncaught.texts().first().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <QJsonArray>
 
+#include "core/config/build_variant.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/platform/secure_store.h"
+#include "core/presentation/bloc/live_holder.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/memory_configuration/cubits/memory_configuration_cubits.h"
 #include "features/memory_configuration/memory_configuration_utils.h"
@@ -168,6 +170,79 @@ TEST_F(MemoryConfigurationCubitsTest, ListsTypesLoadsMemoriesAndKeepsRemotesWhen
     MemorySetupCubit offline;
     EXPECT_EQ(namesOf(runTask(offline.createVirtuals(2))), QStringList{"5:E"});
     EXPECT_EQ(offline.state().status, MemorySetupStatus::failure);
+}
+
+// Each holder is closed while its method waits; the result comes late. The
+// current build drops it; the earlier build refuses it with the closed-holder
+// error, on the success and on the failure path alike.
+TEST_F(MemoryConfigurationCubitsTest, ResultAfterCloseIsDroppedOrInTheEarlierBuildRefused)
+{
+    runTask(holder().initialize(std::nullopt, QStringLiteral("Gate")));
+    holder().replaceRemotes({remote("5", "E")});
+    const qint64 id = runTask(serviceLocator().get<MemoryService>().create(*holder().memory()));
+
+    // Starts the method, closes the holder at once and awaits the task.
+    struct Run {
+        bool loadingBefore = false;
+        bool refused = false;
+        bool loadingAfter = false;
+    };
+    const auto closeEarly = [](auto &cubit, auto task) {
+        const auto loading = decltype(cubit.state().status)::loading;
+        Run run;
+        run.loadingBefore = cubit.state().status == loading;
+        cubit.close();
+        try {
+            runTask(std::move(task));
+        } catch (const StateClosedError &error) {
+            run.refused = true;
+            EXPECT_STREQ(error.what(), "Cannot emit new states after calling close");
+        }
+        run.loadingAfter = cubit.state().status == loading;
+        return run;
+    };
+    const auto toVoid = [](auto task) -> QCoro::Task<> { (void)co_await std::move(task); };
+    const struct {
+        const char *what;
+        std::function<Run()> run;
+    } cases[] = {
+        {"types listed",
+         [&] {
+             MemoryTypeSelectorCubit cubit;
+             return closeEarly(cubit, toVoid(cubit.findAll()));
+         }},
+        {"memory loaded",
+         [&] {
+             MemoryListCubit cubit;
+             return closeEarly(cubit, cubit.loadMemory(id));
+         }},
+        {"memory not found",
+         [&] {
+             MemoryListCubit cubit;
+             return closeEarly(cubit, cubit.loadMemory(id + 100));
+         }},
+        {"remotes saved",
+         [&] {
+             RemotesAddCubit cubit;
+             return closeEarly(cubit, cubit.saveRemotes({remote("1", "A")}));
+         }},
+        {"virtuals created",
+         [&] {
+             MemorySetupCubit cubit;
+             return closeEarly(cubit, toVoid(cubit.createVirtuals(2)));
+         }},
+    };
+    for (const BuildVariant variant : {BuildVariant::current, BuildVariant::previous}) {
+        if (variant == BuildVariant::previous)
+            serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (variant == BuildVariant::previous ? " (earlier build)" : ""));
+            const Run run = c.run();
+            EXPECT_TRUE(run.loadingBefore);
+            EXPECT_EQ(run.refused, variant == BuildVariant::previous);
+            EXPECT_TRUE(run.loadingAfter) << "no state after close";
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "app/main_app.h"
 #include "app/routing/router_options.h"
+#include "core/config/build_variant.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
@@ -312,6 +313,27 @@ TEST_F(SettingsScreensTest, MainMenuOpensSettingsAboveItselfAndBackShowsTheMenuA
         ASSERT_TRUE(waitUntil([&] { return !screen<SettingsScreen>() && router().isIdle(); }));
         EXPECT_TRUE(app->findChild<CustomMenu *>());
         EXPECT_EQ(router().stackRouteNames(), QStringList{SyncRoute::name});
+        app.reset();
+    }
+}
+
+TEST_F(SettingsScreensTest, EarlierBuildListsNoAccountEntry)
+{
+    serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{BuildVariant::previous}));
+    const QString prefix = QStringLiteral("features.settings.presentation.screens.settings.menu.");
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        ASSERT_NO_FATAL_FAILURE(openScreen(SettingsRoute(), size));
+        auto *settings = screen<SettingsScreen>();
+        QStringList titles;
+        for (ActionListTile *row : settings->menuList()->tiles())
+            titles.append(row->findChild<QLabel *>(QStringLiteral("tileTitle"))->text());
+        EXPECT_EQ(titles, (QStringList{en(prefix + "debug_mode"), en(prefix + "remotes_configuration"),
+                                       en(prefix + "change_locale")}));
+        EXPECT_FALSE(tile("settingsAccount"));
+        EXPECT_EQ(settings->accountList()->tiles().size(), 2);
+        ASSERT_TRUE(waitUntil([&] { return settings->versionLabel()->isVisible(); }));
+        expectNoRawKeys();
+        picture(QStringLiteral("settings_earlier_build_%1x%2").arg(size.width()).arg(size.height()));
         app.reset();
     }
 }

@@ -21,30 +21,35 @@ FirmwareCubit::FirmwareCubit(QObject *parent) : Cubit<FirmwareState>(FirmwareSta
 
 void FirmwareCubit::findAll(QString path)
 {
-    runDetached(load(QPointer<FirmwareCubit>(this), std::move(path)));
+    runDetached(load(LiveHolder<FirmwareCubit>(this, lateStatesRefused()), std::move(path)));
 }
 
-QCoro::Task<> FirmwareCubit::load(QPointer<FirmwareCubit> self, QString path)
+QCoro::Task<> FirmwareCubit::load(LiveHolder<FirmwareCubit> self, QString path)
 {
-    FirmwareState loading = self->state();
-    loading.status = FirmwareStatus::loading;
-    self->safeEmit(std::move(loading));
+    if (FirmwareCubit *holder = self.open()) {
+        FirmwareState loading = holder->state();
+        loading.status = FirmwareStatus::loading;
+        holder->safeEmit(std::move(loading));
+    }
     auto entries = std::make_shared<std::optional<QList<FileSystemEntry>>>();
     QCoro::Task<> work = ErrorUtils::runWithErrorHandling(fetchInto(std::move(path), entries),
-                                                          [self](const CustomException &error, const ApiError *) {
-                                                              if (!self)
+                                                          [&self](const CustomException &error, const ApiError *) {
+                                                              FirmwareCubit *holder = self.open();
+                                                              if (!holder)
                                                                   return;
-                                                              FirmwareState failed = self->state();
+                                                              FirmwareState failed = holder->state();
                                                               failed.status = FirmwareStatus::failure;
                                                               failed.error = error.clone();
-                                                              self->safeEmit(std::move(failed));
+                                                              holder->safeEmit(std::move(failed));
                                                           });
     co_await std::move(work);
-    if (self && entries->has_value()) {
-        FirmwareState done = self->state();
+    if (!entries->has_value())
+        co_return;
+    if (FirmwareCubit *holder = self.open()) {
+        FirmwareState done = holder->state();
         done.status = FirmwareStatus::success;
         done.entries = std::move(**entries);
-        self->safeEmit(std::move(done));
+        holder->safeEmit(std::move(done));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/exceptions/custom_exception.h"
+#include "core/presentation/bloc/live_holder.h"
 #include "core/presentation/bloc/state_holder.h"
 #include "models/entities/file_system_entry.h"
 
@@ -40,7 +41,7 @@ public:
     void findAll(QString path = QString());
 
 private:
-    static QCoro::Task<> load(QPointer<FirmwareCubit> self, QString path);
+    static QCoro::Task<> load(LiveHolder<FirmwareCubit> self, QString path);
 };
 
 } // namespace kelvora

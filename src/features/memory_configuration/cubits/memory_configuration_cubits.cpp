@@ -1,8 +1,7 @@
 #include "features/memory_configuration/cubits/memory_configuration_cubits.h"
 
-#include <QPointer>
-
 #include "core/di/service_locator.h"
+#include "core/presentation/bloc/live_holder.h"
 #include "core/utils/error_utils.h"
 #include "features/memory_configuration/memory_configuration_utils.h"
 #include "features/memory_configuration/utils/remote_codec.h"
@@ -70,18 +69,21 @@ QCoro::Task<> loadInto(qint64 id)
 
 QCoro::Task<> RemotesAddCubit::saveRemotes(QList<Remote> foundRemotes)
 {
-    QPointer<RemotesAddCubit> self(this);
-    safeEmit(state().copyWith(RemotesAddStatus::loading));
+    const LiveHolder<RemotesAddCubit> self(this, lateStatesRefused());
+    if (RemotesAddCubit *holder = self.open())
+        holder->safeEmit(holder->state().copyWith(RemotesAddStatus::loading));
     bool failed = false;
     QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
-        mergeFound(std::move(foundRemotes)), [self, &failed](const CustomException &error, const ApiError *) {
+        mergeFound(std::move(foundRemotes)), [&self, &failed](const CustomException &error, const ApiError *) {
             failed = true;
-            if (self)
-                self->safeEmit(self->state().copyWith(RemotesAddStatus::failure, error.clone()));
+            if (RemotesAddCubit *holder = self.open())
+                holder->safeEmit(holder->state().copyWith(RemotesAddStatus::failure, error.clone()));
         });
     co_await std::move(work);
-    if (self && !failed)
-        safeEmit(state().copyWith(RemotesAddStatus::success));
+    if (failed)
+        co_return;
+    if (RemotesAddCubit *holder = self.open())
+        holder->safeEmit(holder->state().copyWith(RemotesAddStatus::success));
 }
 
 void RemotesEditCubit::save(const Remote &remote)
@@ -98,60 +100,65 @@ void RemotesEditCubit::save(const Remote &remote)
 
 QCoro::Task<QList<Remote>> MemorySetupCubit::createVirtuals(int count)
 {
-    QPointer<MemorySetupCubit> self(this);
-    safeEmit(state().copyWith(MemorySetupStatus::loading));
+    const LiveHolder<MemorySetupCubit> self(this, lateStatesRefused());
+    if (MemorySetupCubit *holder = self.open())
+        holder->safeEmit(holder->state().copyWith(MemorySetupStatus::loading));
     QList<Remote> remotes = heldRemotes();
     std::optional<QList<Remote>> created;
     QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
         storeInto(serviceLocator().get<RemoteService>().createVirtuals(count), &created),
-        [self](const CustomException &error, const ApiError *) {
-            if (self)
-                self->safeEmit(self->state().copyWith(MemorySetupStatus::failure, error.clone()));
+        [&self](const CustomException &error, const ApiError *) {
+            if (MemorySetupCubit *holder = self.open())
+                holder->safeEmit(holder->state().copyWith(MemorySetupStatus::failure, error.clone()));
         });
     co_await std::move(work);
     if (!created)
         co_return remotes;
     remotes.append(*created);
-    if (self)
-        safeEmit(state().copyWith(MemorySetupStatus::success));
+    if (MemorySetupCubit *holder = self.open())
+        holder->safeEmit(holder->state().copyWith(MemorySetupStatus::success));
     co_return remotes;
 }
 
 QCoro::Task<QList<MemoryType>> MemoryTypeSelectorCubit::findAll()
 {
-    QPointer<MemoryTypeSelectorCubit> self(this);
-    safeEmit(state().copyWith(MemoryTypeSelectorStatus::loading));
+    const LiveHolder<MemoryTypeSelectorCubit> self(this, lateStatesRefused());
+    if (MemoryTypeSelectorCubit *holder = self.open())
+        holder->safeEmit(holder->state().copyWith(MemoryTypeSelectorStatus::loading));
     std::optional<QList<MemoryType>> types;
     QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
         storeInto(serviceLocator().get<MemoryTypeService>().findAll(
                       FindAllRequest{.offset = -1, .limit = std::nullopt, .filters = {}}),
                   &types),
-        [self](const CustomException &error, const ApiError *) {
-            if (self)
-                self->safeEmit(self->state().copyWith(MemoryTypeSelectorStatus::failure, error.clone()));
+        [&self](const CustomException &error, const ApiError *) {
+            if (MemoryTypeSelectorCubit *holder = self.open())
+                holder->safeEmit(holder->state().copyWith(MemoryTypeSelectorStatus::failure, error.clone()));
         });
     co_await std::move(work);
     if (!types)
         co_return QList<MemoryType>();
-    if (self)
-        safeEmit(state().copyWith(MemoryTypeSelectorStatus::success));
+    if (MemoryTypeSelectorCubit *holder = self.open())
+        holder->safeEmit(holder->state().copyWith(MemoryTypeSelectorStatus::success));
     co_return *types;
 }
 
 QCoro::Task<> MemoryListCubit::loadMemory(qint64 id)
 {
-    QPointer<MemoryListCubit> self(this);
-    safeEmit(state().copyWith(MemoryListStatus::loading));
+    const LiveHolder<MemoryListCubit> self(this, lateStatesRefused());
+    if (MemoryListCubit *holder = self.open())
+        holder->safeEmit(holder->state().copyWith(MemoryListStatus::loading));
     bool failed = false;
-    QCoro::Task<> work =
-        ErrorUtils::runWithErrorHandling(loadInto(id), [self, &failed](const CustomException &error, const ApiError *) {
+    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+        loadInto(id), [&self, &failed](const CustomException &error, const ApiError *) {
             failed = true;
-            if (self)
-                self->safeEmit(self->state().copyWith(MemoryListStatus::failure, error.clone()));
+            if (MemoryListCubit *holder = self.open())
+                holder->safeEmit(holder->state().copyWith(MemoryListStatus::failure, error.clone()));
         });
     co_await std::move(work);
-    if (self && !failed)
-        safeEmit(state().copyWith(MemoryListStatus::success));
+    if (failed)
+        co_return;
+    if (MemoryListCubit *holder = self.open())
+        holder->safeEmit(holder->state().copyWith(MemoryListStatus::success));
 }
 
 } // namespace kelvora

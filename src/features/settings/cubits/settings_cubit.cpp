@@ -24,7 +24,7 @@ QCoro::Task<> resetForCurrentUser(std::shared_ptr<AuthService> auth, std::shared
 } // namespace
 
 SettingsCubit::SettingsCubit(std::shared_ptr<AuthService> auth, std::shared_ptr<AppService> app, QObject *parent)
-    : AuthFormHolder(std::move(auth), parent), m_app(std::move(app))
+    : AuthFormHolder(std::move(auth), parent, lateStatesRefused()), m_app(std::move(app))
 {
 }
 

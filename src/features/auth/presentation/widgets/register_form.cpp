@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/config/running_build.h"
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/custom_checkbox_field.h"
 #include "core/presentation/widgets/custom_text_field.h"
@@ -28,6 +29,9 @@ RegisterForm::RegisterForm(Submit onSubmit, QWidget *parent)
 
     m_country = new CustomTextField(QStringLiteral("country"));
     m_country->setObjectName(QStringLiteral("country"));
+    // The earlier build registers no account without a country.
+    if (runningBuildVariant() == BuildVariant::previous)
+        m_country->setValidator(required(prefix + QStringLiteral("form.country")));
     addField(prefix + QStringLiteral("form.country"), m_country);
 
     m_password = passwordField(QStringLiteral("password"), QStringLiteral("newPassword"), &m_passwordEye);

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "core/config/running_build.h"
 #include "core/di/service_locator.h"
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/action_list.h"
@@ -37,6 +38,13 @@ namespace {
 
 const QString summaryKey = QStringLiteral("features.control_boards_configuration.presentation.screens.summary.");
 constexpr quint32 red = 0xFFDD052B;
+
+QList<SummaryMenuEntry> menuEntries(const BoardConfigurationOrchestratorState &state, const Eeprom &eeprom)
+{
+    // The earlier build offers no memory flow for a module that names no attachment.
+    const bool withRemotes = runningBuildVariant() != BuildVariant::previous || !eeprom.isUnknown();
+    return SummaryUtils::menuEntries(state.boardModel, withRemotes);
+}
 
 QString summaryText(const QString &key)
 {
@@ -180,7 +188,7 @@ void ControlBoardsConfigurationSummaryScreen::render()
     column->setSpacing(16);
     column->addWidget(SummaryUtils::buildInfo(m_args.boardInfo, state.boardModel, scrolled));
     QList<ActionListItem> items;
-    const QList<SummaryMenuEntry> entries = SummaryUtils::menuEntries(state.boardModel);
+    const QList<SummaryMenuEntry> entries = menuEntries(state, m_args.eeprom);
     for (int i = 0; i < entries.size(); ++i) {
         ActionListItem item;
         item.title = entries[i].label;
@@ -223,7 +231,7 @@ void ControlBoardsConfigurationSummaryScreen::announceWrite()
 void ControlBoardsConfigurationSummaryScreen::openMenuEntry(int position)
 {
     const BoardConfigurationOrchestratorState &state = m_bloc->state();
-    const QList<SummaryMenuEntry> entries = SummaryUtils::menuEntries(state.boardModel);
+    const QList<SummaryMenuEntry> entries = menuEntries(state, m_args.eeprom);
     if (position < 0 || position >= entries.size())
         return;
     const SummaryMenuEntry &entry = entries[position];

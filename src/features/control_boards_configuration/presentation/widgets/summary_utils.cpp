@@ -35,7 +35,7 @@ QString variantName(const ControlBoardModel &model, int modelIndex)
     return model.settings.models.at(modelIndex);
 }
 
-QList<SummaryMenuEntry> menuEntries(const std::optional<ControlBoardModel> &model)
+QList<SummaryMenuEntry> menuEntries(const std::optional<ControlBoardModel> &model, bool withRemotes)
 {
     using Kind = SummaryMenuEntry::Kind;
     QList<SummaryMenuEntry> entries;
@@ -49,8 +49,9 @@ QList<SummaryMenuEntry> menuEntries(const std::optional<ControlBoardModel> &mode
     }
     entries.append(
         {Kind::firmware, 0, kelvora::tr(menuKey + QStringLiteral("firmware")), QStringLiteral("summaryMenu_firmware")});
-    entries.append(
-        {Kind::remotes, 0, kelvora::tr(menuKey + QStringLiteral("remotes")), QStringLiteral("summaryMenu_remotes")});
+    if (withRemotes)
+        entries.append({Kind::remotes, 0, kelvora::tr(menuKey + QStringLiteral("remotes")),
+                        QStringLiteral("summaryMenu_remotes")});
     return entries;
 }
 

@@ -30,8 +30,9 @@ namespace SummaryUtils {
 QString variantName(const ControlBoardModel &model, int modelIndex);
 
 // Groups of parameters, DIP switches and outputs when the model is known,
-// then firmware and remotes. A list of one group carries no number.
-QList<SummaryMenuEntry> menuEntries(const std::optional<ControlBoardModel> &model);
+// then firmware and, unless left out, remotes. A list of one group carries no
+// number.
+QList<SummaryMenuEntry> menuEntries(const std::optional<ControlBoardModel> &model, bool withRemotes = true);
 
 // Whether a parameter group edits the second bank: a later group of a
 // model with two engines, and only when the board gave that bank.

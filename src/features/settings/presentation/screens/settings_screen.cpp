@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/config/running_build.h"
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/base_heading.h"
@@ -160,7 +161,11 @@ void SettingsScreen::render()
             old->deleteLater();
         }
     }
-    m_menu = new ActionList({debug, remotes, locale, account}, std::nullopt, false, m_lists);
+    QList<ActionListItem> menu{debug, remotes, locale};
+    // The earlier build has no account screen.
+    if (runningBuildVariant() != BuildVariant::previous)
+        menu.append(account);
+    m_menu = new ActionList(menu, std::nullopt, false, m_lists);
     m_menu->setObjectName(QStringLiteral("settingsMenuList"));
     m_account = new ActionList({reset, logout}, std::nullopt, false, m_lists);
     m_account->setObjectName(QStringLiteral("settingsAccountList"));
