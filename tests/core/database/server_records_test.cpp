@@ -335,7 +335,7 @@ TEST_F(ServerRecordsTest, OptionalServerValuesAndButtons)
         // A remote from the server has no server times: its record answers the insert time.
         const auto record = RemoteOfflineRepository::findOne(*db, remoteId);
         if (record)
-            EXPECT_EQ(record->createdAt().toMSecsSinceEpoch(),
+            EXPECT_EQ(record->createdAt().toDateTime().toMSecsSinceEpoch(),
                       readRow<RemoteData>(c, remoteId).value("createdAtLocal").toInteger());
         else
             ADD_FAILURE() << "the remote is not found";
