@@ -158,7 +158,7 @@ TEST_F(RowRecordsTest, ServerTimesKeepTheirMicrosecondsAndWholeSecondsStayIntege
 {
     const struct {
         const char *text;
-        const char *storedAs; // what a reader of whole seconds finds
+        const char *storedAs; // the value's type in the file
     } cases[] = {
         {"2026-01-01T10:00:00.000Z", "integer"}, {"2026-01-01T10:00:00.123456Z", "real"},
         {"2026-01-01T10:00:00.000001Z", "real"}, {"2026-01-01T10:00:00.999999Z", "real"},
@@ -166,8 +166,9 @@ TEST_F(RowRecordsTest, ServerTimesKeepTheirMicrosecondsAndWholeSecondsStayIntege
     };
     for (const auto &c : cases) {
         const ServerTime time = JsonParserUtils::serverTimeFromJson(QString::fromLatin1(c.text));
-        const auto [row, type, seconds] = onWorker(*db, [time](SqliteConnection &conn) {
-            GatewaysCompanion gw = GatewaysCompanion::insert(QStringLiteral("GW-1"));
+        const QString gatewayId = QString::fromLatin1(c.text); // unique per row
+        const auto [row, type, seconds] = onWorker(*db, [time, gatewayId](SqliteConnection &conn) {
+            GatewaysCompanion gw = GatewaysCompanion::insert(gatewayId);
             gw.updatedAtServer = std::optional(time);
             const qint64 id = insertRow(conn, gw);
             SqlQuery q(conn, QStringLiteral("SELECT typeof(updated_at_server), CAST(updated_at_server AS INTEGER) "
