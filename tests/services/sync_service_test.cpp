@@ -309,9 +309,9 @@ TEST_F(SyncServiceTest, TheNextPullStartsAtTheServersOwnTimeToTheMicrosecond)
 TEST_F(SyncServiceTest, PulledRecordDatesKeepTheServersMicrosecondsInTheFile)
 {
     signIn(false);
-    const QJsonObject pulledRemote = changed(
-        remote("r1", "100", QJsonArray{changed(button("b1", 1, 1), {{"updatedAt", "2026-01-01T10:00:00.000007Z"}})}),
-        {{"createdAt", "2026-01-01T09:30:00.500000Z"}});
+    // The remote row itself keeps no server times; its button does.
+    const QJsonObject pulledRemote =
+        remote("r1", "100", QJsonArray{changed(button("b1", 1, 1), {{"updatedAt", "2026-01-01T10:00:00.000007Z"}})});
     cloud.state().memories = {changed(memory("mem1", "Garage", QJsonArray{pulledRemote}, "2026-01-01T10:00:00.123456Z"),
                                       {{"createdAt", "2026-01-01T09:00:00.000000Z"}})};
     runTask(sync->syncAll());
@@ -323,7 +323,6 @@ TEST_F(SyncServiceTest, PulledRecordDatesKeepTheServersMicrosecondsInTheFile)
     EXPECT_EQ(text(stored.updatedAt()), QStringLiteral("2026-01-01T10:00:00.123456Z"));
     ASSERT_EQ(stored.remoteRecords().value_or(QList<RemoteDbDTO>()).size(), 1);
     const RemoteDbDTO storedRemote = stored.remoteRecords()->first();
-    EXPECT_EQ(text(storedRemote.createdAt()), QStringLiteral("2026-01-01T09:30:00.500Z"));
     ASSERT_EQ(storedRemote.buttons().value_or(QList<RemoteButtonDbDTO>()).size(), 1);
     EXPECT_EQ(text(storedRemote.buttons()->first().updatedAt()), QStringLiteral("2026-01-01T10:00:00.000007Z"));
 
