@@ -20,7 +20,8 @@ qint64 floorMillis(qint64 micros)
 
 QDateTime ServerTime::toDateTime() const
 {
-    return QDateTime::fromMSecsSinceEpoch(floorMillis(micros), QTimeZone::utc());
+    // Qt::UTC, as QDateTime::toUTC gives, so that copies compare alike.
+    return QDateTime::fromMSecsSinceEpoch(floorMillis(micros), Qt::UTC);
 }
 
 namespace JsonParserUtils {

@@ -183,7 +183,7 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
           {"role", "administrator"},
           {"hasCloud", true},
           {"createdAtServer", ms("2024-05-01T08:00:00Z")},
-          {"updatedAtServer", ms("2024-05-02T09:30:00Z")},
+          {"updatedAtServer", ms("2024-05-02T09:30:00Z") + 250}, // the fraction is kept
           {"isDeleted", false},
           {"toExport", false}},
          "is_deleted = 1",
