@@ -2,9 +2,13 @@
 // each (one button per remote) and 2,000 board entries, served by the cloud
 // double on a thread of its own. Reports the total time, the time of each
 // kind, and the longest stall of this (the user-interface) thread's event
-// loop while the pull ran, measured by a 1 ms timer.
+// loop while the pull ran, measured by a 1 ms timer, with the time this
+// thread itself ran during it: the rest of a stall is time the system gave
+// to other threads and processes. Also the longest stretch of this thread's
+// own work between two ticks.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,7 +42,8 @@ constexpr int kRemotesPerMemory = 3;
 constexpr int kEntries = 2000;
 constexpr int kModels = 5;
 
-const QString kTime = QStringLiteral("2025-01-01T08:00:00.000Z");
+// The server keeps its times to the microsecond.
+const QString kTime = QStringLiteral("2025-01-01T08:00:00.123456Z");
 
 QJsonObject user()
 {
@@ -144,17 +149,42 @@ void seed(test::CloudState &state)
     }
 }
 
+qint64 threadCpuNanos()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+struct Stall {
+    qint64 wall = 0;
+    qint64 cpu = 0; // of this thread, within the stall
+};
+
 struct Stalls {
     QElapsedTimer clock;
     qint64 last = 0;
-    qint64 longest = 0;
-    qint64 longestOfKind = 0;
+    qint64 lastCpu = 0;
+    Stall longest;
+    Stall longestOfKind;
+    qint64 busiestOfKind = 0;
+    void start()
+    {
+        clock.start();
+        lastCpu = threadCpuNanos();
+    }
     void tick()
     {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        longestOfKind = std::max(longestOfKind, now - last);
+        const qint64 cpu = threadCpuNanos();
+        const Stall stall{now - last, cpu - lastCpu};
+        if (stall.wall > longest.wall)
+            longest = stall;
+        if (stall.wall > longestOfKind.wall)
+            longestOfKind = stall;
+        busiestOfKind = std::max(busiestOfKind, stall.cpu);
         last = now;
+        lastCpu = cpu;
     }
 };
 
@@ -163,10 +193,12 @@ QCoro::Task<> timed(const char *label, Stalls *stalls, QCoro::Task<> pull)
 {
     QElapsedTimer timer;
     timer.start();
-    stalls->longestOfKind = 0;
+    stalls->longestOfKind = {};
+    stalls->busiestOfKind = 0;
     co_await std::move(pull);
-    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms\n", label, timer.nsecsElapsed() / 1e6,
-                stalls->longestOfKind / 1e6);
+    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms)   longest own work %5.1f ms\n", label,
+                timer.nsecsElapsed() / 1e6, stalls->longestOfKind.wall / 1e6, stalls->longestOfKind.cpu / 1e6,
+                stalls->busiestOfKind / 1e6);
 }
 
 QCoro::Task<> run(QString path)
@@ -188,7 +220,7 @@ QCoro::Task<> run(QString path)
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, &probe, [&stalls] { stalls.tick(); });
-    stalls.clock.start();
+    stalls.start();
     probe.start();
 
     QElapsedTimer total;
@@ -204,7 +236,8 @@ QCoro::Task<> run(QString path)
     probe.stop();
     stalls.tick();
     std::printf("  %-22s %8.0f ms\n", "total", totalMs);
-    std::printf("  longest event-loop stall of this thread: %.1f ms\n", stalls.longest / 1e6);
+    std::printf("  longest event-loop stall of this thread: %.1f ms (own work %.1f ms)\n", stalls.longest.wall / 1e6,
+                stalls.longest.cpu / 1e6);
     QCoreApplication::quit();
 }
 

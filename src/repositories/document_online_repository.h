@@ -4,7 +4,6 @@
 
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
-#include "models/responses/server_timed.h"
 #include "repositories/online_repository.h"
 
 namespace kelvora {
@@ -20,15 +19,10 @@ public:
         return getPage<SimpleRecord>(Derived::collection(), request.toJson());
     }
 
-    // The same page, each item with its server update time to the microsecond.
-    QCoro::Task<FindAllResponse<ServerTimed<SimpleRecord>>> findAllTimed(FindAllRequest request) const
-    {
-        return getPage<ServerTimed<SimpleRecord>>(Derived::collection(), request.toJson());
-    }
-
     QCoro::Task<Record> findOne(QString documentId) const
     {
-        co_return recordOf<Record>(co_await get(pathOf(Derived::collection(), documentId)), Derived::record());
+        QCoro::Task<Record> reading = getOnPool<Record>(pathOf(Derived::collection(), documentId), {}, &readRecord);
+        co_return co_await std::move(reading);
     }
 
     QCoro::Task<Record> create(CreateRequest request) const
@@ -41,6 +35,9 @@ public:
         co_return recordOf<Record>(co_await put(pathOf(Derived::collection(), request.id), request.toJson()),
                                    Derived::record());
     }
+
+private:
+    static Record readRecord(const ApiResponse &response) { return recordOf<Record>(response, Derived::record()); }
 };
 
 } // namespace kelvora

@@ -46,9 +46,11 @@ protected:
         return FindAllResponse<T>::fromJson(objectOf(response, QStringLiteral("FindAllResponse")));
     }
 
-    // A GET of a list page whose answer is decoded and read on a pool thread:
-    // a page of thousands of records would stall the UI thread for a while.
-    template <class T> static QCoro::Task<FindAllResponse<T>> getPage(QString path, QueryParameters query)
+    // A GET whose answer is decoded and read by `read` on a pool thread: a
+    // page of thousands of records, or thousands of full records read one
+    // after another, would keep the UI thread busy for a while.
+    template <class T>
+    static QCoro::Task<T> getOnPool(QString path, QueryParameters query, T (*read)(const ApiResponse &))
     {
         ApiRequest request;
         request.path = std::move(path);
@@ -57,12 +59,17 @@ protected:
         const ApiResponse answer = co_await send(request);
         // Named, not a temporary of the co_await: the compiler destroys such a
         // lambda twice.
-        QCoro::Task<FindAllResponse<T>> reading = runOnPool([request, answer] {
+        QCoro::Task<T> reading = runOnPool([request, answer, read] {
             ApiResponse decoded = answer;
             decoded.data = decodeJsonAnswer(answer.body, request, answer.statusCode);
-            return pageOf<T>(decoded);
+            return read(decoded);
         });
         co_return co_await std::move(reading);
+    }
+
+    template <class T> static QCoro::Task<FindAllResponse<T>> getPage(QString path, QueryParameters query)
+    {
+        return getOnPool<FindAllResponse<T>>(std::move(path), std::move(query), &pageOf<T>);
     }
 };
 

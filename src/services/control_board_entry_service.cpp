@@ -28,9 +28,9 @@ qint64 storeUser(AppDatabase &db, const UserApiDTO &user)
     return UserOfflineRepository::createFromServer(db, user);
 }
 
-QCoro::Task<FindAllResponse<ServerTimed<ControlBoardEntrySimpleApiDTO>>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<ControlBoardEntrySimpleApiDTO>> listPage(FindAllRequest request)
 {
-    co_return co_await ControlBoardEntryRepository::online().findAllTimed(std::move(request));
+    co_return co_await ControlBoardEntryRepository::online().findAll(std::move(request));
 }
 
 // A pulled entry with its owner and its model, as the cloud gave them.

@@ -13,9 +13,9 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcControlBoardModelService, "kelvora.control_board_models", QtFatalMsg)
 
 namespace {
-QCoro::Task<FindAllResponse<ServerTimed<ControlBoardModelSimpleApiDTO>>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> listPage(FindAllRequest request)
 {
-    co_return co_await ControlBoardModelRepository::online().findAllTimed(std::move(request));
+    co_return co_await ControlBoardModelRepository::online().findAll(std::move(request));
 }
 
 // The list shows models without their settings: each is read in full.

@@ -18,7 +18,6 @@
 #include "core/utils/json_parser_utils.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
-#include "models/responses/server_timed.h"
 #include "repositories/offline_database.h"
 
 namespace kelvora {
@@ -66,7 +65,7 @@ template <class Item, class Full = Item> struct EntityPull {
     const char *kind;        // named in the failure of an endless listing
     const char *pageLine;    // followed by the page index
     const char *failureLine; // followed by the item's key
-    QCoro::Task<FindAllResponse<ServerTimed<Item>>> (*list)(FindAllRequest);
+    QCoro::Task<FindAllResponse<Item>> (*list)(FindAllRequest);
     QCoro::Task<Full> (*fetch)(Item);
     void (*store)(AppDatabase &, const Full &);
     QString (*key)(const Item &);
@@ -96,7 +95,7 @@ template <class Item, class Full = Item> struct EntityPull {
             onAppDatabase([daoOf](AppDatabase &db) { return daoOf(db).pullWatermark(); });
         const std::optional<qint64> stored = co_await std::move(read);
         const std::optional<ServerTime> since = stored ? std::optional(ServerTime{*stored}) : std::nullopt;
-        QList<ServerTimed<Item>> items;
+        QList<Item> items;
         PageBound bound{QLatin1String(kind)};
         for (int page = 0;; ++page) {
             qCDebug(category).noquote() << QLatin1String(pageLine) + QString::number(page) +
@@ -104,7 +103,7 @@ template <class Item, class Full = Item> struct EntityPull {
                                                QStringLiteral(", since: ") +
                                                (since ? JsonParserUtils::toJsonDateTime(*since)
                                                       : QStringLiteral("null"));
-            FindAllResponse<ServerTimed<Item>> answer = co_await list(pageRequest(page, since));
+            FindAllResponse<Item> answer = co_await list(pageRequest(page, since));
             const qsizetype received = answer.data.size();
             items.append(std::move(answer.data));
             if (answer.pagination.isLastPage)
@@ -117,15 +116,15 @@ template <class Item, class Full = Item> struct EntityPull {
         // Each batch leaves the list once taken, so its records are freed as
         // it is done with rather than all at once at the end.
         while (!items.isEmpty()) {
-            const QList<ServerTimed<Item>> batch = items.first(std::min<qsizetype>(items.size(), kPullBatchSize));
+            const QList<Item> batch = items.first(std::min<qsizetype>(items.size(), kPullBatchSize));
             items.remove(0, batch.size());
             QList<Fetched> fetched = co_await fetchAll(batch);
-            fetched = co_await storeAll(std::move(fetched));
+            const QList<std::exception_ptr> errors = co_await storeAll(std::move(fetched));
             for (qsizetype i = 0; i < batch.size(); ++i) {
-                if (fetched[i].error)
-                    qCWarning(category).noquote() << QLatin1String(failureLine) + key(batch[i].record) +
-                                                         QStringLiteral(": ") + ErrorHooks::describe(fetched[i].error);
-                outcomes.append({batch[i].updatedAt, !fetched[i].error});
+                if (errors[i])
+                    qCWarning(category).noquote() << QLatin1String(failureLine) + key(batch[i]) + QStringLiteral(": ") +
+                                                         ErrorHooks::describe(errors[i]);
+                outcomes.append({batch[i].updatedAt(), !errors[i]});
             }
         }
         const std::optional<ServerTime> next = nextWatermark(since, outcomes);
@@ -150,20 +149,20 @@ private:
     }
 
     // The batch's items in order, at most kPullFetchWindow of them on the way.
-    QCoro::Task<QList<Fetched>> fetchAll(QList<ServerTimed<Item>> batch) const
+    QCoro::Task<QList<Fetched>> fetchAll(QList<Item> batch) const
     {
         QList<Fetched> fetched;
         fetched.reserve(batch.size());
         if constexpr (std::is_same_v<Item, Full>) {
             if (!fetch) {
-                for (const ServerTimed<Item> &item : batch)
-                    fetched.append(Fetched{item.record, nullptr});
+                for (const Item &item : batch)
+                    fetched.append(Fetched{item, nullptr});
                 co_return fetched;
             }
         }
         std::deque<QCoro::Task<Fetched>> underWay;
-        for (const ServerTimed<Item> &item : batch) {
-            underWay.push_back(fetchOne(fetch, item.record));
+        for (const Item &item : batch) {
+            underWay.push_back(fetchOne(fetch, item));
             if (underWay.size() >= kPullFetchWindow) {
                 Fetched done = co_await std::move(underWay.front());
                 fetched.append(std::move(done));
@@ -180,18 +179,25 @@ private:
 
     // One job and one transaction for the batch; each item in a savepoint of
     // its own, so that a failed one leaves nothing behind and the others go on.
-    QCoro::Task<QList<Fetched>> storeAll(QList<Fetched> fetched) const
+    // The records move to the job and are freed there: a batch of full
+    // records takes a while to free, and the UI thread has better to do.
+    // Gives each item's failure, or null for a stored one.
+    QCoro::Task<QList<std::exception_ptr>> storeAll(QList<Fetched> fetched) const
     {
         const auto storeOne = store;
+        QList<std::exception_ptr> errors;
         QList<std::optional<Full>> fulls;
+        errors.reserve(fetched.size());
         fulls.reserve(fetched.size());
-        for (const Fetched &item : fetched)
-            fulls.append(item.full);
-        std::exception_ptr batchFailure;
+        for (Fetched &item : fetched) {
+            errors.append(item.error);
+            fulls.append(std::move(item.full));
+        }
+        fetched.clear();
         try {
             QCoro::Task<QList<std::exception_ptr>> job =
-                onAppDatabase([storeOne, fulls = std::move(fulls)](AppDatabase &db) {
-                    QList<std::exception_ptr> errors(fulls.size());
+                onAppDatabase([storeOne, fulls = std::move(fulls)](AppDatabase &db) mutable {
+                    QList<std::exception_ptr> stored(fulls.size());
                     db.connection().transaction([&] {
                         for (qsizetype i = 0; i < fulls.size(); ++i) {
                             if (!fulls[i])
@@ -199,28 +205,27 @@ private:
                             try {
                                 db.connection().transaction([&] { storeOne(db, *fulls[i]); });
                             } catch (...) {
-                                errors[i] = std::current_exception();
+                                stored[i] = std::current_exception();
                             }
                         }
                     });
-                    return errors;
+                    fulls.clear();
+                    return stored;
                 });
-            const QList<std::exception_ptr> errors = co_await std::move(job);
-            for (qsizetype i = 0; i < fetched.size(); ++i) {
-                if (errors[i])
-                    fetched[i].error = errors[i];
+            const QList<std::exception_ptr> stored = co_await std::move(job);
+            for (qsizetype i = 0; i < errors.size(); ++i) {
+                if (stored[i])
+                    errors[i] = stored[i];
             }
         } catch (...) {
-            batchFailure = std::current_exception();
-        }
-        // The batch did not commit: none of its items is stored.
-        if (batchFailure) {
-            for (Fetched &item : fetched) {
-                if (!item.error)
-                    item.error = batchFailure;
+            // The batch did not commit: none of its items is stored.
+            const std::exception_ptr batchFailure = std::current_exception();
+            for (std::exception_ptr &error : errors) {
+                if (!error)
+                    error = batchFailure;
             }
         }
-        co_return fetched;
+        co_return errors;
     }
 };
 

@@ -89,9 +89,9 @@ void storeSentRemoteIds(AppDatabase &db, const MemoryDbDTO &sent, const MemoryAp
     }
 }
 
-QCoro::Task<FindAllResponse<ServerTimed<MemorySimpleApiDTO>>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<MemorySimpleApiDTO>> listPage(FindAllRequest request)
 {
-    co_return co_await MemoryRepository::online().findAllTimed(std::move(request));
+    co_return co_await MemoryRepository::online().findAll(std::move(request));
 }
 
 // The list shows memories without their remotes: each is read in full.

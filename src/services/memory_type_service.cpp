@@ -13,9 +13,9 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcMemoryTypeService, "kelvora.memory-types", QtFatalMsg)
 
 namespace {
-QCoro::Task<FindAllResponse<ServerTimed<MemoryTypeApiDTO>>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> listPage(FindAllRequest request)
 {
-    co_return co_await MemoryTypeOnlineRepository().findAllTimed(std::move(request));
+    co_return co_await MemoryTypeOnlineRepository().findAll(std::move(request));
 }
 
 void storeOne(AppDatabase &db, const MemoryTypeApiDTO &memoryType)

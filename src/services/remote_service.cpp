@@ -17,9 +17,9 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcRemoteService, "kelvora.remotes", QtFatalMsg)
 
 namespace {
-QCoro::Task<FindAllResponse<ServerTimed<RemoteApiDTO>>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<RemoteApiDTO>> listPage(FindAllRequest request)
 {
-    co_return co_await RemoteOnlineRepository().findAllTimed(std::move(request));
+    co_return co_await RemoteOnlineRepository().findAll(std::move(request));
 }
 
 void storeOne(AppDatabase &db, const RemoteApiDTO &remote)

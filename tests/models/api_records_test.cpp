@@ -174,13 +174,16 @@ TEST(ApiRecordsTest, NumbersTruncateTowardZeroAndMustFit)
     EXPECT_THROW(MemoryTypeApiDTO::fromJson(json), JsonRecordError);
 }
 
-TEST(ApiRecordsTest, DateTimesAreReadAsUtcAndWrittenWithMilliseconds)
+TEST(ApiRecordsTest, DateTimesAreReadAsUtcAndWrittenBackToTheMicrosecond)
 {
     QJsonObject json = jsonObject(test::kMemoryTypeJson);
     json["createdAt"] = QStringLiteral("2024-05-01T10:00:00+02:00");
+    json["updatedAt"] = QStringLiteral("2024-05-01T08:00:00.123456Z");
     const MemoryTypeApiDTO type = MemoryTypeApiDTO::fromJson(json);
-    EXPECT_EQ(type.createdAt(), QDateTime(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc()));
+    EXPECT_EQ(type.createdAt(), ServerTime::fromDateTime(QDateTime(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc())));
+    EXPECT_EQ(type.updatedAt().micros % 1000000, 123456);
     EXPECT_EQ(type.toJson()["createdAt"].toString(), QStringLiteral("2024-05-01T08:00:00.000Z"));
+    EXPECT_EQ(type.toJson()["updatedAt"].toString(), QStringLiteral("2024-05-01T08:00:00.123456Z"));
 
     json["createdAt"] = QStringLiteral("01/05/2024");
     try {

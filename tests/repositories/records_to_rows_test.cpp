@@ -49,8 +49,8 @@ TEST(RecordsToRowsTest, BoardEntryModelGatewayAndUser)
     const ControlBoardEntryCompanion entry =
         ControlBoardEntryOfflineRepository::toRow(ControlBoardEntryApiDTO::fromJson(jsonObject(test::entryJson())));
     expectServerColumns(entry, 21, "e21");
-    EXPECT_EQ(entry.createdAtServer.value(), utc(5, 1, 8));
-    EXPECT_EQ(entry.updatedAtServer.value(), utc(6, 1, 8));
+    EXPECT_EQ(entry.createdAtServer.value(), ServerTime::fromDateTime(utc(5, 1, 8)));
+    EXPECT_EQ(entry.updatedAtServer.value(), ServerTime::fromDateTime(utc(6, 1, 8)));
     EXPECT_EQ(entry.isDeleted.value(), false);
     EXPECT_EQ(entry.name.value(), QStringLiteral("Villa gate"));
     EXPECT_EQ(entry.address.value(), QStringLiteral("Via Roma 1"));

@@ -14,6 +14,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/json_parser_utils.h"
 #include "models/record_fixtures.h"
+#include "repositories/memory_repository/memory_repository.h"
 #include "services/app_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
@@ -303,6 +304,32 @@ TEST_F(SyncServiceTest, TheNextPullStartsAtTheServersOwnTimeToTheMicrosecond)
     EXPECT_EQ(column(QStringLiteral("SELECT code || ':' || name FROM remote ORDER BY id")),
               (QStringList{"100:R 100", "200:R 200", "300:R 300"}))
         << "nothing before the watermark comes again, nothing after it is missed";
+}
+
+TEST_F(SyncServiceTest, PulledRecordDatesKeepTheServersMicrosecondsInTheFile)
+{
+    signIn(false);
+    // The remote row itself keeps no server times; its button does.
+    const QJsonObject pulledRemote =
+        remote("r1", "100", QJsonArray{changed(button("b1", 1, 1), {{"updatedAt", "2026-01-01T10:00:00.000007Z"}})});
+    cloud.state().memories = {changed(memory("mem1", "Garage", QJsonArray{pulledRemote}, "2026-01-01T10:00:00.123456Z"),
+                                      {{"createdAt", "2026-01-01T09:00:00.000000Z"}})};
+    runTask(sync->syncAll());
+
+    const qint64 id = sql(QStringLiteral("SELECT id FROM memory WHERE server_document_id = 'mem1'"));
+    const auto text = [](ServerTime time) { return JsonParserUtils::toJsonDateTime(time); };
+    const MemoryDbDTO stored = runTask(MemoryRepository::offline().findOne(id));
+    EXPECT_EQ(text(stored.createdAt()), QStringLiteral("2026-01-01T09:00:00.000Z"));
+    EXPECT_EQ(text(stored.updatedAt()), QStringLiteral("2026-01-01T10:00:00.123456Z"));
+    ASSERT_EQ(stored.remoteRecords().value_or(QList<RemoteDbDTO>()).size(), 1);
+    const RemoteDbDTO storedRemote = stored.remoteRecords()->first();
+    ASSERT_EQ(storedRemote.buttons().value_or(QList<RemoteButtonDbDTO>()).size(), 1);
+    EXPECT_EQ(text(storedRemote.buttons()->first().updatedAt()), QStringLiteral("2026-01-01T10:00:00.000007Z"));
+
+    // A row of a file written before holds whole seconds and still reads.
+    exec(QStringLiteral("UPDATE memory SET updated_at_server = 1767261600 WHERE id = %1").arg(id));
+    EXPECT_EQ(text(runTask(MemoryRepository::offline().findOne(id)).updatedAt()),
+              QStringLiteral("2026-01-01T10:00:00.000Z"));
 }
 
 TEST_F(SyncServiceTest, APulledMemoryKeepsTheReceiversLock)

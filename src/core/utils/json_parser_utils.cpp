@@ -6,7 +6,25 @@
 #include <stdexcept>
 #include <utility>
 
-namespace kelvora::JsonParserUtils {
+namespace kelvora {
+
+namespace {
+
+// Milliseconds rounded down, also before the epoch.
+qint64 floorMillis(qint64 micros)
+{
+    return micros >= 0 ? micros / 1000 : (micros - 999) / 1000;
+}
+
+} // namespace
+
+QDateTime ServerTime::toDateTime() const
+{
+    // Qt::UTC, as QDateTime::toUTC gives, so that copies compare alike.
+    return QDateTime::fromMSecsSinceEpoch(floorMillis(micros), Qt::UTC);
+}
+
+namespace JsonParserUtils {
 
 namespace {
 
@@ -14,7 +32,7 @@ namespace {
 // beyond them when there are any, then "Z".
 QString withMicros(ServerTime time, const QString &format)
 {
-    const qint64 ms = time.micros >= 0 ? time.micros / 1000 : (time.micros - 999) / 1000;
+    const qint64 ms = floorMillis(time.micros);
     const qint64 beyond = time.micros - ms * 1000;
     QString text = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(format);
     if (beyond != 0)
@@ -91,4 +109,6 @@ ServerTime serverTimeFromJson(const QString &text)
     return {time.toMSecsSinceEpoch() * 1000 + beyond};
 }
 
-} // namespace kelvora::JsonParserUtils
+} // namespace JsonParserUtils
+
+} // namespace kelvora

@@ -13,6 +13,8 @@ struct ServerTime {
     qint64 micros = 0; // since the epoch, UTC
 
     static ServerTime fromDateTime(const QDateTime &time) { return {time.toMSecsSinceEpoch() * 1000}; }
+    // The instant in UTC, cut to the millisecond: for what only shows it.
+    QDateTime toDateTime() const;
     auto operator<=>(const ServerTime &) const = default;
 };
 

@@ -126,11 +126,11 @@ bool JsonRecordReader::boolean(QLatin1StringView key) const
     return value.toBool();
 }
 
-QDateTime JsonRecordReader::dateTime(QLatin1StringView key) const
+ServerTime JsonRecordReader::dateTime(QLatin1StringView key) const
 {
     const QString value = text(key);
     try {
-        return JsonParserUtils::fromJsonDateTime(value);
+        return JsonParserUtils::serverTimeFromJson(value);
     } catch (const std::invalid_argument &error) {
         fail(key, QString::fromStdString(error.what()));
     }

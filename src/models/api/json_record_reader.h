@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -10,6 +9,7 @@
 #include <QStringList>
 
 #include "core/enums/enum_text.h"
+#include "core/utils/json_parser_utils.h"
 #include "models/api/json_record_error.h"
 
 namespace kelvora {
@@ -29,7 +29,8 @@ public:
     // Absent or null reads as the empty text.
     QString textOrEmpty(QLatin1StringView key) const;
     bool boolean(QLatin1StringView key) const;
-    QDateTime dateTime(QLatin1StringView key) const;
+    // To the microsecond, as the server wrote it.
+    ServerTime dateTime(QLatin1StringView key) const;
     QStringList texts(QLatin1StringView key) const;
     QList<int> integers(QLatin1StringView key) const;
 

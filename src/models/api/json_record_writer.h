@@ -15,7 +15,8 @@ namespace kelvora::JsonRecordWriter {
 
 // Every key is written: an optional value that holds nothing becomes null.
 
-inline QJsonValue dateTime(const QDateTime &value)
+// Six digits of fraction when the instant has microseconds.
+inline QJsonValue dateTime(ServerTime value)
 {
     return JsonParserUtils::toJsonDateTime(value);
 }

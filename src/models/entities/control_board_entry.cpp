@@ -13,8 +13,8 @@ ControlBoardEntry ControlBoardEntry::fromDTO(const ControlBoardEntryDTO &dto)
     entry.id = dto.id();
     entry.name = dto.name();
     entry.address = dto.address();
-    entry.createdAt = dto.createdAt();
-    entry.updatedAt = dto.updatedAt();
+    entry.createdAt = dto.createdAt().toDateTime();
+    entry.updatedAt = dto.updatedAt().toDateTime();
     entry.isDeleted = dto.isDeleted();
     entry.controlBoardModel = ControlBoardModelRelation::fromDTO(dto.controlBoardModel());
     entry.configuration = dto.configuration();

@@ -19,8 +19,8 @@ Memory Memory::fromDTO(const MemoryDTO &dto)
     memory.user = User::fromDTO(dto.user());
     if (const auto remotes = dto.remotes())
         memory.remotes = entitiesFromDTOs<Remote>(*remotes);
-    memory.createdAt = dto.createdAt();
-    memory.updatedAt = dto.updatedAt();
+    memory.createdAt = dto.createdAt().toDateTime();
+    memory.updatedAt = dto.updatedAt().toDateTime();
     memory.isDeleted = dto.isDeleted();
     memory.isBlocked = dto.isBlocked();
     return memory;

@@ -19,8 +19,8 @@ Remote Remote::fromDTO(const RemoteDTO &dto)
     remote.type = dto.type();
     if (const auto buttons = dto.remoteButtons())
         remote.remoteButtons = entitiesFromDTOs<RemoteButton>(*buttons);
-    remote.createdAt = dto.createdAt();
-    remote.updatedAt = dto.updatedAt();
+    remote.createdAt = dto.createdAt().toDateTime();
+    remote.updatedAt = dto.updatedAt().toDateTime();
     return remote;
 }
 

@@ -7,7 +7,7 @@ namespace kelvora {
 
 RemoteButton RemoteButton::fromDTO(const RemoteButtonDTO &dto)
 {
-    return {dto.id(), dto.order(), dto.channel(), dto.createdAt(), dto.updatedAt()};
+    return {dto.id(), dto.order(), dto.channel(), dto.createdAt().toDateTime(), dto.updatedAt().toDateTime()};
 }
 
 RemoteButton RemoteButton::copyWith(const Changes &changes) const

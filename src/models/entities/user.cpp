@@ -6,8 +6,14 @@ namespace kelvora {
 
 User User::fromDTO(const UserDTO &dto)
 {
-    return {dto.id(),        dto.firstname(), dto.lastname(), dto.email(),
-            dto.createdAt(), dto.updatedAt(), dto.role(),     dto.hasCloud()};
+    return {dto.id(),
+            dto.firstname(),
+            dto.lastname(),
+            dto.email(),
+            dto.createdAt().toDateTime(),
+            dto.updatedAt().toDateTime(),
+            dto.role(),
+            dto.hasCloud()};
 }
 
 } // namespace kelvora

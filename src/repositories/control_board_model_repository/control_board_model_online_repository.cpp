@@ -8,13 +8,6 @@ ControlBoardModelOnlineRepository::findAll(FindAllRequest request) const
     return getPage<ControlBoardModelSimpleApiDTO>(QStringLiteral("/control-board-models"), request.toJson());
 }
 
-QCoro::Task<FindAllResponse<ServerTimed<ControlBoardModelSimpleApiDTO>>>
-ControlBoardModelOnlineRepository::findAllTimed(FindAllRequest request) const
-{
-    return getPage<ServerTimed<ControlBoardModelSimpleApiDTO>>(QStringLiteral("/control-board-models"),
-                                                               request.toJson());
-}
-
 QCoro::Task<ControlBoardModelApiDTO> ControlBoardModelOnlineRepository::findOneByBoardId(QString boardId) const
 {
     co_return recordOf<ControlBoardModelApiDTO>(

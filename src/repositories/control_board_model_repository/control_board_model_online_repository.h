@@ -6,7 +6,6 @@
 #include "models/api/dto/control_board_model_simple_api_dto.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
-#include "models/responses/server_timed.h"
 #include "repositories/online_repository.h"
 
 namespace kelvora {
@@ -15,8 +14,6 @@ namespace kelvora {
 class ControlBoardModelOnlineRepository final : private OnlineRepository {
 public:
     QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> findAll(FindAllRequest request) const;
-    // The same page, each item with its server update time to the microsecond.
-    QCoro::Task<FindAllResponse<ServerTimed<ControlBoardModelSimpleApiDTO>>> findAllTimed(FindAllRequest request) const;
     // The model whose external code is boardId.
     QCoro::Task<ControlBoardModelApiDTO> findOneByBoardId(QString boardId) const;
 };

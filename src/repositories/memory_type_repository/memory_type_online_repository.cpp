@@ -7,10 +7,4 @@ QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> MemoryTypeOnlineRepository::findA
     return getPage<MemoryTypeApiDTO>(QStringLiteral("/memory-types"), request.toJson());
 }
 
-QCoro::Task<FindAllResponse<ServerTimed<MemoryTypeApiDTO>>>
-MemoryTypeOnlineRepository::findAllTimed(FindAllRequest request) const
-{
-    return getPage<ServerTimed<MemoryTypeApiDTO>>(QStringLiteral("/memory-types"), request.toJson());
-}
-
 } // namespace kelvora

@@ -5,7 +5,6 @@
 #include "models/api/dto/memory_type_api_dto.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
-#include "models/responses/server_timed.h"
 #include "repositories/online_repository.h"
 
 namespace kelvora {
@@ -14,8 +13,6 @@ namespace kelvora {
 class MemoryTypeOnlineRepository final : private OnlineRepository {
 public:
     QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> findAll(FindAllRequest request) const;
-    // The same page, each item with its server update time to the microsecond.
-    QCoro::Task<FindAllResponse<ServerTimed<MemoryTypeApiDTO>>> findAllTimed(FindAllRequest request) const;
 };
 
 } // namespace kelvora

@@ -7,12 +7,6 @@ QCoro::Task<FindAllResponse<RemoteApiDTO>> RemoteOnlineRepository::findAll(FindA
     return getPage<RemoteApiDTO>(QStringLiteral("/remotes"), request.toJson());
 }
 
-QCoro::Task<FindAllResponse<ServerTimed<RemoteApiDTO>>>
-RemoteOnlineRepository::findAllTimed(FindAllRequest request) const
-{
-    return getPage<ServerTimed<RemoteApiDTO>>(QStringLiteral("/remotes"), request.toJson());
-}
-
 QCoro::Task<QList<RemoteApiDTO>> RemoteOnlineRepository::createVirtuals(CreateVirtualRemotesApiRequest request) const
 {
     const ApiResponse response = co_await post(QStringLiteral("/remotes/create-virtual"), request.toJson());

@@ -7,7 +7,6 @@
 #include "models/api/requests/create_virtual_remotes_api_request.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
-#include "models/responses/server_timed.h"
 #include "repositories/online_repository.h"
 
 namespace kelvora {
@@ -16,8 +15,6 @@ namespace kelvora {
 class RemoteOnlineRepository final : private OnlineRepository {
 public:
     QCoro::Task<FindAllResponse<RemoteApiDTO>> findAll(FindAllRequest request) const;
-    // The same page, each item with its server update time to the microsecond.
-    QCoro::Task<FindAllResponse<ServerTimed<RemoteApiDTO>>> findAllTimed(FindAllRequest request) const;
     // The new virtual remotes in the server's order; the answer must be an
     // array of remote objects.
     QCoro::Task<QList<RemoteApiDTO>> createVirtuals(CreateVirtualRemotesApiRequest request) const;

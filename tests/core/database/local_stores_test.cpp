@@ -78,7 +78,7 @@ protected:
             ControlBoardEntryCompanion row = ControlBoardEntryCompanion::insert(name, QStringLiteral("AA"));
             row.updatedAtLocal = QDateTime::fromSecsSinceEpoch(localTime, Qt::UTC);
             if (serverTime)
-                row.updatedAtServer = std::optional(QDateTime::fromSecsSinceEpoch(*serverTime, Qt::UTC));
+                row.updatedAtServer = std::optional(ServerTime{*serverTime * 1000000});
             row.isDeleted = deleted;
             const qint64 id = insertRow(c, row);
             insertRow(c, ControlBoardEntryUserRelationCompanion::insert(id, 1));

@@ -67,7 +67,7 @@ protected:
                     // Few distinct times: ties must come out in the same order either way.
                     memory.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1000 + n % 4, Qt::UTC);
                     if (n % 5 == 0)
-                        memory.updatedAtServer = std::optional(QDateTime::fromSecsSinceEpoch(1002, Qt::UTC));
+                        memory.updatedAtServer = std::optional(ServerTime{1002 * 1000000LL});
                     memory.isDeleted = n % 11 == 0;
                     const qint64 id = insertRow(c, memory);
                     RemoteCompanion remote =

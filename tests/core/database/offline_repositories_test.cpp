@@ -55,7 +55,7 @@ TEST_F(OfflineRepositoriesTest, MemoryCreateUpdateAndExportThroughTheRepository)
     EXPECT_EQ(created.address(), QStringLiteral("7"));
     EXPECT_TRUE(created.isBlocked());
     EXPECT_FALSE(created.remotes().has_value());
-    EXPECT_EQ(created.createdAt().timeSpec(), Qt::UTC);
+    EXPECT_EQ(created.createdAt().toDateTime().timeSpec(), Qt::UTC);
     EXPECT_EQ(created.toCreateApiRequest().memoryType, QStringLiteral("type-doc"));
 
     const MemoryDbDTO renamed =

@@ -169,6 +169,44 @@ TEST_F(RowRecordsTest, EarlierBuildGatewayRowLinksAnEntryInItsOwnFile)
     EXPECT_TRUE(row.toString().endsWith(QStringLiteral("gatewayId: GW-9, controlBoardEntry: 1)")));
 }
 
+TEST_F(RowRecordsTest, ServerTimesKeepTheirMicrosecondsAndWholeSecondsStayIntegers)
+{
+    const struct {
+        const char *text;
+        const char *storedAs; // the value's type in the file
+    } cases[] = {
+        {"2026-01-01T10:00:00.000Z", "integer"}, {"2026-01-01T10:00:00.123456Z", "real"},
+        {"2026-01-01T10:00:00.000001Z", "real"}, {"2026-01-01T10:00:00.999999Z", "real"},
+        {"2105-12-31T23:59:59.999999Z", "real"}, {"1969-12-31T23:59:59.500001Z", "real"},
+    };
+    for (const auto &c : cases) {
+        const ServerTime time = JsonParserUtils::serverTimeFromJson(QString::fromLatin1(c.text));
+        const QString gatewayId = QString::fromLatin1(c.text); // unique per row
+        const auto [row, type, seconds] = onWorker(*db, [time, gatewayId](SqliteConnection &conn) {
+            GatewaysCompanion gw = GatewaysCompanion::insert(gatewayId);
+            gw.updatedAtServer = std::optional(time);
+            const qint64 id = insertRow(conn, gw);
+            SqlQuery q(conn, QStringLiteral("SELECT typeof(updated_at_server), CAST(updated_at_server AS INTEGER) "
+                                            "FROM gateways WHERE id = ?"));
+            q.bindAll(id);
+            q.next();
+            return std::make_tuple(readOne<Gateway>(conn, id), q.row().text(0), q.row().integer(1));
+        });
+        ASSERT_TRUE(row.updatedAtServer) << c.text;
+        EXPECT_EQ(JsonParserUtils::toJsonDateTime(*row.updatedAtServer), QString::fromLatin1(c.text));
+        EXPECT_EQ(type, QLatin1String(c.storedAs)) << c.text;
+        EXPECT_EQ(seconds, time.micros >= 0 ? time.micros / 1000000 : -(-time.micros / 1000000)) << c.text;
+    }
+    // A row of an older file holds whole seconds.
+    const auto old = onWorker(*db, [](SqliteConnection &conn) {
+        SqlQuery(conn,
+                 QStringLiteral("INSERT INTO gateways (gateway_id, updated_at_server) VALUES ('GW-0', 1767261600)"))
+            .execute();
+        return readOne<Gateway>(conn, conn.lastInsertRowId());
+    });
+    EXPECT_EQ(old.updatedAtServer, std::optional(ServerTime{1767261600LL * 1000000}));
+}
+
 TEST_F(RowRecordsTest, PartialRowColumnMaps)
 {
     EXPECT_TRUE(MemoryCompanion{}.toColumns().empty());

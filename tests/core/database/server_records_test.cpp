@@ -183,7 +183,7 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
           {"role", "administrator"},
           {"hasCloud", true},
           {"createdAtServer", ms("2024-05-01T08:00:00Z")},
-          {"updatedAtServer", ms("2024-05-02T09:30:00Z")},
+          {"updatedAtServer", ms("2024-05-02T09:30:00Z") + 250}, // the fraction is kept
           {"isDeleted", false},
           {"toExport", false}},
          "is_deleted = 1",
@@ -335,7 +335,7 @@ TEST_F(ServerRecordsTest, OptionalServerValuesAndButtons)
         // A remote from the server has no server times: its record answers the insert time.
         const auto record = RemoteOfflineRepository::findOne(*db, remoteId);
         if (record) {
-            EXPECT_EQ(record->createdAt().toMSecsSinceEpoch(),
+            EXPECT_EQ(record->createdAt().toDateTime().toMSecsSinceEpoch(),
                       readRow<RemoteData>(c, remoteId).value("createdAtLocal").toInteger());
         } else {
             ADD_FAILURE() << "the remote is not found";

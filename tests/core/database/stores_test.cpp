@@ -37,7 +37,7 @@ protected:
             MemoryCompanion m = MemoryCompanion::insert(name, 1, user);
             m.updatedAtLocal = QDateTime::fromSecsSinceEpoch(localTime);
             if (serverTime)
-                m.updatedAtServer = std::optional(QDateTime::fromSecsSinceEpoch(*serverTime));
+                m.updatedAtServer = std::optional(ServerTime{*serverTime * 1000000});
             return insertRow(c, m);
         });
     }

@@ -408,7 +408,7 @@ TEST_F(RemoteCodecEnrichTest, DecodedButtonsWinOverStoredOnesOfTheSameOrder)
     EXPECT_EQ(merged.id, std::optional<qint64>(stored.id()));
     EXPECT_EQ(merged.name, QStringLiteral("Front gate"));
     EXPECT_EQ(merged.type, RemoteType::virtual_);
-    EXPECT_EQ(merged.createdAt, stored.createdAt());
+    EXPECT_EQ(merged.createdAt, stored.createdAt().toDateTime());
     EXPECT_GE(merged.updatedAt, decodedAt);
     EXPECT_EQ(merged.code, QStringLiteral("1193046"));
     EXPECT_EQ(merged.counter, std::optional<QString>("513")) << "the decoded counter stays";

@@ -90,7 +90,7 @@ qint64 ControlBoardDao::insert(const QString &name, const QString &address, cons
     row.firmwareVersion = firmwareVersion;
     const QDateTime now = storeNow();
     row.updatedAtLocal = now;
-    row.createdAtServer = now;
+    row.createdAtServer = ServerTime::fromDateTime(now);
     row.toExport = true;
     return insertRow(connection(), row);
 }

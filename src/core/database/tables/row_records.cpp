@@ -1,5 +1,6 @@
 #include "core/database/tables/row_records.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include <QHash>
@@ -27,6 +28,15 @@ SqlValue toSql(const QDateTime &v)
 {
     // Whole seconds: the fraction is dropped.
     return qint64(v.toMSecsSinceEpoch() >= 0 ? v.toMSecsSinceEpoch() / 1000 : (v.toMSecsSinceEpoch() - 999) / 1000);
+}
+// The server's times keep their microseconds: a fraction makes the value a
+// real number of seconds, which sorts with the whole seconds of older rows and
+// which a reader of whole seconds still reads, cut to the second.
+SqlValue toSql(ServerTime v)
+{
+    if (v.micros % 1000000 == 0)
+        return qint64(v.micros / 1000000);
+    return double(v.micros) / 1e6;
 }
 SqlValue toSql(Role v)
 {
@@ -62,6 +72,18 @@ void readValue(const SqliteStatement &row, int c, bool &out)
 void readValue(const SqliteStatement &row, int c, QDateTime &out)
 {
     out = QDateTime::fromSecsSinceEpoch(row.integer(c));
+}
+void readValue(const SqliteStatement &row, int c, ServerTime &out)
+{
+    const SqlValue value = row.value(c);
+    if (const double *seconds = std::get_if<double>(&value)) {
+        // The fraction apart from the whole seconds, so that rounding it to
+        // the microsecond stays exact for any date the column can hold.
+        const double whole = std::floor(*seconds);
+        out = ServerTime{qint64(whole) * 1000000 + std::llround((*seconds - whole) * 1e6)};
+        return;
+    }
+    out = ServerTime{row.integer(c) * 1000000};
 }
 void readValue(const SqliteStatement &row, int c, Role &out)
 {
@@ -109,6 +131,10 @@ QJsonValue toJsonValue(const QDateTime &v)
 {
     return QJsonValue(v.toMSecsSinceEpoch());
 }
+QJsonValue toJsonValue(ServerTime v)
+{
+    return QJsonValue(v.toDateTime().toMSecsSinceEpoch());
+}
 QJsonValue toJsonValue(Role v)
 {
     return enumName(v);
@@ -137,6 +163,10 @@ QString toText(bool v)
 QString toText(const QDateTime &v)
 {
     return v.toString(Qt::ISODate);
+}
+QString toText(ServerTime v)
+{
+    return JsonParserUtils::toJsonDateTime(v);
 }
 QString toText(Role v)
 {
@@ -171,6 +201,10 @@ size_t hashValue(bool v, size_t seed)
 size_t hashValue(const QDateTime &v, size_t seed)
 {
     return ::qHash(v, seed);
+}
+size_t hashValue(ServerTime v, size_t seed)
+{
+    return ::qHash(v.micros, seed);
 }
 size_t hashValue(Role v, size_t seed)
 {

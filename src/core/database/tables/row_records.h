@@ -9,6 +9,7 @@
 #include "core/database/tables/column_value.h"
 #include "core/enums/file_scope.h"
 #include "core/enums/role.h"
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -21,8 +22,8 @@ class SqliteStatement;
     X(serverDocumentId, "server_document_id", QString, true)                                                           \
     X(createdAtLocal, "created_at_local", QDateTime, false)                                                            \
     X(updatedAtLocal, "updated_at_local", QDateTime, false)                                                            \
-    X(createdAtServer, "created_at_server", QDateTime, true)                                                           \
-    X(updatedAtServer, "updated_at_server", QDateTime, true)                                                           \
+    X(createdAtServer, "created_at_server", ServerTime, true)                                                          \
+    X(updatedAtServer, "updated_at_server", ServerTime, true)                                                          \
     X(isDeleted, "is_deleted", bool, false)                                                                            \
     X(toExport, "to_export", bool, false)
 

@@ -2,8 +2,9 @@
 
 #include <optional>
 
-#include <QDateTime>
 #include <QString>
+
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -19,8 +20,8 @@ public:
     virtual std::optional<QString> documentId() const = 0;
     virtual QString name() const = 0;
     virtual QString address() const = 0;
-    virtual QDateTime createdAt() const = 0;
-    virtual QDateTime updatedAt() const = 0;
+    virtual ServerTime createdAt() const = 0;
+    virtual ServerTime updatedAt() const = 0;
     virtual bool isDeleted() const = 0;
     virtual const UserRelationDTO &user() const = 0;
     virtual const ControlBoardModelRelationDTO &controlBoardModel() const = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
+
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -16,8 +17,8 @@ public:
     virtual qint64 id() const = 0;
     virtual QString name() const = 0;
     virtual QString address() const = 0;
-    virtual QDateTime createdAt() const = 0;
-    virtual QDateTime updatedAt() const = 0;
+    virtual ServerTime createdAt() const = 0;
+    virtual ServerTime updatedAt() const = 0;
     virtual bool isDeleted() const = 0;
     virtual const UserRelationDTO &user() const = 0;
     virtual const ControlBoardModelRelationDTO &controlBoardModel() const = 0;

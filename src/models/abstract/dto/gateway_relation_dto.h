@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
+
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -16,8 +17,8 @@ public:
     virtual QString documentId() const = 0;
     virtual QString gatewayId() const = 0;
     virtual const ControlBoardModelRelationDTO &controlBoardModel() const = 0;
-    virtual QDateTime createdAt() const = 0;
-    virtual QDateTime updatedAt() const = 0;
+    virtual ServerTime createdAt() const = 0;
+    virtual ServerTime updatedAt() const = 0;
 
 protected:
     GatewayRelationDTO() = default;

@@ -2,9 +2,10 @@
 
 #include <optional>
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -24,8 +25,8 @@ public:
     virtual const MemoryTypeDTO &memoryType() const = 0;
     virtual const UserDTO &user() const = 0;
     virtual std::optional<QList<const RemoteDTO *>> remotes() const = 0;
-    virtual QDateTime createdAt() const = 0;
-    virtual QDateTime updatedAt() const = 0;
+    virtual ServerTime createdAt() const = 0;
+    virtual ServerTime updatedAt() const = 0;
     virtual bool isDeleted() const = 0;
     virtual bool isBlocked() const = 0;
 

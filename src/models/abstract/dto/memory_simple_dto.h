@@ -2,8 +2,9 @@
 
 #include <optional>
 
-#include <QDateTime>
 #include <QString>
+
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -19,8 +20,8 @@ public:
     virtual std::optional<QString> address() const = 0;
     virtual bool isBlocked() const = 0;
     virtual const MemoryTypeDTO &memoryType() const = 0;
-    virtual QDateTime createdAt() const = 0;
-    virtual QDateTime updatedAt() const = 0;
+    virtual ServerTime createdAt() const = 0;
+    virtual ServerTime updatedAt() const = 0;
 
 protected:
     MemorySimpleDTO() = default;

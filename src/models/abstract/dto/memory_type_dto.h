@@ -2,8 +2,9 @@
 
 #include <optional>
 
-#include <QDateTime>
 #include <QString>
+
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -16,8 +17,8 @@ public:
     virtual std::optional<QString> documentId() const = 0;
     virtual int size() const = 0;
     virtual QString type() const = 0;
-    virtual QDateTime createdAt() const = 0;
-    virtual QDateTime updatedAt() const = 0;
+    virtual ServerTime createdAt() const = 0;
+    virtual ServerTime updatedAt() const = 0;
 
 protected:
     MemoryTypeDTO() = default;

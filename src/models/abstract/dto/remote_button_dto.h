@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDateTime>
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -12,8 +12,8 @@ public:
     virtual qint64 id() const = 0;
     virtual int order() const = 0;
     virtual int channel() const = 0;
-    virtual QDateTime createdAt() const = 0;
-    virtual QDateTime updatedAt() const = 0;
+    virtual ServerTime createdAt() const = 0;
+    virtual ServerTime updatedAt() const = 0;
 
 protected:
     RemoteButtonDTO() = default;

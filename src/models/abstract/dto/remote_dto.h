@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include "core/enums/remote_type.h"
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -24,8 +24,8 @@ public:
     virtual std::optional<QString> counter() const = 0;
     virtual RemoteType type() const = 0;
     virtual std::optional<QList<const RemoteButtonDTO *>> remoteButtons() const = 0;
-    virtual QDateTime createdAt() const = 0;
-    virtual QDateTime updatedAt() const = 0;
+    virtual ServerTime createdAt() const = 0;
+    virtual ServerTime updatedAt() const = 0;
 
 protected:
     RemoteDTO() = default;

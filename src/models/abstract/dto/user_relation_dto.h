@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
 #include "core/enums/role.h"
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -17,8 +17,8 @@ public:
     virtual QString lastname() const = 0;
     virtual QString email() const = 0;
     virtual Role role() const = 0;
-    virtual QDateTime createdAt() const = 0;
-    virtual QDateTime updatedAt() const = 0;
+    virtual ServerTime createdAt() const = 0;
+    virtual ServerTime updatedAt() const = 0;
 
 protected:
     UserRelationDTO() = default;

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/control_board_entry_dto.h"
 #include "models/api/dto/control_board_model_relation_api_dto.h"
 #include "models/api/dto/gateway_relation_api_dto.h"
@@ -21,8 +21,8 @@ public:
         QString documentId;
         QString name;
         QString address;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
         bool isDeleted = false;
         UserRelationApiDTO user;
         ControlBoardModelRelationApiDTO controlBoardModel;
@@ -46,8 +46,8 @@ public:
     std::optional<QString> documentId() const override { return m_fields.documentId; }
     QString name() const override { return m_fields.name; }
     QString address() const override { return m_fields.address; }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
     bool isDeleted() const override { return m_fields.isDeleted; }
     const UserRelationDTO &user() const override { return m_fields.user; }
     const ControlBoardModelRelationDTO &controlBoardModel() const override { return m_fields.controlBoardModel; }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/control_board_entry_simple_dto.h"
 #include "models/api/dto/control_board_model_relation_api_dto.h"
 #include "models/api/dto/user_relation_api_dto.h"
@@ -18,8 +18,8 @@ public:
         QString documentId;
         QString name;
         QString address;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
         bool isDeleted = false;
         UserRelationApiDTO user;
         ControlBoardModelRelationApiDTO controlBoardModel;
@@ -39,8 +39,8 @@ public:
     qint64 id() const override { return m_fields.id; }
     QString name() const override { return m_fields.name; }
     QString address() const override { return m_fields.address; }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
     bool isDeleted() const override { return m_fields.isDeleted; }
     const UserRelationDTO &user() const override { return m_fields.user; }
     const ControlBoardModelRelationDTO &controlBoardModel() const override { return m_fields.controlBoardModel; }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/control_board_model_simple_dto.h"
 
 namespace kelvora {
@@ -16,8 +16,8 @@ public:
         QString documentId;
         QString externalCode;
         QString name;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
 
         bool operator==(const Fields &) const = default;
     };
@@ -35,8 +35,8 @@ public:
     QString documentId() const override { return m_fields.documentId; }
     QString externalCode() const override { return m_fields.externalCode; }
     QString name() const override { return m_fields.name; }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
 
 private:
     Fields m_fields;

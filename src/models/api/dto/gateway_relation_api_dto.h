@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/gateway_relation_dto.h"
 #include "models/api/dto/control_board_model_relation_api_dto.h"
 
@@ -17,8 +17,8 @@ public:
         QString documentId;
         QString gatewayId;
         ControlBoardModelRelationApiDTO controlBoardModel;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
 
         bool operator==(const Fields &) const = default;
     };
@@ -40,8 +40,8 @@ public:
     QString documentId() const override { return m_fields.documentId; }
     QString gatewayId() const override { return m_fields.gatewayId; }
     const ControlBoardModelRelationDTO &controlBoardModel() const override { return m_fields.controlBoardModel; }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
 
 private:
     Fields m_fields;

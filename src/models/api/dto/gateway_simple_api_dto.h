@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/gateway_simple_dto.h"
 #include "models/api/dto/gateway_relation_api_dto.h"
 
@@ -28,8 +28,8 @@ public:
     qint64 id() const override { return m_fields.id; }
     QString gatewayId() const override { return m_fields.gatewayId; }
     const ControlBoardModelRelationDTO &controlBoardModel() const override { return m_fields.controlBoardModel; }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
 
 private:
     Fields m_fields;

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/dto_list.h"
 #include "models/abstract/dto/memory_dto.h"
 #include "models/api/dto/memory_type_api_dto.h"
@@ -26,8 +26,8 @@ public:
         MemoryTypeApiDTO memoryType;
         UserApiDTO user;
         std::optional<QList<RemoteApiDTO>> remotes;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
         bool isDeleted = false;
         bool isBlocked = false;
 
@@ -53,8 +53,8 @@ public:
     {
         return dtoOptionalList<RemoteDTO>(m_fields.remotes);
     }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
     bool isDeleted() const override { return m_fields.isDeleted; }
     bool isBlocked() const override { return m_fields.isBlocked; }
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/memory_simple_dto.h"
 #include "models/api/dto/memory_type_api_dto.h"
 
@@ -21,8 +21,8 @@ public:
         std::optional<QString> address;
         bool isBlocked = false;
         MemoryTypeApiDTO memoryType;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
 
         bool operator==(const Fields &) const = default;
     };
@@ -41,8 +41,8 @@ public:
     std::optional<QString> address() const override { return m_fields.address; }
     bool isBlocked() const override { return m_fields.isBlocked; }
     const MemoryTypeDTO &memoryType() const override { return m_fields.memoryType; }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
 
 private:
     Fields m_fields;

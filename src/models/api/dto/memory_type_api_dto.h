@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/memory_type_dto.h"
 
 namespace kelvora {
@@ -16,8 +16,8 @@ public:
         QString documentId;
         int size = 0;
         QString type;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
 
         bool operator==(const Fields &) const = default;
     };
@@ -35,8 +35,8 @@ public:
     std::optional<QString> documentId() const override { return m_fields.documentId; }
     int size() const override { return m_fields.size; }
     QString type() const override { return m_fields.type; }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
 
 private:
     Fields m_fields;

@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include "core/enums/remote_type.h"
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/dto_list.h"
 #include "models/abstract/dto/remote_dto.h"
 #include "models/api/dto/remote_button_api_dto.h"
@@ -25,8 +25,8 @@ public:
         std::optional<QString> counter;
         RemoteType type = RemoteType::virtual_;
         std::optional<QList<RemoteButtonApiDTO>> remoteButtons;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
 
         bool operator==(const Fields &) const = default;
     };
@@ -50,8 +50,8 @@ public:
     {
         return dtoOptionalList<RemoteButtonDTO>(m_fields.remoteButtons);
     }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
 
 private:
     Fields m_fields;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/remote_button_dto.h"
 
 namespace kelvora {
@@ -16,8 +16,8 @@ public:
         QString documentId;
         int order = 0;
         int channel = 0;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
 
         bool operator==(const Fields &) const = default;
     };
@@ -34,8 +34,8 @@ public:
     qint64 id() const override { return m_fields.id; }
     int order() const override { return m_fields.order; }
     int channel() const override { return m_fields.channel; }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
 
 private:
     Fields m_fields;

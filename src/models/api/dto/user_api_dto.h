@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
 #include "core/enums/role.h"
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/user_dto.h"
 
 namespace kelvora {
@@ -20,8 +20,8 @@ public:
         QString firstname;
         QString lastname;
         QString email;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
         Role role = Role::administrator;
         bool hasCloud = false;
 
@@ -43,8 +43,8 @@ public:
     QString firstname() const override { return m_fields.firstname; }
     QString lastname() const override { return m_fields.lastname; }
     QString email() const override { return m_fields.email; }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
     Role role() const override { return m_fields.role; }
     bool hasCloud() const override { return m_fields.hasCloud; }
 

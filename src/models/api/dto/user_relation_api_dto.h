@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
 #include "core/enums/role.h"
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/user_relation_dto.h"
 
 namespace kelvora {
@@ -19,8 +19,8 @@ public:
         QString lastname;
         QString email;
         Role role = Role::administrator;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
 
         bool operator==(const Fields &) const = default;
     };
@@ -39,8 +39,8 @@ public:
     QString lastname() const override { return m_fields.lastname; }
     QString email() const override { return m_fields.email; }
     Role role() const override { return m_fields.role; }
-    QDateTime createdAt() const override { return m_fields.createdAt; }
-    QDateTime updatedAt() const override { return m_fields.updatedAt; }
+    ServerTime createdAt() const override { return m_fields.createdAt; }
+    ServerTime updatedAt() const override { return m_fields.updatedAt; }
 
 private:
     Fields m_fields;

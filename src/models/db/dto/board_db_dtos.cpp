@@ -7,9 +7,9 @@
 
 namespace kelvora {
 
-QDateTime recordDate(const std::optional<QDateTime> &server, const QDateTime &local)
+ServerTime recordDate(const std::optional<ServerTime> &server, const QDateTime &local)
 {
-    return (server ? *server : local).toUTC();
+    return server ? *server : ServerTime::fromDateTime(local);
 }
 
 ControlBoardModelRelationDbDTO ControlBoardModelRelationDbDTO::fromDb(const ControlBoardModelData &row)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/database/tables/row_records.h"
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/control_board_entry_dto.h"
 #include "models/abstract/dto/control_board_entry_simple_dto.h"
 #include "models/abstract/dto/control_board_model_dto.h"
@@ -18,8 +19,8 @@
 
 namespace kelvora {
 
-// The server's time where the row has one, else the local one, in UTC.
-QDateTime recordDate(const std::optional<QDateTime> &server, const QDateTime &local);
+// The server's time where the row has one, else the local one.
+ServerTime recordDate(const std::optional<ServerTime> &server, const QDateTime &local);
 
 // A board model as a board entry refers to it.
 class ControlBoardModelRelationDbDTO final : public ControlBoardModelRelationDTO {
@@ -64,8 +65,8 @@ public:
     QString lastname() const override { return m_row.lastname; }
     QString email() const override { return m_row.email; }
     Role role() const override { return m_row.role; }
-    QDateTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
-    QDateTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
+    ServerTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
+    ServerTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
 
 private:
     UserData m_row;
@@ -81,8 +82,8 @@ public:
     QString firstname() const override { return m_row.firstname; }
     QString lastname() const override { return m_row.lastname; }
     QString email() const override { return m_row.email; }
-    QDateTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
-    QDateTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
+    ServerTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
+    ServerTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
     Role role() const override { return m_row.role; }
     bool hasCloud() const override { return m_row.hasCloud; }
 
@@ -99,8 +100,8 @@ public:
     qint64 id() const override { return m_entry.id; }
     QString name() const override { return m_entry.name; }
     QString address() const override { return m_entry.address; }
-    QDateTime createdAt() const override { return recordDate(m_entry.createdAtServer, m_entry.createdAtLocal); }
-    QDateTime updatedAt() const override { return recordDate(m_entry.updatedAtServer, m_entry.updatedAtLocal); }
+    ServerTime createdAt() const override { return recordDate(m_entry.createdAtServer, m_entry.createdAtLocal); }
+    ServerTime updatedAt() const override { return recordDate(m_entry.updatedAtServer, m_entry.updatedAtLocal); }
     bool isDeleted() const override { return m_entry.isDeleted; }
     const UserRelationDTO &user() const override { return m_user; }
     const ControlBoardModelRelationDTO &controlBoardModel() const override { return m_model; }
@@ -121,8 +122,8 @@ public:
     std::optional<QString> documentId() const override { return m_entry.serverDocumentId; }
     QString name() const override { return m_entry.name; }
     QString address() const override { return m_entry.address; }
-    QDateTime createdAt() const override { return recordDate(m_entry.createdAtServer, m_entry.createdAtLocal); }
-    QDateTime updatedAt() const override { return recordDate(m_entry.updatedAtServer, m_entry.updatedAtLocal); }
+    ServerTime createdAt() const override { return recordDate(m_entry.createdAtServer, m_entry.createdAtLocal); }
+    ServerTime updatedAt() const override { return recordDate(m_entry.updatedAtServer, m_entry.updatedAtLocal); }
     bool isDeleted() const override { return m_entry.isDeleted; }
     const UserRelationDTO &user() const override { return m_user; }
     const ControlBoardModelRelationDTO &controlBoardModel() const override { return m_model; }

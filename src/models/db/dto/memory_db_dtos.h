@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include "core/utils/json_parser_utils.h"
 #include "models/abstract/dto/dto_list.h"
 #include "models/abstract/dto/file_system_entry_dto.h"
 #include "models/abstract/dto/memory_dto.h"
@@ -26,8 +27,8 @@ public:
     std::optional<QString> documentId() const override { return m_row.serverDocumentId; }
     int size() const override { return int(m_row.size); }
     QString type() const override { return m_row.type; }
-    QDateTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
-    QDateTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
+    ServerTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
+    ServerTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
 
 private:
     MemoryTypeData m_row;
@@ -40,8 +41,8 @@ public:
     qint64 id() const override { return m_row.id; }
     int order() const override { return int(m_row.order); }
     int channel() const override { return int(m_row.channel); }
-    QDateTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
-    QDateTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
+    ServerTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
+    ServerTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
 
     UpdateRemoteButtonApiRequest toCreateApiRequest() const;
 
@@ -64,8 +65,8 @@ public:
     {
         return dtoOptionalList<RemoteButtonDTO>(m_buttons);
     }
-    QDateTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
-    QDateTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
+    ServerTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
+    ServerTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
     const std::optional<QList<RemoteButtonDbDTO>> &buttons() const { return m_buttons; }
 
     UpsertRemoteApiRequest toUpsertApiRequest() const;
@@ -85,8 +86,8 @@ public:
     std::optional<QString> address() const override { return m_row.address; }
     bool isBlocked() const override { return m_row.isBlocked; }
     const MemoryTypeDTO &memoryType() const override { return m_memoryType; }
-    QDateTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
-    QDateTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
+    ServerTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
+    ServerTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
 
 private:
     MemoryData m_row;
@@ -111,8 +112,8 @@ public:
     const MemoryTypeDTO &memoryType() const override { return m_memoryType; }
     const UserDTO &user() const override { return m_user; }
     std::optional<QList<const RemoteDTO *>> remotes() const override { return dtoOptionalList<RemoteDTO>(m_remotes); }
-    QDateTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
-    QDateTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
+    ServerTime createdAt() const override { return recordDate(m_row.createdAtServer, m_row.createdAtLocal); }
+    ServerTime updatedAt() const override { return recordDate(m_row.updatedAtServer, m_row.updatedAtLocal); }
     bool isDeleted() const override { return m_row.isDeleted; }
     bool isBlocked() const override { return m_row.isBlocked; }
     const std::optional<QList<RemoteDbDTO>> &remoteRecords() const { return m_remotes; }
