@@ -6,8 +6,8 @@ namespace kelvora::previous {
 
 GatewaySimple GatewaySimple::fromDTO(const GatewaySimpleDTO &dto)
 {
-    return {dto.id(), dto.gatewayId(), ControlBoardModelRelation::fromDTO(dto.controlBoardModel()), dto.createdAt(),
-            dto.updatedAt()};
+    return {dto.id(), dto.gatewayId(), ControlBoardModelRelation::fromDTO(dto.controlBoardModel()),
+            dto.createdAt().toDateTime(), dto.updatedAt().toDateTime()};
 }
 
 } // namespace kelvora::previous

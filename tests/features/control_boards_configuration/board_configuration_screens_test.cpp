@@ -340,7 +340,8 @@ TEST_F(BoardConfigurationScreensTest, EarlierBuildLeavesOutRemotesWhenTheModuleN
     EXPECT_TRUE(current.contains(QStringLiteral("summaryMenu_remotes"))) << "the current build keeps it";
     router.reset();
 
-    serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{BuildVariant::previous}));
+    // Only the screens' choice of build matters here; the services stay as registered.
+    serviceLocator().get<BuildConfig>().variant = BuildVariant::previous;
     const struct {
         QByteArray status;
         bool remotes;

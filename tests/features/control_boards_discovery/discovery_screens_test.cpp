@@ -261,7 +261,11 @@ TEST_F(DiscoveryScreensTest, TheGatewayListSearchesOnAPauseProbesOneGatewayAndOp
     picture(QStringLiteral("discovery_internet"));
 
     // Three characters typed within the pause: one reload, with the whole text.
-    const int listed = cloud.requestsTo("GET", QStringLiteral("/gateways")).size();
+    // Counted once the first load's requests have all arrived.
+    const auto gatewayCalls = [this] { return cloud.requestsTo("GET", QStringLiteral("/gateways")).size(); };
+    qsizetype listed = gatewayCalls();
+    while (!test::holdsFor(150ms, [&] { return gatewayCalls() == listed; }))
+        listed = gatewayCalls();
     QTest::keyClicks(screen->searchField()->lineEdit(), QStringLiteral("005"), Qt::NoModifier, 50);
     ASSERT_TRUE(waitUntil([&] { return screen->pagingController()->itemCount() == 1; }));
     const auto calls = cloud.requestsTo("GET", QStringLiteral("/gateways")).mid(listed);

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -18,8 +19,8 @@ public:
         qint64 id = 0;
         QString documentId;
         QString gatewayId;
-        QDateTime createdAt;
-        QDateTime updatedAt;
+        ServerTime createdAt;
+        ServerTime updatedAt;
 
         bool operator==(const Fields &) const = default;
     };
@@ -39,8 +40,8 @@ public:
     qint64 id() const { return m_fields.id; }
     QString documentId() const { return m_fields.documentId; }
     QString gatewayId() const { return m_fields.gatewayId; }
-    QDateTime createdAt() const { return m_fields.createdAt; }
-    QDateTime updatedAt() const { return m_fields.updatedAt; }
+    ServerTime createdAt() const { return m_fields.createdAt; }
+    ServerTime updatedAt() const { return m_fields.updatedAt; }
 
 private:
     Fields m_fields;

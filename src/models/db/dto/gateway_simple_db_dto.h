@@ -15,15 +15,15 @@ public:
     qint64 id() const override { return m_id; }
     QString gatewayId() const override { return m_gatewayId; }
     const ControlBoardModelRelationDTO &controlBoardModel() const override { return m_model; }
-    QDateTime createdAt() const override { return m_createdAt; }
-    QDateTime updatedAt() const override { return m_updatedAt; }
+    ServerTime createdAt() const override { return m_createdAt; }
+    ServerTime updatedAt() const override { return m_updatedAt; }
 
 private:
     qint64 m_id = 0;
     QString m_gatewayId;
     ControlBoardModelRelationDbDTO m_model;
-    QDateTime m_createdAt;
-    QDateTime m_updatedAt;
+    ServerTime m_createdAt;
+    ServerTime m_updatedAt;
 };
 
 } // namespace kelvora
