@@ -34,6 +34,17 @@ QByteArray bytesFromJson(const QJsonValue &value)
     }
     return bytes;
 }
+
+void takeLines(QByteArray &buffer, const std::function<void(const QByteArray &)> &onLine)
+{
+    qsizetype end;
+    while ((end = buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = buffer.left(end);
+        buffer.remove(0, end + 1);
+        if (!line.trimmed().isEmpty())
+            onLine(line);
+    }
+}
 } // namespace BleServerProtocol
 
 namespace {
@@ -110,13 +121,7 @@ QCoro::Task<> BleServerClient::initialize(QString serverPath)
 void BleServerClient::onOutput()
 {
     m_buffer += m_process.readAllStandardOutput();
-    qsizetype end;
-    while ((end = m_buffer.indexOf('\n')) >= 0) {
-        const QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
-        if (!line.trimmed().isEmpty())
-            onLine(line);
-    }
+    BleServerProtocol::takeLines(m_buffer, [this](const QByteArray &line) { onLine(line); });
 }
 
 void BleServerClient::onLine(const QByteArray &line)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ inline const QString characteristicValue = QStringLiteral("characteristicValue")
 QJsonValue bytesToJson(const QByteArray &bytes);
 // Throws std::invalid_argument for anything but an array of byte values.
 QByteArray bytesFromJson(const QJsonValue &value);
+// Hands each complete, non-blank line of the buffer to onLine and keeps the
+// unfinished rest for the next read.
+void takeLines(QByteArray &buffer, const std::function<void(const QByteArray &)> &onLine);
 } // namespace BleServerProtocol
 
 // A request the server failed, refused, or could not answer; its text says why.

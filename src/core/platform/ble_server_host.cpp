@@ -128,13 +128,7 @@ void BleServerHost::onInput()
         return;
     }
     m_buffer.append(chunk, count);
-    qsizetype end;
-    while ((end = m_buffer.indexOf('\n')) >= 0) {
-        const QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
-        if (!line.trimmed().isEmpty())
-            onLine(line);
-    }
+    BleServerProtocol::takeLines(m_buffer, [this](const QByteArray &line) { onLine(line); });
 }
 
 void BleServerHost::onLine(const QByteArray &line)
