@@ -354,6 +354,8 @@ TEST_F(MemoryConfigurationScreensTest, LearningEnablesNextOnlyWhenIdleWithARemot
     EXPECT_TRUE(add->addButton()->isHidden());
     EXPECT_FALSE(add->stopButton()->isHidden());
     EXPECT_FALSE(add->importButton()->isEnabled()) << "no import while learning";
+    // A press before the board's notifications are on is never heard.
+    ASSERT_TRUE(waitUntil([&] { return ble->board->isNotifying(BluetoothCharacteristicType::rcTransmission); }));
     memory->press(frame(1048577));
     memory->press(frame(2097153));
     ASSERT_TRUE(waitUntil([&] { return bloc()->state().foundRemotes.size() == 2; }));
@@ -480,6 +482,7 @@ TEST_F(MemoryConfigurationScreensTest, TheListSearchesByARemotePressedNearTheBoa
         << "back is ignored while searching";
     picture(QStringLiteral("memory_list_searching"));
 
+    ASSERT_TRUE(waitUntil([&] { return ble->board->isNotifying(BluetoothCharacteristicType::rcTransmission); }));
     memory->press(frame(4242));
     ASSERT_TRUE(waitUntil([&] { return bloc()->state().findRemoteStatus == FindRemoteStatus::success; }));
     EXPECT_EQ(list->searchText()->text(), "4242") << "the code replaces what was typed";
