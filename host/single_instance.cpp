@@ -6,8 +6,10 @@
 #include <optional>
 
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,6 +74,21 @@ std::optional<QList<QByteArray>> decode(const QByteArray &payload)
     return arguments;
 }
 
+// A socket's path must fit the platform's address; a longer one (a deep
+// runtime folder) is served under a short name in the abstract namespace,
+// derived from the path and the user. That name has no file permissions to
+// guard it, so the peer checks above are what keep other users out.
+bool fitsSocketAddress(const QString &path)
+{
+    return path.toLocal8Bit().size() < static_cast<qsizetype>(sizeof(sockaddr_un::sun_path));
+}
+
+QString abstractName(const QString &path)
+{
+    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
+    return QStringLiteral("kelvora-%1-%2").arg(::geteuid()).arg(QString::fromLatin1(digest));
+}
+
 } // namespace
 
 QString SingleInstance::defaultSocketPath()
@@ -113,7 +130,9 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string> &argu
     }
 
     QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
+    if (!fitsSocketAddress(m_socketPath))
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(serverName());
     if (!socket.waitForConnected(connectMs))
         return Claim::first; // none there, or one that crashed and left its socket
     if (!peerIsThisUser(socket)) {
@@ -136,17 +155,28 @@ bool SingleInstance::listen()
 {
     if (!m_lock)
         return false;
-    // Only a crashed instance's socket can be left here: a live one answered.
-    QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    const bool listening = m_server->listen(m_socketPath);
-    if (listening)
-        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    else
-        std::fprintf(stderr, "kelvora: cannot serve later starts: %s\n", qPrintable(m_server->errorString()));
+    if (fitsSocketAddress(m_socketPath)) {
+        // Only a crashed instance's socket can be left here: a live one answered.
+        QLocalServer::removeServer(m_socketPath);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    } else {
+        m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    }
+    if (!m_server->listen(serverName())) {
+        // The claim stays held, so later starts end instead of running beside this one.
+        std::fprintf(stderr, "kelvora: cannot serve later starts (%s): %s; they end until this one does\n",
+                     qPrintable(serverName()), qPrintable(m_server->errorString()));
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     m_lock.reset();
-    return listening;
+    return true;
+}
+
+QString SingleInstance::serverName() const
+{
+    return fitsSocketAddress(m_socketPath) ? m_socketPath : abstractName(m_socketPath);
 }
 
 void SingleInstance::close()

@@ -48,7 +48,8 @@ public:
     Claim claim(const std::vector<std::string> &arguments);
 
     // After the application object exists. A socket left by a crashed
-    // instance is replaced.
+    // instance is replaced. When it fails, the claim stays held until this
+    // instance ends, so later starts end "busy" rather than run beside it.
     bool listen();
     // Stops serving; the socket goes with it.
     void close();
@@ -57,6 +58,8 @@ signals:
     void argumentsReceived(const QList<QByteArray> &arguments);
 
 private:
+    // The socket's path, or the short name that stands for a path too long for it.
+    QString serverName() const;
     void acceptConnections();
     void readMessage(QLocalSocket *socket);
 

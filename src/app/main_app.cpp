@@ -14,15 +14,18 @@
 #include "core/background/periodic_sync_hooks.h"
 #include "core/config/notification_config.h"
 #include "core/di/service_locator.h"
+#include "core/extensions/string_extensions.h"
 #include "core/localization/localization_layer.h"
 #include "core/localization/translation_cache_service.h"
 #include "core/network/api_client.h"
 #include "core/platform/notification_plugin.h"
 #include "core/presentation/base/locale.h"
+#include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "core/utils/error_hooks.h"
 #include "services/auth_status_source.h"
+#include "services/bluetooth_service.h"
 #include "services/locale_service.h"
 
 namespace kelvora {
@@ -91,6 +94,14 @@ MainApp::MainApp(AppRouter *router, QWidget *parent)
         if (m_router->currentScreen())
             setProperty(KELVORA_CONTENT_SHOWN_PROPERTY, true);
     });
+    // The earlier build's server process can be gone for the run: the user learns it here, and why.
+    if (serviceLocator().isRegistered<BluetoothService>())
+        connect(&serviceLocator().get<BluetoothService>(), &BluetoothService::bluetoothLost, this,
+                [](const QString &reason) {
+                    CustomToast::show(
+                        ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
+                        kelvora::tr(QStringLiteral("failures.bluetooth_lost"), {{QStringLiteral("reason"), reason}}));
+                });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainApp::onApplicationStateChanged);
     qApp->installEventFilter(this);
 

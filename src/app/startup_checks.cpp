@@ -5,6 +5,7 @@
 #include "app/startup_problem.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/database/migrations/schema_migrations.h"
 #include "core/di/service_locator.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/error_hooks.h"
@@ -40,16 +41,32 @@ QCoro::Task<Outcome> secureStoreProblem()
     co_return Outcome{};
 }
 
-QCoro::Task<Outcome> databaseProblem()
+// Names the file this build opened: each build has its own.
+StartupProblem databaseProblemOf(std::exception_ptr error, const QString &path)
 {
     try {
-        co_await serviceLocator().get<AppDatabase>().run([](SqliteConnection &) {});
+        std::rethrow_exception(error);
+    } catch (const NewerSchemaError &newer) {
+        return StartupProblem(
+            QStringLiteral("The local database %1 was written by a newer build of Kelvora: %2.")
+                .arg(path, QString::fromUtf8(newer.what())),
+            QStringLiteral("Kelvora has left the file untouched. Start the current build of Kelvora (without "
+                           "KELVORA_BUILD=previous), which reads it."));
     } catch (...) {
-        const QString detail = ErrorHooks::describe(std::current_exception());
-        co_return Outcome{std::make_exception_ptr(StartupProblem(
-            QStringLiteral("The local database %1 cannot be opened: %2.").arg(AppDatabase::defaultPath(), detail),
-            QStringLiteral("Check that its folder can be written, that the disk has room and that no other program "
-                           "holds the file, then start Kelvora again.")))};
+    }
+    return StartupProblem(
+        QStringLiteral("The local database %1 cannot be opened: %2.").arg(path, ErrorHooks::describe(error)),
+        QStringLiteral("Check that its folder can be written, that the disk has room and that no other program "
+                       "holds the file, then start Kelvora again."));
+}
+
+QCoro::Task<Outcome> databaseProblem()
+{
+    AppDatabase &database = serviceLocator().get<AppDatabase>();
+    try {
+        co_await database.run([](SqliteConnection &) {});
+    } catch (...) {
+        co_return Outcome{std::make_exception_ptr(databaseProblemOf(std::current_exception(), database.path()))};
     }
     co_return Outcome{};
 }

@@ -74,6 +74,7 @@ QCoro::Task<std::shared_ptr<BluetoothService>> BluetoothService::initialize(Buil
 BluetoothService::BluetoothService(std::shared_ptr<BluetoothStrategy> strategy, BuildVariant variant)
     : m_strategy(std::move(strategy)), m_variant(variant)
 {
+    QObject::connect(m_strategy.get(), &BluetoothStrategy::bluetoothLost, this, &BluetoothService::bluetoothLost);
 }
 
 BluetoothService::~BluetoothService() = default;
@@ -81,6 +82,11 @@ BluetoothService::~BluetoothService() = default;
 bool BluetoothService::isBluetoothAvailable() const
 {
     return m_strategy->isAvailable();
+}
+
+QString BluetoothService::lostReason() const
+{
+    return m_strategy->lostReason();
 }
 
 ScanResultStream *BluetoothService::scanResultStream() const

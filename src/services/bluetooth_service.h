@@ -39,6 +39,8 @@ public:
     ~BluetoothService() override;
 
     bool isBluetoothAvailable() const;
+    // Why Bluetooth is gone for the rest of the run; empty while it is not.
+    QString lostReason() const;
     ScanResultStream *scanResultStream() const;
 
     QCoro::Task<> startScan();
@@ -73,6 +75,10 @@ public:
     // and the exchange disconnects at its end; with alreadyConnected it uses
     // the connection the caller opened and leaves it open.
     QCoro::Task<BluetoothExchange> openExchange(QString deviceId, bool alreadyConnected = false);
+
+signals:
+    // Bluetooth is gone for the rest of the run, for the reason given.
+    void bluetoothLost(const QString &reason);
 
 private:
     friend class BluetoothExchange;

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <QSignalSpy>
+
+#include "app/main_app.h"
 #include "core/config/env.h"
+#include "core/localization/localization_layer.h"
 #include "core/platform/screen_wake_lock.h"
+#include "core/presentation/widgets/toast.h"
+#include "core/routing/app_router.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "features/control_boards_connection/bloc/connection_orchestrator_bloc.h"
@@ -16,6 +24,7 @@
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/simulated_ble_server.h"
 #include "support/test_fixture.h"
 
@@ -124,6 +133,43 @@ TEST_F(EarlierBuildBluetoothTest, FindsABoardPassesItsPinReadsItsConfigurationAn
     ASSERT_EQ(configuration.state().writeStatus, ConfigurationWriteStatus::success);
     EXPECT_EQ(server->value(kBoard, Type::cbParameters), QByteArray::fromHex("0a420cff"));
     EXPECT_TRUE(server->journal(kBoard).endsWith("disconnect"));
+}
+
+// The server process dies under the running application: it is started
+// again once; when it dies again the window says Bluetooth is gone, and why.
+TEST_F(EarlierBuildBluetoothTest, ADeadServerIsStartedAgainOnceThenTheWindowSaysBluetoothIsUnavailableAndWhy)
+{
+    auto bluetooth = serviceLocator().getShared<BluetoothService>();
+    QSignalSpy lost(bluetooth.get(), &BluetoothService::bluetoothLost);
+    MainApp app;
+    app.resize(390, 696);
+    app.show();
+    app.localization().setLanguage("en");
+    ASSERT_TRUE(waitUntil([&] { return app.router().currentScreen() != nullptr; }));
+    const auto toasts = [&] {
+        QStringList messages;
+        for (const CustomToast *toast : app.findChildren<CustomToast *>())
+            messages << toast->message();
+        return messages;
+    };
+
+    const qint64 first = server->client->serverProcessId();
+    ASSERT_EQ(::kill(static_cast<pid_t>(first), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return server->client->isRunning() && server->client->serverProcessId() != first &&
+               bluetooth->isBluetoothAvailable();
+    }));
+    EXPECT_EQ(lost.count(), 0);
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(server->client->serverProcessId()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return !toasts().isEmpty(); }));
+    EXPECT_EQ(toasts(), QStringList{"Bluetooth is unavailable until Kelvora is started again: BLE server crashed."});
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_FALSE(bluetooth->isBluetoothAvailable());
+    EXPECT_EQ(bluetooth->lostReason(), "BLE server crashed");
+    ASSERT_TRUE(test::settleForPicture(&app));
+    ASSERT_TRUE(app.grab().save(screenshotDir() + "/earlier_build_bluetooth_lost.png"));
 }
 
 } // namespace

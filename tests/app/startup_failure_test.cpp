@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -13,12 +17,14 @@
 #include "core/database/app_database.h"
 #include "core/platform/firebase_core.h"
 #include "core/utils/error_hooks.h"
+#include "support/database_support.h"
 #include "support/fake_host_channel.h"
 #include "support/host_layout.h"
 #include "support/isolated_test.h"
 #include "support/keyring_daemon.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
+#include "support/simulated_ble_server.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -44,20 +50,32 @@ protected:
         ErrorHooks::resetToDefaults();
         Env::clear();
         // The database and the other files of the application go to a home of the test's own.
-        m_home = qgetenv("HOME");
+        m_home = qEnvironmentVariableIsSet("HOME") ? std::optional(qgetenv("HOME")) : std::nullopt;
         qputenv("HOME", tempPath("home").toUtf8());
+        m_prepared = true;
         QDir(tempPath()).mkpath("assets");
     }
     void TearDown() override
     {
         host.reset();
-        qputenv("HOME", m_home);
-        ErrorHooks::resetToDefaults();
-        FirebaseCorePlatform::instance().reset();
+        // A set-up that skipped changed nothing, so there is nothing to put back.
+        if (std::exchange(m_prepared, false)) {
+            if (m_home)
+                qputenv("HOME", *m_home);
+            else
+                qunsetenv("HOME");
+            ErrorHooks::resetToDefaults();
+            FirebaseCorePlatform::instance().reset();
+        }
         KelvoraTest::TearDown();
     }
 
     QString envPath() const { return tempPath("assets/.env"); }
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     void writeEnv(const QByteArray &content)
     {
@@ -72,12 +90,13 @@ protected:
         QString err;
     };
 
-    Outcome start()
+    Outcome start(BuildVariant variant = BuildVariant::current)
     {
         host = std::make_unique<test::FakeHostChannel>();
         StartupContext context;
         context.assetsPath = tempPath("assets");
         context.host = host.get();
+        context.variant = variant;
         testing::internal::CaptureStderr();
         Outcome outcome;
         outcome.shown = test::runTask(runApplication(std::move(context)));
@@ -109,17 +128,22 @@ protected:
     std::unique_ptr<test::FakeHostChannel> host;
 
 private:
-    QByteArray m_home;
+    std::optional<QByteArray> m_home;
+    bool m_prepared = false;
 };
 
 TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhatIsWrongAndWhatToDo)
 {
-    const QString database = AppDatabase::defaultPath(); // under the test's home
+    // Under the test's home; each build opens a file of its own.
+    const QString database = AppDatabase::defaultPath(BuildVariant::current);
+    const QString earlierDatabase = AppDatabase::defaultPath(BuildVariant::previous);
+    QByteArray newerBytes;
     const struct {
         const char *name;
         std::function<void()> arrange;
         QString reason;
         QString remedy;
+        BuildVariant variant = BuildVariant::current;
     } cases[] = {
         {"missing_env", [] {}, "Environment file not found: " + envPath() + ".", ".env.example"},
         {"empty_env", [&] { writeEnv(" \n\n"); }, "Environment file is empty: " + envPath() + ".", "set BASE_URL"},
@@ -135,6 +159,24 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
              ASSERT_TRUE(QDir().mkpath(database));
          },
          "The local database " + database + " cannot be opened", "that its folder can be written"},
+        {"earlier_database",
+         [&] {
+             writeEnv(goodEnv);
+             ASSERT_TRUE(QDir().mkpath(earlierDatabase));
+         },
+         "The local database " + earlierDatabase + " cannot be opened", "that its folder can be written",
+         BuildVariant::previous},
+        {"newer_database",
+         [&] {
+             writeEnv(goodEnv);
+             QDir().rmdir(earlierDatabase);
+             test::buildFixture(earlierDatabase, kSchemaVersion);
+             newerBytes = fileBytes(earlierDatabase);
+         },
+         "The local database " + earlierDatabase +
+             " was written by a newer build of Kelvora: The database file is at schema version 16, newer than the "
+             "version 15 this build reads.",
+         "Kelvora has left the file untouched. Start the current build of Kelvora", BuildVariant::previous},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,8 +185,15 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
         Env::clear();
         QFile::remove(envPath());
         c.arrange();
+        // The earlier build's radio: a server process of its own for each start.
+        std::unique_ptr<test::SimulatedBleServer> server;
+        if (c.variant == BuildVariant::previous) {
+            server = std::make_unique<test::SimulatedBleServer>();
+            setPlatformBleServerClient(server->client);
+        }
+        const auto forgetServer = qScopeGuard([] { setPlatformBleServerClient(nullptr); });
 
-        const Outcome outcome = start();
+        const Outcome outcome = start(c.variant);
         EXPECT_FALSE(outcome.shown);
         ASSERT_TRUE(outcome.page) << "no failure page in the window";
         EXPECT_TRUE(outcome.page->reason().startsWith(c.reason)) << outcome.page->reason().toStdString();
@@ -154,6 +203,8 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
         EXPECT_TRUE(outcome.page->property("kelvoraContentShown").toBool());
         look(outcome.page, c.name);
     }
+    serviceLocator().reset(); // closes the newer file
+    EXPECT_EQ(fileBytes(earlierDatabase), newerBytes);
 }
 
 // The page stays until the user closes it; then the process ends with status 1.

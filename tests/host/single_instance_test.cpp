@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,10 +29,13 @@ protected:
     QString socketPath() const { return tempPath("kelvora.instance"); }
 
     // Keeps the event loop of this thread running while another start claims.
-    SingleInstance::Claim claimElsewhere(const std::vector<std::string> &arguments)
+    SingleInstance::Claim claimElsewhere(const std::vector<std::string> &arguments, QString path = {},
+                                         std::chrono::milliseconds patience = std::chrono::minutes(1))
     {
-        auto result = std::async(std::launch::async, [path = socketPath(), arguments] {
-            SingleInstance later(path);
+        if (path.isEmpty())
+            path = socketPath();
+        auto result = std::async(std::launch::async, [path, arguments, patience] {
+            SingleInstance later(path, patience);
             return later.claim(arguments);
         });
         EXPECT_TRUE(
@@ -119,6 +123,35 @@ TEST_F(SingleInstanceTest, ALaterStartWaitsForASlowFirstAndNeverRunsUnguardedBes
         EXPECT_EQ(later.get(), c.expected);
         first.close();
     }
+}
+
+// A runtime folder so deep that the socket's path does not fit the
+// platform's socket address still keeps one instance.
+TEST_F(SingleInstanceTest, ASocketPathTooLongForThePlatformStillKeepsOneInstance)
+{
+    const QString folder = tempPath(QString(120, QLatin1Char('r')));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/kelvora.instance";
+    SingleInstance first(path);
+    ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    EXPECT_EQ(claimElsewhere({"kelvora://email-confirmed"}, path), SingleInstance::Claim::handedOver);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.at(0).at(0).value<QList<QByteArray>>(), QList<QByteArray>{"kelvora://email-confirmed"});
+}
+
+// One that cannot serve at all keeps its claim: later starts end instead of
+// running beside it.
+TEST_F(SingleInstanceTest, AFirstThatCannotListenKeepsItsClaimSoLaterStartsEnd)
+{
+    ASSERT_TRUE(QDir().mkpath(socketPath())); // a folder where the socket belongs
+    SingleInstance first(socketPath());
+    ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
+    EXPECT_FALSE(first.listen());
+    EXPECT_EQ(claimElsewhere({"kelvora://email-confirmed"}, socketPath(), std::chrono::milliseconds(400)),
+              SingleInstance::Claim::busy);
 }
 
 TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheStartGoesOnAlone)

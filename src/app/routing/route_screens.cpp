@@ -103,10 +103,17 @@ AppRouter::ScreenBindings boundScreens()
         return new SyncScreen([] { return serviceLocator().get<SyncService>().syncAll(); }, {});
     });
     screens.insert(HomeRoute::name, [](const PageRouteInfo &) {
-        return new HomeScreen({}, [] {
-            return serviceLocator().isRegistered<BluetoothService>() &&
-                   serviceLocator().get<BluetoothService>().isBluetoothAvailable();
-        });
+        return new HomeScreen(
+            {},
+            [] {
+                return serviceLocator().isRegistered<BluetoothService>() &&
+                       serviceLocator().get<BluetoothService>().isBluetoothAvailable();
+            },
+            [] {
+                return serviceLocator().isRegistered<BluetoothService>()
+                           ? serviceLocator().get<BluetoothService>().lostReason()
+                           : QString();
+            });
     });
 
     // Saved memories.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -73,6 +74,45 @@ std::vector<std::pair<QString, QString>> supportingIndexes()
     };
 }
 
+// Copies through SQLite rather than the file system, so that a journal left
+// beside the source cannot leave the copy half-written. The source is opened
+// read-only; the copy appears under its name only once it is whole.
+void copyDatabase(const QString &from, const QString &to)
+{
+    const QString partial = to + QStringLiteral(".partial");
+    QFile::remove(partial);
+    sqlite3 *source = nullptr;
+    sqlite3 *target = nullptr;
+    const auto fail = [&](sqlite3 *culprit, int rc) {
+        const std::string message = "Cannot copy the earlier build's database " + from.toStdString() + ": " +
+                                    (culprit ? sqlite3_errmsg(culprit) : sqlite3_errstr(rc));
+        sqlite3_close_v2(target);
+        sqlite3_close_v2(source);
+        QFile::remove(partial);
+        throw std::runtime_error(message);
+    };
+    int rc = sqlite3_open_v2(from.toUtf8().constData(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        fail(source, rc);
+    rc = sqlite3_open_v2(partial.toUtf8().constData(), &target,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        fail(target, rc);
+    sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup)
+        fail(target, SQLITE_ERROR);
+    rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        fail(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? source : target, rc);
+    sqlite3_close_v2(target);
+    sqlite3_close_v2(source);
+    if (!QFile::rename(partial, to)) {
+        QFile::remove(partial);
+        throw std::runtime_error("Cannot put the copy of the earlier build's database at " + to.toStdString());
+    }
+}
+
 bool hasTable(SqliteConnection &connection, const QString &table)
 {
     SqlQuery query(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -83,8 +123,13 @@ bool hasTable(SqliteConnection &connection, const QString &table)
 } // namespace
 
 AppDatabase::AppDatabase(QString path, int schemaVersion, QObject *parent)
-    : QObject(parent), m_path(std::move(path)), m_schemaVersion(schemaVersion), m_thread(std::make_unique<QThread>()),
-      m_worker(std::make_unique<QObject>())
+    : AppDatabase(std::move(path), schemaVersion, QString(), parent)
+{
+}
+
+AppDatabase::AppDatabase(QString path, int schemaVersion, QString adoptFrom, QObject *parent)
+    : QObject(parent), m_path(path.isEmpty() ? defaultPath() : std::move(path)), m_schemaVersion(schemaVersion),
+      m_adoptFrom(std::move(adoptFrom)), m_thread(std::make_unique<QThread>()), m_worker(std::make_unique<QObject>())
 {
     m_thread->setObjectName(QStringLiteral("AppDatabase"));
     m_worker->moveToThread(m_thread.get());
@@ -92,7 +137,8 @@ AppDatabase::AppDatabase(QString path, int schemaVersion, QObject *parent)
 }
 
 AppDatabase::AppDatabase(BuildVariant variant, QObject *parent)
-    : AppDatabase(defaultPath(variant), schemaVersionOf(variant), parent)
+    : AppDatabase(defaultPath(variant), schemaVersionOf(variant),
+                  variant == BuildVariant::current ? defaultPath(BuildVariant::previous) : QString(), parent)
 {
 }
 
@@ -192,11 +238,11 @@ void AppDatabase::openIfNeeded()
         return;
     try {
         setTemporaryDirectoryOnce();
-        if (m_path.isEmpty())
-            m_path = defaultPath();
         const QString folder = QFileInfo(m_path).absolutePath();
         if (!QDir().mkpath(folder))
             throw std::runtime_error("Cannot create the database folder " + folder.toStdString());
+        if (!m_adoptFrom.isEmpty() && !QFileInfo::exists(m_path) && QFileInfo::exists(m_adoptFrom))
+            copyDatabase(m_adoptFrom, m_path);
         auto connection = std::make_unique<SqliteConnection>(m_path);
         const int stored = connection->userVersion();
         if (stored == 0) {

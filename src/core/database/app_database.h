@@ -59,7 +59,13 @@ public:
     // A file whose version is above `schemaVersion` is set back to it by the
     // newest schema and refused (NewerSchemaError, file untouched) by an older one.
     explicit AppDatabase(QString path = {}, int schemaVersion = kSchemaVersion, QObject *parent = nullptr);
+    // As above; while `path` does not exist, the first open starts from a copy
+    // of the file at `adoptFrom` (when there is one), upgraded like any older
+    // file. The file at `adoptFrom` is only read.
+    AppDatabase(QString path, int schemaVersion, QString adoptFrom, QObject *parent = nullptr);
     // The build's own file in the application-support folder, at its schema.
+    // The current build's first start adopts the earlier build's file, so what
+    // that build had not uploaded yet is carried forward.
     explicit AppDatabase(BuildVariant variant, QObject *parent = nullptr);
     // Lets the jobs already posted finish, then closes the connection and stops the
     // worker. Callers still awaiting a job then fail with DatabaseClosedError.
@@ -68,6 +74,9 @@ public:
     static QString defaultPath(BuildVariant variant = BuildVariant::current);
     static int schemaVersionOf(BuildVariant variant);
     int schemaVersion() const { return m_schemaVersion; }
+    // The file this handle opens.
+    QString path() const { return m_path; }
+    QString adoptFrom() const { return m_adoptFrom; }
 
     // Runs `job(connection)` on the worker; one job runs at a time.
     template <class F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>>
@@ -150,8 +159,9 @@ private:
     void openIfNeeded();
     template <class Dao> Dao &dao(std::unique_ptr<Dao> &slot, std::once_flag &flag);
 
-    QString m_path;
+    const QString m_path;
     const int m_schemaVersion;
+    const QString m_adoptFrom;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QObject> m_worker;
     // Caller-side state, by call order: the answers still on their way.

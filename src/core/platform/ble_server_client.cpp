@@ -8,6 +8,10 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <utility>
+
+#include "core/utils/async.h"
+
 namespace kelvora {
 
 namespace BleServerProtocol {
@@ -35,15 +39,44 @@ QByteArray bytesFromJson(const QJsonValue &value)
     return bytes;
 }
 
-void takeLines(QByteArray &buffer, const std::function<void(const QByteArray &)> &onLine)
+void LineReader::feed(QByteArrayView data, const LineHandler &onLine, const DropHandler &onDropped)
 {
-    qsizetype end;
-    while ((end = buffer.indexOf('\n')) >= 0) {
-        const QByteArray line = buffer.left(end);
-        buffer.remove(0, end + 1);
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        const qsizetype newline = data.indexOf('\n', pos);
+        const qsizetype end = newline < 0 ? data.size() : newline;
+        if (m_dropping) {
+            m_droppedBytes += end - pos;
+        } else if (m_partial.size() + (end - pos) > m_maxLine) {
+            m_dropping = true;
+            m_droppedBytes = m_partial.size() + (end - pos);
+            m_partial = QByteArray(); // its memory goes too
+        } else {
+            m_partial.append(data.sliced(pos, end - pos));
+        }
+        if (newline < 0)
+            return;
+        pos = newline + 1;
+        if (m_dropping) {
+            m_dropping = false;
+            onDropped(std::exchange(m_droppedBytes, 0));
+            continue;
+        }
+        const QByteArray line = std::exchange(m_partial, QByteArray());
         if (!line.trimmed().isEmpty())
             onLine(line);
     }
+}
+
+QByteArray encodeLine(const QJsonObject &message)
+{
+    QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    if (line.size() > maxLineBytes)
+        throw BleServerException(QStringLiteral("A message of %1 bytes is over the line limit of %2 bytes")
+                                     .arg(line.size())
+                                     .arg(maxLineBytes));
+    line.append('\n');
+    return line;
 }
 } // namespace BleServerProtocol
 
@@ -82,6 +115,12 @@ BleServerClient::BleServerClient(QString serverPath, QStringList arguments, QObj
 BleServerClient::~BleServerClient()
 {
     QObject::disconnect(&m_process, nullptr, this, nullptr);
+    // Whoever still waits resumes now, before this object is gone.
+    m_ready = false;
+    m_exitReason = QStringLiteral("BLE server client closed");
+    if (m_start)
+        m_start->settle(std::nullopt, m_exitReason);
+    failAll(m_exitReason);
     if (m_process.state() != QProcess::NotRunning) {
         // Its input closing ends the server; it is killed when it lingers.
         m_process.closeWriteChannel();
@@ -98,9 +137,19 @@ QCoro::Task<> BleServerClient::initialize(QString serverPath)
     const QFileInfo file(m_serverPath);
     if (!file.isFile() || !file.isExecutable())
         throw BleServerException(QStringLiteral("BLE server not found at ") + m_serverPath);
+    m_restartsLeft = maxRestarts;
+    m_lostReason.clear();
+    co_await startServer();
+}
+
+QCoro::Task<> BleServerClient::startServer()
+{
     m_exitReason.clear();
+    m_endReason.clear();
     m_ready = false;
-    auto start = std::make_shared<BleServerReply>();
+    m_lines = BleServerProtocol::LineReader();
+    // A restart's callers may wait on its start already.
+    auto start = m_start && !m_start->isSettled() ? m_start : std::make_shared<BleServerReply>();
     m_start = start;
     m_process.start(m_serverPath, m_arguments, QIODevice::ReadWrite | QIODevice::Unbuffered);
 
@@ -112,16 +161,32 @@ QCoro::Task<> BleServerClient::initialize(QString serverPath)
     if (!start->isSettled())
         co_await qCoro(start.get(), &BleServerReply::settled);
     if (!start->result) {
-        if (m_process.state() != QProcess::NotRunning)
+        if (m_process.state() != QProcess::NotRunning) {
+            m_endReason = start->error;
             m_process.kill();
+        }
         throw BleServerException(start->error);
+    }
+}
+
+QCoro::Task<> BleServerClient::restart(QPointer<BleServerClient> self)
+{
+    qWarning("BLE server: starting it again");
+    try {
+        co_await self->startServer();
+    } catch (const BleServerException &) {
+        // Its end has been reported as the end of the last restart.
     }
 }
 
 void BleServerClient::onOutput()
 {
-    m_buffer += m_process.readAllStandardOutput();
-    BleServerProtocol::takeLines(m_buffer, [this](const QByteArray &line) { onLine(line); });
+    const QByteArray data = m_process.readAllStandardOutput();
+    m_lines.feed(
+        data, [this](const QByteArray &line) { onLine(line); },
+        [](qsizetype length) {
+            qWarning("BLE server: dropped a line of %lld bytes, over the limit", static_cast<long long>(length));
+        });
 }
 
 void BleServerClient::onLine(const QByteArray &line)
@@ -181,58 +246,93 @@ void BleServerClient::onFinished()
 {
     if (!m_exitReason.isEmpty())
         return;
-    if (m_process.error() == QProcess::FailedToStart)
-        m_exitReason = QStringLiteral("BLE server could not be started: ") + m_process.errorString();
-    else if (m_process.exitStatus() == QProcess::CrashExit)
-        m_exitReason = QStringLiteral("BLE server crashed");
-    else
-        m_exitReason = QStringLiteral("BLE server exited with code %1").arg(m_process.exitCode());
-    qWarning("%s", qPrintable(m_exitReason));
-    m_ready = false;
-    failAll(m_exitReason);
+    // Ended here, for the reason given then, or on its own.
+    QString reason = std::exchange(m_endReason, QString());
+    if (reason.isEmpty()) {
+        if (m_process.error() == QProcess::FailedToStart)
+            reason = QStringLiteral("BLE server could not be started: ") + m_process.errorString();
+        else if (m_process.exitStatus() == QProcess::CrashExit)
+            reason = QStringLiteral("BLE server crashed");
+        else
+            reason = QStringLiteral("BLE server exited with code %1").arg(m_process.exitCode());
+    }
+    m_exitReason = reason;
+    qWarning("%s", qPrintable(reason));
+    const bool wasReady = std::exchange(m_ready, false);
+    if (m_start)
+        m_start->settle(std::nullopt, reason);
+    failAll(reason);
     // No radio without the server.
     if (m_adapterState != QLatin1String("off")) {
         m_adapterState = QStringLiteral("off");
         emit adapterStateChanged(m_adapterState);
     }
-    emit serverExited(m_exitReason);
+    emit serverExited(reason);
+    // A server that never came up would not come up again.
+    if (wasReady && m_restartsLeft > 0) {
+        --m_restartsLeft;
+        // Requests wait for the new server; it starts once the old one's end is handled.
+        m_start = std::make_shared<BleServerReply>();
+        QTimer::singleShot(0, this, [this] { runDetached(restart(this)); });
+        return;
+    }
+    m_lostReason = reason;
+    emit serverLost(reason);
+}
+
+void BleServerClient::endHungServer(const QString &reason)
+{
+    if (m_process.state() == QProcess::NotRunning || !m_endReason.isEmpty())
+        return;
+    m_endReason = reason;
+    m_process.kill();
 }
 
 void BleServerClient::failAll(const QString &reason)
 {
-    auto pending = std::exchange(m_pending, {});
-    if (m_start)
-        pending.emplace(0, m_start);
+    const auto pending = std::exchange(m_pending, {});
     for (const auto &[id, reply] : pending)
         reply->settle(std::nullopt, reason);
 }
 
 qint64 BleServerClient::send(const QString &method, const QJsonObject &params)
 {
-    const qint64 id = m_nextId++;
+    const qint64 id = m_nextId;
     const QJsonObject request{
         {QStringLiteral("id"), id}, {QStringLiteral("method"), method}, {QStringLiteral("params"), params}};
-    m_process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    m_process.write(BleServerProtocol::encodeLine(request));
+    ++m_nextId;
     return id;
 }
 
 QCoro::Task<QJsonValue> BleServerClient::call(QString method, QJsonObject params, std::chrono::milliseconds timeout)
 {
+    // Requests made while the server (re)starts go to it once it is ready.
+    if (const std::shared_ptr<BleServerReply> start = m_start; start && !start->isSettled())
+        co_await qCoro(start.get(), &BleServerReply::settled);
     if (!isRunning())
         throw BleServerException(m_exitReason.isEmpty() ? QStringLiteral("BLE server is not running") : m_exitReason);
+    // Only the request bound says the server hangs; a shorter one of the caller's says nothing about it.
+    const bool requestBound = timeout <= std::chrono::milliseconds::zero();
+    const std::chrono::milliseconds bound = requestBound ? m_requestTimeout : timeout;
     const qint64 id = send(method, params);
     auto reply = std::make_shared<BleServerReply>();
     m_pending[id] = reply;
 
     QTimer timer;
-    if (timeout > std::chrono::milliseconds::zero()) {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, reply.get(), [this, id, reply, method, timeout] {
-            m_pending.erase(id);
-            reply->settle(std::nullopt, QStringLiteral("%1 timeout after %2 ms").arg(method).arg(timeout.count()));
-        });
-        timer.start(timeout);
-    }
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply.get(),
+                     [self = QPointer(this), id, reply, method, bound, requestBound] {
+                         const QString text = QStringLiteral("%1 timeout after %2 ms").arg(method).arg(bound.count());
+                         if (self) {
+                             self->m_pending.erase(id);
+                             if (requestBound)
+                                 self->endHungServer(QStringLiteral("BLE server stopped answering (%1)").arg(text));
+                         }
+                         // Last: the waiter resumes here and ends this timer with its frame.
+                         reply->settle(std::nullopt, text);
+                     });
+    timer.start(bound);
     if (!reply->isSettled())
         co_await qCoro(reply.get(), &BleServerReply::settled);
     if (!reply->result)

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -35,8 +36,11 @@ namespace kelvora {
 // "withResponse": bool}), subscribe, unsubscribe. Byte lists are arrays of
 // numbers 0-255. Requests run concurrently; replies come in any order. A
 // server may offer more methods of its own. The server ends when its input
-// closes.
+// closes. A line is at most maxLineBytes long, newline excluded; either side
+// drops a longer one.
 namespace BleServerProtocol {
+// Thirty times the longest message the boards lead to.
+inline constexpr qsizetype maxLineBytes = 64 * 1024;
 inline const QString ready = QStringLiteral("ready");
 inline const QString adapterState = QStringLiteral("adapterState");
 inline const QString scanResult = QStringLiteral("scanResult");
@@ -46,9 +50,31 @@ inline const QString characteristicValue = QStringLiteral("characteristicValue")
 QJsonValue bytesToJson(const QByteArray &bytes);
 // Throws std::invalid_argument for anything but an array of byte values.
 QByteArray bytesFromJson(const QJsonValue &value);
-// Hands each complete, non-blank line of the buffer to onLine and keeps the
-// unfinished rest for the next read.
-void takeLines(QByteArray &buffer, const std::function<void(const QByteArray &)> &onLine);
+
+// Splits what a peer sends into lines. Each read is scanned once, from where
+// the last one stopped; a line longer than the cap is not kept but skipped up
+// to its end and reported by its length.
+class LineReader final {
+public:
+    using LineHandler = std::function<void(const QByteArray &)>;
+    using DropHandler = std::function<void(qsizetype length)>;
+
+    explicit LineReader(qsizetype maxLine = maxLineBytes) : m_maxLine(maxLine) {}
+
+    // Hands each complete, non-blank line to onLine, in order.
+    void feed(QByteArrayView data, const LineHandler &onLine, const DropHandler &onDropped);
+    // The unfinished line kept for the next read.
+    qsizetype bufferedBytes() const { return m_partial.size(); }
+
+private:
+    qsizetype m_maxLine;
+    QByteArray m_partial;
+    bool m_dropping = false;
+    qsizetype m_droppedBytes = 0;
+};
+
+// A message as one line; throws BleServerException when it is over the cap.
+QByteArray encodeLine(const QJsonObject &message);
 } // namespace BleServerProtocol
 
 // A request the server failed, refused, or could not answer; its text says why.
@@ -82,14 +108,20 @@ private:
 
 // Runs the BLE server process and speaks its protocol. The server is started
 // where it is installed, never from a copy in a shared folder another user
-// could replace. When it exits every pending request fails and so does every
-// later one.
+// could replace. Every request is bounded: past its bound it fails with a
+// time-out, and a server that let a request go unanswered for the request
+// bound is taken for hung and ended. A server that ends after it was ready
+// fails every pending request and is started again, once; when that one ends
+// too, every later request fails and serverLost says why.
 class BleServerClient final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BleServerClient)
 public:
     static constexpr std::chrono::milliseconds defaultConnectTimeout{10000};
+    // Beyond the server's own 30-second limits on the radio's operations.
+    static constexpr std::chrono::milliseconds defaultRequestTimeout{45000};
     static constexpr std::chrono::milliseconds readyTimeout{10000};
+    static constexpr int maxRestarts = 1;
 
     // Beside the application library that holds this code.
     static QString installedServerPath();
@@ -100,17 +132,21 @@ public:
 
     QString serverPath() const { return m_serverPath; }
     void setConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
 
     // Starts the server at the path and waits for it to be ready.
     QCoro::Task<> initialize(QString serverPath);
     bool isRunning() const { return m_process.state() == QProcess::Running && m_ready; }
+    qint64 serverProcessId() const { return m_process.processId(); }
     // The last adapter state the server reported; empty before any.
     QString adapterState() const { return m_adapterState; }
+    // Why the server is gone for good; empty while it runs or can be restarted.
+    QString lostReason() const { return m_lostReason; }
 
     QCoro::Task<> startScan();
     QCoro::Task<> stopScan();
     // Fails with a text that contains "timeout" when the server has not
-    // connected within the connect time-out.
+    // connected within the connect time-out; the server goes on.
     QCoro::Task<> connect(QString address);
     QCoro::Task<> disconnect(QString address);
     QCoro::Task<> discoverServices(QString address);
@@ -120,7 +156,9 @@ public:
     QCoro::Task<> subscribe(QString address, QString serviceId, QString characteristicId);
     QCoro::Task<> unsubscribe(QString address, QString serviceId, QString characteristicId);
 
-    // Any method, for a server's own ones; a time-out of zero waits for the answer.
+    // Any method, for a server's own ones. A time-out of zero means the
+    // request bound, past which the server is taken for hung; a request
+    // made while the server restarts waits for it.
     QCoro::Task<QJsonValue> call(QString method, QJsonObject params = {},
                                  std::chrono::milliseconds timeout = std::chrono::milliseconds::zero());
 
@@ -130,13 +168,19 @@ signals:
     void scanFailed(const QString &message);
     void characteristicValueReceived(const QString &address, const QString &serviceId, const QString &characteristicId,
                                      const QByteArray &value);
+    // Each end of a server process, restarted or not.
     void serverExited(const QString &reason);
+    // The server ended and will not be started again: no Bluetooth for this run.
+    void serverLost(const QString &reason);
 
 private:
+    QCoro::Task<> startServer();
+    static QCoro::Task<> restart(QPointer<BleServerClient> self);
     void onOutput();
     void onLine(const QByteArray &line);
     void onEvent(const QString &name, const QJsonObject &message);
     void onFinished();
+    void endHungServer(const QString &reason);
     void failAll(const QString &reason);
     // Writes the request; its answer is not waited for.
     qint64 send(const QString &method, const QJsonObject &params);
@@ -145,14 +189,19 @@ private:
     QString m_serverPath;
     QStringList m_arguments;
     QProcess m_process;
-    QByteArray m_buffer;
+    BleServerProtocol::LineReader m_lines;
     bool m_ready = false;
     QString m_exitReason;
+    // Why this client ended the server itself, when it did.
+    QString m_endReason;
+    QString m_lostReason;
+    int m_restartsLeft = maxRestarts;
     QString m_adapterState;
     qint64 m_nextId = 1;
     std::map<qint64, std::shared_ptr<BleServerReply>> m_pending;
     std::shared_ptr<BleServerReply> m_start;
     std::chrono::milliseconds m_connectTimeout = defaultConnectTimeout;
+    std::chrono::milliseconds m_requestTimeout = defaultRequestTimeout;
 };
 
 // The earlier build's server client: the one installed and still alive,

@@ -127,8 +127,11 @@ void BleServerHost::onInput()
         QCoreApplication::quit();
         return;
     }
-    m_buffer.append(chunk, count);
-    BleServerProtocol::takeLines(m_buffer, [this](const QByteArray &line) { onLine(line); });
+    m_lines.feed(
+        QByteArrayView(chunk, count), [this](const QByteArray &line) { onLine(line); },
+        [](qsizetype length) {
+            qWarning("BLE server: dropped a request of %lld bytes, over the limit", static_cast<long long>(length));
+        });
 }
 
 void BleServerHost::onLine(const QByteArray &line)
@@ -181,7 +184,18 @@ void BleServerHost::sendEvent(const QString &name, QJsonObject fields)
 
 void BleServerHost::writeMessage(const QJsonObject &message)
 {
-    const QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray line;
+    try {
+        line = BleServerProtocol::encodeLine(message);
+    } catch (const BleServerException &e) {
+        qWarning("BLE server: %s", e.what());
+        const QJsonValue id = message.value(QLatin1String("id"));
+        if (id.isUndefined())
+            return; // an event: the client would drop it
+        // A reply: its caller learns why instead of waiting.
+        line = BleServerProtocol::encodeLine(
+            {{QStringLiteral("id"), id}, {QStringLiteral("error"), QString::fromUtf8(e.what())}});
+    }
     qsizetype written = 0;
     while (written < line.size()) {
         const ssize_t count = ::write(STDOUT_FILENO, line.constData() + written, line.size() - written);

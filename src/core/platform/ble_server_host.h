@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "core/platform/ble_client.h"
+#include "core/platform/ble_server_client.h"
 
 class QSocketNotifier;
 
@@ -48,7 +49,7 @@ private:
     // What this scan reported, so a device is reported again only when it changes.
     QHash<QString, BleScanResult> m_reported;
     QSocketNotifier *m_input = nullptr;
-    QByteArray m_buffer;
+    BleServerProtocol::LineReader m_lines;
 };
 
 } // namespace kelvora

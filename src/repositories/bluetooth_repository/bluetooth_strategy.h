@@ -44,9 +44,14 @@ public:
     virtual void cancelSubscriptionWhenDisconnected(const QString &deviceId,
                                                     ByteStreamSubscriptionPtr subscription) = 0;
 
+    // Why Bluetooth is gone for the rest of the run; empty while it is not.
+    virtual QString lostReason() const { return {}; }
+
 signals:
     // The device's connection is gone, whoever ended it.
     void deviceDisconnected(const QString &deviceId);
+    // Bluetooth is gone for the rest of the run, for the reason given.
+    void bluetoothLost(const QString &reason);
 };
 
 } // namespace kelvora

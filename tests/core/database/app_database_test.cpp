@@ -344,6 +344,48 @@ TEST_F(AppDatabaseTest, EachBuildHasItsOwnFileInTheApplicationSupportFolderAtIts
               QDir(folder).filePath(QStringLiteral("kelvora_previous.sqlite")));
     EXPECT_EQ(AppDatabase::schemaVersionOf(BuildVariant::current), 16);
     EXPECT_EQ(AppDatabase::schemaVersionOf(BuildVariant::previous), 15);
+    // Only the current build carries the other one's file forward.
+    EXPECT_EQ(AppDatabase(BuildVariant::current).adoptFrom(), AppDatabase::defaultPath(BuildVariant::previous));
+    EXPECT_TRUE(AppDatabase(BuildVariant::previous).adoptFrom().isEmpty());
+}
+
+// A technician moving from the earlier build keeps what it had not uploaded.
+TEST_F(AppDatabaseTest, TheCurrentBuildsFirstStartAdoptsACopyOfTheEarlierFileUpgradedAndLeavesThatFileAsItWas)
+{
+    const QString earlier = tempPath(QStringLiteral("kelvora_previous.sqlite"));
+    const QString current = tempPath(QStringLiteral("kelvora.sqlite"));
+    test::buildFixture(earlier, kPreviousSchemaVersion); // its board entry is still to upload
+    const QByteArray before = fileBytes(earlier);
+    const auto toUpload = [](AppDatabase &db) {
+        return onWorker(db, [&db](SqliteConnection &) { return db.controlBoardDao().findAllToExport().size(); });
+    };
+    {
+        AppDatabase db(current, kSchemaVersion, earlier);
+        EXPECT_EQ(toUpload(db), 1);
+        EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
+        const QString gateways = onWorker(db, [](SqliteConnection &c) {
+            return test::columnShapes(c, QStringLiteral("gateways")).join(QStringLiteral(", "));
+        });
+        EXPECT_TRUE(gateways.contains(QStringLiteral("control_board_model"))) << gateways.toStdString();
+        onWorker(db, [](SqliteConnection &c) { c.exec(QStringLiteral("DELETE FROM control_board_entry")); });
+    }
+    EXPECT_EQ(fileBytes(earlier), before);
+    EXPECT_FALSE(QFile::exists(current + QStringLiteral(".partial")));
+    {
+        AppDatabase earlierAgain(earlier, kPreviousSchemaVersion);
+        EXPECT_EQ(toUpload(earlierAgain), 1);
+    }
+    // Adopted once: later starts keep the current build's own file.
+    AppDatabase later(current, kSchemaVersion, earlier);
+    EXPECT_EQ(toUpload(later), 0);
+}
+
+TEST_F(AppDatabaseTest, WithoutAnEarlierFileTheFirstStartCreatesAnEmptyFile)
+{
+    AppDatabase db(tempPath(QStringLiteral("kelvora.sqlite")), kSchemaVersion,
+                   tempPath(QStringLiteral("kelvora_previous.sqlite")));
+    EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
+    EXPECT_FALSE(QFile::exists(tempPath(QStringLiteral("kelvora_previous.sqlite"))));
 }
 
 TEST_F(AppDatabaseTest, NewFileOfTheEarlierBuildIsCreatedAtVersion15WithGatewaysLinkedToEntries)

@@ -56,7 +56,8 @@ protected:
             return new SyncScreen([service] { return service->syncAll(); }, source);
         });
         options.screens.insert(HomeRoute::name, [this, source = connection](const PageRouteInfo &) {
-            return new HomeScreen(source, [this] { return bluetoothOn; });
+            return new HomeScreen(
+                source, [this] { return bluetoothOn; }, [this] { return bluetoothLost; });
         });
         for (const QString &name :
              {ControlBoardsDiscoveryInternetRoute::name, ControlBoardsDiscoveryBluetoothRoute::name}) {
@@ -86,6 +87,7 @@ protected:
     std::shared_ptr<test::FakeConnectivitySource> connection =
         std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::wifi});
     bool bluetoothOn = false;
+    QString bluetoothLost;
     std::unique_ptr<AppRouter> router;
     test::EnglishTexts englishTexts;
 };
@@ -185,6 +187,16 @@ TEST_F(SyncScreenTest, HomeCardsCheckTheirPreconditionFirst)
         EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name}) << "opens nothing";
     }
     picture(QStringLiteral("home_screen_warning_390x696"));
+
+    // Gone for the rest of the run: the warning says why.
+    bluetoothLost = QStringLiteral("BLE server crashed");
+    const qsizetype before = toasts().size();
+    QTest::mouseClick(home->bluetoothCard(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return toasts().size() == before + 1; }));
+    EXPECT_EQ(toasts().constLast()->findChild<QLabel *>(QStringLiteral("toastMessage"))->text(),
+              "Bluetooth is unavailable until Kelvora is started again: BLE server crashed.");
+    EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name}) << "opens nothing";
+    bluetoothLost.clear();
 
     connection->kinds = {ConnectionKind::wifi};
     QTest::mouseClick(home->internetCard(), Qt::LeftButton);

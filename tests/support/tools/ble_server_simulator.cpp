@@ -2,10 +2,15 @@
 // boards instead of a radio. Besides the standard methods it takes control
 // messages (sim.*) that say which devices exist, what they answer, how often
 // a scan reports them, whether the adapter is on, and on which request the
-// process dies without answering. "--adapter-off" starts with the adapter off.
+// process dies without answering, or what over-long line it writes. "--adapter-off" starts
+// with the adapter off.
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -166,6 +171,18 @@ void install(BleServerHost &host, const std::shared_ptr<SimulatedRadio> &radio)
         co_return QJsonObject{
             {"scanning", radio->scanning}, {"starts", radio->scanStarts}, {"stops", radio->scanStops}};
     });
+    // A line of over `bytes` bytes before the answer, as a faulty server would write it.
+    host.setMethod("sim.longLine", [](Params p) -> QCoro::Task<QJsonValue> {
+        const QByteArray line = "{\"event\":\"scanResult\",\"address\":\"" + QByteArray(p.value("bytes").toInt(), 'x') +
+                                "\",\"name\":\"Lumivane\"}\n";
+        for (qsizetype written = 0; written < line.size();) {
+            const ssize_t count = ::write(STDOUT_FILENO, line.constData() + written, line.size() - written);
+            if (count < 0 && errno != EINTR)
+                break;
+            written += std::max<ssize_t>(count, 0);
+        }
+        co_return none();
+    });
     // The next request of the method ends the process before any answer.
     host.setMethod("sim.dieOn", [&host](Params p) -> QCoro::Task<QJsonValue> {
         host.setMethod(p.value("method").toString(), [](Params) -> QCoro::Task<QJsonValue> {
@@ -180,7 +197,9 @@ void install(BleServerHost &host, const std::shared_ptr<SimulatedRadio> &radio)
     host.setMethod("startScan", [&host, radio, startScan](Params p) -> QCoro::Task<QJsonValue> {
         QJsonValue result = co_await startScan(p);
         int offset = 0;
-        for (const auto &[address, device] : radio->devices) {
+        for (const auto &entry : radio->devices) {
+            const QString address = entry.first;
+            const SimulatedRadio::Device &device = entry.second;
             ++offset;
             for (int i = 1; i <= device.reports; ++i) {
                 QTimer::singleShot(

@@ -34,6 +34,7 @@ WindowsBluetoothStrategy::WindowsBluetoothStrategy(std::shared_ptr<BleServerClie
     QObject::connect(m_stopTimer, &QTimer::timeout, this, [this] { runDetached(stopScan()); });
     QObject::connect(m_client.get(), &BleServerClient::characteristicValueReceived, this,
                      &WindowsBluetoothStrategy::onValue);
+    QObject::connect(m_client.get(), &BleServerClient::serverLost, this, &BluetoothStrategy::bluetoothLost);
 }
 
 WindowsBluetoothStrategy::~WindowsBluetoothStrategy()

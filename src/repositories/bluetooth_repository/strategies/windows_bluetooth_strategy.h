@@ -39,6 +39,8 @@ public:
 
     QCoro::Task<> initialize() override;
     bool isAvailable() const override { return m_adapterOn; }
+    // Set once the server process has ended for good.
+    QString lostReason() const override { return m_client->lostReason(); }
     ScanResultStream *scanStream() override { return m_scanResults; }
     bool isScanning() const { return m_scanning; }
 

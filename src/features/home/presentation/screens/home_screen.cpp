@@ -56,9 +56,10 @@ QWidget *makeBody()
 } // namespace
 
 HomeScreen::HomeScreen(std::shared_ptr<ConnectivitySource> connectivity, std::function<bool()> isBluetoothAvailable,
-                       QWidget *parent)
+                       std::function<QString()> bluetoothLostReason, QWidget *parent)
     : BasePrimaryScreen(new BasePrimaryAppBar(text("title")), makeBody(), QMargins(0, 8, 0, 0), parent),
       m_connectivity(std::move(connectivity)), m_isBluetoothAvailable(std::move(isBluetoothAvailable)),
+      m_bluetoothLostReason(std::move(bluetoothLostReason)),
       m_internet(findChild<HomeCard *>(QStringLiteral("internetCard"))),
       m_bluetooth(findChild<HomeCard *>(QStringLiteral("bluetoothCard")))
 {
@@ -99,7 +100,13 @@ QCoro::Task<> HomeScreen::openInternet(QPointer<HomeScreen> self)
 void HomeScreen::openBluetooth()
 {
     if (!m_isBluetoothAvailable || !m_isBluetoothAvailable()) {
-        warn("toasts.warning.bluetooth_not_available");
+        const QString lost = m_bluetoothLostReason ? m_bluetoothLostReason() : QString();
+        if (lost.isEmpty())
+            warn("toasts.warning.bluetooth_not_available");
+        else
+            CustomToast::show(
+                ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
+                kelvora::tr(QStringLiteral("failures.bluetooth_lost"), {{QStringLiteral("reason"), lost}}));
         return;
     }
     if (AppRouter *router = AppRouter::of(this))

@@ -20,9 +20,10 @@ class HomeScreen final : public BasePrimaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HomeScreen)
 public:
-    // connectivity null: the platform's; isBluetoothAvailable: the adapter's last reported state.
+    // connectivity null: the platform's; isBluetoothAvailable: the adapter's last reported state;
+    // bluetoothLostReason: why Bluetooth is gone for the run, said in place of the usual warning.
     HomeScreen(std::shared_ptr<ConnectivitySource> connectivity, std::function<bool()> isBluetoothAvailable,
-               QWidget *parent = nullptr);
+               std::function<QString()> bluetoothLostReason = {}, QWidget *parent = nullptr);
 
     HomeCard *internetCard() const { return m_internet; }
     HomeCard *bluetoothCard() const { return m_bluetooth; }
@@ -37,6 +38,7 @@ private:
 
     std::shared_ptr<ConnectivitySource> m_connectivity;
     std::function<bool()> m_isBluetoothAvailable;
+    std::function<QString()> m_bluetoothLostReason;
     HomeCard *m_internet;
     HomeCard *m_bluetooth;
 };
