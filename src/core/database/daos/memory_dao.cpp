@@ -195,8 +195,8 @@ void MemoryDao::updateLocal(qint64 id, qint64 memoryTypeId, bool isBlocked, cons
     row.name = name;
     row.memoryType = memoryTypeId;
     row.isBlocked = isBlocked;
-    if (address)
-        row.address = *address;
+    // The whole memory is written: no address clears the stored one to NULL.
+    row.address = address;
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
 }
 
