@@ -37,24 +37,16 @@ Memory Memory::copyWith(const Changes &changes) const
     return copy;
 }
 
-namespace {
-// An emptied address is no address: stored as none, never as a blank text.
-std::optional<QString> storedAddress(const std::optional<QString> &address)
-{
-    return address && !address->trimmed().isEmpty() ? address : std::nullopt;
-}
-} // namespace
-
 CreateMemoryDbRequest Memory::toCreateDbRequest() const
 {
-    return {name, storedAddress(address), memoryType.id, user.id, isBlocked};
+    return {name, address, memoryType.id, user.id, isBlocked};
 }
 
 UpdateMemoryDbRequest Memory::toUpdateDbRequest() const
 {
     if (!id)
         throw std::invalid_argument("Cannot create update request without an ID");
-    return {*id, name, storedAddress(address), memoryType.id, isBlocked};
+    return {*id, name, address, memoryType.id, isBlocked};
 }
 
 } // namespace kelvora

@@ -135,7 +135,7 @@ void FirmwareOrchestratorBloc::publishProgress(qint64 done, qint64 total, bool u
 template <class Status>
 QCoro::Task<> Bloc_::runHeld(Self self, Status State::*status, int State::*progress,
                              std::function<QCoro::Task<>()> body, std::shared_ptr<NotificationPlugin> notifier,
-                             QString outcomeKey)
+                             OutcomeKeys outcome)
 {
     QCoro::Task<> holding = ScreenWakeLock::instance().enable();
     co_await std::move(holding);
@@ -161,8 +161,7 @@ QCoro::Task<> Bloc_::runHeld(Self self, Status State::*status, int State::*progr
         if (self && !failed)
             self->update([status](State &s) { s.*status = Status::success; });
         if (!self && notifier) {
-            QCoro::Task<> telling =
-                tellOutcome(notifier, outcomeKey + (failed ? QStringLiteral("failed") : QStringLiteral("completed")));
+            QCoro::Task<> telling = tellOutcome(notifier, failed ? outcome.failed : outcome.completed);
             co_await std::move(telling);
         }
     }
@@ -255,8 +254,10 @@ QCoro::Task<> Bloc_::onUploadFirmware(QString path)
                                            timings = m_timings]() {
         return upload(self, connection, deviceId, path, timings);
     };
-    QCoro::Task<> work = runHeld(self, &State::firmwareUploadStatus, &State::uploadProgress, std::move(body),
-                                 m_notifier, QStringLiteral("notifications.firmware.upload_"));
+    QCoro::Task<> work =
+        runHeld(self, &State::firmwareUploadStatus, &State::uploadProgress, std::move(body), m_notifier,
+                {QStringLiteral("notifications.firmware.upload_completed"),
+                 QStringLiteral("notifications.firmware.upload_failed")});
     co_await std::move(work);
 }
 

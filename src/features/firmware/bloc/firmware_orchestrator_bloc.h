@@ -61,11 +61,15 @@ private:
     // Holds the screen on while the body runs and publishes its status:
     // loading (with the progress at 0 when given), then success or failure.
     // With a notifier, an outcome the bloc did not live to publish is shown
-    // as the notification of that key ("completed" or "failed" appended).
+    // as the notification of its key.
+    struct OutcomeKeys {
+        QString completed;
+        QString failed;
+    };
     template <class Status>
     static QCoro::Task<> runHeld(Self self, Status State::*status, int State::*progress,
                                  std::function<QCoro::Task<>()> body,
-                                 std::shared_ptr<NotificationPlugin> notifier = nullptr, QString outcomeKey = {});
+                                 std::shared_ptr<NotificationPlugin> notifier = nullptr, OutcomeKeys outcome = {});
     static QCoro::Task<> tellOutcome(std::shared_ptr<NotificationPlugin> notifier, QString key);
 
     static QCoro::Task<> readName(ConnectionType connection, QString deviceId,

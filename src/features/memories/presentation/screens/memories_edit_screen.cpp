@@ -94,11 +94,9 @@ void MemoriesEditScreen::save()
         return;
     if (!m_form->validate())
         return;
-    // An emptied address clears it to none: an absent value would keep the stored one.
-    const QString address = m_address->text().trimmed();
-    Memory changed = (*loaded)->copyWith({.address = std::optional<std::optional<QString>>(
-                                              address.isEmpty() ? std::nullopt : std::optional<QString>(address)),
-                                          .name = m_name->text()});
+    // An empty address clears it: an absent value would keep the stored one.
+    Memory changed = (*loaded)->copyWith(
+        {.address = std::optional<std::optional<QString>>(m_address->text()), .name = m_name->text()});
     m_edit->add(EditSubmitted([memories = m_memories, changed] { return updateMemory(memories, changed); }));
 }
 
