@@ -507,6 +507,7 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemo
         EXPECT_EQ(orchestrator.state().writeToMemoryProgress, 0);
         EXPECT_EQ(storedMemories(), before + (c.succeeds ? 1 : 0));
         if (!c.succeeds) {
+            ASSERT_TRUE(orchestrator.state().error);
             EXPECT_EQ(orchestrator.state().error->message(), QStringLiteral("Failed to write all remotes to memory."));
             EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeToggleLock), 0);
             continue;
