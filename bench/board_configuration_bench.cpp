@@ -16,6 +16,7 @@
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/record_fixtures.h"
+#include "released_container.h"
 #include "services/control_board_model_service.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
@@ -63,6 +64,7 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int roundTripMs = app.arguments().value(1, QStringLiteral("20")).toInt();
     QTemporaryDir dir;
+    const bench::ReleasedContainer released;
     ServiceLocator &locator = serviceLocator();
     locator.registerSingleton(std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("bench.sqlite"))));
     locator.registerLazySingleton<ControlBoardModelService>(

@@ -15,6 +15,7 @@
 #include "core/utils/firmware_folder.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 #include "features/firmware/utils/firmware_codec.h"
+#include "released_container.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/run_task.h"
 #include "support/simulated_bluetooth.h"
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toUtf8());
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const bench::ReleasedContainer released;
     const int roundTripMs = app.arguments().value(1, QStringLiteral("5")).toInt();
 
     QDir().mkpath(FirmwareFolder::path());

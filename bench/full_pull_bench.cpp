@@ -22,6 +22,7 @@
 #include "core/di/service_locator.h"
 #include "core/utils/async.h"
 #include "models/record_fixtures.h"
+#include "released_container.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
 #include "services/firmware_service.h"
@@ -248,6 +249,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0); // each kind's line as soon as it is done
     QTemporaryDir dir;
+    const bench::ReleasedContainer released;
 
     // The server answers from its own thread, so its work is not counted as a
     // stall of this one.

@@ -18,6 +18,7 @@
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "models/record_fixtures.h"
+#include "released_container.h"
 #include "services/memory_service.h"
 #include "services/memory_type_service.h"
 #include "services/remote_button_service.h"
@@ -68,6 +69,7 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int roundTripMs = app.arguments().value(1, QStringLiteral("5")).toInt();
     QTemporaryDir dir;
+    const bench::ReleasedContainer released;
     ServiceLocator &locator = serviceLocator();
     locator.registerSingleton(std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("bench.sqlite"))));
     locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });

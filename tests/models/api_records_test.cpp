@@ -21,6 +21,7 @@
 #include "models/api/requests/create_virtual_remotes_api_request.h"
 #include "models/api/requests/update_control_board_entry_api_request.h"
 #include "models/api/requests/update_memory_api_request.h"
+#include "models/entities/remote.h"
 #include "models/record_fixtures.h"
 
 namespace kelvora {
@@ -252,6 +253,43 @@ TEST(ApiRecordsTest, NestedFailuresNameThePathFromTheOuterRecord)
             QStringLiteral("MemoryApiDTO.remotes[0] > RemoteApiDTO.remoteButtons[0] > RemoteButtonApiDTO.channel"));
         EXPECT_STREQ(error.what(), "Invalid JSON record at MemoryApiDTO.remotes[0] > RemoteApiDTO.remoteButtons[0] > "
                                    "RemoteButtonApiDTO.channel: expected a number, found a string");
+    }
+}
+
+// A code is written to a receiver as 24 bits; anything else would land as an
+// empty slot or as another remote.
+TEST(ApiRecordsTest, ARemoteCodeIsPlainDecimalFrom1To16777215)
+{
+    const struct {
+        const char *code;
+        std::optional<quint32> value;
+    } cases[] = {{"1", 1u},
+                 {"16777215", 16777215u},
+                 {"007", 7u},
+                 {"0", std::nullopt},
+                 {"16777216", std::nullopt},
+                 {"+5", std::nullopt},
+                 {"-1", std::nullopt},
+                 {" 7 ", std::nullopt},
+                 {"1e1", std::nullopt},
+                 {"0x10", std::nullopt},
+                 {"", std::nullopt},
+                 {"99999999999", std::nullopt}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Remote::codeValue(QString::fromLatin1(c.code)), c.value);
+        QJsonObject json = jsonObject(test::remoteJson());
+        json["code"] = QString::fromLatin1(c.code);
+        if (c.value) {
+            EXPECT_EQ(RemoteApiDTO::fromJson(json).fields().code, QString::fromLatin1(c.code));
+            continue;
+        }
+        try {
+            RemoteApiDTO::fromJson(json);
+            ADD_FAILURE() << "accepted";
+        } catch (const JsonRecordError &error) {
+            EXPECT_EQ(error.key(), QStringLiteral("code"));
+        }
     }
 }
 

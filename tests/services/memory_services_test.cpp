@@ -9,6 +9,7 @@
 #include "core/database/app_database.h"
 #include "core/database/tables/table_writer.h"
 #include "core/exceptions/failures/db_failures.h"
+#include "core/exceptions/failures/remote_data_failures.h"
 #include "core/exceptions/failures/storage_failures.h"
 #include "core/network/api_error.h"
 #include "core/platform/secure_store.h"
@@ -389,8 +390,9 @@ TEST_F(MemoryServicesTest, ASaveThatFailsMidwayWritesNothing)
 TEST_F(MemoryServicesTest, ListsAndLookups)
 {
     signIn();
+    int code = 0;
     for (const char *name : {"Garage", "Gate", "Door"})
-        runTask(memories().create(newMemory(QLatin1String(name), QList<Remote>{remote(name, {})})));
+        runTask(memories().create(newMemory(QLatin1String(name), QList<Remote>{remote(QString::number(++code), {})})));
 
     FindAllRequest request;
     request.filters = {{QStringLiteral("search"), QStringLiteral("ga")}, {QStringLiteral("userId"), userId}};
@@ -494,6 +496,29 @@ TEST_F(MemoryServicesTest, VirtualRemotesAreStoredAllOrNone)
             << error.what();
     }
     EXPECT_EQ(snapshot(), rows);
+}
+
+// A junk code reaches no receiver: it is refused where it would enter, from
+// the cloud and into the database.
+TEST_F(MemoryServicesTest, JunkRemoteCodesAreRefusedFromTheCloudAndIntoTheDatabase)
+{
+    signIn();
+    const qint64 kept = runTask(remotes().create(remote("16777215", {})));
+    Remote stored = runTask(remotes().findOneByCode(QStringLiteral("16777215")));
+    const QStringList rows = snapshot();
+    for (const char *code : {"0", "16777216", "+5", "-1", " 7 ", "1e1", "0x10", ""}) {
+        SCOPED_TRACE(code);
+        EXPECT_THROW(runTask(remotes().create(remote(QString::fromLatin1(code), {}))), InvalidRemoteDataFailure);
+        Remote changed = stored;
+        changed.code = QString::fromLatin1(code);
+        EXPECT_THROW(runTask(remotes().update(changed)), InvalidRemoteDataFailure);
+        cloud.addRoute("POST", "/remotes/create-virtual", [code](const CloudRequest &) {
+            return CloudResponse::json(QJsonArray{remoteRecord("v1", QString::fromLatin1(code), {})}, 201);
+        });
+        EXPECT_ANY_THROW(runTask(remotes().createVirtuals(1)));
+        EXPECT_EQ(snapshot(), rows);
+    }
+    EXPECT_EQ(runTask(remotes().findOneByCode(QStringLiteral("16777215"))).id, kept);
 }
 
 TEST_F(MemoryServicesTest, PulledButtonsReplaceThePairsButtonsOnlyWhenKnown)

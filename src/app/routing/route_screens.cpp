@@ -1,6 +1,7 @@
 #include "app/routing/route_screens.h"
 
 #include "core/di/service_locator.h"
+#include "core/platform/notification_plugin.h"
 #include "core/presentation/screens/email_sent_screen.h"
 #include "core/presentation/screens/remote_button_association_screen.h"
 #include "features/auth/presentation/screens/email_confirmed_screen.h"
@@ -163,7 +164,11 @@ AppRouter::ScreenBindings boundScreens()
     // orchestrator is gone cannot be built.
     screens.insert(FirmwareListRoute::name, [](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<FirmwareListRouteArgs>();
-        return args ? new FirmwareListScreen(args->connectionType, args->deviceId) : nullptr;
+        // An upload that outlives its screens (a session ending) tells its outcome.
+        std::shared_ptr<NotificationPlugin> notifier;
+        if (serviceLocator().isRegistered<NotificationPlugin>())
+            notifier = serviceLocator().getShared<NotificationPlugin>();
+        return args ? new FirmwareListScreen(args->connectionType, args->deviceId, std::move(notifier)) : nullptr;
     });
     screens.insert(FirmwareSubListRoute::name, [](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<FirmwareSubListRoute::Args>();
@@ -285,7 +290,7 @@ AppRouter::ScreenBindings boundScreens()
         });
     screens.insert(MemoryConfigurationRemotesEditRoute::name, [](const PageRouteInfo &route) -> QWidget * {
         const auto *args = route.argsAs<MemoryConfigurationRemotesEditRouteArgs>();
-        return args ? new MemoryConfigurationRemotesEditScreen(args->remote,
+        return args ? new MemoryConfigurationRemotesEditScreen(args->remote, args->position,
                                                                serviceLocator().getShared<SettingsService>())
                     : nullptr;
     });

@@ -24,6 +24,23 @@ Remote Remote::fromDTO(const RemoteDTO &dto)
     return remote;
 }
 
+std::optional<quint32> Remote::codeValue(const QString &code)
+{
+    constexpr quint32 largest = 0xFFFFFF;
+    // Eight digits hold every code; more would only be leading zeros or junk.
+    if (code.isEmpty() || code.size() > 8)
+        return std::nullopt;
+    quint32 value = 0;
+    for (const QChar c : code) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        value = value * 10 + static_cast<quint32>(c.unicode() - '0');
+    }
+    if (value == 0 || value > largest)
+        return std::nullopt;
+    return value;
+}
+
 Remote Remote::copyWith(const Changes &changes) const
 {
     Remote copy = *this;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -45,6 +46,16 @@ struct Remote {
     UpdateRemoteDbRequest toUpdateDbRequest() const;
     Remote copyWith(const Changes &changes) const;
     Remote copyWith() const { return copyWith(Changes()); }
+
+    // The two key bytes of the memory slot the remote was read from. A slot
+    // written back while this is set carries them as read, whatever keys the
+    // buttons stand for; an edit of the buttons drops them. Never stored.
+    std::optional<QByteArray> slotKeys;
+
+    // The value of a remote code: plain decimal digits for 1 to 16777215 (24
+    // bits, 0 being an empty slot); none for anything else (signs, spaces,
+    // exponents, other bases).
+    static std::optional<quint32> codeValue(const QString &code);
 
     bool operator==(const Remote &other) const { return code == other.code && remoteButtons == other.remoteButtons; }
 };

@@ -4,6 +4,8 @@
 #include "core/database/tables/row_records.h"
 #include "core/enums/enum_text.h"
 #include "core/exceptions/failures/db_failures.h"
+#include "core/exceptions/failures/remote_data_failures.h"
+#include "models/entities/remote.h"
 #include "repositories/offline_database.h"
 
 namespace kelvora {
@@ -42,8 +44,18 @@ bool RemoteOfflineRepository::existsInMemory(AppDatabase &db, const QString &cod
     return db.remoteDao().existsInMemory(code, memoryId);
 }
 
+namespace {
+// A junk code would be written to a receiver as an empty slot or another remote.
+void requireCode(const QString &code)
+{
+    if (!Remote::codeValue(code))
+        throw InvalidRemoteDataFailure(QStringLiteral("A remote code must be a number from 1 to 16777215"));
+}
+} // namespace
+
 RemoteDbDTO RemoteOfflineRepository::create(AppDatabase &db, const CreateRemoteDbRequest &request)
 {
+    requireCode(request.code);
     const qint64 id = db.remoteDao().insert(request.name, request.code, request.counter, enumValue(request.type));
     const auto row = db.remoteDao().findOneBy("id", id);
     if (!row)
@@ -53,6 +65,7 @@ RemoteDbDTO RemoteOfflineRepository::create(AppDatabase &db, const CreateRemoteD
 
 RemoteDbDTO RemoteOfflineRepository::update(AppDatabase &db, const UpdateRemoteDbRequest &request)
 {
+    requireCode(request.code);
     if (!db.remoteDao().findOneBy("id", request.id))
         throw DbNotFoundFailure(QStringLiteral("Remote with id %1 not found in local database.").arg(request.id));
     db.remoteDao().updateLocal(request.id, request.name, request.code, request.counter, enumValue(request.type));

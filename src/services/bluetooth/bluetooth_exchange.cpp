@@ -1,5 +1,6 @@
 #include "services/bluetooth/bluetooth_exchange.h"
 
+#include <exception>
 #include <stdexcept>
 
 #include <QLoggingCategory>
@@ -242,6 +243,24 @@ QCoro::Task<> BluetoothExchange::close()
     state->open = false;
     if (state->ownsConnection)
         co_await state->service->disconnectInTurn(state->deviceId);
+}
+
+QCoro::Task<> BluetoothExchange::closeAfter(QCoro::Task<> work)
+{
+    std::exception_ptr error;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    QCoro::Task<> closing = close();
+    try {
+        co_await std::move(closing);
+    } catch (const std::exception &closeError) {
+        qCWarning(lcExchange) << "Disconnecting after an exchange failed:" << closeError.what();
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace kelvora

@@ -75,6 +75,11 @@ public:
 
     // Disconnects when the exchange connected, and passes the turn on.
     QCoro::Task<> close();
+    // Awaits the work, then closes. A failed close is logged and never
+    // replaces the work's outcome: finished work stays finished (the board
+    // holds what was written), and a failure keeps its own cause. The
+    // exchange outlives the returned task.
+    QCoro::Task<> closeAfter(QCoro::Task<> work);
 
 private:
     friend class BluetoothService;

@@ -61,6 +61,10 @@ TEST_F(OfflineRepositoriesTest, MemoryCreateUpdateAndExportThroughTheRepository)
     const MemoryDbDTO renamed =
         runTask(repository.update({created.id(), QStringLiteral("Box"), std::nullopt, 1, false}));
     EXPECT_EQ(renamed.address(), QStringLiteral("7")) << "no address keeps the stored one";
+    EXPECT_EQ(
+        runTask(repository.update({created.id(), QStringLiteral("Box"), QStringLiteral("  "), 1, false})).address(),
+        std::nullopt)
+        << "an emptied address is stored as none";
     EXPECT_EQ(renamed.name(), QStringLiteral("Box"));
 
     EXPECT_EQ(runTask(repository.findAllToExport()).size(), 1);

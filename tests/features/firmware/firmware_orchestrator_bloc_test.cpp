@@ -5,6 +5,8 @@
 
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/exceptions/failures/firmware_failures.h"
+#include "core/extensions/string_extensions.h"
+#include "core/platform/notification_plugin.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 #include "firmware_fixture.h"
 
@@ -40,13 +42,47 @@ private:
     QObject m_context;
 };
 
+// The desktop's notifications, as shown.
+class RecordingNotifier final : public NotificationPlugin {
+public:
+    QCoro::Task<bool> initialize(NotificationSettings) override { co_return true; }
+    bool isReady() const override { return true; }
+    QCoro::Task<> show(QString body) override
+    {
+        shown.append(body);
+        co_return;
+    }
+    QCoro::Task<> cancel() override { co_return; }
+
+    QStringList shown;
+};
+
+// A data record of that many bytes, its checksum right.
+QString dataRecord(int dataBytes)
+{
+    QByteArray bytes;
+    bytes.append(char(dataBytes));
+    bytes.append(char(0));
+    bytes.append(char(0));
+    bytes.append(char(0));
+    for (int b = 0; b < dataBytes; ++b)
+        bytes.append(char(b & 0xFF));
+    quint8 sum = 0;
+    for (const char byte : bytes)
+        sum = quint8(sum + quint8(byte));
+    bytes.append(char(quint8(-sum)));
+    return QStringLiteral(":") + QString::fromLatin1(bytes.toHex().toUpper());
+}
+
 class FirmwareOrchestratorTest : public test::FirmwareTest {
 protected:
-    std::unique_ptr<FirmwareOrchestratorBloc> make(ConnectionType type)
+    std::unique_ptr<FirmwareOrchestratorBloc> make(ConnectionType type,
+                                                   std::shared_ptr<NotificationPlugin> notifier = nullptr)
     {
         const QString device = type == ConnectionType::bluetooth ? ble->deviceId() : kGateway;
         return std::make_unique<FirmwareOrchestratorBloc>(
-            type, device, FirmwareOrchestratorTimings{.recordAckTimeout = 300ms, .startAckTimeout = 300ms});
+            type, device, FirmwareOrchestratorTimings{.recordAckTimeout = 300ms, .startAckTimeout = 300ms},
+            std::move(notifier));
     }
 
     template <class Status> static bool ended(Status status)
@@ -207,6 +243,9 @@ TEST_F(FirmwareOrchestratorTest, ABadFileIsRefusedBeforeAnythingReachesTheBoard)
         {"a wrong checksum", badChecksum.join('\n').toLatin1()},
         {"no end record", test::hexImage(3).mid(0, 2).join('\n').toLatin1()},
         {"a length that does not match", ":0500000001FA\n:00000001FF\n"},
+        // 491 characters: two writes, each acknowledged as if a record.
+        {"a record longer than one write", (dataRecord(240) + "\n:00000001FF\n").toLatin1()},
+        {"a record one character too long", (dataRecord(122) + "\n:00000001FF\n").toLatin1()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,6 +377,45 @@ TEST_F(FirmwareOrchestratorTest, AClosedOrchestratorPublishesNothingAndItsUpload
     reading->add(ReadFirmwareNameRequested{});
     reading.reset();
     ASSERT_TRUE(waitUntil([this] { return !relayBoard->isBusy() && !relayBoard->isConnected(); }));
+}
+
+// An upload whose screens closed (a session ending) runs to its end and
+// says how it ended, since nobody is left to show it.
+TEST_F(FirmwareOrchestratorTest, AnUploadThatOutlivesItsOrchestratorNotifiesItsOutcome)
+{
+    const struct {
+        const char *what;
+        QList<QByteArray> answers;
+        const char *key;
+    } cases[] = {
+        {"completed", {}, "notifications.firmware.upload_completed"},
+        {"refused",
+         {QByteArray(1, '\0'), QByteArray(1, '\0'), QByteArray(1, '\0'), QByteArray(1, '\1')},
+         "notifications.firmware.upload_failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        downloaded(QStringLiteral("fw.hex"), imageText(30));
+        for (const QByteArray &answer : c.answers)
+            bleFirmware->queueRecordAnswers({answer});
+        ble->board->setRoundTrip(5ms);
+        auto notifier = std::make_shared<RecordingNotifier>();
+        auto bloc = make(ConnectionType::bluetooth, notifier);
+        bloc->add(UploadFirmwareRequested{QStringLiteral("fw.hex")});
+        ASSERT_TRUE(waitUntil([&] { return bloc->state().uploadProgress > 0; }));
+        bloc.reset();
+        ASSERT_TRUE(waitUntil([&] { return !notifier->shown.isEmpty(); }, 10s));
+        EXPECT_EQ(notifier->shown, QStringList{kelvora::tr(QString::fromLatin1(c.key))});
+        ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
+    }
+
+    // An orchestrator that lives to publish the outcome notifies nothing.
+    downloaded(QStringLiteral("fw.hex"), imageText(3));
+    auto notifier = std::make_shared<RecordingNotifier>();
+    auto bloc = make(ConnectionType::bluetooth, notifier);
+    bloc->add(UploadFirmwareRequested{QStringLiteral("fw.hex")});
+    awaitUpload(*bloc);
+    EXPECT_TRUE(notifier->shown.isEmpty());
 }
 
 } // namespace

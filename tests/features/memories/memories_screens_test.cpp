@@ -200,7 +200,9 @@ TEST_F(MemoriesScreensTest, EditingSavesNameAndClearedAddressAndOnlyASaveReloads
 
     const Memory stored = runTask(serviceLocator().get<MemoryService>().findOne(id));
     EXPECT_EQ(stored.name, "Gate south");
-    EXPECT_EQ(stored.address.value_or(QStringLiteral("kept")), QString()) << "the address was cleared";
+    // None, not a blank text: the saved-memory card draws no divider and pin.
+    EXPECT_EQ(stored.address, std::nullopt) << "an emptied address is none";
+    EXPECT_EQ(runTask(serviceLocator().get<MemoryService>().findAll({})).value(0).address, std::nullopt);
     ASSERT_TRUE(stored.remotes);
     EXPECT_EQ(stored.remotes->size(), 1) << "remotes are left as they were";
 }

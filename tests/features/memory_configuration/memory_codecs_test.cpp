@@ -128,12 +128,16 @@ TEST(RemoteCodecEncodeTest, SlotRecordsByteForByte)
          {},
          {},
          bytes({3, 0, 5, 0, 0, 64, 0, 112, 17})},
-        {"code above 24 bits keeps 24 bits",
+        {"the key bytes it was read with, over its buttons",
          3,
-         remote("16777217", "0", std::nullopt),
+         [] {
+             Remote read = remote("5", "1", QList<RemoteButton>{button(1, 1)});
+             read.slotKeys = bytes({0x41, 0x70});
+             return read;
+         }(),
          {},
          {},
-         bytes({3, 0, 1, 0, 0, 64, 0, 0, 0})},
+         bytes({3, 0, 5, 0, 0, 0x41, 0x70, 1, 0})},
         {"slot 65535",
          65535,
          remote("16777215", "65535", std::nullopt),
@@ -152,7 +156,9 @@ TEST(RemoteCodecEncodeTest, SlotRecordsByteForByte)
 TEST(RemoteCodecEncodeTest, CodeThatIsNoDecimalIntegerIsRefused)
 {
     const RemoteCodec codec;
-    for (const char *code : {"", "abc", "0x12", "12a", "99999999999999999999"}) {
+    // 0 and 16777216 would write an empty slot, the others another code.
+    for (const char *code :
+         {"", "abc", "0x12", "12a", "99999999999999999999", "0", "16777216", "16777217", "+5", "-1", " 7 ", "1e1"}) {
         SCOPED_TRACE(code);
         try {
             codec.encodeRemoteData(0, remote(code, "1", std::nullopt));

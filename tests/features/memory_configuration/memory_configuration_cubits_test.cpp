@@ -115,10 +115,24 @@ TEST_F(MemoryConfigurationCubitsTest, FoundRemotesReplaceHeldOnesOfTheirCodeAndC
     }
 
     RemotesEditCubit edit;
-    edit.save(remote("9", "unknown"));
+    edit.save(0, remote("9", "unknown"));
+    edit.save(1, remote("2", "past the end"));
     EXPECT_EQ(namesOf(*holder().memory()->remotes), QStringList{"2:B"});
-    edit.save(remote("2", "renamed"));
+    edit.save(0, remote("2", "renamed"));
     EXPECT_EQ(namesOf(*holder().memory()->remotes), QStringList{"2:renamed"});
+
+    // Two remotes of one code (two buttons) are edited apart, by position.
+    holder().replaceRemotes({remote("5", "Top", 1), remote("5", "Bottom", 2)});
+    edit.save(1, remote("5", "Lower", 2));
+    EXPECT_EQ(namesOf(*holder().memory()->remotes), (QStringList{"5:Top", "5:Lower"}));
+    // A remote keeps the key bytes it was read with until its buttons change.
+    Remote read = remote("5", "Top", 1);
+    read.slotKeys = QByteArray("\x41\x00", 2);
+    holder().replaceRemotes({read});
+    edit.save(0, read.copyWith({.name = QStringLiteral("Renamed")}));
+    EXPECT_EQ(holder().memory()->remotes->first().slotKeys, read.slotKeys);
+    edit.save(0, remote("5", "Moved", 3));
+    EXPECT_EQ(holder().memory()->remotes->first().slotKeys, std::nullopt);
 
     holder().lockChanged = true;
     holder().reset();

@@ -10,6 +10,7 @@
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
 #include "features/memory_configuration/memory_configuration_utils.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
@@ -29,6 +30,7 @@
 #include "support/database_support.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
+#include "support/log_capture.h"
 #include "support/memory_services_support.h"
 #include "support/run_task.h"
 #include "support/simulated_bluetooth.h"
@@ -473,13 +475,14 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemo
          {1},
          false,
          QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8)},
+        // A deleted remote's slot the board would not clear still opens the gate.
         {"a refused cleared slot",
          {remote("11")},
          false,
          std::nullopt,
          false,
          {20},
-         true,
+         false,
          QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8)},
     };
     for (const auto &c : cases) {
@@ -504,6 +507,7 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemo
         EXPECT_EQ(orchestrator.state().writeToMemoryProgress, 0);
         EXPECT_EQ(storedMemories(), before + (c.succeeds ? 1 : 0));
         if (!c.succeeds) {
+            ASSERT_TRUE(orchestrator.state().error);
             EXPECT_EQ(orchestrator.state().error->message(), QStringLiteral("Failed to write all remotes to memory."));
             EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeToggleLock), 0);
             continue;
@@ -516,7 +520,9 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemo
         EXPECT_EQ(MemorySlotRecord::fromBytes(memory->slot(0)).code, c.remotes.first().code.toUInt());
         EXPECT_EQ(count(*ble->board, SimOp::write, Type::eePassword), c.lockChanged ? 1 : 0);
         EXPECT_EQ(memory->content().password, c.passwordAfter);
-        EXPECT_EQ(memory->content().locked, c.blocked);
+        // "No change" writes no lock: the receiver keeps the one it had.
+        EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeToggleLock), c.lockChanged ? 1 : 0);
+        EXPECT_EQ(memory->content().locked, c.lockChanged ? c.blocked : !c.blocked);
         ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
         bloc.reset();
     }
@@ -559,6 +565,190 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveOverTheRelay)
     EXPECT_EQ(storedMemories(), 1);
 }
 
+TEST_F(MemoryConfigurationOrchestratorTest, TheLockLeftAtNoChangeLeavesALockedReceiverLockedOverTheRelay)
+{
+    relayMemory = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, kStatus30);
+    relayMemory->content().locked = true;
+    const QByteArray password = relayMemory->content().password;
+    serviceLocator().get<MemoryConfigurationUtils>().lockChanged = false;
+    Orchestrator &orchestrator = make(ConnectionType::internet);
+    orchestrator.add(SaveMemoryConfigurationRequested{newMemory({remote("11")}), std::nullopt});
+    waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; },
+            20s);
+    EXPECT_TRUE(relayMemory->content().locked);
+    EXPECT_EQ(relayMemory->content().password, password);
+    EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eeToggleLock), 0);
+    EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eePassword), 0);
+}
+
+TEST_F(MemoryConfigurationOrchestratorTest, AFailedDisconnectAfterACompleteWriteKeepsTheSave)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    ble->board->failNext(SimOp::disconnect, SimFault::link(QStringLiteral("no answer to the disconnect")));
+    Orchestrator &orchestrator = make();
+    orchestrator.add(SaveMemoryConfigurationRequested{newMemory({remote("11"), remote("12")}), std::nullopt});
+    waitFor([](const auto &s) {
+        return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success ||
+               s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+    });
+    EXPECT_EQ(orchestrator.state().saveMemoryConfigurationStatus, SaveMemoryConfigurationStatus::success);
+    EXPECT_EQ(MemorySlotRecord::fromBytes(memory->slot(1)).code, 12u) << "the receiver holds the new memory";
+    EXPECT_EQ(storedMemories(), 1);
+    ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy(); }));
+    ble->board->dropLink();
+}
+
+// A slot nobody edited goes back as it came: a keyless slot gaining a key
+// would start opening the gate, a lost key would stop a button.
+TEST_F(MemoryConfigurationOrchestratorTest, AnUntouchedImportWritesBackByteIdenticalSlots)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    const auto record = [](int slot, quint32 code, quint8 keysHigh, quint8 keysLow, int counter) {
+        QByteArray bytes = MemorySlotRecord{slot, code, 0, 1, counter}.toBytes();
+        bytes[MemorySlotRecord::keyOffset] = static_cast<char>(keysHigh);
+        bytes[MemorySlotRecord::keyOffset + 1] = static_cast<char>(keysLow);
+        return bytes;
+    };
+    const QList<QByteArray> records = {
+        record(0, 1001, 0x00, 0x00, 3),  // no key
+        record(1, 1002, 0x41, 0x00, 4),  // two keys, channels 1 and 2
+        record(2, 1003, 0x00, 0x70, 5),  // key 7 on channel 3
+        record(3, 1004, 0x00, 0x02, 6),  // key 2 on channel 4
+        record(4, 1005, 0x40, 0x00, 60), // key 4 on channel 1
+    };
+    for (int slot = 0; slot < records.size(); ++slot)
+        memory->setSlot(slot, records.at(slot));
+    Orchestrator &orchestrator = make();
+    orchestrator.add(StartMemoryImportOperation{});
+    waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; });
+
+    // As the screens take them: merged into the held memory, then written.
+    MemoryConfigurationUtils &holder = serviceLocator().get<MemoryConfigurationUtils>();
+    runTask(holder.initialize(std::nullopt, QStringLiteral("Gate")));
+    RemotesAddCubit adding;
+    runTask(adding.saveRemotes(orchestrator.state().foundRemotes));
+    ASSERT_EQ(holder.memory()->remotes->size(), records.size());
+    orchestrator.add(SaveMemoryConfigurationRequested{*holder.memory(), std::nullopt});
+    waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; });
+    for (int slot = 0; slot < records.size(); ++slot)
+        EXPECT_EQ(memory->slot(slot).toHex(' '), records.at(slot).toHex(' ')) << slot;
+}
+
+// One code in two records is a remote with two buttons: both records stay
+// through an import, a save, an import into a second memory, its save and
+// an unchanged write of that memory.
+TEST_F(MemoryConfigurationOrchestratorTest, ATwoButtonRemoteKeepsBothSlotsThroughImportSaveAndAnUnchangedWrite)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    const QByteArray first = slotRecord(0, 4242, 4, 1);
+    const QByteArray second = slotRecord(1, 4242, 1, 2);
+    memory->setSlot(0, first);
+    memory->setSlot(1, second);
+    MemoryConfigurationUtils &holder = serviceLocator().get<MemoryConfigurationUtils>();
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    Orchestrator &orchestrator = make();
+    const auto importAndSave = [&](const QString &name) {
+        holder.reset();
+        runTask(holder.initialize(std::nullopt, name));
+        orchestrator.add(ResetOrchestratorState{});
+        orchestrator.add(ResetFoundRemotes{});
+        orchestrator.add(StartMemoryImportOperation{});
+        waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; });
+        ASSERT_EQ(orchestrator.state().foundRemotes.size(), 2);
+        RemotesAddCubit adding;
+        runTask(adding.saveRemotes(orchestrator.state().foundRemotes));
+        orchestrator.add(SaveMemoryConfigurationRequested{*holder.memory(), std::nullopt});
+        waitFor(
+            [](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; });
+        orchestrator.add(ResetOrchestratorState{});
+    };
+    importAndSave(QStringLiteral("First"));
+    importAndSave(QStringLiteral("Second"));
+
+    std::optional<qint64> secondId;
+    for (const MemorySimple &stored : runTask(memories.findAll({})))
+        if (stored.name == QStringLiteral("Second"))
+            secondId = stored.id;
+    ASSERT_TRUE(secondId);
+    const Memory secondMemory = runTask(memories.findOne(*secondId));
+    ASSERT_EQ(secondMemory.remotes.value_or(QList<Remote>()).size(), 2) << "the store keeps both entries";
+
+    memory->setSlot(0, MemorySlotRecord::cleared(0));
+    memory->setSlot(1, MemorySlotRecord::cleared(1));
+    MemoryListCubit loading;
+    runTask(loading.loadMemory(*secondId));
+    orchestrator.add(SaveMemoryConfigurationRequested{*holder.memory(), std::nullopt});
+    waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; });
+    QList<MemorySlotRecord> written;
+    for (int slot = 0; slot < 2; ++slot) {
+        MemorySlotRecord held = MemorySlotRecord::fromBytes(memory->slot(slot));
+        held.slotIndex = 0;
+        held.counter = 0;
+        written.append(held);
+    }
+    EXPECT_TRUE(written.contains(MemorySlotRecord{0, 4242, 4, 1, 0}));
+    EXPECT_TRUE(written.contains(MemorySlotRecord{0, 4242, 1, 2, 0}));
+    EXPECT_EQ(memory->slot(2), MemorySlotRecord::cleared(2));
+}
+
+// Junk codes are refused before the receiver hears of them: "0" and
+// 16777216 would write an empty slot, the others another code.
+TEST_F(MemoryConfigurationOrchestratorTest, AMemoryWithAJunkCodeIsRefusedBeforeAnyTraffic)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    for (const char *code : {"0", "16777216", "+5", "-1", " 7 ", "1e1", ""}) {
+        SCOPED_TRACE(code);
+        ble->board->clearJournal();
+        Orchestrator &orchestrator = make();
+        orchestrator.add(SaveMemoryConfigurationRequested{newMemory({remote("11"), remote(QString::fromLatin1(code))}),
+                                                          std::nullopt});
+        waitFor(
+            [](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure; });
+        EXPECT_TRUE(ble->board->journal().isEmpty()) << ble->board->journalText().join(", ").toStdString();
+        EXPECT_EQ(storedMemories(), 0);
+        bloc.reset();
+    }
+}
+
+// The log is off unless asked for, and even then it never holds a code: a
+// virtual remote's code opens the gate it is linked to.
+TEST_F(MemoryConfigurationOrchestratorTest, TheMemoryLogIsOffByDefaultAndNeverHoldsACode)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    memory->setSlot(0, slotRecord(0, 1193046));
+    memory->setSlot(1, slotRecord(1, 654321));
+    const QStringList secrets{"1193046", "654321", "56 34 12", "563412", "12 34 56", "123456", "f1 fb 09", "f1fb09"};
+    const auto exercise = [&] {
+        Orchestrator &orchestrator = make();
+        orchestrator.add(StartMemoryImportOperation{});
+        waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; });
+        orchestrator.add(StartVirtualRemoteLinkingOperation{QStringLiteral("1193046")});
+        waitFor([](const auto &s) { return s.virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::success; });
+        orchestrator.add(SaveMemoryConfigurationRequested{newMemory(orchestrator.state().foundRemotes), std::nullopt});
+        waitFor(
+            [](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; });
+        ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
+        bloc.reset();
+    };
+
+    static QStringList shown;
+    shown.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            if (QString::fromLatin1(context.category).startsWith(QStringLiteral("kelvora.memory")))
+                shown.append(message);
+        });
+    exercise();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(shown, QStringList()) << "off by default";
+
+    test::LogCapture capture(QStringLiteral("kelvora.memory_configuration"));
+    exercise();
+    for (const QString &line : capture.messages())
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(line.contains(secret, Qt::CaseInsensitive)) << line.toStdString();
+}
+
 // Virtual-remote linking
 
 TEST_F(MemoryConfigurationOrchestratorTest, LinkingSucceedsOnlyOnAnAcceptingAcknowledgement)
@@ -575,6 +765,11 @@ TEST_F(MemoryConfigurationOrchestratorTest, LinkingSucceedsOnlyOnAnAcceptingAckn
         {"an empty acknowledgement", "42", QByteArray(""), false, QByteArray("\x2a\x00\x00", 3)},
         {"no acknowledgement", "42", QByteArray(), false, QByteArray("\x2a\x00\x00", 3)},
         {"a code that is no number", "4x2", QByteArray(1, '\0'), false, QByteArray()},
+        {"a signed code", "+5", QByteArray(1, '\0'), false, QByteArray()},
+        {"a negative code", "-1", QByteArray(1, '\0'), false, QByteArray()},
+        {"a code in spaces", " 7 ", QByteArray(1, '\0'), false, QByteArray()},
+        {"the empty slot's code", "0", QByteArray(1, '\0'), false, QByteArray()},
+        {"a code past 24 bits", "16777216", QByteArray(1, '\0'), false, QByteArray()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

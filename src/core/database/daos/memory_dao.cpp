@@ -175,12 +175,21 @@ QList<MemoryJoined> MemoryDao::findOne(qint64 id) const
     return readRows(query, true);
 }
 
+namespace {
+// An emptied address is stored as NULL, never as a blank text: the card would
+// draw a divider and a bare pin for it.
+std::optional<QString> storedAddress(const QString &address)
+{
+    return address.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(address);
+}
+} // namespace
+
 qint64 MemoryDao::insert(const QString &name, const std::optional<QString> &address, qint64 memoryTypeId, qint64 userId,
                          bool isBlocked) const
 {
     MemoryCompanion row = MemoryCompanion::insert(name, memoryTypeId, userId);
     if (address)
-        row.address = *address;
+        row.address = storedAddress(*address);
     row.isBlocked = isBlocked;
     row.toExport = true;
     return insertRow(connection(), row);
@@ -196,7 +205,7 @@ void MemoryDao::updateLocal(qint64 id, qint64 memoryTypeId, bool isBlocked, cons
     row.memoryType = memoryTypeId;
     row.isBlocked = isBlocked;
     if (address)
-        row.address = *address;
+        row.address = storedAddress(*address);
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
 }
 

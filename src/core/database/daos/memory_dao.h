@@ -37,6 +37,7 @@ public:
     QList<MemoryJoined> findOne(qint64 id) const;
     qint64 insert(const QString &name, const std::optional<QString> &address, qint64 memoryTypeId, qint64 userId,
                   bool isBlocked) const;
+    // None leaves the stored address; a blank one clears it to NULL (as insert stores it).
     void updateLocal(qint64 id, qint64 memoryTypeId, bool isBlocked, const QString &name,
                      const std::optional<QString> &address) const;
     void insertRemotes(qint64 memoryId, const QList<qint64> &remoteIds) const;

@@ -8,6 +8,8 @@
 
 #include "core/di/service_locator.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/extensions/string_extensions.h"
+#include "core/platform/notification_plugin.h"
 #include "core/platform/screen_wake_lock.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
@@ -64,27 +66,6 @@ QCoro::Task<> sendStart(BleUtils::Send send)
     requireAcknowledged(co_await std::move(acknowledged));
 }
 
-// Awaits the work, then closes the exchange. A failed close is logged and
-// never replaces the work's outcome: a finished upload stays finished, and
-// a failure keeps its own cause.
-QCoro::Task<> closeAfter(BluetoothExchange *exchange, QCoro::Task<> work)
-{
-    std::exception_ptr error;
-    try {
-        co_await std::move(work);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    QCoro::Task<> closing = exchange->close();
-    try {
-        co_await std::move(closing);
-    } catch (const std::exception &closeError) {
-        qCWarning(lcFirmwareOrchestrator) << "Disconnecting after the firmware exchange failed:" << closeError.what();
-    }
-    if (error)
-        std::rethrow_exception(error);
-}
-
 QCoro::Task<> writeImage(BluetoothExchange *exchange, QString path, std::shared_ptr<RecordRun> run,
                          std::chrono::milliseconds ackTimeout)
 {
@@ -110,8 +91,9 @@ QCoro::Task<> startImage(BluetoothExchange *exchange, std::chrono::milliseconds 
 } // namespace
 
 FirmwareOrchestratorBloc::FirmwareOrchestratorBloc(ConnectionType connectionType, QString deviceId, Timings timings,
-                                                   QObject *parent)
-    : Bloc<State>(initialState(connectionType, std::move(deviceId)), parent), m_timings(timings)
+                                                   std::shared_ptr<NotificationPlugin> notifier, QObject *parent)
+    : Bloc<State>(initialState(connectionType, std::move(deviceId)), parent), m_timings(timings),
+      m_notifier(std::move(notifier))
 {
 }
 
@@ -152,7 +134,8 @@ void FirmwareOrchestratorBloc::publishProgress(qint64 done, qint64 total, bool u
 
 template <class Status>
 QCoro::Task<> Bloc_::runHeld(Self self, Status State::*status, int State::*progress,
-                             std::function<QCoro::Task<>()> body)
+                             std::function<QCoro::Task<>()> body, std::shared_ptr<NotificationPlugin> notifier,
+                             OutcomeKeys outcome)
 {
     QCoro::Task<> holding = ScreenWakeLock::instance().enable();
     co_await std::move(holding);
@@ -177,9 +160,23 @@ QCoro::Task<> Bloc_::runHeld(Self self, Status State::*status, int State::*progr
         co_await std::move(work);
         if (self && !failed)
             self->update([status](State &s) { s.*status = Status::success; });
+        if (!self && notifier) {
+            QCoro::Task<> telling = tellOutcome(notifier, failed ? outcome.failed : outcome.completed);
+            co_await std::move(telling);
+        }
     }
     QCoro::Task<> releasing = ScreenWakeLock::instance().disable();
     co_await std::move(releasing);
+}
+
+QCoro::Task<> Bloc_::tellOutcome(std::shared_ptr<NotificationPlugin> notifier, QString key)
+{
+    QCoro::Task<> showing = notifier->show(kelvora::tr(key));
+    try {
+        co_await std::move(showing);
+    } catch (const std::exception &error) {
+        qCWarning(lcFirmwareOrchestrator) << "The outcome of a firmware operation could not be shown:" << error.what();
+    }
 }
 
 // Name read
@@ -257,7 +254,10 @@ QCoro::Task<> Bloc_::onUploadFirmware(QString path)
                                            timings = m_timings]() {
         return upload(self, connection, deviceId, path, timings);
     };
-    QCoro::Task<> work = runHeld(self, &State::firmwareUploadStatus, &State::uploadProgress, std::move(body));
+    QCoro::Task<> work =
+        runHeld(self, &State::firmwareUploadStatus, &State::uploadProgress, std::move(body), m_notifier,
+                {QStringLiteral("notifications.firmware.upload_completed"),
+                 QStringLiteral("notifications.firmware.upload_failed")});
     co_await std::move(work);
 }
 
@@ -286,7 +286,7 @@ QCoro::Task<> Bloc_::uploadOverBluetooth(Self self, QString deviceId, QString pa
     QCoro::Task<BluetoothExchange> opening = serviceLocator().get<BluetoothService>().openExchange(deviceId);
     BluetoothExchange exchange = co_await std::move(opening);
     QCoro::Task<> work = writeImage(&exchange, std::move(path), run, timings.recordAckTimeout);
-    QCoro::Task<> closing = closeAfter(&exchange, std::move(work));
+    QCoro::Task<> closing = exchange.closeAfter(std::move(work));
     co_await std::move(closing);
 }
 
@@ -328,7 +328,7 @@ QCoro::Task<> Bloc_::start(ConnectionType connection, QString deviceId, Timings 
         QCoro::Task<BluetoothExchange> opening = serviceLocator().get<BluetoothService>().openExchange(deviceId);
         BluetoothExchange exchange = co_await std::move(opening);
         QCoro::Task<> work = startImage(&exchange, timings.startAckTimeout);
-        QCoro::Task<> closing = closeAfter(&exchange, std::move(work));
+        QCoro::Task<> closing = exchange.closeAfter(std::move(work));
         co_await std::move(closing);
         co_return;
     }

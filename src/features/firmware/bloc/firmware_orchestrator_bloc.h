@@ -15,6 +15,8 @@
 
 namespace kelvora {
 
+class NotificationPlugin;
+
 struct FirmwareOrchestratorTimings {
     // The board's acknowledgement of one record.
     std::chrono::milliseconds recordAckTimeout{10000};
@@ -27,7 +29,9 @@ struct FirmwareOrchestratorTimings {
 // from the cloud, its upload and the start of the uploaded image. Each event
 // starts its handler at once. A file is checked whole before anything
 // reaches the board; whatever connects gives the connection back on every
-// path, and the clean-up never replaces an operation's outcome.
+// path, and the clean-up never replaces an operation's outcome. An upload
+// runs on when the bloc goes (its screens closed): its outcome is then told
+// through the notifier, when there is one.
 class FirmwareOrchestratorBloc final : public Bloc<FirmwareOrchestratorState> {
 public:
     using Timings = FirmwareOrchestratorTimings;
@@ -35,7 +39,7 @@ public:
     static constexpr int relayRecordsPerItem = 8;
 
     FirmwareOrchestratorBloc(ConnectionType connectionType, QString deviceId, Timings timings = {},
-                             QObject *parent = nullptr);
+                             std::shared_ptr<NotificationPlugin> notifier = nullptr, QObject *parent = nullptr);
 
     void add(FirmwareOrchestratorEvent event);
 
@@ -56,9 +60,17 @@ private:
     QCoro::Task<> onUpdateFirmware();
     // Holds the screen on while the body runs and publishes its status:
     // loading (with the progress at 0 when given), then success or failure.
+    // With a notifier, an outcome the bloc did not live to publish is shown
+    // as the notification of its key.
+    struct OutcomeKeys {
+        QString completed;
+        QString failed;
+    };
     template <class Status>
     static QCoro::Task<> runHeld(Self self, Status State::*status, int State::*progress,
-                                 std::function<QCoro::Task<>()> body);
+                                 std::function<QCoro::Task<>()> body,
+                                 std::shared_ptr<NotificationPlugin> notifier = nullptr, OutcomeKeys outcome = {});
+    static QCoro::Task<> tellOutcome(std::shared_ptr<NotificationPlugin> notifier, QString key);
 
     static QCoro::Task<> readName(ConnectionType connection, QString deviceId,
                                   std::shared_ptr<std::optional<QString>> into);
@@ -72,6 +84,7 @@ private:
     static State initialState(ConnectionType connectionType, QString deviceId);
 
     Timings m_timings;
+    std::shared_ptr<NotificationPlugin> m_notifier;
 };
 
 } // namespace kelvora

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 
 #include "core/exceptions/failures/firmware_failures.h"
+#include "core/utils/bluetooth/data_chunking.h"
 #include "core/utils/firmware_folder.h"
 
 namespace kelvora {
@@ -91,6 +92,10 @@ void FirmwareCodec::checkRecords(const QStringList &records)
         });
         if (!hexadecimal || (record.size() - 1) % 2 != 0 || bytes.size() < headerBytes + 1)
             refuse(QStringLiteral("is not a hexadecimal record"));
+        // The board acknowledges each write: a record split over two would
+        // pair its acknowledgements with the wrong records.
+        if (record.size() > maxBluetoothChunkSize)
+            refuse(QStringLiteral("is longer than one write of %1 characters").arg(maxBluetoothChunkSize));
         const int length = static_cast<quint8>(bytes.at(0));
         if (bytes.size() != headerBytes + length + 1)
             refuse(QStringLiteral("has a length that does not match its data"));

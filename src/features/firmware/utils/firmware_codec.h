@@ -37,8 +37,9 @@ public:
 
     // Throws InvalidFirmwareFileFailure unless the records make a complete
     // Intel HEX image: at least one record, each of hexadecimal byte pairs
-    // whose length and checksum agree, and the end-of-file record last. A
-    // board that took a damaged image could no longer start.
+    // whose length and checksum agree, none longer than one Bluetooth write,
+    // and the end-of-file record last. A board that took a damaged image could
+    // no longer start.
     static void checkRecords(const QStringList &records);
 
     // The printable ASCII values (32 to 126) in order, trimmed; the empty text

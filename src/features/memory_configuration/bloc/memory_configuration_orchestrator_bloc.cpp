@@ -50,7 +50,8 @@ QCoro::Task<Remote> decodeRemote(QByteArray data, RemoteParseOptions options = {
 }
 } // namespace
 
-Q_LOGGING_CATEGORY(lcMemoryConfiguration, "kelvora.memory_configuration")
+// Off by default, as every category; codes never go into it: they open gates.
+Q_LOGGING_CATEGORY(lcMemoryConfiguration, "kelvora.memory_configuration", QtFatalMsg)
 
 using Type = BluetoothCharacteristicType;
 using Bloc_ = MemoryConfigurationOrchestratorBloc;
@@ -606,14 +607,16 @@ QCoro::Task<QList<Remote>> Bloc_::decodeImported(QList<Remote> found, QList<QByt
     };
     for (const Remote &remote : found)
         addOnce(remote);
+    int undecodable = 0;
     for (const QByteArray &record : records) {
         std::optional<Remote> remote;
         QString failure;
+        bool empty = false;
         QCoro::Task<Remote> decoding = decodeRemote(record, {.hasSlotIndex = true, .keepRecordChannel = true});
         try {
-            if (codec.isEmptyData(record))
-                throw InvalidRemoteDataFailure(QStringLiteral("Encountered empty remote data"));
-            remote = co_await std::move(decoding);
+            empty = codec.isEmptyData(record);
+            if (!empty)
+                remote = co_await std::move(decoding);
         } catch (const CustomException &error) {
             failure = error.message();
         } catch (const std::exception &error) {
@@ -621,15 +624,15 @@ QCoro::Task<QList<Remote>> Bloc_::decodeImported(QList<Remote> found, QList<QByt
         }
         if (remote) {
             addOnce(*remote);
-        } else {
-            QStringList bytes;
-            for (const char byte : record)
-                bytes.append(QString::number(static_cast<quint8>(byte)));
-            qCCritical(lcMemoryConfiguration).noquote()
-                << QStringLiteral("Failed to parse remote from memory code [%1]: %2")
-                       .arg(bytes.join(QStringLiteral(", ")), failure);
+        } else if (!empty) {
+            // One line per import, not per slot; the record holds a code.
+            ++undecodable;
+            if (undecodable == 1)
+                qCWarning(lcMemoryConfiguration).noquote() << "A memory slot could not be read:" << failure;
         }
     }
+    if (undecodable > 1)
+        qCWarning(lcMemoryConfiguration) << undecodable << "memory slots could not be read";
     co_return set;
 }
 
@@ -744,17 +747,15 @@ QCoro::Task<> Bloc_::onStartVirtualRemoteLinking(QString code)
 
 QCoro::Task<bool> Bloc_::linkVirtualRemote(QString deviceId, QString code, std::chrono::milliseconds ackTimeout)
 {
-    bool numeric = false;
-    const qlonglong value = code.toLongLong(&numeric, 10);
-    if (!numeric || value < 0 || value > 0xFFFFFF)
+    const std::optional<quint32> value = Remote::codeValue(code);
+    if (!value)
         throw std::invalid_argument("Remote code is not a valid integer");
     auto run = std::make_shared<SlotRun>();
     QByteArray bytes(3, '\0');
     for (int i = 0; i < 3; ++i)
-        bytes[i] = static_cast<char>(value >> (8 * i) & 0xFF);
+        bytes[i] = static_cast<char>(*value >> (8 * i) & 0xFF);
     run->requests.append(bytes);
-    qCCritical(lcMemoryConfiguration).noquote()
-        << "Writing virtual remote linking code:" << run->requests.first().toHex(' ');
+    qCDebug(lcMemoryConfiguration) << "Linking a virtual remote";
     BluetoothExchange exchange = co_await serviceLocator().get<BluetoothService>().openExchange(deviceId);
     co_await exchange.writeNotifySemaphore(BleUtils::Operation(sendingAll(run)), Type::rcSubstitution, ackTimeout);
     co_await exchange.close();
@@ -839,63 +840,77 @@ QList<QByteArray> slotRecords(const Memory &memory)
     return records;
 }
 
-// A save succeeds only when the board took every remote.
-void requireRemotesAccepted(const QList<bool> &accepted, qsizetype remoteCount)
+// A save succeeds only when the board took every slot: a refused clearing
+// leaves a deleted remote able to open the gate.
+void requireSlotsAccepted(const QList<bool> &accepted, qsizetype slotCount)
 {
-    for (qsizetype slot = 0; slot < remoteCount; ++slot) {
-        if (slot >= accepted.size() || !accepted.at(slot))
-            throw BluetoothOperationFailure(QStringLiteral("Failed to write all remotes to memory."));
-    }
+    if (accepted.size() < slotCount || accepted.contains(false))
+        throw BluetoothOperationFailure(QStringLiteral("Failed to write all remotes to memory."));
+}
+
+struct MemoryWrite {
+    QList<QByteArray> records;
+    std::function<void(bool accepted)> take;
+    QList<bool> accepted;
+    // The user chose lock or unlock; "no change" writes neither lock nor password.
+    bool lockChanged = false;
+    bool lock = false;
+    QByteArray passwordBytes;
+};
+
+QCoro::Task<> writeOverBluetooth(BluetoothExchange *exchange, std::shared_ptr<MemoryWrite> write,
+                                 std::chrono::milliseconds ackTimeout)
+{
+    auto run = std::make_shared<SlotRun>();
+    run->requests = write->records;
+    run->onReply = [write](qsizetype, const QByteArray &reply) { write->take(kelvora::accepted(reply)); };
+    co_await exchange->writeNotifySemaphore(BleUtils::Operation(sendingAll(run)), Type::eeWrite, ackTimeout);
+    requireSlotsAccepted(write->accepted, write->records.size());
+    if (!write->lockChanged)
+        co_return;
+    co_await exchange->writeCharacteristic(Type::eePassword, write->passwordBytes);
+    co_await exchange->writeCharacteristic(Type::eeToggleLock, QByteArray(1, write->lock ? 1 : 0));
 }
 } // namespace
 
 QCoro::Task<> Bloc_::writeMemory(Self self, State board, Memory memory, std::optional<QString> password,
                                  std::chrono::milliseconds ackTimeout)
 {
-    const QList<QByteArray> records = slotRecords(memory);
-    const qsizetype remoteCount = memory.remotes ? memory.remotes->size() : 0;
-    const bool lockChanged = serviceLocator().get<MemoryConfigurationUtils>().lockChanged;
+    auto write = std::make_shared<MemoryWrite>();
+    write->records = slotRecords(memory);
+    write->lockChanged = serviceLocator().get<MemoryConfigurationUtils>().lockChanged;
+    write->lock = memory.isBlocked;
     const QString newPassword = password.value_or(QString());
     password.reset();
-    QList<bool> accepted;
-    int acceptedCount = 0;
-    const auto take = [self, &accepted, &acceptedCount](bool ok) {
-        accepted.append(ok);
-        if (!ok)
-            return;
-        const int progress = ++acceptedCount;
-        if (self)
+    write->take = [self, raw = write.get()](bool ok) {
+        raw->accepted.append(ok);
+        const auto progress = static_cast<int>(raw->accepted.count(true));
+        if (ok && self)
             self->update([progress](State &s) { s.writeToMemoryProgress = progress; });
     };
 
     if (board.connectionType == ConnectionType::bluetooth) {
-        const MemoryCodec &codec = serviceLocator().get<MemoryCodec>();
         // Built before connecting: a password the board cannot hold fails
         // before any slot is written.
-        const QByteArray passwordBytes = lockChanged ? codec.encodePassword(newPassword) : QByteArray();
+        if (write->lockChanged)
+            write->passwordBytes = serviceLocator().get<MemoryCodec>().encodePassword(newPassword);
         BluetoothExchange exchange = co_await serviceLocator().get<BluetoothService>().openExchange(board.deviceId);
-        auto run = std::make_shared<SlotRun>();
-        run->requests = records;
-        run->onReply = [&take](qsizetype, const QByteArray &reply) { take(kelvora::accepted(reply)); };
-        co_await exchange.writeNotifySemaphore(BleUtils::Operation(sendingAll(run)), Type::eeWrite, ackTimeout);
-        requireRemotesAccepted(accepted, remoteCount);
-        if (lockChanged)
-            co_await exchange.writeCharacteristic(Type::eePassword, passwordBytes);
-        co_await exchange.writeCharacteristic(Type::eeToggleLock, QByteArray(1, memory.isBlocked ? 1 : 0));
-        co_await exchange.close();
+        QCoro::Task<> writing = exchange.closeAfter(writeOverBluetooth(&exchange, write, ackTimeout));
+        co_await std::move(writing);
         co_return;
     }
 
     MqttService &relay = serviceLocator().get<MqttService>();
-    for (const QByteArray &record : records) {
+    for (const QByteArray &record : write->records) {
         const WriteEepromRcMqttResponse reply =
             co_await relay.sendCommand(WriteEepromRcMqttRequest(board.deviceId, numbersOf(record)));
-        take(reply.success);
+        write->take(reply.success);
     }
-    requireRemotesAccepted(accepted, remoteCount);
-    if (lockChanged)
-        co_await relay.sendCommand(SetRcPasswordMqttRequest(board.deviceId, newPassword));
-    co_await relay.sendCommand(LockEepromRcMqttRequest{.id = board.deviceId, .lock = memory.isBlocked});
+    requireSlotsAccepted(write->accepted, write->records.size());
+    if (!write->lockChanged)
+        co_return;
+    co_await relay.sendCommand(SetRcPasswordMqttRequest(board.deviceId, newPassword));
+    co_await relay.sendCommand(LockEepromRcMqttRequest{.id = board.deviceId, .lock = write->lock});
 }
 
 } // namespace kelvora

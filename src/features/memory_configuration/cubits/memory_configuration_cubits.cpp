@@ -1,5 +1,9 @@
 #include "features/memory_configuration/cubits/memory_configuration_cubits.h"
 
+#include <algorithm>
+
+#include <QSet>
+
 #include "core/di/service_locator.h"
 #include "core/presentation/bloc/live_holder.h"
 #include "core/utils/error_utils.h"
@@ -36,12 +40,30 @@ QCoro::Task<std::optional<Remote>> storedRemote(QString code)
     co_return stored;
 }
 
+// A code in several slots (one per button) is several entries: the stored
+// remote of the code enriches only the first, so that no two entries share a
+// row and the store keeps each of them.
 QCoro::Task<> mergeFound(QList<Remote> found)
 {
     QList<Remote> merged;
+    QSet<qint64> given;
     const RemoteCodec &codec = serviceLocator().get<RemoteCodec>();
     for (const Remote &remote : found) {
-        const std::optional<Remote> stored = co_await storedRemote(remote.code);
+        std::optional<Remote> stored = co_await storedRemote(remote.code);
+        if (stored && stored->id && given.contains(*stored->id))
+            stored.reset();
+        if (stored && stored->id)
+            given.insert(*stored->id);
+        if (stored && stored->remoteButtons) {
+            // Buttons another entry of the code stands for stay with that entry.
+            stored->remoteButtons->removeIf([&](const RemoteButton &button) {
+                return std::any_of(found.cbegin(), found.cend(), [&](const Remote &other) {
+                    return &other != &remote && other.code == remote.code && other.remoteButtons &&
+                           std::any_of(other.remoteButtons->cbegin(), other.remoteButtons->cend(),
+                                       [&](const RemoteButton &b) { return b.order == button.order; });
+                });
+            });
+        }
         merged.append(codec.enrichRemote(remote, stored));
     }
     for (const Remote &kept : heldRemotes()) {
@@ -86,16 +108,15 @@ QCoro::Task<> RemotesAddCubit::saveRemotes(QList<Remote> foundRemotes)
         holder->safeEmit(holder->state().copyWith(RemotesAddStatus::success));
 }
 
-void RemotesEditCubit::save(const Remote &remote)
+void RemotesEditCubit::save(int position, Remote remote)
 {
     QList<Remote> remotes = heldRemotes();
-    for (Remote &held : remotes) {
-        if (held.code == remote.code) {
-            held = remote;
-            holder().replaceRemotes(std::move(remotes));
-            return;
-        }
-    }
+    if (position < 0 || position >= remotes.size() || remotes.at(position).code != remote.code)
+        return;
+    if (remote.remoteButtons != remotes.at(position).remoteButtons)
+        remote.slotKeys.reset();
+    remotes[position] = std::move(remote);
+    holder().replaceRemotes(std::move(remotes));
 }
 
 QCoro::Task<QList<Remote>> MemorySetupCubit::createVirtuals(int count)

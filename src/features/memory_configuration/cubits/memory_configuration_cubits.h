@@ -40,10 +40,12 @@ public:
     QCoro::Task<> saveRemotes(QList<Remote> foundRemotes);
 };
 
-// Puts one edited remote in the place of the held one of the same code.
+// Puts one edited remote in the place of the held one at that position (two
+// remotes may share a code). A remote whose buttons changed no longer keeps
+// the key bytes it was read with.
 class RemotesEditCubit final {
 public:
-    void save(const Remote &remote);
+    void save(int position, Remote remote);
 };
 
 // Creates virtual remotes and gives the list the held memory should have.

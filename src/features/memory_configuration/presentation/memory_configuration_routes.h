@@ -120,29 +120,37 @@ struct MemoryConfigurationRemotesAddRoute final : PageRouteInfo {
 };
 
 struct MemoryConfigurationRemotesEditRouteArgs final : RouteArgsRecord<MemoryConfigurationRemotesEditRouteArgs> {
-    MemoryConfigurationRemotesEditRouteArgs(std::optional<QString> key, Remote remote)
-        : key(std::move(key)), remote(std::move(remote))
+    MemoryConfigurationRemotesEditRouteArgs(std::optional<QString> key, Remote remote, int position)
+        : key(std::move(key)), remote(std::move(remote)), position(position)
     {
     }
     std::optional<QString> key;
     Remote remote;
+    // In the held memory's remotes: remotes may share a code.
+    int position = 0;
     bool operator==(const MemoryConfigurationRemotesEditRouteArgs &o) const
     {
-        return key == o.key && remote == o.remote;
+        return key == o.key && remote == o.remote && position == o.position;
     }
-    std::size_t hash() const override { return route_args::combine(route_args::hashText(key), qHash(remote.code)); }
+    std::size_t hash() const override
+    {
+        return route_args::combine(route_args::combine(route_args::hashText(key), qHash(remote.code)),
+                                   std::hash<int>{}(position));
+    }
+    // The code stays out: it opens a gate.
     QString toString() const override
     {
-        return QStringLiteral("MemoryConfigurationRemotesEditRouteArgs{key: %1, remote: %2}")
-            .arg(route_args::keyText(key), remote.code);
+        return QStringLiteral("MemoryConfigurationRemotesEditRouteArgs{key: %1, position: %2}")
+            .arg(route_args::keyText(key))
+            .arg(position);
     }
 };
 
 struct MemoryConfigurationRemotesEditRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("MemoryConfigurationRemotesEditRoute");
-    explicit MemoryConfigurationRemotesEditRoute(Remote remote, std::optional<QString> key = {})
-        : PageRouteInfo(name,
-                        std::make_shared<MemoryConfigurationRemotesEditRouteArgs>(std::move(key), std::move(remote)))
+    MemoryConfigurationRemotesEditRoute(Remote remote, int position, std::optional<QString> key = {})
+        : PageRouteInfo(name, std::make_shared<MemoryConfigurationRemotesEditRouteArgs>(std::move(key),
+                                                                                        std::move(remote), position))
     {
     }
 };

@@ -10,6 +10,9 @@ namespace kelvora {
 // high then the low nibble of each byte), counter (2).
 struct MemorySlotRecord {
     static constexpr qsizetype size = 9;
+    // Where the key nibbles sit, and how many bytes they take.
+    static constexpr qsizetype keyOffset = 5;
+    static constexpr qsizetype keyBytes = 2;
 
     int slotIndex = 0; // 0..65535
     quint32 code = 0;  // 24 bits

@@ -22,15 +22,15 @@ QByteArray RemoteCodec::getRemoteIndex(int index) const
 QByteArray RemoteCodec::encodeRemoteData(int index, const Remote &remote, std::optional<int> defaultOrder,
                                          std::optional<int> defaultChannel) const
 {
-    bool ok = false;
-    const qint64 code = remote.code.toLongLong(&ok, 10);
-    if (!ok)
+    const std::optional<quint32> code = Remote::codeValue(remote.code);
+    if (!code)
         throw std::invalid_argument("Remote code is not a valid integer");
+    bool ok = false;
     const qint64 counter = remote.counter.value_or(QStringLiteral("0")).toLongLong(&ok, 10);
 
     MemorySlotRecord record;
     record.slotIndex = index;
-    record.code = static_cast<quint32>(code & 0xFFFFFF);
+    record.code = *code;
     record.counter = ok ? static_cast<int>(counter & 0xFFFF) : 0;
     const std::optional<RemoteButton> first = remote.remoteButtons && !remote.remoteButtons->isEmpty()
                                                   ? std::optional(remote.remoteButtons->first())
@@ -42,7 +42,10 @@ QByteArray RemoteCodec::encodeRemoteData(int index, const Remote &remote, std::o
         record.key = defaultOrder ? keyForOrder(*defaultOrder).value_or(fallbackKey) : fallbackKey;
         record.channel = defaultChannel.value_or(1);
     }
-    return record.toBytes();
+    QByteArray bytes = record.toBytes();
+    if (remote.slotKeys && remote.slotKeys->size() == MemorySlotRecord::keyBytes)
+        bytes.replace(MemorySlotRecord::keyOffset, MemorySlotRecord::keyBytes, *remote.slotKeys);
+    return bytes;
 }
 
 Remote RemoteCodec::parseRemoteData(const QByteArray &data, ParseOptions options,
@@ -52,8 +55,10 @@ Remote RemoteCodec::parseRemoteData(const QByteArray &data, ParseOptions options
     int counter = 0;
     int order = -1;
     int channel = -1;
+    std::optional<QByteArray> slotKeys;
     if (options.hasSlotIndex) {
         const MemorySlotRecord record = MemorySlotRecord::fromBytes(data);
+        slotKeys = data.mid(MemorySlotRecord::keyOffset, MemorySlotRecord::keyBytes);
         code = record.code;
         counter = record.counter;
         order = orderForKey(record.key).value_or(-1);
@@ -79,6 +84,7 @@ Remote RemoteCodec::parseRemoteData(const QByteArray &data, ParseOptions options
     remote.remoteButtons = QList<RemoteButton>{{std::nullopt, order, channel, now, now}};
     remote.createdAt = now;
     remote.updatedAt = now;
+    remote.slotKeys = std::move(slotKeys);
     return remote;
 }
 

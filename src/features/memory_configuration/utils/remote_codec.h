@@ -25,15 +25,17 @@ public:
 
     QByteArray getRemoteIndex(int index) const;
 
-    // The 9-byte slot record of the remote in that slot. The first button gives
-    // key and channel; without one of order 1 to 4 the defaults do (key 4 and
-    // channel 1 when absent). Throws std::invalid_argument "Remote code is not
-    // a valid integer".
+    // The 9-byte slot record of the remote in that slot. The key bytes the
+    // remote was read with, when it keeps them; else the first button gives
+    // key and channel, and without one of order 1 to 4 the defaults do (key 4
+    // and channel 1 when absent). Throws std::invalid_argument "Remote code is
+    // not a valid integer" for a code Remote::codeValue refuses.
     QByteArray encodeRemoteData(int index, const Remote &remote, std::optional<int> defaultOrder = std::nullopt,
                                 std::optional<int> defaultChannel = std::nullopt) const;
 
     // A new physical remote with one button, its channel from the record or
     // from the default channel of its order (-1 for an order the map lacks).
+    // Read from a slot record, it keeps the record's key bytes.
     // Throws InvalidRemoteDataFailure for bytes too short for their layout and
     // for a radio frame whose key is no button key.
     Remote parseRemoteData(const QByteArray &data, ParseOptions options = {},

@@ -68,14 +68,14 @@ TEST_F(MemoryConfigurationWidgetsTest, RemotesListPutsPhysicalFirstLatestFirstAn
     QList<QList<Remote>> reported;
     QList<QString> tapped;
     list.setOnSelectionChanged([&](const QList<Remote> &selected) { reported.append(selected); });
-    list.setOnTap([&](const Remote &r) { tapped.append(r.code); });
+    list.setOnTap([&](const Remote &r, int position) { tapped.append(r.code + "@" + QString::number(position)); });
     list.setRemotes({remote("1"), remote("2", RemoteType::virtual_), remote("3"), remote("4", RemoteType::virtual_)});
     EXPECT_EQ(codesOf(list.shownRemotes()), QStringList({"3", "1", "4", "2"}));
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
 
     click(list.view(), 1);
-    EXPECT_EQ(tapped, QStringList({"1"})) << "outside selection mode a tap opens the remote";
+    EXPECT_EQ(tapped, QStringList({"1@0"})) << "outside selection mode a tap opens the remote, told its position";
     EXPECT_TRUE(reported.isEmpty());
 
     list.setSelectionMode(true);

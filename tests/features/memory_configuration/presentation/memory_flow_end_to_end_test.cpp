@@ -330,5 +330,31 @@ TEST_F(MemoryFlowEndToEndTest, OverTheRelayEditAddAVirtualRemoteWriteAndBrowse)
     snap(QStringLiteral("memory_flow_relay_browser_detail"));
 }
 
+// The device id a route record holds is its own: the record shares one string
+// with the caller (as the board summary's record does), and destroying the
+// router after a write over the relay releases each reference once.
+TEST_F(MemoryFlowEndToEndTest, AfterARelayWriteThroughTheScreensTheRouterGoesCleanly)
+{
+    receiver = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, kStatus30);
+    store(memoryOf(QStringLiteral("Yard"), std::nullopt, {physical(QStringLiteral("4242"), QStringLiteral("Front"))}));
+    const QString gateway = QString(kGateway).append(QString()); // one string, shared with the records
+    open({MemoryConfigurationOperationChoiceRoute(gateway, ConnectionType::internet, true)});
+    QTest::mouseClick(screen<MemoryConfigurationOperationChoiceScreen>()->editCard()->tile(), Qt::LeftButton);
+    ASSERT_TRUE(settledOnTop(MemoryConfigurationListRoute::name));
+    auto *list = screen<MemoryConfigurationListScreen>();
+    ASSERT_TRUE(waitUntil([&] { return list->controller()->itemCount() == 1; }));
+    list->select(list->controller()->item(0));
+    ASSERT_TRUE(settledOnTop(MemoryConfigurationRemotesSummaryRoute::name));
+    screen<MemoryConfigurationRemotesSummaryScreen>()->nextButton()->click();
+    ASSERT_TRUE(settledOnTop(MemoryConfigurationSetupRoute::name));
+    screen<MemoryConfigurationSetupScreen>()->nextButton()->click();
+    writeToBoard();
+    EXPECT_EQ(boardRemotes(*receiver, 30).keys(), QList<QString>{"4242"});
+
+    router.reset();
+    EXPECT_EQ(gateway, kGateway);
+    EXPECT_TRUE(waitUntil([this] { return !relayBoard->isBusy(); }));
+}
+
 } // namespace
 } // namespace kelvora

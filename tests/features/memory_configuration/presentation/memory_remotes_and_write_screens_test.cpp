@@ -200,7 +200,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorKeepsOneButtonOnTheNewChann
     Remote bare = physical("200", "");
     bare.remoteButtons = QList<RemoteButton>();
     hold({several, bare});
-    openFlow(MemoryConfigurationRemotesEditRoute(several));
+    openFlow(MemoryConfigurationRemotesEditRoute(several, 0));
     auto *edit = screen<MemoryConfigurationRemotesEditScreen>();
     EXPECT_EQ(edit->buttonCard()->buttonNumber(), 2);
     EXPECT_EQ(edit->buttonCard()->channelNumber(), 3);
@@ -220,7 +220,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorKeepsOneButtonOnTheNewChann
     EXPECT_EQ(saved.remoteButtons->size(), 1);
 
     // A remote without buttons shows button 1 on the default channel; an empty name is refused.
-    router->push(MemoryConfigurationRemotesEditRoute(bare));
+    router->push(MemoryConfigurationRemotesEditRoute(bare, 1));
     ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationRemotesEditRoute::name); }));
     edit = screen<MemoryConfigurationRemotesEditScreen>();
     EXPECT_EQ(edit->buttonCard()->buttonNumber(), 1);
@@ -230,6 +230,32 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorKeepsOneButtonOnTheNewChann
     EXPECT_TRUE(showing(MemoryConfigurationRemotesEditRoute::name));
     edit->setChannel(2);
     EXPECT_EQ(edit->remote().remoteButtons->first().order, 1);
+}
+
+// One code in two slots (a remote with two buttons) shows two rows; each is
+// edited apart and neither overwrites the other.
+TEST_F(MemoryRemotesAndWriteScreensTest, TwoRemotesOfOneCodeAreEditedApart)
+{
+    hold({physical("100", "Top", 1, 1), physical("100", "Bottom", 2, 2)});
+    openFlow(MemoryConfigurationRemotesSummaryRoute(bloc.get()));
+    auto *summary = screen<MemoryConfigurationRemotesSummaryScreen>();
+    RemotesList *list = summary->list();
+    int bottomRow = -1;
+    for (int row = 0; row < list->shownRemotes().size(); ++row)
+        if (list->shownRemotes().at(row).name == QStringLiteral("Bottom"))
+            bottomRow = row;
+    ASSERT_GE(bottomRow, 0);
+    QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, list->view()->rowRect(bottomRow).center());
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationRemotesEditRoute::name); }));
+    auto *edit = screen<MemoryConfigurationRemotesEditScreen>();
+    EXPECT_EQ(edit->nameField()->text(), "Bottom");
+    edit->nameField()->setValue(QStringLiteral("Lower"));
+    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationRemotesSummaryRoute::name); }));
+    QStringList names;
+    for (const Remote &r : *holder().memory()->remotes)
+        names.append(r.name);
+    EXPECT_EQ(names, (QStringList{"Top", "Lower"}));
 }
 
 TEST_F(MemoryRemotesAndWriteScreensTest, SetupEnablesNextOnlyForRemotesThatFitAndMakesVirtualsInTheCloud)
@@ -304,16 +330,28 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupEnablesNextOnlyForRemotesThatFitAn
 
 TEST_F(MemoryRemotesAndWriteScreensTest, VirtualCountDialogTakesOnlyAWholeNumberWithinTheFreePlaces)
 {
+    const QString whole = en("miscellaneous.validations.numeric");
     const struct {
         const char *entry;
         std::optional<int> closesWith;
-    } cases[] = {{"0", std::nullopt}, {"6", std::nullopt}, {"1.5", std::nullopt}, {"5", 5}, {"1", 1}};
+        std::optional<QString> says; // why it stays open
+    } cases[] = {{"0", std::nullopt, en("validations.min", {{"value", "1"}})},
+                 {"6", std::nullopt, en("validations.max", {{"value", "5"}})},
+                 {"1.5", std::nullopt, whole},
+                 {"", std::nullopt, whole},
+                 {"abc", std::nullopt, whole},
+                 {"1e1", std::nullopt, whole},
+                 {"+2", std::nullopt, whole},
+                 {" 3 ", std::nullopt, whole},
+                 {"5", 5, std::nullopt},
+                 {"1", 1, std::nullopt}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entry);
         AddVirtualRemotesDialog dialog(5);
         EXPECT_EQ(dialog.countField()->text(), "5");
         dialog.countField()->setValue(QString::fromLatin1(c.entry));
         EXPECT_EQ(dialog.accepted(), c.closesWith);
+        EXPECT_EQ(dialog.countField()->errorText(), c.says);
     }
 }
 

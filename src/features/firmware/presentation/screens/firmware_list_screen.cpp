@@ -11,9 +11,11 @@ const QString titleKey = QStringLiteral("features.firmware.presentation.screens.
 const QString subtitleKey = QStringLiteral("features.firmware.presentation.screens.list.subtitle");
 } // namespace
 
-FirmwareListScreen::FirmwareListScreen(ConnectionType connectionType, QString deviceId, QWidget *parent)
+FirmwareListScreen::FirmwareListScreen(ConnectionType connectionType, QString deviceId,
+                                       std::shared_ptr<NotificationPlugin> notifier, QWidget *parent)
     : FirmwareBrowserScreen(new BaseHeading(kelvora::tr(titleKey), kelvora::tr(subtitleKey)),
-                            new FirmwareOrchestratorBloc(connectionType, std::move(deviceId)), QString(), true, parent)
+                            new FirmwareOrchestratorBloc(connectionType, std::move(deviceId), {}, std::move(notifier)),
+                            QString(), true, parent)
 {
     setObjectName(QStringLiteral("firmwareListScreen"));
     orchestrator()->setParent(this);

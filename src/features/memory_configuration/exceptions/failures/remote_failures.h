@@ -1,7 +1,3 @@
 #pragma once
 
-#include "core/exceptions/custom_exception.h"
-
-namespace kelvora {
-KELVORA_EXCEPTION_CLASS(InvalidRemoteDataFailure, "failures.invalid_remote_data", true);
-} // namespace kelvora
+#include "core/exceptions/failures/remote_data_failures.h"

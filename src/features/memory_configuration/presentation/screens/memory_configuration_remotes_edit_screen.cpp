@@ -29,14 +29,14 @@ template <class T> QCoro::Task<> storeInto(QCoro::Task<T> task, std::optional<T>
 }
 } // namespace
 
-MemoryConfigurationRemotesEditScreen::MemoryConfigurationRemotesEditScreen(Remote remote,
+MemoryConfigurationRemotesEditScreen::MemoryConfigurationRemotesEditScreen(Remote remote, int position,
                                                                            std::shared_ptr<SettingsService> settings,
                                                                            QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title"))), new QWidget, nullptr, true,
                           parent),
-      m_remote(std::move(remote)), m_settings(std::move(settings))
+      m_remote(std::move(remote)), m_position(position), m_settings(std::move(settings))
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesEditScreen"));
     m_save = static_cast<CustomActionButton *>(appBar()->trailing());
@@ -152,7 +152,7 @@ void MemoryConfigurationRemotesEditScreen::save()
 {
     if (!m_form->validate())
         return;
-    m_cubit.save(m_remote.copyWith({.name = m_name->text()}));
+    m_cubit.save(m_position, m_remote.copyWith({.name = m_name->text()}));
     if (AppRouter *router = AppRouter::of(this))
         router->pop();
 }

@@ -26,8 +26,9 @@ class MemoryConfigurationRemotesEditScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesEditScreen)
 public:
-    // settings gives the default channel shown for a remote without buttons.
-    MemoryConfigurationRemotesEditScreen(Remote remote, std::shared_ptr<SettingsService> settings,
+    // position is the remote's in the held memory; settings gives the default
+    // channel shown for a remote without buttons.
+    MemoryConfigurationRemotesEditScreen(Remote remote, int position, std::shared_ptr<SettingsService> settings,
                                          QWidget *parent = nullptr);
 
     const Remote &remote() const { return m_remote; }
@@ -51,6 +52,7 @@ private:
     void showCard();
 
     Remote m_remote;
+    int m_position;
     std::shared_ptr<SettingsService> m_settings;
     int m_defaultChannel = 1;
     RemotesEditCubit m_cubit;

@@ -80,7 +80,11 @@ MemoryConfigurationRemotesSummaryScreen::MemoryConfigurationRemotesSummaryScreen
         m_selected = selected;
         render();
     });
-    m_list->setOnTap([this](const Remote &remote) { runDetached(openRemote(this, remote)); });
+    m_list->setOnTap([this](const Remote &remote, int shown) {
+        const QList<int> held = heldPositions();
+        if (shown < held.size())
+            runDetached(openRemote(this, remote, held.at(shown)));
+    });
     column->addWidget(m_list);
     column->addStretch();
     scroll->setWidget(content);
@@ -90,13 +94,24 @@ MemoryConfigurationRemotesSummaryScreen::MemoryConfigurationRemotesSummaryScreen
     render();
 }
 
+QList<int> MemoryConfigurationRemotesSummaryScreen::heldPositions() const
+{
+    QList<int> positions;
+    if (const std::optional<Memory> &memory = m_holder->memory()) {
+        const QList<Remote> held = memory->remotes.value_or(QList<Remote>());
+        for (qsizetype i = 0; i < held.size(); ++i)
+            if (held.at(i).type != RemoteType::virtual_)
+                positions.append(static_cast<int>(i));
+    }
+    return positions;
+}
+
 QList<Remote> MemoryConfigurationRemotesSummaryScreen::remotes() const
 {
     QList<Remote> physical;
     if (const std::optional<Memory> &memory = m_holder->memory())
-        for (const Remote &remote : memory->remotes.value_or(QList<Remote>()))
-            if (remote.type != RemoteType::virtual_)
-                physical.append(remote);
+        for (const int position : heldPositions())
+            physical.append(memory->remotes->at(position));
     return physical;
 }
 
@@ -158,12 +173,12 @@ MemoryConfigurationRemotesSummaryScreen::confirmDelete(QPointer<MemoryConfigurat
 
 QCoro::Task<>
 MemoryConfigurationRemotesSummaryScreen::openRemote(QPointer<MemoryConfigurationRemotesSummaryScreen> self,
-                                                    Remote remote)
+                                                    Remote remote, int position)
 {
     AppRouter *router = AppRouter::of(self);
     if (!router || self->m_selectionMode)
         co_return;
-    co_await router->pushForResult(MemoryConfigurationRemotesEditRoute(std::move(remote)));
+    co_await router->pushForResult(MemoryConfigurationRemotesEditRoute(std::move(remote), position));
     if (self)
         self->render();
 }

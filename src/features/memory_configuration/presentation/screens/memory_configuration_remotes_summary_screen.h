@@ -30,6 +30,8 @@ public:
 
     // The held memory's remotes that are not virtual, in its order.
     QList<Remote> remotes() const;
+    // Where each of remotes() sits in the held memory.
+    QList<int> heldPositions() const;
     bool isMemoryFull() const;
     bool selectionMode() const { return m_selectionMode; }
 
@@ -43,7 +45,8 @@ public:
 
 private:
     static QCoro::Task<> confirmDelete(QPointer<MemoryConfigurationRemotesSummaryScreen> self);
-    static QCoro::Task<> openRemote(QPointer<MemoryConfigurationRemotesSummaryScreen> self, Remote remote);
+    static QCoro::Task<> openRemote(QPointer<MemoryConfigurationRemotesSummaryScreen> self, Remote remote,
+                                    int position);
     void pressDelete();
     void render();
 

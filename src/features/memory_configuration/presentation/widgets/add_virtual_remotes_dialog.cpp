@@ -40,8 +40,11 @@ AddVirtualRemotesDialog::AddVirtualRemotesDialog(int maximum, QWidget *parent) :
     // Filled in with the most at once: the dialog opens with it.
     m_count = new CustomTextField(QStringLiteral("count"), QString::number(maximum), this);
     m_count->setKeyboardType(KeyboardType::number);
+    // Only plain digits are a count: "", "abc" and "1e1" are refused with a reason.
+    const QString whole = kelvora::tr(QStringLiteral("miscellaneous.validations.numeric"));
     m_count->setValidator(Validators::compose(
-        {Validators::min(
+        {Validators::required(whole), Validators::match(QStringLiteral("^[0-9]+$"), whole),
+         Validators::min(
              1, kelvora::tr(QStringLiteral("validations.min"), {{QStringLiteral("value"), QStringLiteral("1")}})),
          Validators::max(maximum, kelvora::tr(QStringLiteral("validations.max"),
                                               {{QStringLiteral("value"), QString::number(maximum)}}))}));
@@ -72,9 +75,8 @@ std::optional<int> AddVirtualRemotesDialog::accepted()
 {
     if (!m_form->validate())
         return std::nullopt;
-    // 1.5 passes the range check but is no count: the dialog stays open.
     bool whole = false;
-    const int count = m_count->text().trimmed().toInt(&whole);
+    const int count = m_count->text().toInt(&whole);
     return whole ? std::optional<int>(count) : std::nullopt;
 }
 

@@ -69,7 +69,7 @@ RemoteListView::RemoteListView(CardBuilder card, int gap, QWidget *parent)
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.row() < m_model->rowCount())
-            emit remoteClicked(m_model->remoteAt(index.row()));
+            emit remoteClicked(m_model->remoteAt(index.row()), index.row());
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, &RemoteListView::fit);
 }

@@ -46,7 +46,7 @@ public:
     QRect rowRect(int row) const { return visualRect(m_model->index(row)); }
 
 signals:
-    void remoteClicked(const kelvora::Remote &remote);
+    void remoteClicked(const kelvora::Remote &remote, int row);
 
 private:
     void fit();

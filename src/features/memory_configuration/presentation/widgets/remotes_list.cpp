@@ -39,16 +39,27 @@ RemotesList::RemotesList(QWidget *parent) : QWidget(parent)
     connect(m_view, &RemoteListView::remoteClicked, this, &RemotesList::onClicked);
 }
 
+QList<int> RemotesList::orderedPositions(const QList<Remote> &remotes)
+{
+    QList<int> positions;
+    for (qsizetype i = remotes.size() - 1; i >= 0; --i)
+        positions.append(static_cast<int>(i));
+    std::stable_sort(positions.begin(), positions.end(),
+                     [&remotes](int a, int b) { return enumName(remotes.at(a).type) < enumName(remotes.at(b).type); });
+    return positions;
+}
+
 QList<Remote> RemotesList::ordered(const QList<Remote> &remotes)
 {
-    QList<Remote> rows(remotes.crbegin(), remotes.crend());
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Remote &a, const Remote &b) { return enumName(a.type) < enumName(b.type); });
+    QList<Remote> rows;
+    for (const int position : orderedPositions(remotes))
+        rows.append(remotes.at(position));
     return rows;
 }
 
 void RemotesList::setRemotes(const QList<Remote> &remotes)
 {
+    m_positions = orderedPositions(remotes);
     m_view->setRemotes(ordered(remotes));
 }
 
@@ -82,12 +93,12 @@ void RemotesList::toggle(const Remote &remote)
         m_onSelectionChanged(m_selected);
 }
 
-void RemotesList::onClicked(const Remote &remote)
+void RemotesList::onClicked(const Remote &remote, int row)
 {
     if (m_selectionMode)
         toggle(remote);
-    else if (m_onTap)
-        m_onTap(remote);
+    else if (m_onTap && row < m_positions.size())
+        m_onTap(remote, m_positions.at(row));
 }
 
 } // namespace kelvora

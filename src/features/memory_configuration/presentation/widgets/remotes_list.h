@@ -12,13 +12,14 @@ class RemoteListView;
 
 // The remotes of a memory: physical before virtual, the last given first
 // within each kind. In selection mode every row has a check box and a tap
-// toggles it; otherwise a tap opens the remote when the list has onTap.
+// toggles it; otherwise a tap opens the remote when the list has onTap, which
+// is told the remote's position in the list it was given.
 class RemotesList final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RemotesList)
 public:
     using SelectionChanged = std::function<void(const QList<Remote> &selected)>;
-    using Tap = std::function<void(const Remote &remote)>;
+    using Tap = std::function<void(const Remote &remote, int position)>;
 
     explicit RemotesList(QWidget *parent = nullptr);
 
@@ -39,13 +40,16 @@ public:
 
     // The order the list shows the given remotes in.
     static QList<Remote> ordered(const QList<Remote> &remotes);
+    // The same order, as positions in the given list.
+    static QList<int> orderedPositions(const QList<Remote> &remotes);
 
 private:
     void toggle(const Remote &remote);
-    void onClicked(const Remote &remote);
+    void onClicked(const Remote &remote, int row);
 
     RemoteListView *m_view;
     QList<Remote> m_selected;
+    QList<int> m_positions; // of the shown rows, in the given list
     bool m_selectionMode = false;
     SelectionChanged m_onSelectionChanged;
     Tap m_onTap;
