@@ -216,7 +216,7 @@ TEST(RunWithErrorHandlingTest, CapturingCoroutineLambdaOutlivesItsCaller)
     QCoro::Task<> pending;
     int seen = 0;
     {
-        const int captured = 5;
+        int captured = 5; // not const: a constant would not need the capture under test
         pending = ErrorUtils::runWithErrorHandling(
             [captured, &seen]() -> QCoro::Task<> {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(20));

@@ -151,8 +151,8 @@ TEST(EntitiesTest, ValueEqualityOfRemotesButtonsAndFiles)
 {
     const RemoteButton one{1, 1, 1, {}, {}};
     const RemoteButton two{2, 2, 2, {}, {}};
-    Remote a{1, "A", "123", "5", RemoteType::physical, QList<RemoteButton>{one, two}, {}, {}};
-    Remote b{9, "B", "123", std::nullopt, RemoteType::virtual_, QList<RemoteButton>{one, two}, {}, {}};
+    Remote a{1, "A", "123", "5", RemoteType::physical, QList<RemoteButton>{one, two}, {}, {}, {}};
+    Remote b{9, "B", "123", std::nullopt, RemoteType::virtual_, QList<RemoteButton>{one, two}, {}, {}, {}};
     EXPECT_EQ(a, b);
     b.remoteButtons = QList<RemoteButton>{two, one};
     EXPECT_NE(a, b);
