@@ -23,6 +23,8 @@
 namespace kelvora {
 
 inline constexpr int kPullPageSize = 2000;
+// Pages of one kind that one pull follows at most.
+inline constexpr int kPullPageCeiling = 500;
 // Items stored by one database job, in one transaction: a commit per item
 // costs far more than the item, and a job much longer than this would hold
 // up the screens' own database work.

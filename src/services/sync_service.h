@@ -9,6 +9,8 @@
 
 namespace kelvora {
 
+class AppService;
+class AuthStatusSource;
 class ControlBoardEntryService;
 class ControlBoardModelService;
 class FirmwareService;
@@ -31,6 +33,9 @@ public:
         ControlBoardEntryService &controlBoardEntries;
         UserService &users;
         FirmwareService &firmware;
+        AppService &app;
+        // The sign-in a run belongs to; null: none is followed.
+        AuthStatusSource *session = nullptr;
     };
 
     explicit SyncService(Services services) : m_services(services) {}
