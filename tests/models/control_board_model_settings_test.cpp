@@ -63,7 +63,7 @@ TEST(ControlBoardModelSettingsTest, AcceptsEmptyListsAndGroups)
     QJsonObject json = settingsWith("parameters", QJsonArray{});
     json["dipSwitches"] = QJsonArray{};
     EXPECT_TRUE(ControlBoardModelSettingsApiDTO::fromJson(json).parameters().isEmpty());
-    json["parameters"] = QJsonArray{QJsonArray{}};
+    json["parameters"] = QJsonArray{QJsonValue(QJsonArray{})};
     const auto settings = ControlBoardModelSettingsApiDTO::fromJson(json);
     ASSERT_EQ(settings.parameters().size(), 1);
     EXPECT_TRUE(settings.parameters()[0].isEmpty());
@@ -111,7 +111,7 @@ TEST(ControlBoardModelSettingsTest, MalformedSettingsFailNamingThePath)
          "expected a string, found a number"},
         {settingsWith("parameters", QJsonArray{QJsonObject{}}), "ControlBoardModelSettingsApiDTO.parameters[0]",
          "expected an array, found an object"},
-        {settingsWith("parameters", QJsonArray{QJsonArray{1}}), "ControlBoardModelSettingsApiDTO.parameters[0][0]",
+        {settingsWith("parameters", QJsonArray{QJsonValue(QJsonArray{1})}), "ControlBoardModelSettingsApiDTO.parameters[0][0]",
          "expected an object, found a number"},
         {settingsWith("outputs", QJsonArray{QJsonObject{{"accessIndex", 1}}}),
          "ControlBoardModelSettingsApiDTO.outputs[0] > ControlBoardOutputApiDTO.functions", "required key is missing"},
