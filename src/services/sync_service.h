@@ -3,9 +3,11 @@
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QCoroTask>
+#include <QObject>
 
 namespace kelvora {
 
@@ -22,7 +24,8 @@ class UserService;
 // Brings the local database in step with the cloud service: pulls what
 // changed there, uploads what changed here (for a user with the cloud flag),
 // then removes downloaded firmware the cloud no longer has. The first phase
-// that fails stops the run.
+// that fails stops the run; so does a change of session (a logout, an expiry,
+// another sign-in), at the next step: the run worked for the one it began in.
 class SyncService final {
 public:
     struct Services {
@@ -38,7 +41,8 @@ public:
         AuthStatusSource *session = nullptr;
     };
 
-    explicit SyncService(Services services) : m_services(services) {}
+    explicit SyncService(Services services);
+    ~SyncService();
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
 
@@ -69,9 +73,15 @@ private:
     };
 
     QCoro::Task<> runPhases();
+    // Throws when the session changed since the run began.
+    void requireSameSession() const;
 
     Services m_services;
     std::shared_ptr<Run> m_running;
+    // The context of the session connection; it goes with the service.
+    std::unique_ptr<QObject> m_sessionWatch;
+    quint64 m_sessionChanges = 0;
+    std::optional<quint64> m_runSession; // set while a run is under way
 };
 
 } // namespace kelvora

@@ -508,7 +508,9 @@ TEST_F(AuthServiceTest, ARefreshTheServiceCannotAnswerKeepsTheSessionAndFailsOnl
     const Case cases[] = {
         {"service unavailable", CloudFault{.status = 503, .times = 1}},
         {"server error", CloudFault{.status = 500, .times = 1}},
-        {"connection cut", CloudFault{.cutOff = true, .times = 1}},
+        // The service never sees the refresh, the answer breaks off on the way.
+        {"connection cut",
+         CloudFault{.status = 200, .body = R"({"jwt": "j2", "refreshToken": "r2"})", .cutOff = true, .times = 1}},
     };
     AuthService &auth = signedIn();
     store("FIRST_LAUNCH", "false");

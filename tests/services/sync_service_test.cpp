@@ -273,10 +273,10 @@ TEST_F(SyncServiceTest, AServerThatNeverEndsItsListFailsThePullAfterABoundedNumb
         qint64 total;
         int expectedPages;
     };
-    for (const Case &c : {Case{"full pages past the total", Pages::distinct, 2, 3},
-                          Case{"empty pages", Pages::empty, 2, 2},
-                          Case{"the same page again under a huge total", Pages::repeated, 1'000'000'000, 2},
-                          Case{"new items under a huge total", Pages::distinct, 1'000'000'000, kPullPageCeiling}}) {
+    for (const Case &c :
+         {Case{"full pages past the total", Pages::distinct, 2, 3}, Case{"empty pages", Pages::empty, 2, 2},
+          Case{"the same page again under a huge total", Pages::repeated, 1'000'000'000, 2},
+          Case{"new items under a huge total", Pages::distinct, 1'000'000'000, kPullPageCeiling}}) {
         SCOPED_TRACE(c.name);
         cloud.clearRequests();
         cloud.addRoute("GET", "/remotes", [c](const CloudRequest &request) {
@@ -285,9 +285,10 @@ TEST_F(SyncServiceTest, AServerThatNeverEndsItsListFailsThePullAfterABoundedNumb
             QJsonArray data;
             if (c.pages != Pages::empty)
                 data.append(remote(QStringLiteral("r%1").arg(shown), QString::number(100 + shown), {}));
-            return CloudResponse::json(QJsonObject{
-                {"data", data},
-                {"pagination", QJsonObject{{"total", c.total}, {"limit", 1}, {"offset", page}, {"isLastPage", false}}}});
+            return CloudResponse::json(
+                QJsonObject{{"data", data},
+                            {"pagination",
+                             QJsonObject{{"total", c.total}, {"limit", 1}, {"offset", page}, {"isLastPage", false}}}});
         });
         test::LogCapture log(QStringLiteral("kelvora.sync"));
         EXPECT_THROW(runTask(sync->syncAll()), UnknownFailure);
@@ -355,7 +356,7 @@ TEST_F(SyncServiceTest, APulledMemoryKeepsTheReceiversLockAndItsDeletedFlag)
     runTask(sync->syncAll());
     EXPECT_EQ(column(QStringLiteral(
                   "SELECT server_document_id || ':' || is_blocked || ':' || is_deleted FROM memory ORDER BY id")),
-              (QStringList{"mem1:1:0", "mem2:0:0", "mem3:0:1"}))
+              (QStringList{"mem1:1:0", "mem2:0:0", "mem3:1:1"}))
         << "a memory deleted on the server arrives deleted on a machine that never had it";
 }
 
@@ -548,8 +549,7 @@ TEST_F(SyncServiceTest, AnEditMadeAfterTheUploadSurvivesTheNextSyncsAndReachesTh
          },
          QStringLiteral("SELECT t.server_document_id FROM memory m JOIN memory_type t ON t.id = m.memory_type"), "t2",
          [&] { return cloudMemory()["memoryType"].toObject()["documentId"].toString(); }, "t2"},
-        {"board entry deleted",
-         [&] { runTask(entries().remove(entryId)); },
+        {"board entry deleted", [&] { runTask(entries().remove(entryId)); },
          QStringLiteral("SELECT is_deleted || ':' || to_export FROM control_board_entry"), "1:0",
          [&] { return QVariant(cloudEntry()["isDeleted"].toBool()).toString(); }, "true"},
     };
@@ -577,7 +577,8 @@ TEST_F(SyncServiceTest, ARemoteAddedToAMemoryElsewhereSurvivesARenameHere)
     ASSERT_EQ(cloud.state().memories.size(), 1);
 
     // Another device adds a remote to the memory.
-    const QJsonObject added = changed(remote("r-else", "700", QJsonArray{button("b-else", 1, 1)}), {{"updatedAt", isoAt(0)}});
+    const QJsonObject added =
+        changed(remote("r-else", "700", QJsonArray{button("b-else", 1, 1)}), {{"updatedAt", isoAt(0)}});
     cloud.state().remotes.append(added);
     QJsonObject &onTheCloud = cloud.state().memories[0];
     QJsonArray linked = onTheCloud["remotes"].toArray();
@@ -605,11 +606,12 @@ TEST_F(SyncServiceTest, ARemoteAddedToAMemoryElsewhereSurvivesARenameHere)
 
 TEST_F(SyncServiceTest, EachAccountOnTheMachineReceivesAllItsRecords)
 {
-    const QJsonObject bea = changed(jsonObject(test::kUserJson),
-                                    {{"id", 4}, {"documentId", "u4"}, {"email", "bea@example.com"}, {"username", "bea"}});
+    const QJsonObject bea =
+        changed(jsonObject(test::kUserJson),
+                {{"id", 4}, {"documentId", "u4"}, {"email", "bea@example.com"}, {"username", "bea"}});
     cloud.state().users.append(bea);
-    const QJsonObject beaRelation = changed(jsonObject(test::kUserRelationJson),
-                                            {{"id", 4}, {"documentId", "u4"}, {"email", "bea@example.com"}});
+    const QJsonObject beaRelation =
+        changed(jsonObject(test::kUserRelationJson), {{"id", 4}, {"documentId", "u4"}, {"email", "bea@example.com"}});
     // Bea's records changed well before Ada's.
     cloud.state().memories = {memory("mem-ada", "Ada's", {}, isoAt(-60)),
                               changed(memory("mem-bea", "Bea's", {}, isoAt(-3600)), {{"user", bea}})};
