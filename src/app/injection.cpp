@@ -84,7 +84,8 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
         return std::make_shared<SyncService>(SyncService::Services{
             locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
             locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
-            locator.get<FirmwareService>()});
+            locator.get<FirmwareService>(), locator.get<AppService>(),
+            locator.isRegistered<AuthStatusSource>() ? &locator.get<AuthStatusSource>() : nullptr});
     });
     // The environment is loaded before registration, so the worker has no
     // file of its own to load.

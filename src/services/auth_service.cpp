@@ -41,6 +41,20 @@ public:
     SessionEnded() : std::runtime_error("The session ended while its tokens were refreshed") {}
 };
 
+// Whether a failed refresh or repeat ends the login: the service refused it
+// (400 or 401), or there was nothing to refresh with. A service that could not
+// answer (5xx, a broken or missing connection) fails only the call.
+bool endsLogin(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError &error) {
+        return error.hasResponse() && (error.statusCode() == 400 || error.statusCode() == 401);
+    } catch (...) {
+        return true;
+    }
+}
+
 // Awaits a call; its failure is logged after the given line's start and reaches the caller.
 QCoro::Task<> logFailure(QCoro::Task<> call, QString line)
 {
@@ -97,8 +111,10 @@ public:
     QCoro::Task<std::optional<ApiResponse>> onError(ApiError error, ApiRequest request) override
     {
         // A repeat is never queued behind the hook that sent it, and never
-        // refreshed again.
-        if (request.isRepeat || !error.hasResponse() || error.statusCode() != 401 || request.path == refreshPath)
+        // refreshed again. A call sent without a bearer (signed out) fails
+        // alone: there is no login of its own to renew or end.
+        if (request.isRepeat || !error.hasResponse() || error.statusCode() != 401 || request.path == refreshPath ||
+            !request.headers.contains("Authorization"))
             co_return std::nullopt;
         const std::shared_ptr<AuthService> service = m_service.lock();
         if (!service)
@@ -328,6 +344,8 @@ QCoro::Task<std::optional<ApiResponse>> AuthService::handleUnauthorized(ApiReque
     if (m_session != session)
         co_return std::nullopt;
     qCWarning(lcAuthService).noquote() << QStringLiteral("Token refresh failed: ") + ErrorHooks::describe(failure);
+    if (!endsLogin(failure))
+        co_return std::nullopt;
     co_await handleSessionExpired();
     // The caller receives the first 401.
     co_return std::nullopt;

@@ -150,7 +150,7 @@ QCoro::Task<> ControlBoardEntryService::remove(qint64 id)
     co_await repository.remove(id);
 }
 
-QCoro::Task<> ControlBoardEntryService::pull()
+QCoro::Task<> ControlBoardEntryService::pull(QString account)
 {
     const EntityPull<ControlBoardEntrySimpleApiDTO, PulledEntry> pull{
         &lcControlBoardEntryService,
@@ -161,7 +161,8 @@ QCoro::Task<> ControlBoardEntryService::pull()
         &listPage,
         &fetchOne,
         m_variant == BuildVariant::previous ? &storeOneWithGateway : &storeOne,
-        [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; }};
+        [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; },
+        std::move(account)};
     co_await pull.run();
 }
 

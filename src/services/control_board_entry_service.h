@@ -33,9 +33,10 @@ public:
     // A soft delete: the row stays until the next upload has told the cloud.
     QCoro::Task<> remove(qint64 id);
 
-    // Brings the entries changed on the cloud since the newest local change;
-    // an entry that cannot be read or stored is skipped.
-    QCoro::Task<> pull();
+    // Brings the entries changed on the cloud since the last pull of this
+    // account (the cloud lists each account's own); an entry that cannot be
+    // read or stored is skipped.
+    QCoro::Task<> pull(QString account = {});
     // Reads the entry's owner and model from the cloud, then stores all three
     // and their links (in the earlier build also its gateway) in one
     // transaction; gives the entry's row id.

@@ -9,7 +9,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include "core/database/app_database.h"
 #include "core/database/daos/dao_base.h"
@@ -23,6 +25,8 @@
 namespace kelvora {
 
 inline constexpr int kPullPageSize = 2000;
+// Pages of one kind that one pull follows at most.
+inline constexpr int kPullPageCeiling = 500;
 // Items stored by one database job, in one transaction: a commit per item
 // costs far more than the item, and a job much longer than this would hold
 // up the screens' own database work.
@@ -40,16 +44,18 @@ std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
                                         const QList<std::pair<ServerTime, bool>> &items);
 
 // Fails a pull whose server keeps listing pages: after two empty pages in a
-// row that are not the last, or once more pages came than the announced
-// total allows, plus one.
+// row that are not the last, a page of only items listed before, once more
+// pages came than the announced total allows, plus one, or at the ceiling
+// whatever the total says. Keys are the page's items.
 class PageBound {
 public:
     explicit PageBound(QString kind) : m_kind(std::move(kind)) {}
-    void check(int page, qsizetype items, const Pagination &pagination);
+    void check(int page, const QStringList &keys, const Pagination &pagination);
 
 private:
     QString m_kind;
     int m_emptyInARow = 0;
+    QSet<QString> m_seen;
 };
 
 // How every kind is pulled from the cloud service: every page changed since
@@ -69,6 +75,9 @@ template <class Item, class Full = Item> struct EntityPull {
     QCoro::Task<Full> (*fetch)(Item);
     void (*store)(AppDatabase &, const Full &);
     QString (*key)(const Item &);
+    // The account whose watermark the pull follows, for a kind the cloud
+    // lists per account; empty: the kind's own.
+    QString account = {};
 
     // An item ready to store, or why it is not.
     struct Fetched {
@@ -92,7 +101,7 @@ template <class Item, class Full = Item> struct EntityPull {
     {
         const auto daoOf = dao;
         QCoro::Task<std::optional<qint64>> read =
-            onAppDatabase([daoOf](AppDatabase &db) { return daoOf(db).pullWatermark(); });
+            onAppDatabase([daoOf, account = account](AppDatabase &db) { return daoOf(db).pullWatermark(account); });
         const std::optional<qint64> stored = co_await std::move(read);
         const std::optional<ServerTime> since = stored ? std::optional(ServerTime{*stored}) : std::nullopt;
         QList<Item> items;
@@ -104,11 +113,14 @@ template <class Item, class Full = Item> struct EntityPull {
                                                (since ? JsonParserUtils::toJsonDateTime(*since)
                                                       : QStringLiteral("null"));
             FindAllResponse<Item> answer = co_await list(pageRequest(page, since));
-            const qsizetype received = answer.data.size();
+            QStringList keys;
+            keys.reserve(answer.data.size());
+            for (const Item &item : answer.data)
+                keys.append(key(item));
             items.append(std::move(answer.data));
             if (answer.pagination.isLastPage)
                 break;
-            bound.check(page, received, answer.pagination);
+            bound.check(page, keys, answer.pagination);
         }
         qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(items.size());
         QList<std::pair<ServerTime, bool>> outcomes;
@@ -129,8 +141,9 @@ template <class Item, class Full = Item> struct EntityPull {
         }
         const std::optional<ServerTime> next = nextWatermark(since, outcomes);
         const std::optional<qint64> nextMicros = next ? std::optional(next->micros) : std::nullopt;
-        QCoro::Task<> finished =
-            onAppDatabase([daoOf, nextMicros](AppDatabase &db) { daoOf(db).finishPull(nextMicros, storeNow()); });
+        QCoro::Task<> finished = onAppDatabase([daoOf, nextMicros, account = account](AppDatabase &db) {
+            daoOf(db).finishPull(nextMicros, storeNow(), account);
+        });
         co_await std::move(finished);
     }
 

@@ -166,7 +166,7 @@ QCoro::Task<bool> MemoryService::existsFromServer(QString documentId)
     return MemoryRepository::offline().existsFromServer(std::move(documentId));
 }
 
-QCoro::Task<> MemoryService::pull()
+QCoro::Task<> MemoryService::pull(QString account)
 {
     const EntityPull<MemorySimpleApiDTO, MemoryApiDTO> pull{
         &lcMemoryService,
@@ -177,7 +177,8 @@ QCoro::Task<> MemoryService::pull()
         &listPage,
         &fetchOne,
         &storeOne,
-        [](const MemorySimpleApiDTO &item) { return item.fields().documentId; }};
+        [](const MemorySimpleApiDTO &item) { return item.fields().documentId; },
+        std::move(account)};
     co_await pull.run();
 }
 
@@ -192,7 +193,7 @@ qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
                                       : MemoryOfflineRepository::createFromServer(db, memory, typeId, userId);
         // A memory edited here and not yet uploaded keeps its remotes, links
         // and buttons: the upload sends them and the next pull brings them back.
-        const bool pendingLocalEdit = local && local->toExport;
+        const bool pendingLocalEdit = local && db.memoryDao().keepsLocalEdit(local->id);
         QList<qint64> linked;
         for (const RemoteApiDTO &remote : record.remotes.value_or(QList<RemoteApiDTO>())) {
             const qint64 remoteId = RemoteService::pullOne(db, remote);
@@ -224,8 +225,12 @@ QCoro::Task<> MemoryService::upload(qint64 ownerId)
             // Another local user's memory is never sent under this account.
             if (memory.user().id() != ownerId)
                 continue;
+            const qint64 id = row.id();
+            QCoro::Task<bool> changed =
+                onAppDatabase([id](AppDatabase &db) { return db.memoryDao().remotesChangedHere(id); });
+            const bool withRemotes = co_await std::move(changed);
             const QString sent = exportFingerprint(memory);
-            co_await uploadOne(std::move(memory));
+            co_await uploadOne(std::move(memory), withRemotes);
             uploaded.append({row.id(), sent});
         } catch (...) {
             failure = std::current_exception();
@@ -257,15 +262,17 @@ QCoro::Task<> MemoryService::upload(qint64 ownerId)
     co_await std::move(clearing);
 }
 
-QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory)
+QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
 {
     // The server call comes first and the row is written after it, so no
     // transaction stays open while the network answers. An update carries
-    // the memory's remotes too, so that remotes added since reach the cloud.
+    // the memory's type, and its remotes when they changed here: the list
+    // held here may lack remotes that another device added since.
     MemoryApiDTO answer;
     if (memory.documentId()) {
         UpdateMemoryApiRequest request = memory.toUpdateApiRequest();
-        if (memory.remoteRecords()) {
+        request.memoryType = memory.memoryType().documentId();
+        if (withRemotes && memory.remoteRecords()) {
             request.remotes.emplace();
             for (const RemoteDbDTO &remote : *memory.remoteRecords())
                 request.remotes->append(remote.toUpsertApiRequest());

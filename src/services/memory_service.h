@@ -35,18 +35,19 @@ public:
     QCoro::Task<qint64> update(Memory memory, bool skipRemotes = false);
     QCoro::Task<bool> existsFromServer(QString documentId);
 
-    // Stores every memory changed on the server since the last pull, each
-    // read in full first.
-    QCoro::Task<> pull();
+    // Stores every memory changed on the server since the last pull of this
+    // account (the cloud lists each account's own), each read in full first.
+    QCoro::Task<> pull(QString account = {});
     // Stores the record with its type, owner, remotes and their buttons in
     // one transaction; gives the memory's row id.
     QCoro::Task<qint64> pullOne(MemoryApiDTO memory);
     // Sends every memory of this owner marked for export; a failed one, and
     // one edited while it was sent, stays marked.
     QCoro::Task<> upload(qint64 ownerId);
-    // Creates (no document id yet) or updates the memory with its remotes on
-    // the server and keeps the server's ids on the row, its remotes and buttons.
-    QCoro::Task<> uploadOne(MemoryDbDTO memory);
+    // Creates (no document id yet) or updates the memory on the server, the
+    // remotes with it unless an update goes without them, and keeps the
+    // server's ids on the row, its remotes and buttons.
+    QCoro::Task<> uploadOne(MemoryDbDTO memory, bool withRemotes = true);
 
     // The same, inside a job on the database worker; each is one transaction
     // (a savepoint inside another).

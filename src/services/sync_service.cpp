@@ -2,8 +2,11 @@
 
 #include <QLoggingCategory>
 
+#include "core/exceptions/failures/unknown_failure.h"
 #include "core/utils/crashlytics.h"
 #include "core/utils/error_hooks.h"
+#include "services/app_service.h"
+#include "services/auth_status_source.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
 #include "services/firmware_service.h"
@@ -24,6 +27,22 @@ namespace {
     std::rethrow_exception(error);
 }
 } // namespace
+
+SyncService::SyncService(Services services) : m_services(services), m_sessionWatch(std::make_unique<QObject>())
+{
+    // The sign-in service publishes at every sign-in, logout and expiry.
+    if (m_services.session)
+        QObject::connect(m_services.session, &AuthStatusSource::statusChanged, m_sessionWatch.get(),
+                         [this] { ++m_sessionChanges; });
+}
+
+SyncService::~SyncService() = default;
+
+void SyncService::requireSameSession() const
+{
+    if (m_runSession && *m_runSession != m_sessionChanges)
+        throw UnknownFailure(QStringLiteral("The session changed during the sync; the run stopped"));
+}
 
 QCoro::Task<> SyncService::syncAll()
 {
@@ -52,6 +71,7 @@ QCoro::Task<> SyncService::runPhases()
 {
     qCDebug(lcSyncService) << "Starting full sync";
     co_await AppCrashlytics::instance().log(QStringLiteral("Full sync started"));
+    m_runSession = m_sessionChanges;
     std::exception_ptr failure;
     try {
         co_await pullAll();
@@ -60,6 +80,7 @@ QCoro::Task<> SyncService::runPhases()
     } catch (...) {
         failure = std::current_exception();
     }
+    m_runSession.reset();
     if (failure) {
         const QString text = QStringLiteral("Full sync failed: ") + ErrorHooks::describe(failure);
         qCWarning(lcSyncService).noquote() << text;
@@ -74,11 +95,21 @@ QCoro::Task<> SyncService::pullAll()
 {
     std::exception_ptr failure;
     try {
+        // Memories and board entries are listed per account: each keeps its
+        // own watermark, so a second account on the machine gets all of its own.
+        QCoro::Task<std::optional<QString>> reading = m_services.app.getCurrentUserEmail();
+        const QString account = (co_await std::move(reading)).value_or(QString());
+        requireSameSession();
         co_await m_services.memoryTypes.pull();
+        requireSameSession();
         co_await m_services.remotes.pull();
+        requireSameSession();
         co_await m_services.controlBoardModels.pull();
-        co_await m_services.memories.pull();
-        co_await m_services.controlBoardEntries.pull();
+        requireSameSession();
+        co_await m_services.memories.pull(account);
+        requireSameSession();
+        co_await m_services.controlBoardEntries.pull(account);
+        requireSameSession();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -89,6 +120,7 @@ QCoro::Task<> SyncService::pullAll()
 QCoro::Task<> SyncService::uploadAll()
 {
     const User me = co_await m_services.users.findMe();
+    requireSameSession();
     if (!me.hasCloud) {
         qCDebug(lcSyncService) << "User has no cloud access; skipping upload";
         co_return;
@@ -96,7 +128,9 @@ QCoro::Task<> SyncService::uploadAll()
     std::exception_ptr failure;
     try {
         co_await m_services.memories.upload(me.id);
+        requireSameSession();
         co_await m_services.controlBoardEntries.upload(me.id);
+        requireSameSession();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -3,12 +3,16 @@
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QCoroTask>
+#include <QObject>
 
 namespace kelvora {
 
+class AppService;
+class AuthStatusSource;
 class ControlBoardEntryService;
 class ControlBoardModelService;
 class FirmwareService;
@@ -20,7 +24,8 @@ class UserService;
 // Brings the local database in step with the cloud service: pulls what
 // changed there, uploads what changed here (for a user with the cloud flag),
 // then removes downloaded firmware the cloud no longer has. The first phase
-// that fails stops the run.
+// that fails stops the run; so does a change of session (a logout, an expiry,
+// another sign-in), at the next step: the run worked for the one it began in.
 class SyncService final {
 public:
     struct Services {
@@ -31,9 +36,13 @@ public:
         ControlBoardEntryService &controlBoardEntries;
         UserService &users;
         FirmwareService &firmware;
+        AppService &app;
+        // The sign-in a run belongs to; null: none is followed.
+        AuthStatusSource *session = nullptr;
     };
 
-    explicit SyncService(Services services) : m_services(services) {}
+    explicit SyncService(Services services);
+    ~SyncService();
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
 
@@ -64,9 +73,15 @@ private:
     };
 
     QCoro::Task<> runPhases();
+    // Throws when the session changed since the run began.
+    void requireSameSession() const;
 
     Services m_services;
     std::shared_ptr<Run> m_running;
+    // The context of the session connection; it goes with the service.
+    std::unique_ptr<QObject> m_sessionWatch;
+    quint64 m_sessionChanges = 0;
+    std::optional<quint64> m_runSession; // set while a run is under way
 };
 
 } // namespace kelvora

@@ -343,7 +343,7 @@ TEST(ApiRequestsTest, RequestsWriteEveryKeyInOrder)
          "buttons": [{"order": 1, "channel": 2}, {"order": 2, "channel": 4}]},
         {"id": null, "name": "New", "code": "77", "counter": null, "type": "virtual", "buttons": []}],
         "isBlocked": true})"));
-    const UpdateMemoryApiRequest memoryUpdate{"mem11", "Garage", "Via Po 2", false, std::nullopt, false};
+    const UpdateMemoryApiRequest memoryUpdate{"mem11", "Garage", "Via Po 2", false, std::nullopt, false, std::nullopt};
     EXPECT_EQ(memoryUpdate.toJson(), jsonObject(R"({"id": "mem11", "name": "Garage", "address": "Via Po 2",
         "isDeleted": false, "remotes": null, "isBlocked": false})"));
     EXPECT_EQ(CreateVirtualRemotesApiRequest{3}.toJson(), jsonObject(R"({"count": 3})"));

@@ -277,8 +277,8 @@ TEST_F(OnlineRepositoriesTest, MemoryCreateAndUpdateSendTheirBodiesWithRemotes)
     EXPECT_EQ(created.fields().remotes->at(1).fields().documentId, "r40");
     EXPECT_EQ(created.fields().remotes->at(1).counter(), "514");
 
-    const UpdateMemoryApiRequest update{*created.documentId(), "Gate 2", QStringLiteral("Via Po 5"), false,
-                                        std::nullopt,          true};
+    const UpdateMemoryApiRequest update{
+        *created.documentId(), "Gate 2", QStringLiteral("Via Po 5"), false, std::nullopt, true, std::nullopt};
     const MemoryApiDTO updated = runTask(repository.update(update));
     const CloudRequest put = onlyRequest();
     EXPECT_EQ(put.method, "PUT");
@@ -288,7 +288,9 @@ TEST_F(OnlineRepositoriesTest, MemoryCreateAndUpdateSendTheirBodiesWithRemotes)
     EXPECT_TRUE(updated.isBlocked());
     EXPECT_EQ(updated.fields().remotes->size(), 2) << "no remotes in the update keeps them";
 
-    EXPECT_EQ(failedStatus(discard(repository.update({"nope", "x", std::nullopt, false, std::nullopt, false}))), 404);
+    EXPECT_EQ(
+        failedStatus(discard(repository.update({"nope", "x", std::nullopt, false, std::nullopt, false, std::nullopt}))),
+        404);
     EXPECT_EQ(failedStatus(discard(repository.create({"x", std::nullopt, "no-type", std::nullopt, false}))), 400);
 }
 
@@ -344,8 +346,8 @@ TEST_F(OnlineRepositoriesTest, ServerErrorsAndUnreadableAnswersReachTheCaller)
          }},
         {"PUT", "/memories/mem11",
          [] {
-             return discard(
-                 MemoryRepository::online().update({"mem11", "n", std::nullopt, false, std::nullopt, false}));
+             return discard(MemoryRepository::online().update(
+                 {"mem11", "n", std::nullopt, false, std::nullopt, false, std::nullopt}));
          }},
         {"GET", "/memory-types", [] { return discard(MemoryTypeOnlineRepository().findAll({})); }},
         {"GET", "/remotes", [] { return discard(RemoteOnlineRepository().findAll({})); }},

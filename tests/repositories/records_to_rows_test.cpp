@@ -97,7 +97,9 @@ TEST(RecordsToRowsTest, MemoryTypeRemoteAndButton)
     EXPECT_EQ(memoryRow.name.value(), QStringLiteral("Garage"));
     EXPECT_EQ(memoryRow.address.value(), QStringLiteral("Via Po 2"));
     EXPECT_TRUE(memoryRow.isBlocked.value());
-    EXPECT_FALSE(memoryRow.isDeleted.present());
+    // The record's deleted flag is the row's, on insert as on update.
+    ASSERT_TRUE(memoryRow.isDeleted.present());
+    EXPECT_FALSE(memoryRow.isDeleted.value());
     EXPECT_FALSE(memoryRow.memoryType.present());
     EXPECT_FALSE(memoryRow.user.present());
 

@@ -468,8 +468,6 @@ TEST_F(AuthServiceTest, FailedRefreshEndsTheSession)
              t.cloud.setFault("POST", "/token/refresh", CloudFault{.status = 200, .body = R"({"refreshToken": "r2"})"});
          },
          1, 1},
-        {"refresh unreachable",
-         [](AuthServiceTest &t) { t.cloud.setFault("POST", "/token/refresh", CloudFault{.status = 503}); }, 1, 1},
         // The repeat is answered 401 again: no second refresh.
         {"repeat refused again",
          [](AuthServiceTest &t) { t.cloud.setFault("GET", "/gateways", CloudFault{.status = 401, .times = 2}); }, 1, 2},
@@ -498,6 +496,44 @@ TEST_F(AuthServiceTest, FailedRefreshEndsTheSession)
         EXPECT_EQ(events, QList{AuthenticationStatus::sessionExpired});
         EXPECT_EQ(storedKeys(), QStringList{});
         EXPECT_EQ(bearer(), QByteArray());
+    }
+}
+
+TEST_F(AuthServiceTest, ARefreshTheServiceCannotAnswerKeepsTheSessionAndFailsOnlyTheCall)
+{
+    struct Case {
+        const char *name;
+        CloudFault fault;
+    };
+    const Case cases[] = {
+        {"service unavailable", CloudFault{.status = 503, .times = 1}},
+        {"server error", CloudFault{.status = 500, .times = 1}},
+        // The service never sees the refresh, the answer breaks off on the way.
+        {"connection cut",
+         CloudFault{.status = 200, .body = R"({"jwt": "j2", "refreshToken": "r2"})", .cutOff = true, .times = 1}},
+    };
+    AuthService &auth = signedIn();
+    store("FIRST_LAUNCH", "false");
+    store("REMOTES_CONFIGURATION", R"({"1": 2})");
+    const QStringList keys = storedKeys();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.state().auth.expireAccessTokens();
+        cloud.setFault("POST", "/token/refresh", c.fault);
+        cloud.clearRequests();
+
+        const auto error = failureOf<ApiError>(serviceLocator().get<ApiClient>().get("/gateways"));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->statusCode(), 401);
+        EXPECT_EQ(cloud.requestsTo("POST", "/token/refresh").size(), 1);
+        EXPECT_EQ(auth.status(), AuthenticationStatus::authenticated);
+        EXPECT_TRUE(events.isEmpty());
+        EXPECT_EQ(storedKeys(), keys);
+        EXPECT_FALSE(bearer().isEmpty());
+
+        // Once the service answers again, the next call is refreshed and repeated.
+        EXPECT_EQ(runTask(serviceLocator().get<ApiClient>().get("/gateways")).statusCode, 200);
+        EXPECT_EQ(auth.status(), AuthenticationStatus::authenticated);
     }
 }
 
@@ -583,12 +619,16 @@ TEST_F(AuthServiceTest, LogoutErasesTheWholeStore)
     EXPECT_EQ(events, QList{AuthenticationStatus::unauthenticated});
     EXPECT_EQ(storedKeys(), QStringList{});
     EXPECT_EQ(bearer(), QByteArray());
-    // The next call goes without a token and is refused; with no refresh token
-    // left the session-expired road runs.
+    // The next call goes without a token and is refused: that call fails, and
+    // nothing else happens (no expiry, the store as the logout left it).
+    store("FIRST_LAUNCH", "false");
     const auto error = failureOf<ApiError>(serviceLocator().get<ApiClient>().get("/gateways"));
     ASSERT_TRUE(error);
+    EXPECT_EQ(error->statusCode(), 401);
     EXPECT_FALSE(cloud.requestsTo("GET", "/gateways")[0].hasHeader("Authorization"));
     EXPECT_TRUE(cloud.requestsTo("POST", "/token/refresh").isEmpty());
+    EXPECT_EQ(events, QList{AuthenticationStatus::unauthenticated});
+    EXPECT_EQ(storedKeys(), QStringList{"FIRST_LAUNCH"});
 }
 
 TEST_F(AuthServiceTest, TokensAndPasswordsNeverReachTheLogs)

@@ -16,6 +16,7 @@
 #include "models/record_fixtures.h"
 #include "repositories/memory_repository/memory_repository.h"
 #include "services/app_service.h"
+#include "services/auth_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
 #include "services/entity_pull.h"
@@ -55,6 +56,11 @@ using test::onWorker;
 using test::remote;
 using test::runTask;
 using test::SyncServiceTest;
+
+ControlBoardEntryService &entries()
+{
+    return serviceLocator().get<ControlBoardEntryService>();
+}
 
 // ---- the run as a whole
 
@@ -260,25 +266,34 @@ TEST_F(SyncServiceTest, APulledMemoryUpdatesItsRowUnlessALocalEditWaits)
 
 TEST_F(SyncServiceTest, AServerThatNeverEndsItsListFailsThePullAfterABoundedNumberOfPages)
 {
+    enum class Pages { distinct, empty, repeated };
     struct Case {
         const char *name;
-        bool emptyPages;
+        Pages pages;
+        qint64 total;
         int expectedPages;
     };
-    for (const Case &c : {Case{"full pages past the total", false, 3}, Case{"empty pages", true, 2}}) {
+    for (const Case &c :
+         {Case{"full pages past the total", Pages::distinct, 2, 3}, Case{"empty pages", Pages::empty, 2, 2},
+          Case{"the same page again under a huge total", Pages::repeated, 1'000'000'000, 2},
+          Case{"new items under a huge total", Pages::distinct, 1'000'000'000, kPullPageCeiling}}) {
         SCOPED_TRACE(c.name);
         cloud.clearRequests();
         cloud.addRoute("GET", "/remotes", [c](const CloudRequest &request) {
             const int page = request.queryValue(QStringLiteral("offset")).toInt();
+            const int shown = c.pages == Pages::repeated ? 0 : page;
             QJsonArray data;
-            if (!c.emptyPages)
-                data.append(remote(QStringLiteral("r%1").arg(page), QString::number(100 + page), {}));
-            return CloudResponse::json(QJsonObject{
-                {"data", data},
-                {"pagination", QJsonObject{{"total", 2}, {"limit", 1}, {"offset", page}, {"isLastPage", false}}}});
+            if (c.pages != Pages::empty)
+                data.append(remote(QStringLiteral("r%1").arg(shown), QString::number(100 + shown), {}));
+            return CloudResponse::json(
+                QJsonObject{{"data", data},
+                            {"pagination",
+                             QJsonObject{{"total", c.total}, {"limit", 1}, {"offset", page}, {"isLastPage", false}}}});
         });
+        test::LogCapture log(QStringLiteral("kelvora.sync"));
         EXPECT_THROW(runTask(sync->syncAll()), UnknownFailure);
         EXPECT_EQ(cloud.requestsTo("GET", "/remotes").size(), c.expectedPages);
+        EXPECT_EQ(log.messages().filter(QStringLiteral("Pull failed: ")).size(), 1);
         EXPECT_TRUE(cloud.requestsTo("GET", "/control-board-models").isEmpty()) << "the later kinds do not run";
         EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 0);
     }
@@ -332,14 +347,17 @@ TEST_F(SyncServiceTest, PulledRecordDatesKeepTheServersMicrosecondsInTheFile)
               QStringLiteral("2026-01-01T10:00:00.000Z"));
 }
 
-TEST_F(SyncServiceTest, APulledMemoryKeepsTheReceiversLock)
+TEST_F(SyncServiceTest, APulledMemoryKeepsTheReceiversLockAndItsDeletedFlag)
 {
     signIn(false);
     cloud.state().memories = {changed(memory("mem1", "Garage", {}, isoAt(-60)), {{"isBlocked", true}}),
-                              changed(memory("mem2", "Gate", {}, isoAt(-60)), {{"isBlocked", false}})};
+                              changed(memory("mem2", "Gate", {}, isoAt(-60)), {{"isBlocked", false}}),
+                              changed(memory("mem3", "Gone", {}, isoAt(-60)), {{"isDeleted", true}})};
     runTask(sync->syncAll());
-    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id || ':' || is_blocked FROM memory ORDER BY id")),
-              (QStringList{"mem1:1", "mem2:0"}));
+    EXPECT_EQ(column(QStringLiteral(
+                  "SELECT server_document_id || ':' || is_blocked || ':' || is_deleted FROM memory ORDER BY id")),
+              (QStringList{"mem1:1:0", "mem2:0:0", "mem3:1:1"}))
+        << "a memory deleted on the server arrives deleted on a machine that never had it";
 }
 
 TEST_F(SyncServiceTest, ItemsOfSeveralBatchesAreStoredInOrderAndARefusedOneCostsOnlyItself)
@@ -470,6 +488,217 @@ TEST_F(SyncServiceTest, AnEditMadeWhileItsRowIsUploadedStaysMarkedAndGoesWithThe
     const CloudRequest put = cloud.requestsTo("PUT", "/memories/doc-77").value(0);
     EXPECT_EQ(put.json()["name"].toString(), QStringLiteral("During"));
     EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM memory")), 0);
+}
+
+// ---- edits made here after an upload
+
+// Every row this machine uploaded is listed again by the next pull: while a
+// row, or the memory that links it, is marked for export, the pull keeps its
+// local values and the upload sends them.
+TEST_F(SyncServiceTest, AnEditMadeAfterTheUploadSurvivesTheNextSyncsAndReachesTheCloud)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    cloud.state().memoryTypes.append(
+        changed(jsonObject(test::kMemoryTypeJson), {{"id", 2}, {"documentId", "t2"}, {"size", 60}, {"type", "M60"}}));
+    runTask(sync->syncAll());
+    const qint64 memoryId = saveMemory("Garage", {"300"});
+    ControlBoardEntry made;
+    made.name = QStringLiteral("Villa gate");
+    made.address = QStringLiteral("AA:BB");
+    made.controlBoardModel.externalCode = QStringLiteral("12.3");
+    made.configuration = QStringLiteral("{}");
+    made.firmwareVersion = QStringLiteral("3.1");
+    const qint64 entryId = runTask(entries().create(made));
+    runTask(sync->syncAll());
+    ASSERT_EQ(cloud.state().memories.size(), 1);
+    ASSERT_EQ(cloud.state().controlBoardEntries.size(), 1);
+
+    const auto cloudEntry = [this] { return cloud.state().controlBoardEntries[0]; };
+    const auto cloudMemory = [this] { return cloud.state().memories[0]; };
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+        QString local; // SQL of one value
+        QString expectedHere;
+        std::function<QString()> onTheCloud;
+        QString expectedThere;
+    };
+    const QList<Case> cases{
+        {"board entry renamed",
+         [&] {
+             ControlBoardEntry edited = runTask(entries().findOne(entryId));
+             edited.name = QStringLiteral("Renamed gate");
+             runTask(entries().update(edited));
+         },
+         QStringLiteral("SELECT name FROM control_board_entry"), "Renamed gate",
+         [&] { return cloudEntry()["name"].toString(); }, "Renamed gate"},
+        {"remote renamed in its memory",
+         [&] {
+             Memory edited = runTask(memories().findOne(memoryId));
+             (*edited.remotes)[0].name = QStringLiteral("Blue remote");
+             runTask(memories().update(edited));
+         },
+         QStringLiteral("SELECT name FROM remote"), "Blue remote",
+         [&] { return cloudMemory()["remotes"].toArray()[0].toObject()["name"].toString(); }, "Blue remote"},
+        {"memory type changed",
+         [&] {
+             Memory edited = runTask(memories().findOne(memoryId));
+             edited.memoryType.id = sql(QStringLiteral("SELECT id FROM memory_type WHERE server_document_id = 't2'"));
+             runTask(memories().update(edited, true));
+         },
+         QStringLiteral("SELECT t.server_document_id FROM memory m JOIN memory_type t ON t.id = m.memory_type"), "t2",
+         [&] { return cloudMemory()["memoryType"].toObject()["documentId"].toString(); }, "t2"},
+        {"board entry deleted", [&] { runTask(entries().remove(entryId)); },
+         QStringLiteral("SELECT is_deleted || ':' || to_export FROM control_board_entry"), "1:0",
+         [&] { return QVariant(cloudEntry()["isDeleted"].toBool()).toString(); }, "true"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit();
+        // The first run uploads the edit; the second pulls it back.
+        for (int run = 0; run < 2; ++run) {
+            runTask(sync->syncAll());
+            EXPECT_EQ(column(c.local), QStringList{c.expectedHere}) << "run " << run;
+            EXPECT_EQ(c.onTheCloud(), c.expectedThere) << "run " << run;
+        }
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
+    }
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM control_board_entry WHERE is_deleted = 0")), 0)
+        << "the deleted entry is not listed";
+}
+
+TEST_F(SyncServiceTest, ARemoteAddedToAMemoryElsewhereSurvivesARenameHere)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    const qint64 id = saveMemory("Garage", {"300"});
+    runTask(sync->syncAll());
+    ASSERT_EQ(cloud.state().memories.size(), 1);
+
+    // Another device adds a remote to the memory.
+    const QJsonObject added =
+        changed(remote("r-else", "700", QJsonArray{button("b-else", 1, 1)}), {{"updatedAt", isoAt(0)}});
+    cloud.state().remotes.append(added);
+    QJsonObject &onTheCloud = cloud.state().memories[0];
+    QJsonArray linked = onTheCloud["remotes"].toArray();
+    linked.append(added);
+    onTheCloud["remotes"] = linked;
+    onTheCloud["updatedAt"] = isoAt(0);
+
+    renameMemory(id, QStringLiteral("Garage 2"));
+    runTask(sync->syncAll());
+    QStringList codes;
+    for (const QJsonValue &r : cloud.state().memories[0]["remotes"].toArray())
+        codes.append(r.toObject()["code"].toString());
+    EXPECT_EQ(codes, (QStringList{"300", "700"}));
+    EXPECT_EQ(cloud.state().memories[0]["name"].toString(), QStringLiteral("Garage 2"));
+
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT r.code FROM memory_remote_relation l JOIN remote r ON r.id = l.remote "
+                                    "WHERE l.memory = %1 ORDER BY r.code")
+                         .arg(id)),
+              (QStringList{"300", "700"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM memory")), QStringList{"Garage 2"});
+}
+
+// ---- accounts sharing the machine
+
+TEST_F(SyncServiceTest, EachAccountOnTheMachineReceivesAllItsRecords)
+{
+    const QJsonObject bea =
+        changed(jsonObject(test::kUserJson),
+                {{"id", 4}, {"documentId", "u4"}, {"email", "bea@example.com"}, {"username", "bea"}});
+    cloud.state().users.append(bea);
+    const QJsonObject beaRelation =
+        changed(jsonObject(test::kUserRelationJson), {{"id", 4}, {"documentId", "u4"}, {"email", "bea@example.com"}});
+    // Bea's records changed well before Ada's.
+    cloud.state().memories = {memory("mem-ada", "Ada's", {}, isoAt(-60)),
+                              changed(memory("mem-bea", "Bea's", {}, isoAt(-3600)), {{"user", bea}})};
+    cloud.state().controlBoardEntries = {
+        changed(entry("e-ada", "Ada's gate"), {{"updatedAt", isoAt(-60)}}),
+        changed(entry("e-bea", "Bea's gate"), {{"updatedAt", isoAt(-3600)}, {"user", beaRelation}})};
+    signIn(false);
+    runTask(sync->syncAll());
+    ASSERT_EQ(column(QStringLiteral("SELECT server_document_id FROM memory ORDER BY id")), QStringList{"mem-ada"});
+
+    // Bea signs in on the same machine.
+    cloud.state().currentUser = QStringLiteral("u4");
+    runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(bea)));
+    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("bea@example.com")));
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM memory ORDER BY id")),
+              (QStringList{"mem-ada", "mem-bea"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM control_board_entry ORDER BY id")),
+              (QStringList{"e-ada", "e-bea"}));
+
+    // Ada back: her pulls go on from where hers stopped.
+    cloud.state().currentUser = QStringLiteral("u3");
+    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("ada@example.com")));
+    cloud.clearRequests();
+    runTask(sync->syncAll());
+    const CloudRequest list = cloud.requestsTo("GET", "/memories").value(0);
+    EXPECT_EQ(list.queryValue(QStringLiteral("ts")),
+              JsonParserUtils::toQueryDateTime(JsonParserUtils::serverTimeFromJson(
+                  cloud.state().memories[0].value(QStringLiteral("updatedAt")).toString())));
+}
+
+// ---- the session a run belongs to
+
+class SyncSessionTest : public SyncServiceTest {
+protected:
+    void SetUp() override
+    {
+        SyncServiceTest::SetUp();
+        cloud.state().auth.addAccount(QStringLiteral("ada@example.com"), kPassword);
+        cloud.state().auth.requireToken = true;
+        auth = runTask(AuthService::initialize());
+        QObject::connect(auth.get(), &AuthStatusSource::statusChanged, auth.get(),
+                         [this](AuthenticationStatus status) { events.append(status); });
+        serviceLocator().registerSingleton<AuthStatusSource>(auth);
+        ServiceLocator &locator = serviceLocator();
+        sync = std::make_unique<SyncService>(SyncService::Services{
+            locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
+            locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
+            locator.get<FirmwareService>(), locator.get<AppService>(), auth.get()});
+        runTask(auth->login(AuthApiRequest{QStringLiteral("ada@example.com"), kPassword}));
+        events.clear();
+        cloud.clearRequests();
+    }
+    void TearDown() override
+    {
+        sync.reset();
+        auth.reset();
+        SyncServiceTest::TearDown();
+    }
+
+    SecureStorageService &storage() { return serviceLocator().get<SecureStorageService>(); }
+
+    static inline const QString kPassword = QStringLiteral("correct horse battery");
+    std::shared_ptr<AuthService> auth;
+    QList<AuthenticationStatus> events;
+};
+
+TEST_F(SyncSessionTest, ALogoutWhileARunIsUnderWaySignsTheUserOutOnceAndLeavesTheStoreAlone)
+{
+    cloud.setFault("GET", "/memories", {.delay = std::chrono::milliseconds(500)});
+    QCoro::Task<> run = sync->syncAll();
+    ASSERT_TRUE(test::waitUntil([this] { return !cloud.requestsTo("GET", "/memories").isEmpty(); }));
+    runTask(auth->logout());
+    // The welcome screen has been passed again since.
+    runTask(storage().writeValue(QStringLiteral("FIRST_LAUNCH"), QStringLiteral("false")));
+
+    try {
+        runTask(std::move(run));
+    } catch (const std::exception &) {
+        // The run stops; how it ends is the caller's to show.
+    }
+    EXPECT_EQ(events, QList{AuthenticationStatus::unauthenticated});
+    EXPECT_EQ(auth->status(), AuthenticationStatus::unauthenticated);
+    EXPECT_EQ(runTask(storage().readValue(QStringLiteral("FIRST_LAUNCH"))), QStringLiteral("false"));
+    EXPECT_TRUE(cloud.requestsTo("POST", "/token/refresh").isEmpty());
+    EXPECT_TRUE(cloud.requestsTo("GET", "/control-board-entries").isEmpty()) << "the run stopped with the session";
+    EXPECT_FALSE(sync->isRunning());
 }
 
 // ---- the periodic worker

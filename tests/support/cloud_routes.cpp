@@ -417,6 +417,12 @@ void CloudDouble::addStandardRoutes()
                  memory.insert("address", body.optionalText("address"));
                  memory.insert("isDeleted", body.boolean("isDeleted"));
                  memory.insert("isBlocked", body.boolean("isBlocked"));
+                 if (const QJsonValue typeId = body.optionalText("memoryType"); typeId.isString()) {
+                     const QJsonObject *type = CloudState::find(m_state.memoryTypes, typeId.toString());
+                     if (!type)
+                         refuse(400, QStringLiteral("Unknown memory type ") + typeId.toString());
+                     memory.insert("memoryType", *type);
+                 }
                  if (const auto remotes = body.optionalObjects("remotes"))
                      memory.insert("remotes", upsertRemotes(*remotes));
                  memory.insert("updatedAt", now());

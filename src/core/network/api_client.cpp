@@ -344,10 +344,39 @@ QJsonValue decodeJsonAnswer(const QByteArray &body, const ApiRequest &request, i
 
 namespace {
 
-// One call on the wire, without hooks.
-QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QByteArray> headers, ApiRequest request)
+bool isLoopback(const QString &host);
+
+constexpr int maxRedirects = 10;
+
+bool isRedirect(int status)
 {
-    const QUrl url = buildUrl(options.baseUrl, request.path, request.query);
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
+               b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// A redirect goes to https only (plain http to this machine aside, as for
+// the base address), and never from https down to http.
+bool isSecureTarget(const QUrl &from, const QUrl &to)
+{
+    const QString scheme = to.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    return scheme == QLatin1String("http") && from.scheme().toLower() != QLatin1String("https") &&
+           isLoopback(to.host());
+}
+
+// One call on the wire to this address, without hooks; redirects are
+// followed here, a bearer only within its origin.
+QCoro::Task<ApiResponse> performAt(ApiClientOptions options, QHash<QByteArray, QByteArray> headers, ApiRequest request,
+                                   QUrl url, int redirects)
+{
     const QString call = QString::fromLatin1(request.method) + u' ' + request.path;
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         throw ApiError(ApiErrorKind::unknown,
@@ -360,10 +389,8 @@ QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QBy
         headers.insert(it.key(), it.value());
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         networkRequest.setRawHeader(it.key(), it.value());
-    // The bearer never follows a redirect to another origin.
-    if (headers.contains(authorizationHeader))
-        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                    QNetworkRequest::SameOriginRedirectPolicy);
+    // Followed below, so that the bearer stays within its origin.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkAccessManager &manager = networkAccessManager();
     std::unique_ptr<QNetworkReply, DeleteLater> reply;
@@ -407,6 +434,27 @@ QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QBy
     }
 
     const int status = statusAttribute.toInt();
+    const QByteArray location = reply->rawHeader("Location");
+    if (isRedirect(status) && !location.isEmpty()) {
+        watch->discard();
+        const QUrl target = url.resolved(QUrl::fromEncoded(location));
+        if (redirects >= maxRedirects)
+            throw ApiError(ApiErrorKind::unknown, QStringLiteral("Too many redirects (%1)").arg(call), request.path);
+        if (!target.isValid() || !isSecureTarget(url, target))
+            throw ApiError(ApiErrorKind::unknown,
+                           QStringLiteral("Insecure redirect to %1 (%2)")
+                               .arg(target.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString(), call),
+                           request.path);
+        if (!sameOrigin(url, target)) {
+            headers.remove(authorizationHeader);
+            request.headers.remove(authorizationHeader);
+        }
+        if (status == 303 || (request.method == "POST" && (status == 301 || status == 302))) {
+            request.method = "GET";
+            request.body.reset();
+        }
+        co_return co_await performAt(std::move(options), std::move(headers), std::move(request), target, redirects + 1);
+    }
     if (status < 200 || status > 299) {
         watch->discard();
         throw ApiError(ApiErrorKind::badResponse,
@@ -453,6 +501,12 @@ QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QBy
     }
     }
     co_return response;
+}
+
+QCoro::Task<ApiResponse> perform(ApiClientOptions options, QHash<QByteArray, QByteArray> headers, ApiRequest request)
+{
+    const QUrl url = buildUrl(options.baseUrl, request.path, request.query);
+    return performAt(std::move(options), std::move(headers), std::move(request), url, 0);
 }
 
 bool isLoopback(const QString &host)
@@ -535,12 +589,17 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     // Everything the call needs is taken now: the client may change (or go)
     // while it waits, and a call keeps the headers it started with.
     const std::shared_ptr<State> state = m_state;
+    const QHash<QByteArray, QByteArray> headers = state->headers;
     std::optional<ApiError> failure;
     try {
-        co_return co_await perform(state->options, state->headers, request);
+        co_return co_await perform(state->options, headers, request);
     } catch (const ApiError &error) {
         failure = error;
     }
+    // The hooks see the bearer the call went with, if any: a refusal of a
+    // call sent without one is no sign of an expired login.
+    if (!request.headers.contains(authorizationHeader) && headers.contains(authorizationHeader))
+        request.headers.insert(authorizationHeader, headers.value(authorizationHeader));
     const auto hooks = state->interceptors;
     for (const auto &hook : hooks) {
         if (auto response = co_await hook->onError(*failure, request))

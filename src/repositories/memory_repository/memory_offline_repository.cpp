@@ -107,8 +107,7 @@ qint64 MemoryOfflineRepository::updateFromServer(AppDatabase &db, const MemoryAp
     MemoryCompanion row = toRow(record);
     row.id = found->id;
     row.memoryType = memoryTypeId;
-    row.isDeleted = record.fields().isDeleted;
-    return db.memoryDao().updateFromServer(row, found->toExport);
+    return db.memoryDao().updateFromServer(row);
 }
 
 QCoro::Task<FindAllResponse<MemorySimpleDbDTO>> MemoryOfflineRepository::findAll(FindAllRequest request) const
@@ -189,6 +188,7 @@ MemoryCompanion MemoryOfflineRepository::toRow(const MemoryApiDTO &record)
     if (f.address)
         row.address = f.address;
     row.isBlocked = f.isBlocked;
+    row.isDeleted = f.isDeleted;
     return row;
 }
 

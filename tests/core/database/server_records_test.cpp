@@ -144,13 +144,13 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
           {"name", "Villa gate"},
           {"address", "Via Roma 1"},
           {"firmwareVersion", "3.1"}},
-         // pending local edits: the mark stays, the local configuration stays
-         "is_deleted = 0, to_export = 1, configuration = 'local config'",
+         // no pending local edit: the server's record holds, the local configuration stays
+         "is_deleted = 0, to_export = 0, configuration = 'local config'",
          [&](AppDatabase &d) {
              return ControlBoardEntryOfflineRepository::updateFromServer(d, ControlBoardEntryApiDTO::fromJson(entryB));
          },
          {"address", "isDeleted", "name", "updatedAtServer"},
-         {{"configuration", "local config"}, {"firmwareVersion", "3.1"}, {"toExport", true}},
+         {{"configuration", "local config"}, {"firmwareVersion", "3.1"}, {"toExport", false}},
          readRow<ControlBoardEntryData>},
         {"board model",
          "control_board_model",
@@ -230,9 +230,9 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
          [&](AppDatabase &d) {
              return MemoryOfflineRepository::updateFromServer(d, MemoryApiDTO::fromJson(memoryB), 2);
          },
-         // a pending local edit (a delete too) keeps its values; only the type follows the server
-         {"memoryType"},
-         {{"name", "Local name"}, {"memoryType", 2}, {"toExport", true}, {"isDeleted", true}},
+         // a pending local edit (a delete too) keeps its values, its type and its mark
+         {},
+         {{"name", "Local name"}, {"memoryType", 1}, {"toExport", true}, {"isDeleted", true}},
          readRow<MemoryData>},
         {"memory type",
          "memory_type",

@@ -491,34 +491,46 @@ TEST_F(ApiClientTest, ConfigurationReadsTheEnvironmentAndRegistersTheSharedClien
     EXPECT_EQ(networkFailuresIn(log), 1);
 }
 
-TEST_F(ApiClientTest, TheBearerNeverFollowsARedirectToAnotherOrigin)
+TEST_F(ApiClientTest, ARedirectToAnotherOriginIsFollowedWithoutTheBearer)
 {
-    CloudDouble elsewhere; // another port: another origin
+    CloudDouble elsewhere; // another port: another origin, like a storage host
     ASSERT_TRUE(elsewhere.start());
     elsewhere.addRoute("GET", "/landing", [](const CloudRequest &) { return CloudResponse::json(QJsonObject{}); });
+    elsewhere.addRoute("GET", "/files/fw.hex",
+                       [](const CloudRequest &) { return CloudResponse::bytes(QByteArray(3000, 'x')); });
     const auto redirectTo = [](QString location) {
         return [location](const CloudRequest &) {
-            CloudResponse moved = CloudResponse::json(QJsonObject{}, 302);
+            CloudResponse moved = CloudResponse::json(QJsonObject{{"moved", true}}, 302);
             moved.headers.append({"Location", location.toUtf8()});
             return moved;
         };
     };
     cloud.addRoute("GET", "/away", redirectTo(elsewhere.baseUrl() + "/landing"));
     cloud.addRoute("GET", "/near", redirectTo(cloud.baseUrl() + "/items/9"));
+    cloud.addRoute("GET", "/firmware/download", redirectTo(elsewhere.baseUrl() + "/files/fw.hex"));
+    cloud.addRoute("GET", "/plain", redirectTo("http://files.example.com/fw.hex"));
 
     ApiClient client(options());
     client.setBearerToken("abc.def");
-    // Not followed: the call fails.
-    failureOf(client.get("/away"));
-    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_EQ(test::runTask(client.get("/away")).data, QJsonValue(QJsonObject{}));
+    ASSERT_EQ(elsewhere.requests().size(), 1);
+    EXPECT_FALSE(elsewhere.requests()[0].hasHeader("Authorization"));
     // Within the service's origin a redirect is followed with the header.
     EXPECT_EQ(test::runTask(client.get("/near")).data, QJsonValue(QJsonObject{{"id", "9"}}));
     EXPECT_EQ(cloud.requestsTo("GET", "/items/9").value(0).header("Authorization"), "Bearer abc.def");
 
-    // Without a bearer there is nothing to leak.
-    client.removeBearerToken();
-    test::runTask(client.get("/away"));
-    EXPECT_EQ(elsewhere.requests().size(), 1);
+    // A firmware file the service hands over to a storage host.
+    const QString saved = tempPath(QStringLiteral("fw/fw.hex"));
+    test::runTask(client.download("/firmware/download", {{"path", "boards/a/fw.hex"}}, saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(3000, 'x'));
+    ASSERT_EQ(elsewhere.requests().size(), 2);
+    EXPECT_FALSE(elsewhere.requests()[1].hasHeader("Authorization"));
+
+    // Never to plain http away from this machine.
+    const ApiError refused = failureOf(client.get("/plain"));
+    EXPECT_TRUE(refused.message().contains("Insecure redirect")) << refused.message().toStdString();
 }
 
 TEST_F(ApiClientTest, StartUpRefusesABaseAddressThatIsNotHttps)

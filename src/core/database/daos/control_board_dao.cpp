@@ -174,6 +174,8 @@ qint64 ControlBoardDao::insertFromServer(const ControlBoardEntryCompanion &from)
 
 qint64 ControlBoardDao::updateFromServer(const ControlBoardEntryCompanion &from) const
 {
+    if (keepsLocalEdit(from.id.value()))
+        return from.id.value();
     ControlBoardEntryCompanion row;
     row.updatedAtServer = from.updatedAtServer;
     row.isDeleted = from.isDeleted;

@@ -43,31 +43,52 @@ void DaoBase::updateServerSyncDate(const QDateTime &time) const
         .execute();
 }
 
-std::optional<qint64> DaoBase::pullWatermark() const
+namespace {
+QString watermarkKey(const QString &syncKey, const QString &account)
+{
+    return account.isEmpty() ? syncKey : syncKey + u'/' + account;
+}
+} // namespace
+
+std::optional<qint64> DaoBase::pullWatermark(const QString &account) const
 {
     SqlQuery query(connection(),
                    QStringLiteral("SELECT \"last_sync_local\" FROM \"sync_status\" WHERE \"entity\" = ?"));
-    query.bindAll(m_syncKey);
+    query.bindAll(watermarkKey(m_syncKey, account));
     if (!query.next() || query.row().isNull(0))
         return std::nullopt;
     return query.row().integer(0);
 }
 
-void DaoBase::finishPull(std::optional<qint64> serverMicros, const QDateTime &now) const
+void DaoBase::finishPull(std::optional<qint64> serverMicros, const QDateTime &now, const QString &account) const
 {
     connection().transaction([&] {
         if (serverMicros) {
-            // The row is made by init, which nobody waits for.
+            // The kind's own row is made by init, which nobody waits for; an
+            // account's row is made here.
+            const QString key = watermarkKey(m_syncKey, account);
             SqlQuery(connection(), QStringLiteral("INSERT OR IGNORE INTO \"sync_status\" (\"entity\") VALUES (?)"))
-                .bindAll(m_syncKey)
+                .bindAll(key)
                 .execute();
             SqlQuery(connection(),
                      QStringLiteral("UPDATE \"sync_status\" SET \"last_sync_local\" = ? WHERE \"entity\" = ?"))
-                .bindAll(*serverMicros, m_syncKey)
+                .bindAll(*serverMicros, key)
                 .execute();
         }
         updateServerSyncDate(now);
     });
+}
+
+bool DaoBase::keepsLocalEdit(qint64 id) const
+{
+    const QString sql =
+        QLatin1String(m_table) == QLatin1String("remote")
+            ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"memory_remote_relation\" l INNER JOIN \"memory\" m ON "
+                             "m.\"id\" = l.\"memory\" WHERE l.\"remote\" = ? AND m.\"to_export\" = 1)")
+            : QStringLiteral("SELECT \"to_export\" FROM \"%1\" WHERE \"id\" = ?").arg(QLatin1String(m_table));
+    SqlQuery query(connection(), sql);
+    query.bindAll(id);
+    return query.next() && query.row().integer(0) != 0;
 }
 
 QString findOneBySql(const char *table, const char *column, bool liveOnly)

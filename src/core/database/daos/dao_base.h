@@ -29,10 +29,17 @@ public:
 
     // Where the last pull of this kind stopped, in microseconds of the server's
     // clock: the newest server update time among the records it stored. Kept
-    // in last_sync_local, which nothing else writes.
-    std::optional<qint64> pullWatermark() const;
+    // in last_sync_local, which nothing else writes. A kind the cloud lists per
+    // account keeps one for each account (empty: the kind's own).
+    std::optional<qint64> pullWatermark(const QString &account = {}) const;
     // The end of a pull: its watermark, when it has one, and the sync date, together.
-    void finishPull(std::optional<qint64> serverMicros, const QDateTime &now) const;
+    void finishPull(std::optional<qint64> serverMicros, const QDateTime &now, const QString &account = {}) const;
+
+    // Whether a pulled record must leave the row as it is, values and mark:
+    // the row waits for upload with an edit made here, which the upload then
+    // sends. A remote travels inside its memories, so theirs is the mark that
+    // counts (its own is never cleared).
+    bool keepsLocalEdit(qint64 id) const;
 
 protected:
     SqliteConnection &connection() const;

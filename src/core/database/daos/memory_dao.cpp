@@ -236,10 +236,21 @@ void MemoryDao::markAsExported(const QList<qint64> &ids) const
 {
     if (ids.isEmpty())
         return;
+    const QString marks = placeholders(ids.size());
+    const std::vector<SqlValue> args(ids.begin(), ids.end());
     MemoryCompanion row;
     row.toExport = false;
-    updateRows(connection(), row, QStringLiteral("\"id\" IN (") + placeholders(ids.size()) + QLatin1Char(')'),
-               std::vector<SqlValue>(ids.begin(), ids.end()));
+    updateRows(connection(), row, QStringLiteral("\"id\" IN (") + marks + QLatin1Char(')'), args);
+    // The memories went up with their remotes and buttons as they are now.
+    RemoteButtonCompanion button;
+    button.toExport = false;
+    updateRows(connection(), button, QStringLiteral("\"memory\" IN (") + marks + QLatin1Char(')'), args);
+    RemoteCompanion remote;
+    remote.toExport = false;
+    updateRows(connection(), remote,
+               QStringLiteral("\"id\" IN (SELECT \"remote\" FROM \"memory_remote_relation\" WHERE \"memory\" IN (") +
+                   marks + QStringLiteral("))"),
+               args);
 }
 
 qint64 MemoryDao::insertFromServer(const MemoryCompanion &from) const
@@ -253,31 +264,44 @@ qint64 MemoryDao::insertFromServer(const MemoryCompanion &from) const
     row.address = from.address.present() ? from.address : ColumnValue<std::optional<QString>>(std::nullopt);
     row.memoryType = from.memoryType;
     row.user = from.user;
-    // The receiver's lock comes with the record: a row that dropped it would
-    // show the memory unlocked and send it back so with its next upload.
+    // The receiver's lock and the deleted flag come with the record: a row
+    // that dropped either would show the memory wrongly and send it back so
+    // with its next upload.
     row.isBlocked = from.isBlocked.present() && from.isBlocked.value();
-    row.isDeleted = false;
+    row.isDeleted = from.isDeleted.present() && from.isDeleted.value();
     row.toExport = false;
     return insertRow(connection(), row);
 }
 
-qint64 MemoryDao::updateFromServer(const MemoryCompanion &from, bool pendingLocalEdit) const
+qint64 MemoryDao::updateFromServer(const MemoryCompanion &from) const
 {
+    const qint64 id = from.id.value();
+    // A local edit still waiting for upload keeps its values, the memory type
+    // too; otherwise the server's record holds.
+    if (keepsLocalEdit(id))
+        return id;
     MemoryCompanion row;
     row.memoryType = from.memoryType;
-    // A local edit still waiting for upload keeps its values; otherwise the
-    // server's record holds.
-    if (!pendingLocalEdit) {
-        row.serverId = from.serverId;
-        row.updatedAtServer = from.updatedAtServer;
-        row.name = from.name;
-        if (from.address.present()) // a record without an address keeps the stored one
-            row.address = from.address;
-        row.isBlocked = from.isBlocked;
-        row.isDeleted = from.isDeleted;
-    }
-    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {from.id.value()});
-    return from.id.value();
+    row.serverId = from.serverId;
+    row.updatedAtServer = from.updatedAtServer;
+    row.name = from.name;
+    if (from.address.present()) // a record without an address keeps the stored one
+        row.address = from.address;
+    row.isBlocked = from.isBlocked;
+    row.isDeleted = from.isDeleted;
+    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
+    return id;
+}
+
+bool MemoryDao::remotesChangedHere(qint64 id) const
+{
+    SqlQuery query(connection(),
+                   QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"remote_button\" WHERE \"memory\" = ? AND "
+                                  "\"to_export\" = 1) OR EXISTS (SELECT 1 FROM \"memory_remote_relation\" l INNER "
+                                  "JOIN \"remote\" r ON r.\"id\" = l.\"remote\" WHERE l.\"memory\" = ? AND "
+                                  "r.\"to_export\" = 1)"));
+    query.bindAll(id, id);
+    return query.next() && query.row().integer(0) != 0;
 }
 
 } // namespace kelvora

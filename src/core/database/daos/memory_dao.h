@@ -43,11 +43,15 @@ public:
     void insertRemotes(qint64 memoryId, const QList<qint64> &remoteIds) const;
     qint64 updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId,
                                 bool clearExportMark = true) const;
+    // Also clears the marks of their remotes and buttons, which went with them.
     void markAsExported(const QList<qint64> &ids) const;
     // A new row as the server has it, the receiver's lock included.
     qint64 insertFromServer(const MemoryCompanion &row) const;
-    // A row with a pending local edit (to_export) takes only the memory type.
-    qint64 updateFromServer(const MemoryCompanion &row, bool pendingLocalEdit) const;
+    // A row with a pending local edit (keepsLocalEdit) is left as it is.
+    qint64 updateFromServer(const MemoryCompanion &row) const;
+    // Whether this machine changed the memory's remotes or buttons since its
+    // last upload: only then does an update send them.
+    bool remotesChangedHere(qint64 id) const;
 
 private:
     qint64 m_candidateLimit = defaultCandidateLimit;

@@ -88,6 +88,8 @@ qint64 RemoteDao::insertFromServer(const RemoteCompanion &from) const
 
 qint64 RemoteDao::updateFromServer(const RemoteCompanion &from) const
 {
+    if (keepsLocalEdit(from.id.value()))
+        return from.id.value();
     RemoteCompanion row;
     row.name = from.name;
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {from.id.value()});

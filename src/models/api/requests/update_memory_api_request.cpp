@@ -15,6 +15,8 @@ QJsonObject UpdateMemoryApiRequest::toJson() const
     json.insert("isDeleted"_L1, isDeleted);
     json.insert("remotes"_L1, JsonRecordWriter::optionalRecords(remotes));
     json.insert("isBlocked"_L1, isBlocked);
+    if (memoryType)
+        json.insert("memoryType"_L1, *memoryType);
     return json;
 }
 

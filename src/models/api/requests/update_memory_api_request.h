@@ -18,6 +18,8 @@ struct UpdateMemoryApiRequest {
     bool isDeleted = false;
     std::optional<QList<UpsertRemoteApiRequest>> remotes;
     bool isBlocked = false;
+    // The memory type's document id; sent only when set.
+    std::optional<QString> memoryType;
 
     QJsonObject toJson() const;
     bool operator==(const UpdateMemoryApiRequest &) const = default;
