@@ -2,9 +2,13 @@
 
 #include <exception>
 
+#include <QFileInfo>
+#include <sqlite3.h>
+
 #include "app/startup_problem.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/database/sqlite/sqlite_error.h"
 #include "core/di/service_locator.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/error_hooks.h"
@@ -32,8 +36,18 @@ QCoro::Task<Outcome> secureStoreProblem()
 {
     try {
         // A locked keyring reads as empty to the keychain; the store tells them apart.
-        auto read = serviceLocator().get<SecureStorageService>().readValue(SecureStorageService::firstLaunchKey);
-        co_await std::move(read);
+        SecureStorageService &storage = serviceLocator().get<SecureStorageService>();
+        auto read = storage.readValue(SecureStorageService::firstLaunchKey);
+        const std::optional<QString> firstLaunch = co_await std::move(read);
+        if (!firstLaunch) {
+            // A first start writes soon: a keyring that still has to be unlocked or created
+            // asks now, and a dismissed prompt shows here rather than as an empty window.
+            const QString probeKey = QStringLiteral("STARTUP_PROBE");
+            auto write = storage.writeValue(probeKey, QStringLiteral("1"));
+            co_await std::move(write);
+            auto remove = storage.deleteValue(probeKey);
+            co_await std::move(remove);
+        }
     } catch (...) {
         co_return Outcome{std::current_exception()};
     }
@@ -42,16 +56,32 @@ QCoro::Task<Outcome> secureStoreProblem()
 
 QCoro::Task<Outcome> databaseProblem()
 {
+    std::exception_ptr failure;
     try {
         co_await serviceLocator().get<AppDatabase>().run([](SqliteConnection &) {});
     } catch (...) {
-        const QString detail = ErrorHooks::describe(std::current_exception());
-        co_return Outcome{std::make_exception_ptr(StartupProblem(
-            QStringLiteral("The local database %1 cannot be opened: %2.").arg(AppDatabase::defaultPath(), detail),
-            QStringLiteral("Check that its folder can be written, that the disk has room and that no other program "
-                           "holds the file, then start Kelvora again.")))};
+        failure = std::current_exception();
     }
-    co_return Outcome{};
+    if (!failure)
+        co_return Outcome{};
+    const QString path = AppDatabase::defaultPath();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SqliteError &e) {
+        // Rights and room do not mend a file that is not a database: only moving it aside does.
+        if (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT) {
+            co_return Outcome{std::make_exception_ptr(StartupProblem(
+                QStringLiteral("The local database %1 is damaged or is not a Kelvora database.").arg(path),
+                QStringLiteral("Move %1 aside (for example rename it to %2), then start Kelvora again: it makes a "
+                               "new database and synchronises it with the cloud after sign-in.")
+                    .arg(path, QFileInfo(path).fileName() + QStringLiteral(".damaged"))))};
+        }
+    } catch (...) {
+    }
+    co_return Outcome{std::make_exception_ptr(StartupProblem(
+        QStringLiteral("The local database %1 cannot be opened: %2.").arg(path, ErrorHooks::describe(failure)),
+        QStringLiteral("Check that its folder can be written, that the disk has room and that no other program "
+                       "holds the file, then start Kelvora again.")))};
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "core/presentation/widgets/kit_painting.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -44,10 +47,61 @@ void paintBoxShadow(QPainter &painter, const QRectF &box, qreal radius, const QC
     painter.restore();
 }
 
+namespace {
+
+// Whether the last input was a key rather than a press: focus that a program
+// gives (a screen shown again gives back the focus it had) shows the ring to
+// a keyboard user only.
+class InputWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool keyboard = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            keyboard = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            keyboard = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+bool lastInputWasKeyboard()
+{
+    static QPointer<InputWatch> watch;
+    if (!watch && QCoreApplication::instance()) {
+        watch = new InputWatch(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+    return watch && watch->keyboard;
+}
+
+} // namespace
+
 bool showsFocusRing(Qt::FocusReason reason)
 {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
-           reason == Qt::OtherFocusReason;
+    // Asked at every focus change, so the watch is in place before the user's first key.
+    const bool keyboard = lastInputWasKeyboard();
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    case Qt::MouseFocusReason:
+        return false;
+    default:
+        return keyboard;
+    }
 }
 
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)

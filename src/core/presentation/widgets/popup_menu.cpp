@@ -1,9 +1,11 @@
 #include "core/presentation/widgets/popup_menu.h"
 
+#include <QFocusEvent>
 #include <QMenu>
 #include <QPainter>
 
 #include "core/presentation/widgets/kit_painting.h"
+#include "core/presentation/widgets/popup_placement.h"
 #include "core/theme/text_styles.h"
 
 namespace kelvora {
@@ -39,15 +41,21 @@ CustomPopupMenu::CustomPopupMenu(QList<CustomPopupMenuItem> items, QWidget *pare
 
 void CustomPopupMenu::open()
 {
-    m_menu->popup(mapToGlobal(QPoint(0, height())));
+    m_menu->popup(kit::popupPosition(this, m_menu->sizeHint()));
 }
 
 void CustomPopupMenu::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paintIcon(painter, QRectF(rect()), AppIcon::MoreVert, isEnabled() ? Qt::black : kit::argb(0xFF91979D));
-    if (hasFocus())
+    if (hasFocus() && m_focusRing)
         kit::paintFocusRing(painter, QRectF(rect()), 12);
+}
+
+void CustomPopupMenu::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::showsFocusRing(event->reason());
+    QToolButton::focusInEvent(event);
 }
 
 } // namespace kelvora
