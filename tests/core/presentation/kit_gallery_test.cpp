@@ -504,6 +504,8 @@ protected:
                 ASSERT_TRUE(
                     waitUntil([&] { return router.isIdle() && router.stackRouteNames().size() == stack.size(); }));
                 if (sample.open) {
+                    // Opened as a user would: on the screen as laid out at this size.
+                    ASSERT_TRUE(test::settleForPicture(view));
                     sample.open(router);
                     if (sample.opensModal)
                         ASSERT_TRUE(waitUntil([&] { return view->topModal() != nullptr; }));

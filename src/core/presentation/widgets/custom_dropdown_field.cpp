@@ -57,7 +57,7 @@ CustomDropdownField::CustomDropdownField(const QString &name, const QList<Item> 
                        "QComboBox QAbstractItemView { background: white; color: #000000; border: 1px solid #E0E4E8;"
                        " border-radius: 0; padding: 8px 0; outline: 0; selection-background-color: #E0E4E8;"
                        " selection-color: #000000; }"
-                       "QComboBox QAbstractItemView::item { min-height: 48px; padding: 0 12px; }"
+                       "QComboBox QAbstractItemView::item { min-height: 48px; padding: 0 12px; background: white; }"
                        "QComboBox QAbstractItemView::item:hover { background: #F1F3F5; }"
                        "QComboBox QAbstractItemView::item:selected { background: #E0E4E8; }"));
     for (const Item &item : items)

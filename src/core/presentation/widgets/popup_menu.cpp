@@ -23,10 +23,11 @@ CustomPopupMenu::CustomPopupMenu(QList<CustomPopupMenuItem> items, QWidget *pare
     m_menu->setFont(TextStyles::subheaderLight.font());
     m_menu->setAttribute(Qt::WA_TranslucentBackground);
     m_menu->setWindowFlag(Qt::FramelessWindowHint);
-    m_menu->setStyleSheet(QStringLiteral("QMenu { background: white; border-radius: 16px; padding: 8px 0; }"
-                                         "QMenu::item { padding: 8px 12px; min-height: 32px; color: black; }"
-                                         "QMenu::item:selected { background: #E0E4E8; }"
-                                         "QMenu::icon { padding-left: 12px; }"));
+    m_menu->setStyleSheet(
+        QStringLiteral("QMenu { background: white; border: 1px solid #E0E4E8; border-radius: 16px; padding: 8px 0; }"
+                       "QMenu::item { padding: 8px 12px; min-height: 32px; color: black; }"
+                       "QMenu::item:selected { background: #E0E4E8; }"
+                       "QMenu::icon { padding-left: 12px; }"));
     for (int i = 0; i < m_items.size(); ++i) {
         QAction *action = m_menu->addAction(QIcon(iconPixmap(m_items[i].icon, Qt::black, 24, 2.0)), m_items[i].text);
         action->setObjectName(QStringLiteral("popupMenuItem%1").arg(i));
