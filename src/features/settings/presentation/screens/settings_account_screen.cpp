@@ -91,7 +91,7 @@ QString SettingsAccountScreen::failureMessage(const CustomException *failure, bo
         return kelvora::tr(QStringLiteral("failures.unknown"));
     if (dynamic_cast<const DbNotFoundFailure *>(failure) || dynamic_cast<const StorageNotFoundFailure *>(failure))
         return kelvora::tr(QStringLiteral("failures.db_not_found"));
-    return failureMessage(failure, debugMode);
+    return kelvora::failureMessage(failure, debugMode);
 }
 
 QString SettingsAccountScreen::roleText(const QString &role)
