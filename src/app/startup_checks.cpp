@@ -54,34 +54,36 @@ QCoro::Task<Outcome> secureStoreProblem()
     co_return Outcome{};
 }
 
-QCoro::Task<Outcome> databaseProblem()
+// Names the file opened, and the one thing that mends what is wrong with it.
+StartupProblem databaseProblemOf(std::exception_ptr error, const QString &path)
 {
-    std::exception_ptr failure;
     try {
-        co_await serviceLocator().get<AppDatabase>().run([](SqliteConnection &) {});
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return Outcome{};
-    const QString path = AppDatabase::defaultPath();
-    try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(error);
     } catch (const SqliteError &e) {
         // Rights and room do not mend a file that is not a database: only moving it aside does.
-        if (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT) {
-            co_return Outcome{std::make_exception_ptr(StartupProblem(
+        if (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT)
+            return StartupProblem(
                 QStringLiteral("The local database %1 is damaged or is not a Kelvora database.").arg(path),
                 QStringLiteral("Move %1 aside (for example rename it to %2), then start Kelvora again: it makes a "
                                "new database and synchronises it with the cloud after sign-in.")
-                    .arg(path, QFileInfo(path).fileName() + QStringLiteral(".damaged"))))};
-        }
+                    .arg(path, QFileInfo(path).fileName() + QStringLiteral(".damaged")));
     } catch (...) {
     }
-    co_return Outcome{std::make_exception_ptr(StartupProblem(
-        QStringLiteral("The local database %1 cannot be opened: %2.").arg(path, ErrorHooks::describe(failure)),
+    return StartupProblem(
+        QStringLiteral("The local database %1 cannot be opened: %2.").arg(path, ErrorHooks::describe(error)),
         QStringLiteral("Check that its folder can be written, that the disk has room and that no other program "
-                       "holds the file, then start Kelvora again.")))};
+                       "holds the file, then start Kelvora again."));
+}
+
+QCoro::Task<Outcome> databaseProblem()
+{
+    try {
+        co_await serviceLocator().get<AppDatabase>().run([](SqliteConnection &) {});
+    } catch (...) {
+        co_return Outcome{
+            std::make_exception_ptr(databaseProblemOf(std::current_exception(), AppDatabase::defaultPath()))};
+    }
+    co_return Outcome{};
 }
 
 } // namespace
