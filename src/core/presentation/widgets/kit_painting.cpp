@@ -49,25 +49,27 @@ void paintBoxShadow(QPainter &painter, const QRectF &box, qreal radius, const QC
 
 namespace {
 
-// Whether the last input was a key rather than a press: focus that a program
-// gives (a screen shown again gives back the focus it had) shows the ring to
-// a keyboard user only.
+// What the user last used, a key or a press: focus that moves on its own (a
+// screen shown again gives back the focus it had; a disabled button hands it
+// to the next one) shows the ring only to a keyboard user.
+enum class LastInput { none, keyboard, pointer };
+
 class InputWatch final : public QObject {
 public:
     using QObject::QObject;
 
-    bool keyboard = false;
+    LastInput last = LastInput::none;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         switch (event->type()) {
         case QEvent::KeyPress:
-            keyboard = true;
+            last = LastInput::keyboard;
             break;
         case QEvent::MouseButtonPress:
         case QEvent::TouchBegin:
-            keyboard = false;
+            last = LastInput::pointer;
             break;
         default:
             break;
@@ -76,14 +78,14 @@ protected:
     }
 };
 
-bool lastInputWasKeyboard()
+LastInput lastInput()
 {
     static QPointer<InputWatch> watch;
     if (!watch && QCoreApplication::instance()) {
         watch = new InputWatch(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(watch);
     }
-    return watch && watch->keyboard;
+    return watch ? watch->last : LastInput::none;
 }
 
 } // namespace
@@ -91,16 +93,16 @@ bool lastInputWasKeyboard()
 bool showsFocusRing(Qt::FocusReason reason)
 {
     // Asked at every focus change, so the watch is in place before the user's first key.
-    const bool keyboard = lastInputWasKeyboard();
+    const LastInput last = lastInput();
     switch (reason) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
-        return true;
+        return last != LastInput::pointer;
     case Qt::MouseFocusReason:
         return false;
     default:
-        return keyboard;
+        return last == LastInput::keyboard;
     }
 }
 
