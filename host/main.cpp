@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KELVORA_APP_VERSION));
     // Task bars and notifications match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kelvora.Kelvora"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/host/kelvora.svg")));

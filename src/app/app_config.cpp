@@ -80,7 +80,9 @@ QCoro::Task<> AppConfig::loadLocalization()
 
 QCoro::Task<> AppConfig::loadEnv(QString assetsPath)
 {
-    Env::load(QDir(assetsPath).filePath(QStringLiteral(".env")));
+    // A run can bring its own settings (scripts/run --demo) and leave the assets' file as it is.
+    const QString chosen = qEnvironmentVariable("KELVORA_ENV_FILE");
+    Env::load(chosen.isEmpty() ? QDir(assetsPath).filePath(QStringLiteral(".env")) : chosen);
     co_return;
 }
 

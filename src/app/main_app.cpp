@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QStackedLayout>
 
 #include "app/routing/auth_notifier.h"
@@ -20,6 +19,7 @@
 #include "core/network/api_client.h"
 #include "core/platform/notification_plugin.h"
 #include "core/presentation/base/locale.h"
+#include "core/presentation/base/tap_outside_focus.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
@@ -103,7 +103,7 @@ MainApp::MainApp(AppRouter *router, QWidget *parent)
                         kelvora::tr(QStringLiteral("failures.bluetooth_lost"), {{QStringLiteral("reason"), reason}}));
                 });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainApp::onApplicationStateChanged);
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(new TapOutsideReleasesFocus(this, this));
 
     // The languages the cloud offers are the ones the layer may pick.
     if (serviceLocator().isRegistered<LocaleService>()) {
@@ -162,19 +162,6 @@ void MainApp::onApplicationStateChanged(Qt::ApplicationState state)
 {
     if (PeriodicSyncHooks *sync = periodicSync())
         sync->onAppLifecycleChanged(lifecycleState(state));
-}
-
-bool MainApp::eventFilter(QObject *watched, QEvent *event)
-{
-    // A tap anywhere outside the focused field takes its focus away.
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        auto *target = static_cast<QWidget *>(watched);
-        QWidget *focused = QApplication::focusWidget();
-        if (focused && target != focused && !focused->isAncestorOf(target) && isAncestorOf(target) &&
-            target->focusPolicy() == Qt::NoFocus)
-            focused->clearFocus();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kelvora

@@ -29,9 +29,6 @@ public:
     LocalizationLayer &localization() const { return *m_localization; }
     const QString &baseUrl() const { return m_baseUrl; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     static QCoro::Task<> initializePeriodicSync();
     void onTranslationsChanged();

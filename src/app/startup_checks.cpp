@@ -2,10 +2,14 @@
 
 #include <exception>
 
+#include <QFileInfo>
+#include <sqlite3.h>
+
 #include "app/startup_problem.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/database/migrations/schema_migrations.h"
+#include "core/database/sqlite/sqlite_error.h"
 #include "core/di/service_locator.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/error_hooks.h"
@@ -33,15 +37,26 @@ QCoro::Task<Outcome> secureStoreProblem()
 {
     try {
         // A locked keyring reads as empty to the keychain; the store tells them apart.
-        auto read = serviceLocator().get<SecureStorageService>().readValue(SecureStorageService::firstLaunchKey);
-        co_await std::move(read);
+        SecureStorageService &storage = serviceLocator().get<SecureStorageService>();
+        auto read = storage.readValue(SecureStorageService::firstLaunchKey);
+        const std::optional<QString> firstLaunch = co_await std::move(read);
+        if (!firstLaunch) {
+            // A first start writes soon: a keyring that still has to be unlocked or created
+            // asks now, and a dismissed prompt shows here rather than as an empty window.
+            const QString probeKey = QStringLiteral("STARTUP_PROBE");
+            auto write = storage.writeValue(probeKey, QStringLiteral("1"));
+            co_await std::move(write);
+            auto remove = storage.deleteValue(probeKey);
+            co_await std::move(remove);
+        }
     } catch (...) {
         co_return Outcome{std::current_exception()};
     }
     co_return Outcome{};
 }
 
-// Names the file this build opened: each build has its own.
+// Names the file this build opened (each build has its own), and the one thing that mends what is
+// wrong with it.
 StartupProblem databaseProblemOf(std::exception_ptr error, const QString &path)
 {
     try {
@@ -52,6 +67,14 @@ StartupProblem databaseProblemOf(std::exception_ptr error, const QString &path)
                 .arg(path, QString::fromUtf8(newer.what())),
             QStringLiteral("Kelvora has left the file untouched. Start the current build of Kelvora (without "
                            "KELVORA_BUILD=previous), which reads it."));
+    } catch (const SqliteError &e) {
+        // Rights and room do not mend a file that is not a database: only moving it aside does.
+        if (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT)
+            return StartupProblem(
+                QStringLiteral("The local database %1 is damaged or is not a Kelvora database.").arg(path),
+                QStringLiteral("Move %1 aside (for example rename it to %2), then start Kelvora again: it makes a "
+                               "new database and synchronises it with the cloud after sign-in.")
+                    .arg(path, QFileInfo(path).fileName() + QStringLiteral(".damaged")));
     } catch (...) {
     }
     return StartupProblem(

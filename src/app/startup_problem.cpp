@@ -1,6 +1,9 @@
 #include "app/startup_problem.h"
 
+#include <QUrl>
+
 #include "core/config/env.h"
+#include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
 #include "core/utils/error_hooks.h"
 
@@ -8,6 +11,11 @@ namespace kelvora {
 
 namespace {
 const QString startAgain = QStringLiteral("then start Kelvora again.");
+
+QString settingsFile()
+{
+    return Env::sourcePath().isEmpty() ? QStringLiteral("the .env settings file") : Env::sourcePath();
+}
 } // namespace
 
 StartupProblem::StartupProblem(QString reason, QString remedy)
@@ -32,6 +40,14 @@ StartupProblem StartupProblem::from(std::exception_ptr error)
                 QStringLiteral("Copy .env.example from the same folder to .env, set BASE_URL in it to the address of "
                                "the cloud service, ") +
                     startAgain};
+    } catch (const InsecureBaseUrlError &) {
+        const QUrl url(Env::value(QStringLiteral("BASE_URL")).trimmed());
+        return {
+            QStringLiteral("BASE_URL in %1 is %2: passwords and tokens would travel over it unencrypted. Plain http "
+                           "is accepted only for this computer (127.0.0.1, ::1, localhost).")
+                .arg(settingsFile(), url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString()),
+            QStringLiteral("Edit BASE_URL in %1 to the https address of the cloud service, ").arg(settingsFile()) +
+                startAgain};
     } catch (const SecureStoreError &e) {
         switch (e.kind()) {
         case SecureStoreError::Kind::unavailable:
@@ -43,8 +59,13 @@ StartupProblem StartupProblem::from(std::exception_ptr error)
                     QStringLiteral("Unlock the keyring (for example in the Passwords and Keys application), ") +
                         startAgain};
         case SecureStoreError::Kind::failed:
-            return {QStringLiteral("The desktop keyring refused access: ") + QString::fromStdString(e.what()),
-                    QStringLiteral("Allow Kelvora to use the keyring, ") + startAgain};
+            // A dismissed unlock or "new keyring" prompt ends here too.
+            return {QStringLiteral("Kelvora keeps your sign-in in the desktop keyring, and the keyring could not be "
+                                   "used: ") +
+                        QString::fromStdString(e.what()),
+                    QStringLiteral("Unlock the keyring, or create one when asked (the Passwords and Keys application "
+                                   "makes a default keyring), ") +
+                        startAgain};
         }
     } catch (...) {
     }

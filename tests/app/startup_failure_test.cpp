@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
@@ -16,6 +17,7 @@
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/platform/firebase_core.h"
+#include "core/platform/secure_store.h"
 #include "core/utils/error_hooks.h"
 #include "support/database_support.h"
 #include "support/fake_host_channel.h"
@@ -31,6 +33,21 @@ namespace kelvora {
 namespace {
 
 const QByteArray goodEnv = "BASE_URL=http://127.0.0.1:9\n";
+
+// A keyring that reads as empty and whose prompt for a write was dismissed.
+class DismissedPromptStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<> write(QString key, QString) override
+    {
+        throw SecureStoreError(
+            SecureStoreError::Kind::failed,
+            QStringLiteral("Could not write \"%1\" in the secure store: the prompt was dismissed").arg(key));
+        co_return;
+    }
+    QCoro::Task<> remove(QString) override { co_return; }
+    QCoro::Task<> removeAll() override { co_return; }
+};
 
 // Start-up as the host runs it, in this process: what the window would show
 // and what goes to standard error.
@@ -177,6 +194,29 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
              " was written by a newer build of Kelvora: The database file is at schema version 16, newer than the "
              "version 15 this build reads.",
          "Kelvora has left the file untouched. Start the current build of Kelvora", BuildVariant::previous},
+        // Another computer over plain http: the file to edit, and the one thing to change in it.
+        {"http_elsewhere", [&] { writeEnv("BASE_URL=http://cloud.example.com\n"); },
+         "BASE_URL in " + envPath() + " is http://cloud.example.com",
+         "Edit BASE_URL in " + envPath() + " to the https"},
+        // Not an SQLite file: moving it aside mends it, rights and room do not.
+        {"damaged_database",
+         [&] {
+             writeEnv(goodEnv);
+             QDir(database).removeRecursively();
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(database).path()));
+             QFile file(database);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(4096, 'x'));
+         },
+         "The local database " + database + " is damaged", "Move " + database + " aside"},
+        // The keyring's prompt to unlock or create it was dismissed on the first start.
+        {"keyring_prompt_dismissed",
+         [&] {
+             writeEnv(goodEnv);
+             SecureStore::setPlatform(std::make_shared<DismissedPromptStore>());
+         },
+         "Kelvora keeps your sign-in in the desktop keyring, and the keyring could not be used",
+         "Unlock the keyring, or create one when asked"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,6 +224,7 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
         FirebaseCorePlatform::instance().reset();
         Env::clear();
         QFile::remove(envPath());
+        SecureStore::setPlatform(nullptr);
         c.arrange();
         // The earlier build's radio: a server process of its own for each start.
         std::unique_ptr<test::SimulatedBleServer> server;
@@ -203,11 +244,30 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
         EXPECT_TRUE(outcome.page->property("kelvoraContentShown").toBool());
         look(outcome.page, c.name);
     }
+    SecureStore::setPlatform(nullptr);
     serviceLocator().reset(); // closes the newer file
     EXPECT_EQ(fileBytes(earlierDatabase), newerBytes);
 }
 
 // The page stays until the user closes it; then the process ends with status 1.
+// scripts/run --demo points one run at the cloud double and leaves assets/.env untouched.
+TEST_F(StartupFailureTest, ASettingsFileNamedForTheRunIsReadInPlaceOfTheAssetsOne)
+{
+    writeEnv("FIREBASE_API_KEY=key\n");
+    const QString chosen = tempPath("demo/.env");
+    ASSERT_TRUE(QDir().mkpath(tempPath("demo")));
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BASE_URL=http://cloud.example.com\n");
+    file.close();
+    qputenv("KELVORA_ENV_FILE", chosen.toUtf8());
+    const Outcome outcome = start();
+    qunsetenv("KELVORA_ENV_FILE");
+    ASSERT_TRUE(outcome.page);
+    EXPECT_TRUE(outcome.page->reason().startsWith("BASE_URL in " + chosen + " is http://cloud.example.com"))
+        << outcome.page->reason().toStdString();
+}
+
 TEST_F(StartupFailureTest, ClosingThePageEndsTheEventLoopWithStatusOne)
 {
     const Outcome outcome = start();

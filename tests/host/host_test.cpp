@@ -12,7 +12,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "core/platform/app_version.h"
 #include "support/host_layout.h"
+#include "support/run_task.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -192,6 +194,14 @@ TEST_F(HostInstanceTest, NoArgumentsGiveAnEmptyList)
 {
     QProcess *first = startFirst({});
     EXPECT_EQ(waitForLine(first, "started"), "started 0");
+}
+
+TEST_F(HostInstanceTest, GivesTheApplicationTheVersionThatSettingsShows)
+{
+    const std::optional<AppVersion> shown = test::runTask(AppVersionSource::platform()->read());
+    ASSERT_TRUE(shown.has_value());
+    QProcess *first = startFirst({});
+    EXPECT_EQ(waitForLine(first, "version"), "version " + shown->version);
 }
 
 TEST_F(HostInstanceTest, SecondStartHandsItsLinkToTheRunningInstanceAndEnds)

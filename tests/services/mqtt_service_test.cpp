@@ -397,7 +397,10 @@ TEST_F(MqttServiceTest, ServerErrorsReachTheCallerAsTheClientsError)
         c.arrange(*this);
         const Outcome outcome = wrapped(service.sendCommand(GetParametersMqttRequest(c.device)));
         ASSERT_TRUE(outcome.failure);
-        EXPECT_EQ(outcome.failure->className(), QStringLiteral("UnknownFailure"));
+        // A cloud that is not there is told apart: the user can mend its address.
+        EXPECT_EQ(outcome.failure->className(), QString(c.name) == "cloud down"
+                                                    ? QStringLiteral("CloudUnreachableFailure")
+                                                    : QStringLiteral("UnknownFailure"));
         EXPECT_TRUE(outcome.fromClient);
     }
 }

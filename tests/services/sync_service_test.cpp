@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 #include "core/config/notification_config.h"
@@ -113,6 +116,29 @@ TEST_F(SyncServiceTest, AFirstRunPullsEveryKindInOrderThroughAnEmptyPageThenUplo
     runTask(sync->syncAll());
     const CloudRequest again = cloud.requestsTo("GET", "/memories").value(0);
     EXPECT_TRUE(again.query.hasQueryItem(QStringLiteral("ts")));
+}
+
+// scripts/run --demo serves these seeds, one after the other: its account's run takes in
+// the models, both memories with their remotes, and nothing fails.
+TEST_F(SyncServiceTest, TheDemoRunsSeedSyncsWholeForItsAccount)
+{
+    const QDir tools(qEnvironmentVariable("KELVORA_SOURCE_DIR") + QStringLiteral("/tests/support/tools"));
+    for (const char *name : {"internet_walk_seed.json", "demo_seed.json"}) {
+        QFile file(tools.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        cloud.state().seed(QJsonDocument::fromJson(file.readAll()).object());
+    }
+    const QJsonObject account = cloud.state().users.value(0);
+    runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(account)));
+    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(account.value("email").toString()));
+
+    runTask(sync->syncAll());
+
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM memory ORDER BY name")),
+              (QStringList{"Condominio Via Po", "Garage Sud"}));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 4);
+    EXPECT_GE(sql(QStringLiteral("SELECT COUNT(*) FROM control_board_model")), 1);
+    EXPECT_EQ(cloud.state().firmware.size(), 3);
 }
 
 TEST_F(SyncServiceTest, AFailedPageStopsTheRunBeforeAnyUploadAndTheFailureIsLogged)

@@ -306,6 +306,25 @@ bool isTransportError(QNetworkReply::NetworkError error)
            error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
+bool isUnreachable(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProtocolUnknownError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ApiErrorKind transportKind(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -380,7 +399,8 @@ QCoro::Task<ApiResponse> performAt(ApiClientOptions options, QHash<QByteArray, Q
     const QString call = QString::fromLatin1(request.method) + u' ' + request.path;
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         throw ApiError(ApiErrorKind::unknown,
-                       QStringLiteral("No host specified in URI %1 (%2)").arg(url.toString(), call), request.path);
+                       QStringLiteral("No host specified in URI %1 (%2)").arg(url.toString(), call), request.path)
+            .markServerUnreachable();
 
     QNetworkRequest networkRequest(url);
     // HTTP/1.1 only: the time-outs follow its per-request signals.
@@ -419,18 +439,24 @@ QCoro::Task<ApiResponse> performAt(ApiClientOptions options, QHash<QByteArray, Q
         const QString what = *kind == ApiErrorKind::connectionTimeout ? QStringLiteral("The connection")
                              : *kind == ApiErrorKind::sendTimeout     ? QStringLiteral("Sending the request")
                                                                       : QStringLiteral("Receiving the answer");
-        throw ApiError(*kind,
-                       QStringLiteral("%1 took longer than %2 and was aborted (%3)")
-                           .arg(what, seconds(watch->limitOf(*kind)), call),
-                       request.path);
+        ApiError expired(*kind,
+                         QStringLiteral("%1 took longer than %2 and was aborted (%3)")
+                             .arg(what, seconds(watch->limitOf(*kind)), call),
+                         request.path);
+        if (*kind == ApiErrorKind::connectionTimeout)
+            expired.markServerUnreachable();
+        throw expired;
     }
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError networkError = reply->error();
     if (!statusAttribute.isValid() || isTransportError(networkError)) {
         watch->discard();
-        throw ApiError(transportKind(networkError), QStringLiteral("%1 (%2)").arg(reply->errorString(), call),
-                       request.path);
+        ApiError failed(transportKind(networkError), QStringLiteral("%1 (%2)").arg(reply->errorString(), call),
+                        request.path);
+        if (isUnreachable(networkError))
+            failed.markServerUnreachable();
+        throw failed;
     }
 
     const int status = statusAttribute.toInt();

@@ -41,6 +41,14 @@ public:
     // Whether the server answered at all (a status was received).
     bool hasResponse() const { return m_statusCode.has_value(); }
     const QByteArray &responseBody() const { return m_responseBody; }
+    // Whether the call never reached the server: no address to call, no route, refused, or no
+    // connection in time. The user can mend these only in the settings or the network.
+    bool serverUnreachable() const { return m_serverUnreachable; }
+    ApiError &markServerUnreachable()
+    {
+        m_serverUnreachable = true;
+        return *this;
+    }
 
 private:
     ApiErrorKind m_kind;
@@ -48,6 +56,7 @@ private:
     QString m_requestPath;
     std::optional<int> m_statusCode;
     QByteArray m_responseBody;
+    bool m_serverUnreachable = false;
 };
 
 } // namespace kelvora

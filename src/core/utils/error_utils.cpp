@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/exceptions/failures/network_failures.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/network/api_error.h"
 
@@ -17,7 +18,10 @@ void dispatch(std::exception_ptr error, const ErrorUtils::FailureHandler &onErro
     } catch (const CustomException &failure) {
         onError(failure, nullptr);
     } catch (const ApiError &apiError) {
-        onError(UnknownFailure(apiError.message()), &apiError);
+        if (apiError.serverUnreachable())
+            onError(CloudUnreachableFailure::forConfiguredCloud(apiError.message()), &apiError);
+        else
+            onError(UnknownFailure(apiError.message()), &apiError);
     } catch (const std::exception &e) {
         onError(UnknownFailure(QString::fromUtf8(e.what())), nullptr);
     } catch (const QString &text) {

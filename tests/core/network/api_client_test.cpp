@@ -221,11 +221,13 @@ TEST_F(ApiClientTest, CallsWithoutAnHttpAnswerAreToldApartAndCountAsNetworkFailu
         QString baseUrl;
         CloudFault fault;
         ApiErrorKind kind;
+        bool unreachable; // the server was never reached: the address or the network is at fault
     } cases[] = {
-        {"never connects", unanswered.baseUrl(), {}, ApiErrorKind::connectionTimeout},
-        {"never answers", cloud.baseUrl(), {.delay = 3s}, ApiErrorKind::receiveTimeout},
-        {"refused", closedUrl, {}, ApiErrorKind::unknown},
-        {"cut off", cloud.baseUrl(), {.cutOff = true}, ApiErrorKind::unknown},
+        {"never connects", unanswered.baseUrl(), {}, ApiErrorKind::connectionTimeout, true},
+        {"never answers", cloud.baseUrl(), {.delay = 3s}, ApiErrorKind::receiveTimeout, false},
+        {"refused", closedUrl, {}, ApiErrorKind::unknown, true},
+        {"cut off", cloud.baseUrl(), {.cutOff = true}, ApiErrorKind::unknown, false},
+        {"no scheme", "cloud.example.com", {}, ApiErrorKind::unknown, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +245,7 @@ TEST_F(ApiClientTest, CallsWithoutAnHttpAnswerAreToldApartAndCountAsNetworkFailu
         EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(apiErrorKindName(error.kind()), apiErrorKindName(c.kind)) << error.message().toStdString();
         EXPECT_FALSE(error.hasResponse());
+        EXPECT_EQ(error.serverUnreachable(), c.unreachable);
         EXPECT_EQ(error.requestPath(), "/items/1");
         EXPECT_EQ(networkFailuresIn(log), 1);
     }

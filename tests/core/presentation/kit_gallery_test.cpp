@@ -4,13 +4,18 @@
 #include <functional>
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGraphicsEffect>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
@@ -27,6 +32,7 @@
 #include "core/presentation/base/base_loading_screen.h"
 #include "core/presentation/base/base_primary_screen.h"
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/base/locale.h"
 #include "core/presentation/screens/splash.h"
 #include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/base_heading.h"
@@ -70,6 +76,9 @@
 #include "core/routing/route_error_view.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
+#include "features/control_boards_entries/presentation/widgets/control_board_entry_list.h"
+#include "features/home/presentation/screens/home_screen.h"
+#include "features/home/presentation/widgets/home_card.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "services/locale_service.h"
@@ -89,6 +98,8 @@ using test::waitUntil;
 constexpr int narrowWidth = 390;
 constexpr int wideWidth = 780;
 constexpr int windowHeight = 696;
+constexpr int desktopWidth = 1280;
+constexpr int desktopHeight = 800;
 
 // A picture counts as blank when every pixel has the colour of the first.
 bool isBlank(const QImage &image)
@@ -208,7 +219,8 @@ QStringList pictureFaults(QWidget *root)
             }
         }
 
-        if (widget != root && !isScrolledContent(widget)) {
+        // A popup is a window of its own: popupFaults checks where it opens.
+        if (widget != root && !isScrolledContent(widget) && !widget->isWindow()) {
             const QRect bounds = widget->parentWidget()->rect();
             if (!bounds.contains(widget->geometry()))
                 faults << QStringLiteral("%1 lies outside its parent").arg(who);
@@ -278,6 +290,98 @@ QString listed(const QStringList &faults)
     return faults.join(QLatin1Char('\n'));
 }
 
+// Popups open now (menus, lists of choices) that reach outside `window`.
+QStringList popupFaults(const QWidget *window)
+{
+    QStringList faults;
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowType() != Qt::Popup)
+            continue;
+        const QRect box(top->pos(), top->size());
+        if (!area.contains(box))
+            faults << QStringLiteral("%1 opens outside the window: %2,%3 %4x%5 beyond %6,%7 %8x%9")
+                          .arg(describe(top))
+                          .arg(box.x())
+                          .arg(box.y())
+                          .arg(box.width())
+                          .arg(box.height())
+                          .arg(area.x())
+                          .arg(area.y())
+                          .arg(area.width())
+                          .arg(area.height());
+    }
+    return faults;
+}
+
+// The window as the user sees it: the popups open over it drawn in.
+QImage withPopups(QWidget *window)
+{
+    QImage image = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QPainter painter(&image);
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowType() == Qt::Popup)
+            painter.drawPixmap(top->pos() - origin, top->grab());
+    }
+    return image;
+}
+
+void collectStrings(const QJsonValue &value, QSet<QString> &into)
+{
+    if (value.isString())
+        into.insert(value.toString());
+    else if (value.isObject())
+        for (const QJsonValue &child : value.toObject())
+            collectStrings(child, into);
+}
+
+// Every text a widget under `root` holds, shown or kept for when it shows.
+QStringList heldTexts(QWidget *root)
+{
+    QStringList texts;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (auto *elided = qobject_cast<ElidedLabel *>(widget))
+            texts << elided->fullText();
+        else if (auto *label = qobject_cast<QLabel *>(widget))
+            texts << label->text();
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            texts << button->text();
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            texts << edit->placeholderText();
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        if (auto *frame = qobject_cast<FieldFrame *>(widget))
+            texts << frame->label();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// The texts of `from` that `to` words differently: any of them left after a
+// switch to `to` is a text of the old language.
+QSet<QString> wordedOnlyIn(const QString &from, const QString &to)
+{
+    QSet<QString> old;
+    QSet<QString> kept;
+    collectStrings(test::bundledTable(from), old);
+    collectStrings(test::bundledTable(to), kept);
+    return old - kept;
+}
+
+QStringList oldLanguageFaults(QWidget *root, const QSet<QString> &oldTexts)
+{
+    QStringList faults;
+    for (const QString &text : heldTexts(root)) {
+        if (oldTexts.contains(text))
+            faults << QStringLiteral("still in the old language: %1").arg(text);
+    }
+    return faults;
+}
+
 struct Sample {
     QString name;
     std::function<QWidget *(QWidget *parent)> make;
@@ -291,6 +395,9 @@ struct ScreenSample {
     std::function<QWidget *()> screen;
     bool topLevel = false;
     std::function<void(AppRouter &router)> open = {};
+    // What `open` shows: a modal layer of the router (else a popup, a pressed state...).
+    bool opensModal = true;
+    std::function<void(AppRouter &router)> close = {};
 };
 
 class KitGalleryTest : public test::KelvoraTest {
@@ -310,7 +417,10 @@ protected:
 
     static QString pictureName(const QString &name, int width)
     {
-        return QStringLiteral("kit_%1%2.png").arg(name, width == wideWidth ? QStringLiteral("_wide") : QString());
+        return QStringLiteral("kit_%1%2.png")
+            .arg(name, width == wideWidth      ? QStringLiteral("_wide")
+                       : width == desktopWidth ? QStringLiteral("_1280x800")
+                                               : QString());
     }
 
     void save(const QImage &image, const QString &file)
@@ -362,10 +472,12 @@ protected:
         }
     }
 
+    // Screens at the smallest window and at a desktop's (1280 x 800).
     void renderScreens(const QList<ScreenSample> &samples)
     {
         for (const ScreenSample &sample : samples) {
-            for (const int width : {narrowWidth, wideWidth}) {
+            for (const QSize size : {QSize(narrowWidth, windowHeight), QSize(desktopWidth, desktopHeight)}) {
+                const int width = size.width();
                 SCOPED_TRACE(pictureName(sample.name, width).toStdString());
                 AppRouter::Options options;
                 options.animated = false;
@@ -382,7 +494,7 @@ protected:
                                        [&sample](const PageRouteInfo &) { return sample.screen(); });
                 AppRouter router(options);
                 RouterView *view = router.view();
-                view->resize(width, windowHeight);
+                view->resize(size);
                 view->show();
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
                 QList<PageRouteInfo> stack{HomeRoute()};
@@ -392,16 +504,22 @@ protected:
                 ASSERT_TRUE(
                     waitUntil([&] { return router.isIdle() && router.stackRouteNames().size() == stack.size(); }));
                 if (sample.open) {
+                    // Opened as a user would: on the screen as laid out at this size.
+                    ASSERT_TRUE(test::settleForPicture(view));
                     sample.open(router);
-                    ASSERT_TRUE(waitUntil([&] { return view->topModal() != nullptr; }));
+                    if (sample.opensModal)
+                        ASSERT_TRUE(waitUntil([&] { return view->topModal() != nullptr; }));
                 }
                 ASSERT_TRUE(test::settleForPicture(view));
-                const QImage image = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                const QImage image = withPopups(view);
                 save(image, pictureName(sample.name, width));
                 {
-                    const QStringList faults = pictureFaults(view);
+                    QStringList faults = pictureFaults(view);
+                    faults << popupFaults(view);
                     EXPECT_TRUE(faults.isEmpty()) << listed(faults).toStdString();
                 }
+                if (sample.close)
+                    sample.close(router);
             }
         }
     }
@@ -430,6 +548,38 @@ QString tr(const char *key)
     return kelvora::tr(QString::fromLatin1(key));
 }
 
+// A list screen as the board list's is made: its title taken again on a language change.
+class ListScreenLike final : public BasePrimaryScreen {
+public:
+    explicit ListScreenLike(QWidget *list)
+        : BasePrimaryScreen(new BasePrimaryAppBar(tr(titleKey), true), list, QMargins(0, 16, 0, 0))
+    {
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        BasePrimaryScreen::changeEvent(event);
+        if (event->type() == QEvent::LanguageChange)
+            appBar()->setTitle(tr(titleKey));
+    }
+
+private:
+    static constexpr const char *titleKey = "features.control_boards_entries.presentation.screens.list.title";
+};
+
+QWidget *homeScreen()
+{
+    return new HomeScreen(std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::wifi}),
+                          [] { return true; });
+}
+
+void closePopups(AppRouter &)
+{
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
 TEST_F(KitGalleryTest, ControlsRenderToPictures)
 {
     render({
@@ -437,6 +587,8 @@ TEST_F(KitGalleryTest, ControlsRenderToPictures)
          [](QWidget *parent) {
              auto *loading = new CustomPrimaryButton(QStringLiteral("Sign in"));
              loading->setLoading(true);
+             auto *unavailable = new CustomPrimaryButton(QStringLiteral("Write"));
+             unavailable->setEnabled(false);
              auto *disabled =
                  new CustomElevatedButton(QStringLiteral("Diagnostics"), QColor::fromRgba(0xFFFCEEC6),
                                           QColor::fromRgba(0xFFF3BB1C), IconSpec{AppIcon::Settings, 24, QColor()});
@@ -455,6 +607,7 @@ TEST_F(KitGalleryTest, ControlsRenderToPictures)
              return column(
                  parent,
                  {fullWidth(new CustomPrimaryButton(QStringLiteral("Sign in"))), fullWidth(loading),
+                  fullWidth(unavailable),
                   fullWidth(new CustomElevatedButton(QStringLiteral("Load configuration"), QColor::fromRgba(0xFFCCECF8),
                                                      QColor::fromRgba(0xFF33B5E5),
                                                      IconSpec{AppIcon::Add, 24, QColor::fromRgba(0xFF33B5E5)})),
@@ -712,7 +865,114 @@ TEST_F(KitGalleryTest, ScreensRenderToPictures)
              QTest::keyClick(sheet->pinField(), Qt::Key_Return);
          }},
         {QStringLiteral("splash"), [] { return new SplashScreen; }, true},
+        {QStringLiteral("home"), [] { return homeScreen(); }, true},
+        // A card held down: still a white card, its shadow under it.
+        {QStringLiteral("home_pressed"), [] { return homeScreen(); }, true,
+         [](AppRouter &router) {
+             auto *card = router.currentScreen()->findChild<HomeCard *>(QStringLiteral("internetCard"));
+             QTest::mousePress(card, Qt::LeftButton, {}, card->rect().center());
+         },
+         false,
+         [](AppRouter &router) {
+             auto *card = router.currentScreen()->findChild<HomeCard *>(QStringLiteral("internetCard"));
+             QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(-4, -4));
+         }},
+        // As the board summary's bar: back arrow, and the overflow menu at the right end, open.
+        {QStringLiteral("overflow_menu"),
+         [] {
+             return new BaseSecondaryScreen(
+                 new BaseSecondaryAppBar(true,
+                                         new CustomPopupMenu({{AppIcon::Wrench, QStringLiteral("Advanced mode"), {}}})),
+                 new BaseHeading(QStringLiteral("Control board")),
+                 new SummaryCard({{QStringLiteral("Model"), QStringLiteral("Board 24V"), {}}}));
+         },
+         false, [](AppRouter &router) { router.currentScreen()->findChild<CustomPopupMenu *>()->open(); }, false,
+         closePopups},
+        // The memory-lock choice near the bottom of a window, its list open.
+        {QStringLiteral("lock_choice"),
+         [] {
+             auto *body = new QWidget;
+             auto *column = new QVBoxLayout(body);
+             column->setContentsMargins(0, 0, 0, 0);
+             column->addStretch();
+             column->addWidget(new LabeledField(
+                 QStringLiteral("Memory lock"),
+                 new CustomDropdownField(
+                     QStringLiteral("lock_status"),
+                     {{0, QStringLiteral("No change")}, {1, QStringLiteral("Lock")}, {2, QStringLiteral("Unlock")}}, 0),
+                 nullptr, 8));
+             return new BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(QStringLiteral("Memory")),
+                                            body);
+         },
+         false, [](AppRouter &router) { router.currentScreen()->findChild<QComboBox *>()->showPopup(); }, false,
+         closePopups},
     });
+}
+
+// Held down, a home card keeps its white surface (a see-through one shows the
+// page behind and casts its shadow on its own texts) and shades it.
+TEST_F(KitGalleryTest, APressedHomeCardStaysAWhiteCardAndShadesIt)
+{
+    QWidget page;
+    page.setObjectName(QStringLiteral("page"));
+    page.setAttribute(Qt::WA_StyledBackground);
+    page.setStyleSheet(QStringLiteral("QWidget#page { background: #808080; }"));
+    auto *card = new HomeCard(QStringLiteral("Internet"), QStringLiteral("Boards behind a gateway"),
+                              HomeCard::Icon::globe, {}, &page);
+    card->setGeometry(20, 20, 350, 120);
+    page.resize(390, 160);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QPoint blank(card->width() - 8, card->height() / 2);
+    const auto shade = [&] { return qGray(card->grab().toImage().pixel(blank)); };
+    const int released = shade();
+    QTest::mousePress(card, Qt::LeftButton, {}, card->rect().center());
+    const int pressed = shade();
+    QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(-4, -4));
+    EXPECT_EQ(released, 255);
+    EXPECT_GT(pressed, 200) << "the page shows through the card";
+    EXPECT_LT(pressed, released) << "no sign of the press";
+}
+
+// A language change reaches every screen of the stack, those under the top too, and the open
+// menu: none keeps a text of the old language.
+TEST_F(KitGalleryTest, ALanguageSwitchWithScreensStackedLeavesNoTextOfTheOldLanguage)
+{
+    Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
+    AppRouter::Options options;
+    options.animated = false;
+    options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return homeScreen(); });
+    options.screens.insert(ControlBoardsEntriesListRoute::name, [](const PageRouteInfo &) -> QWidget * {
+        // The board list's screen as it is made, over an empty list.
+        auto *list = new ControlBoardEntryList(
+            [](int, QString) -> QCoro::Task<QList<ControlBoardEntrySimple>> { co_return {}; });
+        return new ListScreenLike(list);
+    });
+    options.screens.insert(SettingsRoute::name, [](const PageRouteInfo &) -> QWidget * {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->addWidget(new CustomSlider(0, 10, 4));
+        column->addWidget(new RetryError(QStringLiteral("-"), [] {}));
+        return new BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(QStringLiteral("-")), body);
+    });
+    AppRouter router(options);
+    router.view()->resize(narrowWidth, windowHeight);
+    router.view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(router.view()));
+    router.replaceAll({HomeRoute(), ControlBoardsEntriesListRoute(), SettingsRoute()});
+    ASSERT_TRUE(waitUntil([&] { return router.isIdle() && router.stackRouteNames().size() == 3; }));
+    runDetached(CustomMenu::show(router.currentScreen()));
+    ASSERT_TRUE(waitUntil([&] { return router.view()->topModal() != nullptr; }));
+
+    const QSet<QString> italianOnly = wordedOnlyIn(QStringLiteral("it"), QStringLiteral("en"));
+    ASSERT_FALSE(oldLanguageFaults(router.view(), italianOnly).isEmpty()) << "the stack shows Italian before";
+    // As the application switches: the new table in place, then every open widget told.
+    Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
+    rebuildAllChildren(router.view());
+    const QStringList faults = oldLanguageFaults(router.view(), italianOnly);
+    EXPECT_TRUE(faults.isEmpty()) << listed(faults).toStdString();
+    ASSERT_TRUE(test::settleForPicture(router.view()));
+    save(router.view()->grab().toImage(), QStringLiteral("kit_language_switched.png"));
 }
 
 TEST_F(KitGalleryTest, LanguageScreenRendersToPicture)
@@ -765,6 +1025,15 @@ TEST_F(KitGalleryTest, PictureChecksCatchKeysCutTextsAndStrayElements)
                                  "is cut at the bottom", "lies outside its parent"})
         EXPECT_TRUE(faults.contains(QLatin1String(expected))) << expected << "\n" << faults.toStdString();
     EXPECT_FALSE(faults.contains(QLatin1String("drawn as a tick"))) << faults.toStdString();
+
+    // A menu that opens past the window's right edge.
+    QMenu menu;
+    menu.addAction(QStringLiteral("Advanced mode"));
+    menu.popup(page.mapToGlobal(QPoint(page.width() - 20, 20)));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
+    EXPECT_TRUE(listed(popupFaults(&page)).contains(QLatin1String("opens outside the window")));
+    menu.close();
+    EXPECT_TRUE(popupFaults(&page).isEmpty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/presentation/base/base_loading_screen.h"
 #include "core/presentation/base/base_primary_screen.h"
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/base/tap_outside_focus.h"
 #include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_primary_app_bar.h"
@@ -238,6 +239,34 @@ TEST_F(KitScaffoldsTest, SecondaryBarShowsBackOnlyWhenTheRouterCanGoBack)
                                   QStringLiteral("input"), QStringLiteral("kelvora::CustomPrimaryButton")}));
 }
 
+// A click leaves no ring, not even when the screen shows again after going back and its
+// control gets the focus back; the keyboard brings the ring.
+TEST_F(KitScaffoldsTest, FocusRingShowsForKeyboardFocusOnly)
+{
+    router->replaceAll({HomeRoute(), SettingsRoute()});
+    ASSERT_TRUE(settle({HomeRoute::name, SettingsRoute::name}));
+    auto *write = router->currentScreen()->findChild<CustomPrimaryButton *>();
+    // The ring is drawn along the button's edge, over its red surface.
+    const auto ringed = [write] {
+        const QColor edge = write->grab().toImage().pixelColor(write->width() / 2, 1);
+        return edge.red() < 80 && edge.green() < 80 && edge.blue() < 80;
+    };
+    QTest::mouseClick(write, Qt::LeftButton);
+    ASSERT_TRUE(write->hasFocus());
+    EXPECT_FALSE(ringed());
+    router->push(LocaleRoute());
+    ASSERT_TRUE(settle({HomeRoute::name, SettingsRoute::name, LocaleRoute::name}));
+    router->pop();
+    ASSERT_TRUE(settle({HomeRoute::name, SettingsRoute::name}));
+    ASSERT_TRUE(waitUntil([&] { return write->hasFocus(); })) << "the screen gives its focus back";
+    EXPECT_FALSE(ringed()) << "a ring on the control last clicked";
+
+    QTest::keyClick(write, Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(write->hasFocus());
+    EXPECT_TRUE(ringed());
+}
+
 TEST_F(KitScaffoldsTest, BusyScreenRefusesBackAndDisablesItsActions)
 {
     router->replaceAll({HomeRoute(), SettingsRoute()});
@@ -363,6 +392,41 @@ TEST_F(PinSheetTest, WrongPinShowsTheErrorAndTheRightOneSucceedsOnce)
     ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
     EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return outcome.successes == 1; }));
     EXPECT_EQ(outcome.pops, 0);
+}
+
+// A mouse user clicks a cell, or beside the cells, and types: the digits reach the PIN, as
+// the application window, which takes the focus from a field on a tap outside it, runs it.
+TEST_F(PinSheetTest, AClickAnywhereInThePinRowKeepsTheTypingInThePin)
+{
+    PasswordBottomSheet *pin = open(QStringLiteral("135790"));
+    ASSERT_NE(pin, nullptr);
+    TapOutsideReleasesFocus tapOutside(router->view());
+    qApp->installEventFilter(&tapOutside);
+    PinField *field = pin->pinField();
+    const int middle = field->height() / 2;
+    const struct {
+        const char *where;
+        QWidget *widget;
+        QPoint point;
+        QString typed;
+    } cases[] = {
+        {"the first cell", field, QPoint(field->width() / 2 - 150, middle), QStringLiteral("1")},
+        {"a filled cell", field, QPoint(field->width() / 2 - 100, middle), QStringLiteral("3")},
+        {"the last cell", field, QPoint(field->width() / 2 + 150, middle), QStringLiteral("5")},
+        {"beside the cells", pin, QPoint(4, field->geometry().center().y()), QStringLiteral("7")},
+        {"the row's right end", field, QPoint(field->width() - 1, middle), QStringLiteral("9")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        QTest::mouseClick(c.widget, Qt::LeftButton, {}, c.point);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+    }
+    EXPECT_EQ(field->text(), QStringLiteral("13579"));
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, middle));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_0);
+    EXPECT_TRUE(waitUntil([&] { return outcome.successes == 1; }));
+    qApp->removeEventFilter(&tapOutside);
 }
 
 TEST_F(PinSheetTest, DismissingTheSheetCallsOnPopOnly)

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QTest>
 
 #include "app/app_entry.h"
@@ -120,7 +123,8 @@ protected:
     {
         auto &locator = serviceLocator();
         // Short time-outs, so that a silent cloud shows within the test.
-        locator.registerSingleton(std::make_shared<ApiClient>(ApiClientOptions{cloud.baseUrl(), 1500ms, 0ms, 1500ms}));
+        const QString baseUrl = Env::isLoaded() ? Env::value("BASE_URL") : cloud.baseUrl();
+        locator.registerSingleton(std::make_shared<ApiClient>(ApiClientOptions{baseUrl, 1500ms, 0ms, 1500ms}));
         locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("auth.sqlite"))));
         locator.registerSingleton(std::make_shared<SecureStorageService>(SecureStore::platform()));
         locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
@@ -441,6 +445,50 @@ TEST_F(AuthFlowTest, SignInFailuresShowOneToastEachAndKeepTheForm)
         EXPECT_EQ(auth->status(), AuthenticationStatus::unauthenticated);
         if (QString(c.name) == "server error")
             picture("auth_login_failure_390x696");
+    }
+}
+
+TEST_F(AuthFlowTest, SignInThatCannotReachTheCloudNamesTheHostAndTheSettingToCheck)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    const QString settings = tempPath("settings/.env");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+    const struct {
+        const char *name;
+        QString baseUrl;
+        QString host;
+    } cases[] = {
+        {"refused", QStringLiteral("http://127.0.0.1:%1").arg(closedPort),
+         QStringLiteral("127.0.0.1:%1").arg(closedPort)},
+        {"no scheme", "cloud.example.com", "cloud.example.com"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("BASE_URL=" + c.baseUrl.toUtf8() + "\n");
+        file.close();
+        Env::load(settings);
+        restart();
+        store("FIRST_LAUNCH", "false");
+        ASSERT_NO_FATAL_FAILURE(openApp());
+        ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
+        auto *login = screen<LoginScreen>();
+        type(login->form()->email(), kEmail);
+        type(login->form()->password(), kPassword);
+        const ToastSet before = toastSet();
+        press(login->form()->submitButton());
+        ASSERT_TRUE(waitUntil([&] { return !toastsSince(before).isEmpty(); }, 6s));
+        const QString message = toastsSince(before).constFirst()->message();
+        EXPECT_EQ(message, en("failures.cloud_unreachable", {{"host", c.host}, {"file", settings}}));
+        EXPECT_TRUE(message.contains(c.host) && message.contains("BASE_URL") && message.contains(settings))
+            << message.toStdString();
+        EXPECT_EQ(auth->status(), AuthenticationStatus::unauthenticated);
+        if (QString(c.name) == "refused")
+            picture("auth_login_cloud_unreachable_390x696");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/localization/translations_loader.h"
 #include "core/platform/app_links.h"
 #include "core/platform/secure_store.h"
+#include "core/presentation/widgets/base_primary_app_bar.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_fab.h"
@@ -111,10 +112,13 @@ protected:
         return runTask(serviceLocator().get<ControlBoardEntryService>().findOne(id));
     }
 
-    void open(QList<PageRouteInfo> routes, QSize size = {390, 696})
+    // Routes named in standIns open as plain pages.
+    void open(QList<PageRouteInfo> routes, QSize size = {390, 696}, const QStringList &standIns = {})
     {
         AppRouter::Options options;
         options.screens = boundScreens();
+        for (const QString &name : standIns)
+            options.screens.insert(name, [name](const PageRouteInfo &) { return test::standIn(name); });
         options.animated = false;
         ASSERT_TRUE(test::showRouter(router, options, size));
         router->replaceAll(routes);
@@ -193,6 +197,16 @@ TEST_F(ControlBoardsEntriesScreensTest, ListShowsOnlyTheSignedInUsersEntriesAndE
     // The wide window.
     router->view()->resize(780, 1392);
     shoot(QStringLiteral("control_boards_entries_list_wide"));
+}
+
+// Opened from the menu over home: its back arrow returns there.
+TEST_F(ControlBoardsEntriesScreensTest, ListHasABackArrowToTheScreenBelow)
+{
+    open({HomeRoute(), ControlBoardsEntriesListRoute()}, {390, 696}, {HomeRoute::name});
+    QAbstractButton *back = screen<ControlBoardsEntriesListScreen>()->appBar()->backButton();
+    ASSERT_TRUE(waitUntil([&] { return back->isVisible(); }));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return router->isIdle() && router->currentRouteName() == HomeRoute::name; }));
 }
 
 TEST_F(ControlBoardsEntriesScreensTest, SearchWaitsForAPauseAndTrimsBlanks)

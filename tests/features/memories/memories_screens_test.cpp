@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
+#include "core/presentation/widgets/base_primary_app_bar.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_fab.h"
 #include "core/presentation/widgets/custom_text_field.h"
@@ -121,6 +122,17 @@ TEST_F(MemoriesScreensTest, ListsOnlyTheSignedInUsersMemoriesAndSearchesOnceAfte
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames().size() >= 10; }));
     snap(QStringLiteral("memories_list_wide"));
+}
+
+// Opened from the menu over home: its back arrow returns there.
+TEST_F(MemoriesScreensTest, ListHasABackArrowToTheScreenBelow)
+{
+    standIns << HomeRoute::name;
+    open({HomeRoute(), MemoriesListRoute()});
+    QAbstractButton *back = screen<MemoriesListScreen>()->appBar()->backButton();
+    ASSERT_TRUE(waitUntil([&] { return back->isVisible(); }));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return showing(HomeRoute::name); }));
 }
 
 TEST_F(MemoriesScreensTest, ACardOpensTheDetailWithItsFiguresAndTheListIsReadAgainOnReturn)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
@@ -43,6 +44,8 @@ extern "C" __attribute__((visibility("default"))) int kelvora_app_start(const Ke
     if (!host || host->interfaceVersion != KELVORA_APP_INTERFACE_VERSION)
         return KELVORA_START_BAD_INTERFACE;
     printArguments("started", argc, argv);
+    std::printf("version %s\n", qPrintable(QCoreApplication::applicationVersion()));
+    std::fflush(stdout);
     root = new QWidget();
     host->setRootView(host->context, root);
     for (int i = 0; i < argc; ++i) {

@@ -72,13 +72,16 @@ int attachRelayBoards(kelvora::test::CloudDouble &cloud, const QJsonArray &board
     return attached;
 }
 
-// "accounts": [{"email", "password"}]: accounts that can sign in at once.
+// "accounts": [{"email", "password"}]: accounts that can sign in at once. Each is printed:
+// these are the double's own made-up accounts, there to be typed in.
 void addAccounts(kelvora::test::CloudDouble &cloud, const QJsonArray &accounts)
 {
     for (const QJsonValue &entry : accounts) {
         const QJsonObject account = entry.toObject();
-        cloud.state().auth.addAccount(account.value(QStringLiteral("email")).toString(),
-                                      account.value(QStringLiteral("password")).toString());
+        const QString email = account.value(QStringLiteral("email")).toString();
+        const QString password = account.value(QStringLiteral("password")).toString();
+        cloud.state().auth.addAccount(email, password);
+        std::printf("Account: %s / %s\n", qPrintable(email), qPrintable(password));
     }
 }
 
@@ -99,7 +102,8 @@ int main(int argc, char **argv)
                                                 QStringLiteral("dir"), QStringLiteral("assets/translations"));
     const QCommandLineOption seedOption(
         {"s", "seed"},
-        QStringLiteral("JSON file with more state: {\"translations\", \"locales\", \"users\", "
+        QStringLiteral("JSON file with more state (repeatable; a later file's lists replace an earlier one's): "
+                       "{\"translations\", \"locales\", \"users\", "
                        "\"controlBoardModels\", \"gateways\", \"controlBoardEntries\", "
                        "\"memoryTypes\", \"remotes\", \"memories\", \"firmware\" ({path: text}), "
                        "\"currentUser\", \"relay\" ([{\"gatewayId\", \"status\": [bytes], "
@@ -132,11 +136,11 @@ int main(int argc, char **argv)
         }
         cloud.state().translations.insert(QFileInfo(name).completeBaseName(), table);
     }
-    if (parser.isSet(seedOption)) {
+    for (const QString &seedFile : parser.values(seedOption)) {
         QString error;
-        const QJsonObject seed = readJson(parser.value(seedOption), &error);
+        const QJsonObject seed = readJson(seedFile, &error);
         if (!error.isEmpty()) {
-            std::fprintf(stderr, "Cannot read %s: %s\n", qPrintable(parser.value(seedOption)), qPrintable(error));
+            std::fprintf(stderr, "Cannot read %s: %s\n", qPrintable(seedFile), qPrintable(error));
             return 2;
         }
         cloud.state().seed(seed);

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "core/presentation/base/readable_column.h"
 #include "core/routing/app_router.h"
 
 namespace kelvora {
@@ -20,6 +21,38 @@ bool isAction(const QWidget *widget)
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget) ||
            qobject_cast<const QComboBox *>(widget) || qobject_cast<const QSlider *>(widget);
 }
+
+// Keeps the column under the bar to the readable width, centred, as the screen resizes.
+class ColumnKeeper final : public QObject {
+public:
+    ColumnKeeper(QWidget *screen, QVBoxLayout *column, QMargins insets)
+        : QObject(screen), m_screen(screen), m_column(column), m_insets(insets)
+    {
+        screen->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_screen && event->type() == QEvent::Resize)
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        const int side = readableColumnSide(m_screen->width());
+        const QMargins margins = m_insets + QMargins(side, 0, side, 0);
+        if (m_column->contentsMargins() != margins)
+            m_column->setContentsMargins(margins);
+    }
+
+    QWidget *m_screen;
+    QVBoxLayout *m_column;
+    QMargins m_insets;
+};
 
 } // namespace
 
@@ -73,6 +106,7 @@ QVBoxLayout *BaseScreen::frame(QWidget *appBar, QMargins insets, int spacing)
     // height being spread around the bar and the body.
     column->setAlignment(Qt::AlignTop);
     outer->addLayout(column, 1);
+    new ColumnKeeper(this, column, insets);
     return column;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "core/presentation/base/readable_column.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 
@@ -39,7 +40,9 @@ void BaseSecondaryScreen::placeFab()
     // bottom edges; the room it keeps for its shadow may reach further.
     const QSize size = m_fab->sizeHint();
     const QMargins room = m_fab->contentsMargins();
-    m_fab->setGeometry(width() - 16 - size.width() + room.right(), height() - 16 - size.height() + room.bottom(),
+    // At the right end of the content's column.
+    const int right = width() - readableColumnSide(width());
+    m_fab->setGeometry(right - 16 - size.width() + room.right(), height() - 16 - size.height() + room.bottom(),
                        size.width(), size.height());
     m_fab->raise();
 }

@@ -7,6 +7,35 @@
 
 namespace kelvora {
 
+namespace {
+
+class LanguageChangeHook final : public QObject {
+public:
+    LanguageChangeHook(QWidget *owner, std::function<void()> retranslate)
+        : QObject(owner), m_retranslate(std::move(retranslate))
+    {
+        owner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange && watched == parent())
+            m_retranslate();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_retranslate;
+};
+
+} // namespace
+
+void onLanguageChange(QWidget *owner, std::function<void()> retranslate)
+{
+    new LanguageChangeHook(owner, std::move(retranslate));
+}
+
 void rebuildAllChildren(QWidget *root)
 {
     if (!root)

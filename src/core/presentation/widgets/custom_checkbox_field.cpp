@@ -1,5 +1,6 @@
 #include "core/presentation/widgets/custom_checkbox_field.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,7 +37,7 @@ void CheckBoxView::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
     }
-    if (hasFocus())
+    if (hasFocus() && m_focusRing)
         kit::paintFocusRing(painter, QRectF(rect()), 6);
 }
 
@@ -108,6 +109,12 @@ void CustomCheckboxField::mousePressEvent(QMouseEvent *event)
     if (isEnabled())
         m_box->click();
     FormField::mousePressEvent(event);
+}
+
+void CheckBoxView::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::showsFocusRing(event->reason());
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace kelvora

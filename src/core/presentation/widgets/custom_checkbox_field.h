@@ -17,8 +17,12 @@ public:
     QSize sizeHint() const override { return {24, 24}; }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_focusRing = false;
 };
 
 // A form check-box with its text beside it and the error under it.

@@ -4,12 +4,38 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "core/presentation/widgets/field_frame.h"
+#include "core/presentation/widgets/popup_placement.h"
 #include "core/theme/text_styles.h"
 
 namespace kelvora {
+
+namespace {
+
+// The choices drawn as the kit's menus are: white, rows of the form's height,
+// the chosen one shaded, and kept inside the window.
+class KitComboBox final : public QComboBox {
+public:
+    explicit KitComboBox(QWidget *parent) : QComboBox(parent)
+    {
+        // The style sheet's row rules need a styled delegate.
+        setItemDelegate(new QStyledItemDelegate(this));
+        view()->setObjectName(QStringLiteral("choices"));
+        view()->setFont(TextStyles::subheaderLight.font());
+    }
+
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget *popup = view()->window();
+        popup->move(kit::popupPosition(this, popup->size()));
+    }
+};
+
+} // namespace
 
 CustomDropdownField::CustomDropdownField(const QString &name, const QList<Item> &items, const QVariant &initialValue,
                                          QWidget *parent)
@@ -19,7 +45,7 @@ CustomDropdownField::CustomDropdownField(const QString &name, const QList<Item> 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     m_frame = new FieldFrame(this);
-    m_combo = new QComboBox(m_frame);
+    m_combo = new KitComboBox(m_frame);
     m_combo->setObjectName(QStringLiteral("input"));
     m_combo->setFont(TextStyles::subheaderLight.font());
     m_combo->setStyleSheet(
@@ -27,7 +53,13 @@ CustomDropdownField::CustomDropdownField(const QString &name, const QList<Item> 
                        "QComboBox:disabled { color: #91979D; }"
                        "QComboBox::drop-down { border: none; width: 24px; }"
                        "QComboBox::down-arrow { image: url(:/theme/chevron_down.svg); width: 16px;"
-                       " height: 16px; }"));
+                       " height: 16px; }"
+                       "QComboBox QAbstractItemView { background: white; color: #000000; border: 1px solid #E0E4E8;"
+                       " border-radius: 0; padding: 8px 0; outline: 0; selection-background-color: #E0E4E8;"
+                       " selection-color: #000000; }"
+                       "QComboBox QAbstractItemView::item { min-height: 48px; padding: 0 12px; background: white; }"
+                       "QComboBox QAbstractItemView::item:hover { background: #F1F3F5; }"
+                       "QComboBox QAbstractItemView::item:selected { background: #E0E4E8; }"));
     for (const Item &item : items)
         m_combo->addItem(item.text, item.value);
     m_combo->installEventFilter(this);

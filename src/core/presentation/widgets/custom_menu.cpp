@@ -1,10 +1,12 @@
 #include "core/presentation/widgets/custom_menu.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/base/locale.h"
 #include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
@@ -57,11 +59,24 @@ CustomMenu::CustomMenu(QWidget *parent) : QWidget(parent)
     column->addWidget(m_list);
     column->addStretch();
 
-    auto *screen = new BaseSecondaryScreen(
-        new BaseSecondaryAppBar(true),
-        new BaseHeading(kelvora::tr(QStringLiteral("core.presentation.widgets.custom_menu.title")),
-                        kelvora::tr(QStringLiteral("core.presentation.widgets.custom_menu.subtitle"))),
-        body, nullptr, true, this);
+    const QString titleKey = QStringLiteral("core.presentation.widgets.custom_menu.title");
+    const QString subtitleKey = QStringLiteral("core.presentation.widgets.custom_menu.subtitle");
+    auto *heading = new BaseHeading(kelvora::tr(titleKey), kelvora::tr(subtitleKey));
+    auto *screen = new BaseSecondaryScreen(new BaseSecondaryAppBar(true), heading, body, nullptr, true, this);
+    // Open over any screen, the menu follows a language change as they do.
+    const QHash<QString, QString> entryKeys{
+        {home.objectName, QStringLiteral("core.presentation.widgets.custom_menu.text.home_page")},
+        {boards.objectName, QStringLiteral("core.presentation.widgets.custom_menu.text.control_boards")},
+        {memories.objectName, QStringLiteral("core.presentation.widgets.custom_menu.text.memories")},
+        {settings.objectName, QStringLiteral("core.presentation.widgets.custom_menu.text.settings")}};
+    onLanguageChange(this, [this, heading, titleKey, subtitleKey, entryKeys] {
+        heading->setTitle(kelvora::tr(titleKey));
+        heading->setSubtitle(kelvora::tr(subtitleKey));
+        for (auto it = entryKeys.cbegin(); it != entryKeys.cend(); ++it) {
+            if (auto *tile = m_list->findChild<QWidget *>(it.key()))
+                tile->findChild<QLabel *>(QStringLiteral("tileTitle"))->setText(kelvora::tr(it.value()));
+        }
+    });
     screen->setObjectName(QStringLiteral("customMenuScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

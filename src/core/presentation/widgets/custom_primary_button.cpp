@@ -1,5 +1,6 @@
 #include "core/presentation/widgets/custom_primary_button.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -11,7 +12,6 @@ namespace kelvora {
 
 CustomPrimaryButton::CustomPrimaryButton(const QString &label, QWidget *parent) : KitButton(parent)
 {
-    setSurface(kit::argb(0xFFDD052B), 16);
     setOverlayColor(Qt::black);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -29,6 +29,22 @@ CustomPrimaryButton::CustomPrimaryButton(const QString &label, QWidget *parent) 
     layout->addStretch();
     // The same height with label or spinner, so that the row does not jump.
     setMinimumHeight(32 + qMax(kit::lineHeight(m_label->font()), 20));
+    refreshLook();
+}
+
+void CustomPrimaryButton::refreshLook()
+{
+    // Disabled looks it; a busy button keeps its colour behind the spinner.
+    const bool active = isEnabled() || m_loading;
+    setSurface(active ? kit::argb(0xFFDD052B) : kit::argb(0xFFE0E4E8), 16);
+    setLabelColor(m_label, isEnabled() ? QColor(Qt::white) : kit::argb(0xFF91979D));
+}
+
+void CustomPrimaryButton::changeEvent(QEvent *event)
+{
+    KitButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        refreshLook();
 }
 
 void CustomPrimaryButton::setLabel(const QString &label)
@@ -46,6 +62,7 @@ void CustomPrimaryButton::setLoading(bool loading)
     m_loading = loading;
     m_label->setVisible(!loading);
     m_spinner->setVisible(loading);
+    refreshLook();
 }
 
 } // namespace kelvora

@@ -8,8 +8,9 @@ namespace kelvora {
 
 class Spinner;
 
-// The main call to action: fills its row, red in every state, white label or
-// white spinner. It does not disable itself while loading: the screen does.
+// The main call to action: fills its row, red with a white label or a white
+// spinner; grey while disabled, unless it is loading. It does not disable
+// itself while loading: the screen does.
 class CustomPrimaryButton final : public KitButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CustomPrimaryButton)
@@ -21,7 +22,12 @@ public:
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void refreshLook();
+
     QLabel *m_label;
     Spinner *m_spinner;
     bool m_loading = false;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
+#include "core/presentation/base/locale.h"
 #include "core/theme/text_styles.h"
 
 namespace kelvora {
@@ -23,6 +24,7 @@ QWidget *boundColumn(const QString &caption, int bound, const QString &name, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto *title = new QLabel(caption, column);
+    title->setObjectName(QStringLiteral("caption"));
     title->setFont(TextStyles::captionLight.font());
     title->setStyleSheet(QStringLiteral("color: #91979D;"));
     title->setAlignment(Qt::AlignHCenter);
@@ -61,6 +63,14 @@ CustomSlider::CustomSlider(int min, int max, int value, QWidget *parent) : QWidg
     layout->addWidget(m_slider, 1);
     layout->addWidget(
         boundColumn(kelvora::tr(QStringLiteral("miscellaneous.texts.max")), max, QStringLiteral("max"), this));
+
+    onLanguageChange(this, [this] {
+        for (const auto &[name, key] :
+             {std::pair{"min", "miscellaneous.texts.min"}, std::pair{"max", "miscellaneous.texts.max"}})
+            findChild<QWidget *>(QLatin1String(name))
+                ->findChild<QLabel *>(QStringLiteral("caption"))
+                ->setText(kelvora::tr(QLatin1String(key)));
+    });
 
     connect(m_slider, &QSlider::valueChanged, this,
             [this](int raw) { emit changed(int(std::trunc(double(raw) / resolution))); });

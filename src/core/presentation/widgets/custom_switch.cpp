@@ -1,5 +1,6 @@
 #include "core/presentation/widgets/custom_switch.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -57,7 +58,7 @@ void CustomSwitch::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(thumbColor());
     painter.drawEllipse(QPointF(centreX, height() / 2.0), thumb / 2, thumb / 2);
-    if (hasFocus())
+    if (hasFocus() && m_focusRing)
         kit::paintFocusRing(painter, QRectF(rect()), radius + 1);
 }
 
@@ -68,6 +69,12 @@ void CustomSwitch::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
+}
+
+void CustomSwitch::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::showsFocusRing(event->reason());
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace kelvora

@@ -19,10 +19,12 @@ public:
     QSize sizeHint() const override { return {36, 22}; }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool m_focusRing = false;
     QColor m_activeColor;
     QColor m_inactiveThumb;
     QColor m_activeTrack;

@@ -3,6 +3,7 @@
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 
 namespace kelvora {
 
@@ -12,7 +13,7 @@ void showFailureToast(const CustomException &failure, bool alwaysError)
     CustomToast::show(error ? ToastType::error : ToastType::warning,
                       kelvora::tr(error ? QStringLiteral("miscellaneous.toasts.error.title")
                                         : QStringLiteral("miscellaneous.toasts.warning.title")),
-                      kelvora::tr(ErrorUtils::getErrorMessage(&failure)));
+                      failureMessage(&failure));
 }
 
 } // namespace kelvora

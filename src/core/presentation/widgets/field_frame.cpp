@@ -92,7 +92,9 @@ void FieldFrame::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, labelRoom + 0.5, -0.5, -0.5);
     QPainterPath outline;
     outline.addRoundedRect(box, 16, 16);
-    painter.fillPath(outline, Qt::white);
+    // A field that takes no input looks it: greyed surface and label.
+    const bool enabled = isEnabled() && (!m_editor || m_editor->isEnabled());
+    painter.fillPath(outline, enabled ? QColor(Qt::white) : kit::argb(0xFFF1F3F5));
 
     QRectF labelBox;
     QFont labelFont = TextStyles::subheaderLight.font();
@@ -122,7 +124,7 @@ void FieldFrame::paintEvent(QPaintEvent *)
     if (m_label.isEmpty())
         return;
     painter.setFont(labelFont);
-    painter.setPen(m_error ? kit::argb(0xFFF03738) : kit::argb(0xFF91979D));
+    painter.setPen(m_error ? kit::argb(0xFFF03738) : enabled ? kit::argb(0xFF91979D) : kit::argb(0xFFC2C9D1));
     if (!labelBox.isNull()) {
         painter.drawText(labelBox, Qt::AlignCenter, m_label);
     } else {
@@ -134,7 +136,8 @@ void FieldFrame::paintEvent(QPaintEvent *)
 
 bool FieldFrame::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+                                event->type() == QEvent::EnabledChange))
         update();
     return QWidget::eventFilter(watched, event);
 }

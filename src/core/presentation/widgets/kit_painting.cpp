@@ -1,8 +1,11 @@
 #include "core/presentation/widgets/kit_painting.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -44,10 +47,63 @@ void paintBoxShadow(QPainter &painter, const QRectF &box, qreal radius, const QC
     painter.restore();
 }
 
+namespace {
+
+// What the user last used, a key or a press: focus that moves on its own (a
+// screen shown again gives back the focus it had; a disabled button hands it
+// to the next one) shows the ring only to a keyboard user.
+enum class LastInput { none, keyboard, pointer };
+
+class InputWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+    LastInput last = LastInput::none;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            last = LastInput::keyboard;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            last = LastInput::pointer;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+LastInput lastInput()
+{
+    static QPointer<InputWatch> watch;
+    if (!watch && QCoreApplication::instance()) {
+        watch = new InputWatch(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+    return watch ? watch->last : LastInput::none;
+}
+
+} // namespace
+
 bool showsFocusRing(Qt::FocusReason reason)
 {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
-           reason == Qt::OtherFocusReason;
+    // Asked at every focus change, so the watch is in place before the user's first key.
+    const LastInput last = lastInput();
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return last != LastInput::pointer;
+    case Qt::MouseFocusReason:
+        return false;
+    default:
+        return last == LastInput::keyboard;
+    }
 }
 
 void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius)

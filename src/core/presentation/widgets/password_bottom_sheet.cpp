@@ -5,6 +5,7 @@
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -125,8 +126,10 @@ void PinField::focusOutEvent(QFocusEvent *event)
 
 void PinField::mousePressEvent(QMouseEvent *event)
 {
+    // Taken here: passed on, the press would reach the sheet and the layer under it, where a
+    // tap outside a field takes its focus away. Typing goes on at the first empty cell.
     setFocus(Qt::MouseFocusReason);
-    QWidget::mousePressEvent(event);
+    event->accept();
 }
 
 void PinField::timerEvent(QTimerEvent *event)
@@ -246,6 +249,13 @@ bool PasswordBottomSheet::check()
     if (AppRouter *router = AppRouter::of(this))
         router->closeModal(this, true);
     return true;
+}
+
+void PasswordBottomSheet::mousePressEvent(QMouseEvent *event)
+{
+    // The PIN is the sheet's only input: a tap anywhere on the sheet keeps typing there.
+    m_pin->setFocus(Qt::MouseFocusReason);
+    event->accept();
 }
 
 void PasswordBottomSheet::paintEvent(QPaintEvent *)

@@ -1,9 +1,11 @@
 #include "core/presentation/widgets/popup_menu.h"
 
+#include <QFocusEvent>
 #include <QMenu>
 #include <QPainter>
 
 #include "core/presentation/widgets/kit_painting.h"
+#include "core/presentation/widgets/popup_placement.h"
 #include "core/theme/text_styles.h"
 
 namespace kelvora {
@@ -21,10 +23,11 @@ CustomPopupMenu::CustomPopupMenu(QList<CustomPopupMenuItem> items, QWidget *pare
     m_menu->setFont(TextStyles::subheaderLight.font());
     m_menu->setAttribute(Qt::WA_TranslucentBackground);
     m_menu->setWindowFlag(Qt::FramelessWindowHint);
-    m_menu->setStyleSheet(QStringLiteral("QMenu { background: white; border-radius: 16px; padding: 8px 0; }"
-                                         "QMenu::item { padding: 8px 12px; min-height: 32px; color: black; }"
-                                         "QMenu::item:selected { background: #E0E4E8; }"
-                                         "QMenu::icon { padding-left: 12px; }"));
+    m_menu->setStyleSheet(
+        QStringLiteral("QMenu { background: white; border: 1px solid #E0E4E8; border-radius: 16px; padding: 8px 0; }"
+                       "QMenu::item { padding: 8px 12px; min-height: 32px; color: black; }"
+                       "QMenu::item:selected { background: #E0E4E8; }"
+                       "QMenu::icon { padding-left: 12px; }"));
     for (int i = 0; i < m_items.size(); ++i) {
         QAction *action = m_menu->addAction(QIcon(iconPixmap(m_items[i].icon, Qt::black, 24, 2.0)), m_items[i].text);
         action->setObjectName(QStringLiteral("popupMenuItem%1").arg(i));
@@ -39,15 +42,21 @@ CustomPopupMenu::CustomPopupMenu(QList<CustomPopupMenuItem> items, QWidget *pare
 
 void CustomPopupMenu::open()
 {
-    m_menu->popup(mapToGlobal(QPoint(0, height())));
+    m_menu->popup(kit::popupPosition(this, m_menu->sizeHint()));
 }
 
 void CustomPopupMenu::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paintIcon(painter, QRectF(rect()), AppIcon::MoreVert, isEnabled() ? Qt::black : kit::argb(0xFF91979D));
-    if (hasFocus())
+    if (hasFocus() && m_focusRing)
         kit::paintFocusRing(painter, QRectF(rect()), 12);
+}
+
+void CustomPopupMenu::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::showsFocusRing(event->reason());
+    QToolButton::focusInEvent(event);
 }
 
 } // namespace kelvora

@@ -31,9 +31,11 @@ public:
     void open();
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    bool m_focusRing = false;
     QList<CustomPopupMenuItem> m_items;
     QMenu *m_menu;
 };

@@ -15,6 +15,7 @@ SearchField::SearchField(TextController *controller, const QString &label, QWidg
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *frame = new FieldFrame(this);
+    m_frame = frame;
     frame->setObjectName(QStringLiteral("frame"));
     m_edit = new QLineEdit(controller ? controller->text() : QString(), frame);
     m_edit->setObjectName(QStringLiteral("input"));
@@ -44,6 +45,11 @@ SearchField::SearchField(TextController *controller, const QString &label, QWidg
                 m_edit->setText(text);
         });
     }
+}
+
+void SearchField::setLabel(const QString &label)
+{
+    m_frame->setLabel(label);
 }
 
 } // namespace kelvora

@@ -7,6 +7,7 @@ class QLineEdit;
 
 namespace kelvora {
 
+class FieldFrame;
 class TextController;
 
 // The filter field of a list: outlined, magnifier first, floating label. It
@@ -18,12 +19,14 @@ public:
     SearchField(TextController *controller, const QString &label, QWidget *parent = nullptr);
 
     QLineEdit *lineEdit() const { return m_edit; }
+    void setLabel(const QString &label);
 
 signals:
     void changed(const QString &text);
     void editingComplete();
 
 private:
+    FieldFrame *m_frame;
     QLineEdit *m_edit;
     QPointer<TextController> m_controller;
 };

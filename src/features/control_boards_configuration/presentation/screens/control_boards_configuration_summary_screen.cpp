@@ -26,6 +26,7 @@
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/control_boards_configuration/presentation/widgets/summary_utils.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "features/firmware/presentation/firmware_routes.h"
@@ -168,7 +169,7 @@ void ControlBoardsConfigurationSummaryScreen::render()
     const BoardConfigurationOrchestratorState &state = m_bloc->state();
     switch (state.readStatus) {
     case ConfigurationReadStatus::failure:
-        m_retry->setMessage(kelvora::tr(ErrorUtils::getErrorMessage(state.error)));
+        m_retry->setMessage(failureMessage(state.error));
         m_pages->setCurrentWidget(m_retry);
         break;
     case ConfigurationReadStatus::loading:

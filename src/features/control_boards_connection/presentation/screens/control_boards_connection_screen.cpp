@@ -10,6 +10,7 @@
 #include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/control_boards_connection/presentation/widgets/connection_body.h"
 
 namespace kelvora {
@@ -64,7 +65,7 @@ void ControlBoardsConnectionScreen::render()
     appBar()->setShowBack(!connecting);
     setBusy(connecting);
     if (state.status == ConnectionStatus::failure) {
-        m_retry->setMessage(kelvora::tr(ErrorUtils::getErrorMessage(state.error)));
+        m_retry->setMessage(failureMessage(state.error));
         m_pages->setCurrentWidget(m_retry);
     } else {
         m_pages->setCurrentWidget(m_body);

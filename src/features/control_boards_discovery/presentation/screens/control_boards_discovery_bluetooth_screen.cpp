@@ -10,6 +10,7 @@
 #include "core/presentation/widgets/retry_error.h"
 #include "core/routing/app_router.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/control_boards_discovery/bloc/bluetooth_discovery_bloc.h"
 #include "features/control_boards_discovery/presentation/control_boards_discovery_routes.h"
 #include "features/control_boards_discovery/presentation/discovery_navigation.h"
@@ -91,7 +92,7 @@ void ControlBoardsDiscoveryBluetoothScreen::render()
 {
     const BluetoothDiscoveryState &state = m_bloc->state();
     if (state.status == BluetoothDiscoveryStatus::failure) {
-        m_retry->setMessage(kelvora::tr(ErrorUtils::getErrorMessage(state.exception)));
+        m_retry->setMessage(failureMessage(state.exception));
         m_pages->setCurrentWidget(m_retry);
     } else {
         m_pages->setCurrentWidget(m_scanning);

@@ -147,6 +147,7 @@ void ControlBoardsDiscoveryInternetScreen::retranslate()
         heading->setTitle(text("title"));
         heading->setSubtitle(text("subtitle"));
     }
+    m_search->setLabel(kelvora::tr(QStringLiteral("miscellaneous.texts.search")));
 }
 
 void ControlBoardsDiscoveryInternetScreen::changeEvent(QEvent *event)

@@ -15,7 +15,7 @@ const QString kTitle = QStringLiteral("features.control_boards_entries.presentat
 } // namespace
 
 ControlBoardsEntriesListScreen::ControlBoardsEntriesListScreen(ControlBoardEntryPages pages, QWidget *parent)
-    : BasePrimaryScreen(new BasePrimaryAppBar(kelvora::tr(kTitle)),
+    : BasePrimaryScreen(new BasePrimaryAppBar(kelvora::tr(kTitle), true),
                         new ControlBoardEntryList([pages](int pageKey, QString search) {
                             return ControlBoardEntryPages::load(pages, pageKey, std::move(search));
                         }),

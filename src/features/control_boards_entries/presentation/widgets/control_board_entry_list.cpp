@@ -1,11 +1,13 @@
 #include "features/control_boards_entries/presentation/widgets/control_board_entry_list.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
+#include "core/presentation/base/locale.h"
 #include "core/presentation/widgets/control_board_card.h"
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/paged_list_model.h"
@@ -122,6 +124,13 @@ ControlBoardEntryList::ControlBoardEntryList(PageLoader loader, QWidget *parent)
     m_view->viewport()->setAutoFillBackground(false);
     m_search = new SearchField(m_text, kelvora::tr(QStringLiteral("miscellaneous.texts.search")));
     m_search->setObjectName(QStringLiteral("entriesSearch"));
+    onLanguageChange(this, [this] {
+        m_search->setLabel(kelvora::tr(QStringLiteral("miscellaneous.texts.search")));
+        const QString noItems = kelvora::tr(QStringLiteral("miscellaneous.lists.no_items_found"));
+        m_builders->setNoItemsFoundText(noItems);
+        if (auto *shown = qobject_cast<QLabel *>(m_status); shown && m_statusKind == empty)
+            shown->setText(noItems);
+    });
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);

@@ -7,6 +7,7 @@
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/spinner.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 
 namespace kelvora {
 
@@ -33,7 +34,7 @@ void EntryStateView::render(const DetailState<ControlBoardEntry> &state)
         setCurrentWidget(m_progress);
         break;
     case DetailStatus::failure:
-        m_error->setMessage(kelvora::tr(ErrorUtils::getErrorMessage(state.exception)));
+        m_error->setMessage(failureMessage(state.exception));
         setCurrentWidget(m_error);
         break;
     case DetailStatus::success:

@@ -11,6 +11,7 @@
 #include "core/routing/app_router.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/firmware/presentation/widgets/file_system_list.h"
@@ -117,11 +118,11 @@ void FirmwareBrowserScreen::render()
     column->setSpacing(16);
     if (shown.startsWith(QLatin1String("listFailure"))) {
         m_retry = new RetryError(
-            kelvora::tr(ErrorUtils::getErrorMessage(level.error)), [this] { m_cubit->findAll(m_folder); }, m_content);
+            failureMessage(level.error), [this] { m_cubit->findAll(m_folder); }, m_content);
         column->addWidget(m_retry, 1);
     } else if (shown.startsWith(QLatin1String("nameFailure"))) {
         m_retry = new RetryError(
-            kelvora::tr(ErrorUtils::getErrorMessage(board.error)),
+            failureMessage(board.error),
             [this] {
                 if (m_bloc)
                     m_bloc->add(ReadFirmwareNameRequested{});

@@ -9,6 +9,7 @@
 #include "core/presentation/widgets/custom_circular_progress_indicator.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 
 namespace kelvora {
@@ -68,7 +69,7 @@ void FirmwareOperationScreen::render()
     if (ended) {
         m_outcome = phase;
         if (m_retry && phase == Phase::failure)
-            m_retry->setMessage(kelvora::tr(ErrorUtils::getErrorMessage(state.error)));
+            m_retry->setMessage(failureMessage(state.error));
     }
     const bool failed = m_showsFailure && m_outcome == Phase::failure;
     m_pages->setCurrentWidget(failed ? static_cast<QWidget *>(m_retry) : m_indicator);

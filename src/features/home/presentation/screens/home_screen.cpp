@@ -38,7 +38,8 @@ QWidget *makeBody()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("homeCards"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 8, 20, 20);
+    // Room for the cards' shadows on every side.
+    column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(16);
     auto *internet = new HomeCard(text("button.internet_connection.title"), text("button.internet_connection.subtitle"),
                                   HomeCard::Icon::globe, {}, content);
@@ -57,7 +58,7 @@ QWidget *makeBody()
 
 HomeScreen::HomeScreen(std::shared_ptr<ConnectivitySource> connectivity, std::function<bool()> isBluetoothAvailable,
                        std::function<QString()> bluetoothLostReason, QWidget *parent)
-    : BasePrimaryScreen(new BasePrimaryAppBar(text("title")), makeBody(), QMargins(0, 8, 0, 0), parent),
+    : BasePrimaryScreen(new BasePrimaryAppBar(text("title")), makeBody(), QMargins(0, 0, 0, 0), parent),
       m_connectivity(std::move(connectivity)), m_isBluetoothAvailable(std::move(isBluetoothAvailable)),
       m_bluetoothLostReason(std::move(bluetoothLostReason)),
       m_internet(findChild<HomeCard *>(QStringLiteral("internetCard"))),

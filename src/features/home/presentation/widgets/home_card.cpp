@@ -1,5 +1,6 @@
 #include "features/home/presentation/widgets/home_card.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "core/presentation/widgets/kit_painting.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/shadows.h"
 #include "core/theme/text_styles.h"
@@ -139,14 +141,21 @@ void HomeCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(hasFocus() ? QPen(AppTheme::light().primary, 1.5) : Qt::NoPen);
-    QColor fill = Qt::white;
-    if (m_pressed)
-        fill = AppTheme::light().highlight;
-    else if (m_hovered)
-        fill = AppTheme::light().hover;
-    painter.setBrush(fill.isValid() ? fill : QColor(Qt::white));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Always opaque: the shadow is cast from what is painted here, and a see-through card
+    // would cast it on its own texts.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(card, radius, radius);
+    if (m_pressed || m_hovered) {
+        painter.setBrush(QColor(0, 0, 0, m_pressed ? 26 : 10));
+        painter.drawRoundedRect(card, radius, radius);
+    }
+    if (hasFocus() && m_focusRing) {
+        painter.setPen(QPen(AppTheme::light().primary, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(card, radius, radius);
+    }
 }
 
 void HomeCard::mousePressEvent(QMouseEvent *event)
@@ -188,6 +197,12 @@ void HomeCard::leaveEvent(QEvent *event)
     m_hovered = false;
     update();
     QWidget::leaveEvent(event);
+}
+
+void HomeCard::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = kit::showsFocusRing(event->reason());
+    QWidget::focusInEvent(event);
 }
 
 } // namespace kelvora

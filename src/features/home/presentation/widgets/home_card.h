@@ -27,6 +27,7 @@ public:
     Icon icon() const { return m_icon; }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -35,6 +36,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    bool m_focusRing = false;
     Icon m_icon;
     std::function<void()> m_onTap;
     QLabel *m_title;

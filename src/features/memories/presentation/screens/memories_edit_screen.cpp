@@ -13,6 +13,7 @@
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/memories/presentation/widgets/memory_load_view.h"
 #include "services/memory_service.h"
 
@@ -130,7 +131,7 @@ void MemoriesEditScreen::onEditChanged()
             router->pop(QVariantMap{{QStringLiteral("refresh"), true}});
     } else if (state.status == EditStatus::failure) {
         CustomToast::show(ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
-                          kelvora::tr(ErrorUtils::getErrorMessage(state.exception)));
+                          failureMessage(state.exception));
     }
 }
 

@@ -40,7 +40,7 @@ template <class T> QCoro::Task<> storeInto(QCoro::Task<T> task, std::optional<T>
 
 MemoriesListScreen::MemoriesListScreen(std::shared_ptr<MemoryService> memories, std::shared_ptr<UserService> users,
                                        QWidget *parent)
-    : BasePrimaryScreen(new BasePrimaryAppBar(kelvora::tr(titleKey)), new QWidget, QMargins(0, 0, 0, 0), parent),
+    : BasePrimaryScreen(new BasePrimaryAppBar(kelvora::tr(titleKey), true), new QWidget, QMargins(0, 0, 0, 0), parent),
       m_memories(std::move(memories)), m_users(std::move(users)), m_searchText(new TextController({}, this)),
       m_debounce(new QTimer(this)), m_controller(new PagingController<MemorySimple>(1, this))
 {
@@ -150,6 +150,7 @@ QCoro::Task<> MemoriesListScreen::fetchPage(QPointer<MemoriesListScreen> self, P
 void MemoriesListScreen::retranslate()
 {
     appBar()->setTitle(kelvora::tr(titleKey));
+    m_search->setLabel(kelvora::tr(searchKey));
 }
 
 void MemoriesListScreen::changeEvent(QEvent *event)

@@ -7,6 +7,7 @@
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/spinner.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 
 namespace kelvora {
 
@@ -35,7 +36,7 @@ void MemoryLoadView::show(DetailStatus status, const FailurePtr &failure)
         setCurrentWidget(m_progress);
         break;
     case DetailStatus::failure:
-        m_retry->setMessage(kelvora::tr(ErrorUtils::getErrorMessage(failure)));
+        m_retry->setMessage(failureMessage(failure));
         setCurrentWidget(m_retry);
         break;
     case DetailStatus::success:

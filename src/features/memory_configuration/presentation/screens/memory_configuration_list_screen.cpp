@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
+#include "core/presentation/base/locale.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/custom_elevated_button.h"
@@ -96,6 +97,7 @@ MemoryConfigurationListScreen::MemoryConfigurationListScreen(MemoryConfiguration
 
     m_search = new SearchField(m_searchText, text(QStringLiteral("text.search")), body());
     m_search->setObjectName(QStringLiteral("memorySearch"));
+    onLanguageChange(m_search, [this] { m_search->setLabel(text(QStringLiteral("text.search"))); });
     column->addWidget(m_search);
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(debounceMs);

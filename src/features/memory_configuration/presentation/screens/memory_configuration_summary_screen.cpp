@@ -26,6 +26,7 @@
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/auth/presentation/widgets/password_eye_button.h"
 #include "features/control_boards_connection/exceptions/failures/password_failures.h"
 #include "features/memories/presentation/memory_type_text.h"
@@ -210,7 +211,7 @@ void MemoryConfigurationSummaryScreen::render()
     case FetchEeTypeStatus::failure: {
         const FailurePtr error =
             state.error ? state.error : std::make_shared<UnknownFailure>(QStringLiteral("An unknown error occurred"));
-        m_retry->setMessage(kelvora::tr(ErrorUtils::getErrorMessage(error)));
+        m_retry->setMessage(failureMessage(error));
         m_pages->setCurrentWidget(m_retry);
         break;
     }

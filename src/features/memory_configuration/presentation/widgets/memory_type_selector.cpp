@@ -12,6 +12,7 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/memories/presentation/memory_type_text.h"
 
 namespace kelvora {
@@ -129,7 +130,7 @@ void MemoryTypeSelector::render()
     m_spinner->setVisible(loading);
     m_retry->setVisible(state.status == MemoryTypeSelectorStatus::failure);
     if (state.status == MemoryTypeSelectorStatus::failure)
-        m_retry->setMessage(kelvora::tr(ErrorUtils::getErrorMessage(state.error)));
+        m_retry->setMessage(failureMessage(state.error));
     m_scroll->setVisible(state.status == MemoryTypeSelectorStatus::success);
     while (QLayoutItem *item = m_row->takeAt(0)) {
         if (QWidget *chip = item->widget()) {

@@ -22,6 +22,7 @@
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/settings/cubits/account_cubit.h"
 #include "features/settings/presentation/screens/sign_out.h"
 #include "features/settings/presentation/widgets/danger_zone.h"
@@ -90,7 +91,7 @@ QString SettingsAccountScreen::failureMessage(const CustomException *failure, bo
         return kelvora::tr(QStringLiteral("failures.unknown"));
     if (dynamic_cast<const DbNotFoundFailure *>(failure) || dynamic_cast<const StorageNotFoundFailure *>(failure))
         return kelvora::tr(QStringLiteral("failures.db_not_found"));
-    return kelvora::tr(ErrorUtils::getErrorMessage(failure, debugMode));
+    return kelvora::failureMessage(failure, debugMode);
 }
 
 QString SettingsAccountScreen::roleText(const QString &role)

@@ -19,6 +19,7 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/settings/cubits/settings_cubit.h"
 #include "features/settings/presentation/screens/sign_out.h"
 #include "features/settings/presentation/widgets/account_action_icon.h"
@@ -218,7 +219,7 @@ void SettingsScreen::onState()
     if (state.status == SettingsResetPasswordStatus::failure && state.exception && state.exception != m_shownFailure) {
         m_shownFailure = state.exception;
         CustomToast::show(ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
-                          kelvora::tr(ErrorUtils::getErrorMessage(state.exception, m_app->debugMode())));
+                          failureMessage(state.exception, m_app->debugMode()));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 #include "features/sync/presentation/widgets/sync_animation.h"
 #include "features/sync/sync_bloc.h"
 
@@ -93,8 +94,7 @@ void SyncScreen::render()
     const SyncState &state = m_bloc->state();
     m_title->setText(kelvora::tr(titleKey));
     if (state.status == SyncStatus::failure) {
-        m_retry->setMessage(state.exception ? kelvora::tr(ErrorUtils::getErrorMessage(state.exception))
-                                            : kelvora::tr(errorTitleKey));
+        m_retry->setMessage(state.exception ? failureMessage(state.exception) : kelvora::tr(errorTitleKey));
         m_pages->setCurrentWidget(m_retry);
     } else {
         m_pages->setCurrentWidget(m_progress);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace kelvora {
+
+// Where the Parts say nothing of wide windows, a screen's content stays a
+// readable column in the middle, under a bar that spans the window.
+inline constexpr int readableColumnWidth = 720;
+
+// The room left and right of the column in a screen this wide.
+inline int readableColumnSide(int screenWidth)
+{
+    return qMax(0, (screenWidth - readableColumnWidth) / 2);
+}
+
+} // namespace kelvora

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace kelvora {
+
+// As on a phone, a tap outside the focused field takes its focus away: a
+// press, within `scope`, on a widget that cannot take the focus itself and is
+// not inside the focused one. Installed on the application object.
+class TapOutsideReleasesFocus final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TapOutsideReleasesFocus)
+public:
+    explicit TapOutsideReleasesFocus(QWidget *scope, QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<QWidget> m_scope;
+};
+
+} // namespace kelvora
