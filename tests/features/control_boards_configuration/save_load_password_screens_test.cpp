@@ -343,6 +343,26 @@ TEST_F(SaveLoadPasswordScreensTest, ADamagedOrForeignEntryIsRefusedAndNeitherCod
     }
 }
 
+TEST_F(SaveLoadPasswordScreensTest, AnEntryWithoutABankIsRefusedRatherThanAnnouncedAsLoaded)
+{
+    addEntry(QStringLiteral("Empty"), QStringLiteral("{}"), kBoardId, 0);
+    addEntry(QStringLiteral("Null banks"), QStringLiteral("{\"parameters\":null,\"parametersM2\":null}"), kBoardId, 1);
+    open(ControlBoardsConfigurationLoadRoute(bloc.get(), kBoardId));
+    ASSERT_TRUE(waitUntil([&] { return loadList()->controller().itemCount() == 2; }));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const int toastsBefore = int(ToastLayer::of(router->view()->window())->toasts().size());
+        tapRow(row);
+        answer(true);
+        ASSERT_TRUE(
+            waitUntil([&] { return int(ToastLayer::of(router->view()->window())->toasts().size()) > toastsBefore; }));
+        EXPECT_EQ(lastToast(), en("failures.invalid_saved_configuration"));
+        EXPECT_EQ(boardWrites(), 0);
+        EXPECT_NE(bloc->state().writeStatus, ConfigurationWriteStatus::success);
+        EXPECT_TRUE(screen<ControlBoardsConfigurationLoadScreen>());
+    }
+}
+
 TEST_F(SaveLoadPasswordScreensTest, PasswordIsCheckedConfirmedWrittenAndThenCleared)
 {
     open(ControlBoardsConfigurationSetPasswordRoute(bloc.get()));
