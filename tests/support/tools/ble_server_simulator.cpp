@@ -184,7 +184,7 @@ void install(BleServerHost &host, const std::shared_ptr<SimulatedRadio> &radio)
             ++offset;
             for (int i = 1; i <= device.reports; ++i) {
                 QTimer::singleShot(
-                    offset + i * device.intervalMs, &host, [&host, radio, address, name = device.localName] {
+                    offset + i * device.intervalMs, &host, [&host, radio, address = address, name = device.localName] {
                         if (radio->scanning)
                             host.sendEvent(BleServerProtocol::scanResult, {{"address", address}, {"name", name}});
                     });
