@@ -71,7 +71,7 @@ TEST_P(SchemaMigrationTest, OldFileOpensAtTheBuildsVersionWithFreshSchemaAndKept
     };
     EXPECT_EQ(shapes(upgraded), shapes(fresh));
 
-    onWorker(upgraded, [from, to](SqliteConnection &c) {
+    onWorker(upgraded, [from = from, to = to](SqliteConnection &c) {
         EXPECT_EQ(c.userVersion(), to);
         for (const Expected &e : expectedRows(from))
             EXPECT_EQ(scalar(c, QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(e.table))), e.rows)

@@ -146,6 +146,15 @@ protected:
         waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
     }
 
+    // Bank 1 becomes 330b0cff, bank 2 a144.
+    static void editBothBanks()
+    {
+        codec().writeParameter(0, DataType::byte, 0x33);
+        codec().setUseParametersM2(true);
+        codec().writeParameter(1, DataType::byte, 0x44);
+        codec().setUseParametersM2(false);
+    }
+
     // The board's reads and writes, without connects and disconnects.
     QStringList exchanges()
     {
@@ -257,10 +266,7 @@ TEST_P(BoardConfigurationOrchestratorTest, WritesBank1ThenBank2AndHoldsTheScreen
 {
     make();
     read();
-    codec().writeParameter(0, DataType::byte, 0x33);
-    codec().setUseParametersM2(true);
-    codec().writeParameter(1, DataType::byte, 0x44);
-    codec().setUseParametersM2(false);
+    editBothBanks();
     board().clearJournal();
     cloud.clearRequests();
     write();
@@ -621,10 +627,7 @@ TEST_P(RelayedBoardWriteTest, ABoardLostBeforeBank2FailsTheWriteAndARetryFinishe
 {
     make();
     read();
-    codec().writeParameter(0, DataType::byte, 0x33);
-    codec().setUseParametersM2(true);
-    codec().writeParameter(1, DataType::byte, 0x44);
-    codec().setUseParametersM2(false);
+    editBothBanks();
     // The gateway loses the board as bank 2 arrives; the publish still "succeeds".
     board().dropLinkAtWrite(2);
     write();
