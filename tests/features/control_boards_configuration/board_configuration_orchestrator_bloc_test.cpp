@@ -475,11 +475,13 @@ TEST_P(BoardConfigurationOrchestratorTest, ShortOrEmptyBanksAreRefusedOnReadWrit
         board().clearJournal();
         write();
         EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
         EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.incomplete_configuration"));
         EXPECT_TRUE(exchanges().isEmpty());
         bloc->add(SaveConfigurationRequested{QStringLiteral("Gate"), QString()});
         waitFor([](const auto &s) { return s.saveStatus != ConfigurationSaveStatus::loading; });
         EXPECT_EQ(bloc->state().saveStatus, ConfigurationSaveStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
         EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.incomplete_configuration"));
     }
     EXPECT_THROW(runTask(serviceLocator().get<ControlBoardEntryService>().findOne(1)), DbNotFoundFailure);
@@ -505,10 +507,12 @@ TEST_P(BoardConfigurationOrchestratorTest, NothingIsWrittenOrSavedBeforeThisBoar
         board().clearJournal();
         write();
         EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
         EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.configuration_not_loaded"));
         bloc->add(SaveConfigurationRequested{QStringLiteral("Gate"), QString()});
         waitFor([](const auto &s) { return s.saveStatus != ConfigurationSaveStatus::loading; });
         EXPECT_EQ(bloc->state().saveStatus, ConfigurationSaveStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
         EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.configuration_not_loaded"));
         EXPECT_TRUE(exchanges().isEmpty());
     }
