@@ -28,7 +28,9 @@ using State = BoardConfigurationOrchestratorState;
 
 namespace {
 
-constexpr int bankBytes = 256;
+// One write piece each: the simulated board keeps the last piece of a longer
+// write as its value, which the check before the next write would refuse.
+constexpr int bankBytes = 254;
 constexpr int runs = 5;
 
 struct Figures {
@@ -114,5 +116,7 @@ int main(int argc, char **argv)
     report("write", written);
     Figures both{read.total + written.total, read.radio + written.radio};
     report("both", both);
+    // The database's thread is stopped while the application still runs.
+    locator.reset();
     return 0;
 }

@@ -34,9 +34,12 @@ QCoro::Task<QJsonObject> MqttService::receive(MqttApiRequest request)
 
 void MqttService::checkReplyDevice(const char *record, const QString &deviceId, const QString &replyId)
 {
-    if (replyId != deviceId)
+    // Gateways are known to echo the id in their own letter case.
+    if (replyId.compare(deviceId, Qt::CaseInsensitive) != 0)
         throw JsonRecordError(QLatin1String(record), QString(MqttKeys::id),
                               QStringLiteral("the reply names another device"));
+    if (replyId != deviceId)
+        qCInfo(lcMqtt).noquote() << "The reply to" << deviceId << "names it as" << replyId;
 }
 
 } // namespace kelvora

@@ -25,11 +25,12 @@ public:
     // Sends one command record (such as GetParametersMqttRequest) to the board
     // named by its id: topic, message and time-out from the command, published
     // or received as the command is sent, and the reply read with the
-    // command's reply record, which must name the same device.
+    // command's reply record, which must name the same device (in any case).
     template <class Request> QCoro::Task<typename Request::Response> sendCommand(Request request);
 
 private:
-    // Throws JsonRecordError when the reply names another device.
+    // Throws JsonRecordError when the reply names another device; the letter
+    // case of the id does not count.
     static void checkReplyDevice(const char *record, const QString &deviceId, const QString &replyId);
 };
 

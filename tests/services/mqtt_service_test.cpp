@@ -10,6 +10,7 @@
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/utils/error_utils.h"
+#include "models/api/json_record_error.h"
 #include "models/mqtt/requests/get_diagnostics_mqtt_request.h"
 #include "models/mqtt/requests/get_eeprom_rc_mqtt_request.h"
 #include "models/mqtt/requests/get_firmware_mqtt_request.h"
@@ -348,6 +349,20 @@ TEST_F(MqttServiceTest, RepliesThatFailTheirChecksBecomeUnknownFailures)
     ASSERT_TRUE(password.failure);
     EXPECT_FALSE(password.failure->message().contains(QStringLiteral("482916")));
     EXPECT_FALSE(QByteArray(password.failure->what()).contains("482916"));
+}
+
+TEST_F(MqttServiceTest, AReplyNamingTheDeviceInAnotherLetterCaseIsTakenAndLogged)
+{
+    board->setValue(Type::cbParameters, QByteArray::fromHex("0a0b"));
+    gateway->setReplyId(QStringLiteral("gw-1"));
+    test::LogCapture log(QStringLiteral("kelvora.mqtt"));
+    const GetParametersMqttResponse reply = runTask(service.sendCommand(GetParametersMqttRequest(gw)));
+    EXPECT_EQ(reply.data, bytes("0a0b"));
+    EXPECT_TRUE(log.messages().join(u'\n').contains(QStringLiteral("names it as gw-1")));
+
+    // Another device is still another device.
+    gateway->setReplyId(QStringLiteral("gw-11"));
+    EXPECT_THROW(runTask(service.sendCommand(GetParametersMqttRequest(gw))), JsonRecordError);
 }
 
 TEST_F(MqttServiceTest, ServerErrorsReachTheCallerAsTheClientsError)

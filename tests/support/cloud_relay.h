@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QJsonArray>
 #include <QString>
 
 #include "support/cloud_double.h"
@@ -22,6 +23,9 @@ public:
     // Attaches a board behind a gateway (a new one replaces the old).
     std::shared_ptr<SimulatedGateway> attach(const QString &gatewayId, std::shared_ptr<SimulatedBoard> board);
     std::shared_ptr<SimulatedGateway> gateway(const QString &gatewayId) const { return m_gateways.value(gatewayId); }
+    // [{"gatewayId", "status": [bytes], "boardInfo", "parameters", "parametersM2": "hex", "password": "text"}]:
+    // a simulated board behind each gateway, as a seed file lists them. Gives how many were attached.
+    int attachSeeded(const QJsonArray &boards);
 
     static QCoro::Task<CloudResponse> publish(std::shared_ptr<CloudRelay> relay, CloudRequest request);
     static QCoro::Task<CloudResponse> receive(std::shared_ptr<CloudRelay> relay, CloudRequest request);

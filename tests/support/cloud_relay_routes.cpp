@@ -33,6 +33,35 @@ std::shared_ptr<SimulatedGateway> CloudRelay::attach(const QString &gatewayId, s
     return gateway;
 }
 
+int CloudRelay::attachSeeded(const QJsonArray &boards)
+{
+    using Type = BluetoothCharacteristicType;
+    const auto hex = [](const QJsonObject &seed, const char *key) {
+        return QByteArray::fromHex(seed.value(QLatin1String(key)).toString().toLatin1());
+    };
+    int attached = 0;
+    for (const QJsonValue &entry : boards) {
+        const QJsonObject seed = entry.toObject();
+        const QString gatewayId = seed.value(QStringLiteral("gatewayId")).toString();
+        if (gatewayId.isEmpty()) {
+            qWarning("Skipping a relay board without \"gatewayId\"");
+            continue;
+        }
+        auto board = std::make_shared<SimulatedBoard>(QStringLiteral("relay-") + gatewayId);
+        QByteArray status;
+        for (const QJsonValue &byte : seed.value(QStringLiteral("status")).toArray())
+            status.append(char(byte.toInt()));
+        board->setValue(Type::eeType, status);
+        board->setValue(Type::cbDiagnostics, hex(seed, "boardInfo"));
+        board->setValue(Type::cbParameters, hex(seed, "parameters"));
+        board->setValue(Type::cbParametersM2, hex(seed, "parametersM2"));
+        board->setValue(Type::cbPassword, seed.value(QStringLiteral("password")).toString().toLatin1());
+        attach(gatewayId, std::move(board));
+        ++attached;
+    }
+    return attached;
+}
+
 QCoro::Task<CloudResponse> CloudRelay::publish(std::shared_ptr<CloudRelay> relay, CloudRequest request)
 {
     return CloudRelay::relay(std::move(relay), std::move(request), false);

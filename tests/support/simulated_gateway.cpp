@@ -251,7 +251,7 @@ Plan planFor(const QString &command, const QJsonObject &message)
 } // namespace
 
 SimulatedGateway::SimulatedGateway(QString id, std::shared_ptr<SimulatedBoard> board)
-    : m_id(std::move(id)), m_board(std::move(board))
+    : m_id(id), m_replyId(std::move(id)), m_board(std::move(board))
 {
 }
 
@@ -268,7 +268,7 @@ QCoro::Task<QJsonObject> SimulatedGateway::perform(QString command, QJsonObject 
     const Plan plan = planFor(command, message);
     const QList<QByteArray> answers = co_await exchange(m_board, plan.type, plan.mode, plan.writes);
     QJsonObject reply;
-    reply.insert(QStringLiteral("ID"), m_id);
+    reply.insert(QStringLiteral("ID"), m_replyId);
     if (plan.reply)
         plan.reply(reply, answers);
     co_return reply;

@@ -37,6 +37,8 @@ public:
     SimulatedGateway(QString id, std::shared_ptr<SimulatedBoard> board);
 
     const QString &id() const { return m_id; }
+    // The id its replies name; some gateways change its letter case.
+    void setReplyId(QString id) { m_replyId = std::move(id); }
     const std::shared_ptr<SimulatedBoard> &board() const { return m_board; }
 
     // An offline gateway gets no command.
@@ -54,6 +56,7 @@ private:
     QCoro::Task<QJsonObject> perform(QString command, QJsonObject message);
 
     QString m_id;
+    QString m_replyId;
     std::shared_ptr<SimulatedBoard> m_board;
     bool m_online = true;
     int m_commandCount = 0;

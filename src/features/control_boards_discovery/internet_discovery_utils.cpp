@@ -1,11 +1,15 @@
 #include "features/control_boards_discovery/internet_discovery_utils.h"
 
+#include <QLoggingCategory>
+
 #include "models/mqtt/requests/get_diagnostics_mqtt_request.h"
 #include "models/mqtt/requests/get_eeprom_rc_mqtt_request.h"
 #include "services/control_board_model_service.h"
 #include "services/mqtt_service.h"
 
 namespace kelvora {
+
+Q_LOGGING_CATEGORY(lcInternetDiscovery, "kelvora.internet_discovery", QtFatalMsg)
 
 namespace {
 QByteArray toBytes(const QList<int> &values)
@@ -47,7 +51,7 @@ QCoro::Task<GatewayProbe> InternetDiscoveryUtils::probe(std::shared_ptr<MqttServ
     // The relay request refuses an id that is not a single topic level.
     const GetEepromRcMqttResponse status = co_await mqtt->sendCommand(GetEepromRcMqttRequest(gateway.id));
     GatewayProbe found;
-    const Eeprom eeprom(toBytes(status.data));
+    const Eeprom eeprom = Eeprom::fromProbe(toBytes(status.data));
     if (eeprom.isBoardConnected()) {
         const GetDiagnosticsMqttResponse diagnostics =
             co_await mqtt->sendCommand(GetDiagnosticsMqttRequest(gateway.id));
@@ -55,7 +59,14 @@ QCoro::Task<GatewayProbe> InternetDiscoveryUtils::probe(std::shared_ptr<MqttServ
         hex.reserve(diagnostics.data.size());
         for (const int value : diagnostics.data)
             hex.append(upperHexByte(value));
-        ControlBoardModel model = co_await models->findOneByBoardId(gateway.controlBoardModel.externalCode);
+        // The board names its own model: a gateway's record may name another
+        // one, whose layout would put every value at the wrong offset.
+        const QString boardId = ControlBoardInfo::fromHex(hex).boardId;
+        if (boardId != gateway.controlBoardModel.externalCode)
+            qCInfo(lcInternetDiscovery).noquote()
+                << "Gateway" << gateway.id << "names model" << gateway.controlBoardModel.externalCode
+                << "but its board is" << boardId;
+        ControlBoardModel model = co_await models->findOneByBoardId(boardId);
         found.boardInfo = ControlBoardInfo::fromHex(hex, model.settings.diagnostics);
         found.boardModel = std::move(model);
     }

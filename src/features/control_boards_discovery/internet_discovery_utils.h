@@ -30,9 +30,9 @@ class InternetDiscoveryUtils final {
 public:
     InternetDiscoveryUtils(std::shared_ptr<MqttService> mqtt, std::shared_ptr<ControlBoardModelService> models);
 
-    // Status bytes, then, for an attached board, its diagnostics block and
-    // the model of the gateway's model relation. Never fails: anything that
-    // goes wrong gives an empty probe.
+    // Status bytes (at least three), then, for an attached board, its
+    // diagnostics block and the model that the board's own id names. Never
+    // fails: anything that goes wrong gives an empty probe.
     QCoro::Task<GatewayProbe> handleGatewaySelection(GatewaySimple gateway) const;
 
 private:

@@ -1,6 +1,16 @@
 #include "models/bluetooth/eeprom.h"
 
+#include "core/exceptions/failures/unknown_failure.h"
+
 namespace kelvora {
+
+Eeprom Eeprom::fromProbe(QByteArray bytes)
+{
+    if (bytes.size() < statusSize)
+        throw UnknownFailure(
+            QStringLiteral("The module's status has %1 bytes, not %2").arg(bytes.size()).arg(statusSize));
+    return Eeprom(std::move(bytes));
+}
 
 bool Eeprom::isBoardConnected() const
 {

@@ -8,10 +8,16 @@ namespace kelvora {
 // attached memory, byte 1 how it is attached, byte 2 whether it has a password.
 // A reply shorter than three bytes reads its missing bytes as 0.
 struct Eeprom {
+    static constexpr qsizetype statusSize = 3;
+
     QByteArray statusBytes;
 
     Eeprom() = default;
     explicit Eeprom(QByteArray bytes) : statusBytes(std::move(bytes)) {}
+
+    // A probe's reply: fewer than three bytes would read as "nothing
+    // attached" and skip the board password, so it throws UnknownFailure.
+    static Eeprom fromProbe(QByteArray bytes);
 
     // A memory on the board itself.
     bool isBoardConnected() const;

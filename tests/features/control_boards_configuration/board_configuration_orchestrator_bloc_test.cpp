@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -145,6 +146,15 @@ protected:
         waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
     }
 
+    // Bank 1 becomes 330b0cff, bank 2 a144.
+    static void editBothBanks()
+    {
+        codec().writeParameter(0, DataType::byte, 0x33);
+        codec().setUseParametersM2(true);
+        codec().writeParameter(1, DataType::byte, 0x44);
+        codec().setUseParametersM2(false);
+    }
+
     // The board's reads and writes, without connects and disconnects.
     QStringList exchanges()
     {
@@ -225,7 +235,7 @@ TEST_P(BoardConfigurationOrchestratorTest, AFailedReadAfterAGoodOneKeepsTheModel
     read();
     ASSERT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
     // The first bank reads, the second is refused: nothing of it reaches the codec.
-    board().setValue(Type::cbParameters, QByteArray::fromHex("ffff"));
+    board().setValue(Type::cbParameters, QByteArray::fromHex("ffffffff"));
     board().onRead(Type::cbParametersM2, []() -> QByteArray { throw BleClientException(QStringLiteral("rejected")); });
     read();
     EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::failure);
@@ -256,15 +266,19 @@ TEST_P(BoardConfigurationOrchestratorTest, WritesBank1ThenBank2AndHoldsTheScreen
 {
     make();
     read();
-    codec().writeParameter(0, DataType::byte, 0x33);
-    codec().setUseParametersM2(true);
-    codec().writeParameter(1, DataType::byte, 0x44);
-    codec().setUseParametersM2(false);
+    editBothBanks();
     board().clearJournal();
     cloud.clearRequests();
     write();
     EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
-    EXPECT_EQ(exchanges(), (QStringList{"write cbParameters 4", "write cbParametersM2 2"}));
+    // The banks are read again first; through the relay each written bank is
+    // read back, as a publish does not tell whether it arrived.
+    const QStringList expected =
+        path() == ConnectionType::bluetooth
+            ? QStringList{"read cbParameters", "read cbParametersM2", "write cbParameters 4", "write cbParametersM2 2"}
+            : QStringList{"read cbParameters", "read cbParametersM2",    "write cbParameters 4",
+                          "read cbParameters", "write cbParametersM2 2", "read cbParametersM2"};
+    EXPECT_EQ(exchanges(), expected);
     EXPECT_EQ(board().value(Type::cbParameters), QByteArray::fromHex("330b0cff"));
     EXPECT_EQ(board().value(Type::cbParametersM2), QByteArray::fromHex("a144"));
     EXPECT_EQ(wakeLock->calls, (QStringList{"enable", "disable"}));
@@ -287,7 +301,10 @@ TEST_P(BoardConfigurationOrchestratorTest, AOneEngineBoardGetsOneBankWritten)
     board().clearJournal();
     write();
     EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
-    EXPECT_EQ(exchanges(), (QStringList{"write cbParameters 4"}));
+    QStringList expected{"read cbParameters", "write cbParameters 4"};
+    if (path() == ConnectionType::internet)
+        expected.append("read cbParameters");
+    EXPECT_EQ(exchanges(), expected);
 }
 
 TEST_P(BoardConfigurationOrchestratorTest, AFailedBank1WriteSkipsBank2AndReleasesTheScreen)
@@ -306,7 +323,7 @@ TEST_P(BoardConfigurationOrchestratorTest, AFailedBank1WriteSkipsBank2AndRelease
     EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
     ASSERT_TRUE(bloc->state().error);
     if (path() == ConnectionType::bluetooth) {
-        EXPECT_EQ(exchanges(), (QStringList{"write cbParameters 4"}));
+        EXPECT_EQ(exchanges(), (QStringList{"read cbParameters", "read cbParametersM2", "write cbParameters 4"}));
     } else {
         EXPECT_EQ(cloud.requestsTo("POST", QStringLiteral("/mqtt-handler/publish")).size(), 1);
     }
@@ -330,9 +347,14 @@ TEST_P(BoardConfigurationOrchestratorTest, ExchangesNeverOverlapAndRunInArrivalO
     waitFor([](const auto &s) {
         return s.writeStatus == ConfigurationWriteStatus::success && s.readStatus == ConfigurationReadStatus::success;
     });
-    ASSERT_TRUE(waitUntil([this] { return board().value(Type::cbPassword) == "AB12CD"; }));
-    EXPECT_EQ(exchanges(), (QStringList{"write cbParameters 4", "write cbParametersM2 2", "read cbDiagnostics",
-                                        "write cbPassword 6"}));
+    const QStringList expected =
+        path() == ConnectionType::bluetooth
+            ? QStringList{"read cbParameters",      "read cbParametersM2", "write cbParameters 4",
+                          "write cbParametersM2 2", "read cbDiagnostics",  "write cbPassword 6"}
+            : QStringList{"read cbParameters",  "read cbParametersM2",    "write cbParameters 4",
+                          "read cbParameters",  "write cbParametersM2 2", "read cbParametersM2",
+                          "read cbDiagnostics", "write cbPassword 6",     "read cbPassword"};
+    EXPECT_TRUE(waitUntil([&] { return exchanges() == expected; })) << exchanges().join(", ").toStdString();
 }
 
 TEST_P(BoardConfigurationOrchestratorTest, DiagnosticsReplaceTheBoardInformationAndAFailureKeepsIt)
@@ -381,6 +403,121 @@ TEST_P(BoardConfigurationOrchestratorTest, ThePasswordReachesTheBoardAsOneBytePe
         EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
         EXPECT_TRUE(exchanges().isEmpty());
     }
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, ABlockChangedOnTheBoardSinceItWasReadIsNeverWrittenOver)
+{
+    make();
+    read();
+    // A firmware update restarts the board with a block of its own.
+    const QByteArray restarted = QByteArray::fromHex("01020304");
+    board().setValue(Type::cbParameters, restarted);
+    codec().writeDipSwitches(1, {1, 0, 1});
+    board().clearJournal();
+    write();
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+    ASSERT_TRUE(bloc->state().error);
+    EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.stale_configuration"));
+    EXPECT_EQ(exchanges(), (QStringList{"read cbParameters", "read cbParametersM2"})) << "nothing written";
+    EXPECT_EQ(board().value(Type::cbParameters), restarted);
+
+    // Read again, the change goes onto the board's own block.
+    read();
+    codec().writeDipSwitches(1, {1, 0, 1});
+    write();
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
+    EXPECT_EQ(board().value(Type::cbParameters), QByteArray::fromHex("01020500"));
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, ShortOrEmptyBanksAreRefusedOnReadWriteAndSave)
+{
+    // The model reaches 4 bytes of the first bank and 2 of the second.
+    const struct {
+        const char *what;
+        QByteArray first;
+        QByteArray second;
+    } reads[] = {
+        {"an empty first bank", {}, kBank2},
+        {"a short first bank", QByteArray::fromHex("0a0b0c"), kBank2},
+        {"an empty second bank", kBank1, {}},
+        {"a short second bank", kBank1, QByteArray::fromHex("a1")},
+    };
+    for (const auto &c : reads) {
+        SCOPED_TRACE(c.what);
+        codec().replaceBanks({"01"}, QStringList{"02"});
+        board().setValue(Type::cbParameters, c.first);
+        board().setValue(Type::cbParametersM2, c.second);
+        make();
+        read();
+        EXPECT_EQ(bloc->state().readStatus, ConfigurationReadStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
+        EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.incomplete_configuration"));
+        EXPECT_FALSE(bloc->state().configurationLoaded);
+        EXPECT_EQ(codec().parametersHex(), QStringList{"01"}) << "nothing of it reaches the codec";
+    }
+
+    board().setValue(Type::cbParameters, kBank1);
+    board().setValue(Type::cbParametersM2, kBank2);
+    make();
+    read();
+    ASSERT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
+    const struct {
+        const char *what;
+        QStringList first;
+        std::optional<QStringList> second;
+    } held[] = {
+        {"an empty first bank", {}, hexOf(kBank2)},
+        {"a short second bank", hexOf(kBank1), QStringList{"a1"}},
+    };
+    for (const auto &c : held) {
+        SCOPED_TRACE(c.what);
+        codec().replaceBanks(c.first, c.second);
+        board().clearJournal();
+        write();
+        EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
+        EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.incomplete_configuration"));
+        EXPECT_TRUE(exchanges().isEmpty());
+        bloc->add(SaveConfigurationRequested{QStringLiteral("Gate"), QString()});
+        waitFor([](const auto &s) { return s.saveStatus != ConfigurationSaveStatus::loading; });
+        EXPECT_EQ(bloc->state().saveStatus, ConfigurationSaveStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
+        EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.incomplete_configuration"));
+    }
+    EXPECT_THROW(runTask(serviceLocator().get<ControlBoardEntryService>().findOne(1)), DbNotFoundFailure);
+    EXPECT_EQ(board().value(Type::cbParameters), kBank1);
+}
+
+TEST_P(BoardConfigurationOrchestratorTest, NothingIsWrittenOrSavedBeforeThisBoardsBlockIsRead)
+{
+    // The previous board's block is still in the codec.
+    codec().replaceBanks(hexOf(QByteArray::fromHex("99999999")), hexOf(QByteArray::fromHex("9999")));
+    const struct {
+        const char *what;
+        bool failedRead;
+    } cases[] = {{"never read", false}, {"the read failed", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        make();
+        if (c.failedRead) {
+            board().failNext(SimOp::read, SimFault::client(QStringLiteral("rejected")));
+            read();
+            ASSERT_EQ(bloc->state().readStatus, ConfigurationReadStatus::failure);
+        }
+        board().clearJournal();
+        write();
+        EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
+        EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.configuration_not_loaded"));
+        bloc->add(SaveConfigurationRequested{QStringLiteral("Gate"), QString()});
+        waitFor([](const auto &s) { return s.saveStatus != ConfigurationSaveStatus::loading; });
+        EXPECT_EQ(bloc->state().saveStatus, ConfigurationSaveStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
+        EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.configuration_not_loaded"));
+        EXPECT_TRUE(exchanges().isEmpty());
+    }
+    EXPECT_EQ(board().value(Type::cbParameters), kBank1);
+    EXPECT_THROW(runTask(serviceLocator().get<ControlBoardEntryService>().findOne(1)), DbNotFoundFailure);
 }
 
 TEST_P(BoardConfigurationOrchestratorTest, SavingGivesABoardEntryWithTheBlockAndFirmwareVersionEveryTime)
@@ -466,6 +603,88 @@ TEST_P(EarlierBuildBoardSaveTest, SavingOverTheInternetLooksTheGatewayUpAndBluet
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, EarlierBuildBoardSaveTest,
                          ::testing::Values(ConnectionType::bluetooth, ConnectionType::internet),
+                         [](const auto &info) { return enumName(info.param).toStdString(); });
+
+// Through the relay a write is published and a publish has no outcome: each
+// is read back and compared.
+class RelayedBoardWriteTest : public BoardConfigurationOrchestratorTest {};
+
+TEST_P(RelayedBoardWriteTest, AnOfflineGatewayFailsTheWriteAndThePasswordThatNeverArrived)
+{
+    make();
+    read();
+    cloud.relay().gateway(kGateway)->setOnline(false);
+    board().clearJournal();
+    codec().writeParameter(0, DataType::byte, 0x33);
+    write();
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+
+    bloc->add(SavePasswordRequested{QStringLiteral("AB12CD")});
+    waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+    ASSERT_TRUE(bloc->state().error);
+    EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.unconfirmed_write"));
+    EXPECT_TRUE(board().journal().isEmpty());
+}
+
+TEST_P(RelayedBoardWriteTest, ABoardLostBeforeBank2FailsTheWriteAndARetryFinishesIt)
+{
+    make();
+    read();
+    editBothBanks();
+    // The gateway loses the board as bank 2 arrives; the publish still "succeeds".
+    board().dropLinkAtWrite(2);
+    write();
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+    ASSERT_TRUE(bloc->state().error);
+    EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.unconfirmed_write"));
+    EXPECT_EQ(board().value(Type::cbParameters), QByteArray::fromHex("330b0cff"));
+    EXPECT_EQ(board().value(Type::cbParametersM2), kBank2);
+
+    // Bank 1 as written is what the board holds now: the retry is not stale.
+    write();
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
+    EXPECT_EQ(board().value(Type::cbParametersM2), QByteArray::fromHex("a144"));
+}
+
+TEST_P(RelayedBoardWriteTest, APasswordTheBoardDoesNotKeepIsNotConfirmed)
+{
+    make();
+    // The board takes the write and keeps its old password.
+    board().setValue(Type::cbPassword, QByteArray("111111"));
+    board().onWrite(Type::cbPassword, [](const QByteArray &) { return QList<QByteArray>{}; });
+    bloc->add(SavePasswordRequested{QStringLiteral("AB12CD")});
+    waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+    ASSERT_TRUE(bloc->state().error);
+    EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.unconfirmed_write"));
+    EXPECT_FALSE(bloc->state().error->message().contains(QStringLiteral("AB12CD")));
+}
+
+// The README's walk through the internet path shows the seeded board's values.
+TEST_P(RelayedBoardWriteTest, TheInternetWalkSeedGivesItsBoardACompleteBlock)
+{
+    QFile file(qEnvironmentVariable("KELVORA_SOURCE_DIR") + "/tests/support/tools/internet_walk_seed.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject seed = QJsonDocument::fromJson(file.readAll()).object();
+    runTask(serviceLocator().get<ControlBoardModelService>().pullOne(
+        ControlBoardModelApiDTO::fromJson(seed.value("controlBoardModels").toArray().first().toObject())));
+    ASSERT_EQ(cloud.relay().attachSeeded(seed.value("relay").toArray()), 2);
+    const std::shared_ptr<test::SimulatedGateway> gateway = cloud.relay().gateway(QStringLiteral("GW-0005"));
+    ASSERT_TRUE(gateway);
+
+    bloc = std::make_unique<Orchestrator>(boardInfo(), kBoardId, ConnectionType::internet, gateway->id());
+    read();
+    ASSERT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
+    EXPECT_EQ(codec().readParameter(0, DataType::word), 600);
+    EXPECT_EQ(codec().readParameter(2, DataType::byte), 30);
+    codec().setUseParametersM2(true);
+    EXPECT_EQ(codec().readParameter(1, DataType::byte), 3);
+    codec().setUseParametersM2(false);
+    EXPECT_TRUE(waitUntil([&] { return !gateway->board()->isBusy() && !gateway->board()->isConnected(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, RelayedBoardWriteTest, ::testing::Values(ConnectionType::internet),
                          [](const auto &info) { return enumName(info.param).toStdString(); });
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "features/control_boards_configuration/presentation/widgets/diagnostics_dip_switches.h"
 #include "features/control_boards_configuration/presentation/widgets/diagnostics_inputs.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/firmware/presentation/firmware_routes.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
@@ -145,8 +146,8 @@ protected:
                                        remotesConnected = a->isConnected;
                                    return new QWidget;
                                });
-        for (const QString &name :
-             {ControlBoardsConfigurationParamsListRoute::name, ControlBoardsConfigurationAdvancedModeRoute::name}) {
+        for (const QString &name : {ControlBoardsConfigurationParamsListRoute::name,
+                                    ControlBoardsConfigurationAdvancedModeRoute::name, FirmwareListRoute::name}) {
             options.screens.insert(name, [](const PageRouteInfo &) { return new QWidget; });
         }
         ASSERT_TRUE(test::showRouter(router, options, {width, 696}));
@@ -300,6 +301,29 @@ TEST_F(BoardConfigurationScreensTest, EveryWriteIsAnnouncedWhileTheSummaryIsOnTh
     ASSERT_TRUE(waitUntil([this] { return toasts().size() == 2; }));
     EXPECT_EQ(toasts().last()->type(), ToastType::error);
     EXPECT_EQ(toasts().last()->message(), en("failures.bluetooth_operation"));
+}
+
+TEST_F(BoardConfigurationScreensTest, BackFromTheFirmwareFlowTheBlockIsReadAgainSoAnEditGoesOntoTheNewOne)
+{
+    HexConfigurationCodec &codec = serviceLocator().get<HexConfigurationCodec>();
+    open();
+    ASSERT_EQ(state().readStatus, ConfigurationReadStatus::success);
+    tapMenu(QStringLiteral("summaryMenu_firmware"));
+    ASSERT_TRUE(
+        waitUntil([this] { return router->isIdle() && router->currentRouteName() == FirmwareListRoute::name; }));
+    // The update restarts the board with a block of its own.
+    const QByteArray restarted = QByteArray::fromHex("01020304");
+    ble->board->setValue(Type::cbParameters, restarted);
+    router->pop();
+    ASSERT_TRUE(waitUntil([&] {
+        return state().readStatus == ConfigurationReadStatus::success && codec.parametersHex() == hexOf(restarted);
+    }));
+
+    // One DIP switch flipped: the rest of the board's block stays as it is.
+    codec.writeDipSwitches(1, {1, 0, 1});
+    summary()->bloc()->add(SaveParametersRequested{});
+    ASSERT_TRUE(waitUntil([this] { return state().writeStatus == ConfigurationWriteStatus::success; }));
+    EXPECT_EQ(ble->board->value(Type::cbParameters), QByteArray::fromHex("01020500"));
 }
 
 TEST_F(BoardConfigurationScreensTest, RemotesAreOfferedAsConnectedWhenABoardOrAMemoryIsAttached)

@@ -217,6 +217,17 @@ protected:
         return n;
     }
     ControlBoardEntryList *loadList() const { return screen<ControlBoardsConfigurationLoadScreen>()->list(); }
+    // Confirms the load of a row and sees it refused as a damaged entry.
+    void loadRefused(int row)
+    {
+        const int toastsBefore = int(ToastLayer::of(router->view()->window())->toasts().size());
+        tapRow(row);
+        answer(true);
+        ASSERT_TRUE(
+            waitUntil([&] { return int(ToastLayer::of(router->view()->window())->toasts().size()) > toastsBefore; }));
+        EXPECT_EQ(lastToast(), en("failures.invalid_saved_configuration"));
+    }
+
     void tapRow(int index)
     {
         ControlBoardEntryList *list = loadList();
@@ -329,17 +340,27 @@ TEST_F(SaveLoadPasswordScreensTest, ADamagedOrForeignEntryIsRefusedAndNeitherCod
     for (int row = 0; row < int(std::size(cases)); ++row) {
         SCOPED_TRACE(cases[row].what);
         ASSERT_EQ(loadList()->controller().item(row).name, cases[row].what);
-        const int toastsBefore = int(ToastLayer::of(router->view()->window())->toasts().size());
-        tapRow(row);
-        answer(true);
-        ASSERT_TRUE(
-            waitUntil([&] { return int(ToastLayer::of(router->view()->window())->toasts().size()) > toastsBefore; }));
-        EXPECT_EQ(lastToast(), en("failures.invalid_saved_configuration"));
+        ASSERT_NO_FATAL_FAILURE(loadRefused(row));
         EXPECT_FALSE(loadList()->loadingEntry());
         EXPECT_EQ(codec().savedConfiguration(), before);
         EXPECT_EQ(boardWrites(), 0);
         EXPECT_TRUE(screen<ControlBoardsConfigurationLoadScreen>());
         EXPECT_FALSE(screen<ControlBoardsConfigurationLoadScreen>()->isBusy());
+    }
+}
+
+TEST_F(SaveLoadPasswordScreensTest, AnEntryWithoutABankIsRefusedRatherThanAnnouncedAsLoaded)
+{
+    addEntry(QStringLiteral("Empty"), QStringLiteral("{}"), kBoardId, 0);
+    addEntry(QStringLiteral("Null banks"), QStringLiteral("{\"parameters\":null,\"parametersM2\":null}"), kBoardId, 1);
+    open(ControlBoardsConfigurationLoadRoute(bloc.get(), kBoardId));
+    ASSERT_TRUE(waitUntil([&] { return loadList()->controller().itemCount() == 2; }));
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_NO_FATAL_FAILURE(loadRefused(row));
+        EXPECT_EQ(boardWrites(), 0);
+        EXPECT_NE(bloc->state().writeStatus, ConfigurationWriteStatus::success);
+        EXPECT_TRUE(screen<ControlBoardsConfigurationLoadScreen>());
     }
 }
 

@@ -166,6 +166,30 @@ TEST_F(ConnectionOrchestratorTest, LetsInOrAsksForThePinByBoardRoleAndPassword)
          Status::connected,
          {"devices/GW-0005/get_password"}},
         {"an empty password", ConnectionType::bluetooth, true, "technician", "", Status::connected, {"bluetooth"}},
+        // Six characters that no PIN sheet can take would lock everyone out.
+        {"a blank among six",
+         ConnectionType::bluetooth,
+         true,
+         "technician",
+         "12 456",
+         Status::connected,
+         {"bluetooth"}},
+        {"a NUL among six",
+         ConnectionType::bluetooth,
+         true,
+         "technician",
+         QByteArray("123\0"
+                    "56",
+                    6),
+         Status::connected,
+         {"bluetooth"}},
+        {"a sign among six over the relay",
+         ConnectionType::internet,
+         true,
+         "technician",
+         "12-456",
+         Status::connected,
+         {"devices/GW-0005/get_password"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

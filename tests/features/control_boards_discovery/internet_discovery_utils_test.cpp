@@ -7,6 +7,7 @@
 #include "support/board_lookup_support.h"
 #include "support/cloud_double.h"
 #include "support/cloud_relay.h"
+#include "support/json_support.h"
 #include "support/simulated_board.h"
 #include "support/test_fixture.h"
 
@@ -80,40 +81,106 @@ TEST_F(InternetDiscoveryUtilsTest, AnAttachedBoardGivesItsStatusInformationAndMo
     EXPECT_EQ(commands(), (QStringList{"devices/GW-0005/get_EEpromRC", "devices/GW-0005/get_diagnostics"}));
 }
 
+TEST_F(InternetDiscoveryUtilsTest, TheBoardsOwnIdNamesTheModelWhateverTheGatewaysRecordSays)
+{
+    // Model 10 keeps its trimmers elsewhere in the block than model 9.
+    QJsonObject settings = test::jsonObject(test::kSettingsJson);
+    QJsonObject diagnostics = settings.value("diagnostics").toObject();
+    diagnostics.insert("trimmers", test::changed(diagnostics.value("trimmers").toObject(), {{"accessIndex", 20}}));
+    settings.insert("diagnostics", diagnostics);
+    test::storeProbedBoardModel(
+        {{"id", 10}, {"documentId", "m10"}, {"externalCode", "7.7"}, {"name", "Swing 1"}, {"settings", settings}});
+    board->setValue(Type::eeType, test::kBoardAttached);
+    const struct {
+        const char *what;
+        QString recordModel;
+        QByteArray block;
+        QString model;
+        QList<int> trimmers;
+    } cases[] = {
+        {"the record names another model", "7.7", test::boardInfoBlock(12, 3), "Gate 2", {0x00, 0x80}},
+        {"the board is another model", "12.3", test::boardInfoBlock(7, 7), "Swing 1", {0x81, 0x06}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        board->setValue(Type::cbDiagnostics, c.block);
+        const GatewayProbe found = probe(gateway(QStringLiteral("GW-0005"), c.recordModel));
+        ASSERT_TRUE(found.boardModel);
+        ASSERT_TRUE(found.boardInfo);
+        EXPECT_EQ(found.boardModel->name, c.model);
+        EXPECT_EQ(found.boardInfo->trimmers, c.trimmers) << "decoded with the board's own layout";
+    }
+}
+
 TEST_F(InternetDiscoveryUtilsTest, WhatCannotBeProbedGivesOnlyWhatTheModuleSaidOrNothing)
 {
     const struct {
         const char *what;
         QString gatewayId;
-        QString modelCode;
         QByteArray status;
+        QByteArray block;
         std::optional<int> relayStatus;
         bool withStatus;
         QStringList commands;
     } cases[] = {
         {"no board attached",
          "GW-0005",
-         "12.3",
          test::kMemoryAttached,
+         test::boardInfoBlock(),
          std::nullopt,
          true,
          {"devices/GW-0005/get_EEpromRC"}},
-        {"a model unknown here",
+        {"a board whose model is unknown here",
          "GW-0005",
-         "7.7",
          test::kBoardAttached,
+         test::boardInfoBlock(7, 7),
          std::nullopt,
          false,
          {"devices/GW-0005/get_EEpromRC", "devices/GW-0005/get_diagnostics"}},
-        {"the relay failing", "GW-0005", "12.3", test::kBoardAttached, 500, false, {"devices/GW-0005/get_EEpromRC"}},
+        // Fewer than three status bytes would read as nothing attached (or
+        // [1] as a board) and skip the board password.
+        {"a one-byte status",
+         "GW-0005",
+         QByteArray("\x01", 1),
+         test::boardInfoBlock(),
+         std::nullopt,
+         false,
+         {"devices/GW-0005/get_EEpromRC"}},
+        {"a two-byte status",
+         "GW-0005",
+         QByteArray("\x00\x00", 2),
+         test::boardInfoBlock(),
+         std::nullopt,
+         false,
+         {"devices/GW-0005/get_EEpromRC"}},
+        {"an empty status",
+         "GW-0005",
+         QByteArray(),
+         test::boardInfoBlock(),
+         std::nullopt,
+         false,
+         {"devices/GW-0005/get_EEpromRC"}},
+        {"the relay failing",
+         "GW-0005",
+         test::kBoardAttached,
+         test::boardInfoBlock(),
+         500,
+         false,
+         {"devices/GW-0005/get_EEpromRC"}},
         {"no gateway behind the id",
          "GW-0009",
-         "12.3",
          test::kBoardAttached,
+         test::boardInfoBlock(),
          std::nullopt,
          false,
          {"devices/GW-0009/get_EEpromRC"}},
-        {"an id that is no single topic level", "GW/0005", "12.3", test::kBoardAttached, std::nullopt, false, {}},
+        {"an id that is no single topic level",
+         "GW/0005",
+         test::kBoardAttached,
+         test::boardInfoBlock(),
+         std::nullopt,
+         false,
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,8 +189,8 @@ TEST_F(InternetDiscoveryUtilsTest, WhatCannotBeProbedGivesOnlyWhatTheModuleSaidO
         if (c.relayStatus)
             cloud.setFault("POST", QStringLiteral("/mqtt-handler/receive"), {.status = *c.relayStatus});
         board->setValue(Type::eeType, c.status);
-        board->setValue(Type::cbDiagnostics, test::boardInfoBlock());
-        const GatewayProbe found = probe(gateway(c.gatewayId, c.modelCode));
+        board->setValue(Type::cbDiagnostics, c.block);
+        const GatewayProbe found = probe(gateway(c.gatewayId));
         EXPECT_EQ(found.eeprom.has_value(), c.withStatus);
         if (c.withStatus) {
             EXPECT_EQ(*found.eeprom, Eeprom(c.status));

@@ -120,6 +120,15 @@ TEST_F(WindowsBluetoothStrategyTest, ProbesEveryReportOfTheModuleNameAndListsWha
          0,
          false,
          {"connect", "discover", "read eeType", "read cbDiagnostics", "disconnect"}},
+        // Too few status bytes: a failed probe, never "nothing attached".
+        {"D4:3C:5E:00:00:07",
+         "Lumivane",
+         1,
+         QByteArray("\x01", 1),
+         test::boardInfoBlock(),
+         0,
+         false,
+         {"connect", "discover", "read eeType", "disconnect"}},
         {"D4:3C:5E:00:00:05", "lumivane", 2, test::kBoardAttached, test::boardInfoBlock(), 0, false, {}},
         {"D4:3C:5E:00:00:06", "Gate opener", 2, test::kBoardAttached, test::boardInfoBlock(), 0, false, {}},
     };

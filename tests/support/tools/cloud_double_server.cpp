@@ -18,7 +18,6 @@
 
 #include "support/cloud_double.h"
 #include "support/cloud_relay.h"
-#include "support/simulated_board.h"
 
 namespace {
 
@@ -43,33 +42,6 @@ QJsonObject readJson(const QString &path, QString *error)
         *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                               : QStringLiteral("not a JSON object");
     return document.object();
-}
-
-// "relay": [{"gatewayId", "status": [bytes], "boardInfo": "hex", "password": "text"}]: a
-// simulated board behind each gateway, answering the relay's commands.
-int attachRelayBoards(kelvora::test::CloudDouble &cloud, const QJsonArray &boards)
-{
-    using Type = kelvora::BluetoothCharacteristicType;
-    int attached = 0;
-    for (const QJsonValue &entry : boards) {
-        const QJsonObject seed = entry.toObject();
-        const QString gatewayId = seed.value(QStringLiteral("gatewayId")).toString();
-        if (gatewayId.isEmpty()) {
-            std::fprintf(stderr, "Skipping a relay board without \"gatewayId\"\n");
-            continue;
-        }
-        auto board = std::make_shared<kelvora::test::SimulatedBoard>(QStringLiteral("relay-") + gatewayId);
-        QByteArray status;
-        for (const QJsonValue &byte : seed.value(QStringLiteral("status")).toArray())
-            status.append(char(byte.toInt()));
-        board->setValue(Type::eeType, status);
-        board->setValue(Type::cbDiagnostics,
-                        QByteArray::fromHex(seed.value(QStringLiteral("boardInfo")).toString().toLatin1()));
-        board->setValue(Type::cbPassword, seed.value(QStringLiteral("password")).toString().toLatin1());
-        cloud.relay().attach(gatewayId, std::move(board));
-        ++attached;
-    }
-    return attached;
 }
 
 // "accounts": [{"email", "password"}]: accounts that can sign in at once. Each is printed:
@@ -145,7 +117,7 @@ int main(int argc, char **argv)
         }
         cloud.state().seed(seed);
         addAccounts(cloud, seed.value(QStringLiteral("accounts")).toArray());
-        if (const int boards = attachRelayBoards(cloud, seed.value(QStringLiteral("relay")).toArray()))
+        if (const int boards = cloud.relay().attachSeeded(seed.value(QStringLiteral("relay")).toArray()))
             std::printf("Relay: %d simulated board(s) behind gateways\n", boards);
     }
 

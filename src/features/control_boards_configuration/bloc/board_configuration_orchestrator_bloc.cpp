@@ -9,11 +9,14 @@
 #include "core/platform/screen_wake_lock.h"
 #include "core/utils/async.h"
 #include "core/utils/hex_utils.h"
+#include "features/control_boards_configuration/exceptions/failures/board_write_failures.h"
+#include "features/control_boards_configuration/utils/configuration_layout.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "models/entities/control_board_entry.h"
 #include "models/mqtt/requests/get_diagnostics_mqtt_request.h"
 #include "models/mqtt/requests/get_parameters_m2_mqtt_request.h"
 #include "models/mqtt/requests/get_parameters_mqtt_request.h"
+#include "models/mqtt/requests/get_password_mqtt_request.h"
 #include "models/mqtt/requests/set_parameters_m2_mqtt_request.h"
 #include "models/mqtt/requests/set_parameters_mqtt_request.h"
 #include "models/mqtt/requests/set_password_mqtt_request.h"
@@ -86,13 +89,44 @@ template <class RelayRequest> QCoro::Task<QStringList> readBlock(ConnectionType 
     co_return hexOf(reply.data);
 }
 
-template <class RelayRequest>
+// A relayed write is published, and a publish has no outcome: reading the
+// value back through the relay is what tells that it reached the board.
+QCoro::Task<> confirmRelayed(QCoro::Task<bool> readBack, QString what)
+{
+    std::optional<QString> problem;
+    try {
+        if (!co_await std::move(readBack))
+            problem = QStringLiteral("the board holds another value");
+    } catch (const std::exception &error) {
+        problem = QString::fromUtf8(error.what());
+    }
+    if (problem)
+        throw UnconfirmedWriteFailure(QStringLiteral("The %1 was not confirmed: %2").arg(what, *problem));
+}
+
+template <class ReadRequest> QCoro::Task<bool> holdsBlock(QString deviceId, QList<int> expected)
+{
+    const auto held = co_await serviceLocator().get<MqttService>().sendCommand(ReadRequest(std::move(deviceId)));
+    co_return held.data == expected;
+}
+
+template <class WriteRequest, class ReadRequest>
 QCoro::Task<> writeBlock(ConnectionType path, QString deviceId, Type type, QList<int> values)
 {
-    if (path == ConnectionType::bluetooth)
+    if (path == ConnectionType::bluetooth) {
         co_await serviceLocator().get<BluetoothService>().writeCharacteristic(deviceId, type, bytesOf(values));
-    else
-        co_await serviceLocator().get<MqttService>().sendCommand(RelayRequest(deviceId, std::move(values)));
+        co_return;
+    }
+    co_await serviceLocator().get<MqttService>().sendCommand(WriteRequest(deviceId, values));
+    QCoro::Task<bool> readBack = holdsBlock<ReadRequest>(deviceId, std::move(values));
+    co_await confirmRelayed(std::move(readBack), QStringLiteral("parameter write"));
+}
+
+QCoro::Task<bool> holdsPassword(QString deviceId, QString expected)
+{
+    const GetPasswordMqttResponse held =
+        co_await serviceLocator().get<MqttService>().sendCommand(GetPasswordMqttRequest(std::move(deviceId)));
+    co_return held.password == expected;
 }
 
 // Best effort: a desktop without the service must not stop a write.
@@ -199,7 +233,9 @@ QCoro::Task<> Bloc_::readConfiguration(Self self, State board)
             co_await readBlock<GetParametersM2MqttRequest>(board.connectionType, board.deviceId, Type::cbParametersM2);
     if (!self)
         co_return;
+    ConfigurationLayout::of(model.settings).requireComplete(first, second);
     // Only a complete read reaches the codec.
+    self->m_boardBanks = BoardBanks{first, second};
     serviceLocator().get<HexConfigurationCodec>().replaceBanks(std::move(first), std::move(second));
     self->update([](State &s) {
         s.readStatus = ConfigurationReadStatus::success;
@@ -259,18 +295,46 @@ QCoro::Task<> Bloc_::onSaveParametersRequested()
 
 QCoro::Task<> Bloc_::writeParameters(Self self, State board)
 {
+    // Another board's block may still be in the codec.
+    if (!board.configurationLoaded || !board.boardModel || !self || !self->m_boardBanks)
+        throw ConfigurationNotLoadedFailure(QStringLiteral("No block of this board to write"));
+    const BoardBanks read = *self->m_boardBanks;
     // Both banks are taken before the first write, so a bank that cannot be
     // encoded fails the write before anything reaches the board.
     const HexConfigurationCodec &codec = serviceLocator().get<HexConfigurationCodec>();
     QList<int> first = codec.parameters();
     std::optional<QList<int>> second = codec.parametersM2();
-    co_await writeBlock<SetParametersMqttRequest>(board.connectionType, board.deviceId, Type::cbParameters,
-                                                  std::move(first));
-    if (second)
-        co_await writeBlock<SetParametersM2MqttRequest>(board.connectionType, board.deviceId, Type::cbParametersM2,
-                                                        std::move(*second));
-    if (self)
-        self->update([](State &s) { s.writeStatus = ConfigurationWriteStatus::success; });
+    ConfigurationLayout::of(board.boardModel->settings).requireComplete(codec.parametersHex(), codec.parametersM2Hex());
+    co_await requireUnchanged(board, read);
+
+    const QStringList firstHex = hexOf(first);
+    co_await writeBlock<SetParametersMqttRequest, GetParametersMqttRequest>(board.connectionType, board.deviceId,
+                                                                            Type::cbParameters, std::move(first));
+    if (!self)
+        co_return;
+    // What the board holds now, also when the second bank fails.
+    self->m_boardBanks->first = firstHex;
+    if (second) {
+        const QStringList secondHex = hexOf(*second);
+        co_await writeBlock<SetParametersM2MqttRequest, GetParametersM2MqttRequest>(
+            board.connectionType, board.deviceId, Type::cbParametersM2, std::move(*second));
+        if (!self)
+            co_return;
+        self->m_boardBanks->second = secondHex;
+    }
+    self->update([](State &s) { s.writeStatus = ConfigurationWriteStatus::success; });
+}
+
+QCoro::Task<> Bloc_::requireUnchanged(State board, BoardBanks read)
+{
+    const QStringList first =
+        co_await readBlock<GetParametersMqttRequest>(board.connectionType, board.deviceId, Type::cbParameters);
+    std::optional<QStringList> second;
+    if (read.second)
+        second =
+            co_await readBlock<GetParametersM2MqttRequest>(board.connectionType, board.deviceId, Type::cbParametersM2);
+    if (first != read.first || second != read.second)
+        throw StaleConfigurationFailure(QStringLiteral("The board's block changed since it was read"));
 }
 
 // Password write
@@ -293,9 +357,11 @@ QCoro::Task<> Bloc_::writePassword(Self self, State board, QString password)
     if (board.connectionType == ConnectionType::bluetooth)
         co_await serviceLocator().get<BluetoothService>().writeCharacteristic(board.deviceId, Type::cbPassword,
                                                                               passwordBytes(password));
-    else
-        co_await serviceLocator().get<MqttService>().sendCommand(
-            SetPasswordMqttRequest(board.deviceId, std::move(password)));
+    else {
+        co_await serviceLocator().get<MqttService>().sendCommand(SetPasswordMqttRequest(board.deviceId, password));
+        QCoro::Task<bool> readBack = holdsPassword(board.deviceId, std::move(password));
+        co_await confirmRelayed(std::move(readBack), QStringLiteral("password write"));
+    }
     if (self)
         self->update([](State &s) { s.writeStatus = ConfigurationWriteStatus::success; });
 }
@@ -313,7 +379,11 @@ QCoro::Task<> Bloc_::onSaveConfigurationRequested(QString name, QString address)
 
 QCoro::Task<> Bloc_::saveConfiguration(Self self, State board, QString name, QString address)
 {
-    const QString configuration = serviceLocator().get<HexConfigurationCodec>().savedConfiguration().toJson();
+    if (!board.configurationLoaded || !board.boardModel)
+        throw ConfigurationNotLoadedFailure(QStringLiteral("No block of this board to save"));
+    const HexConfigurationCodec &codec = serviceLocator().get<HexConfigurationCodec>();
+    ConfigurationLayout::of(board.boardModel->settings).requireComplete(codec.parametersHex(), codec.parametersM2Hex());
+    const QString configuration = codec.savedConfiguration().toJson();
     const User user = co_await serviceLocator().get<UserService>().findMe();
     // The earlier build saves over the internet only through a gateway that a
     // pulled entry names; a gateway it does not know fails the save.

@@ -20,6 +20,9 @@ namespace kelvora {
 // screen opened from it: reads the block into the HexConfigurationCodec,
 // reads diagnostics, writes the block and the board password back and saves
 // the block as a board entry. Bluetooth or the relay, by connection type.
+// Writes and saves need this board's complete block: before a block write
+// the banks are read again and must be as they were read, and a write through
+// the relay, which a publish cannot tell, is read back and compared.
 //
 // Events are taken at once, but the board exchanges of this session run one
 // after the other: a request that arrives while another runs publishes its
@@ -57,9 +60,21 @@ private:
     static QCoro::Task<> writePassword(Self self, State board, QString password);
     static QCoro::Task<> saveConfiguration(Self self, State board, QString name, QString address);
 
+    // The banks as the board last gave or confirmed them, apart from the
+    // codec, which holds the edits (and a loaded entry) still to be written.
+    struct BoardBanks {
+        QStringList first;
+        std::optional<QStringList> second;
+    };
+    // Refuses with StaleConfigurationFailure when the board holds another
+    // block than the edits were made on (a firmware update restarts a board
+    // with its own block, another technician may have written it).
+    static QCoro::Task<> requireUnchanged(State board, BoardBanks read);
+
     // Shared with the handlers, so one that still waits for its turn when
     // the bloc goes finds the lock alive.
     std::shared_ptr<AsyncMutex> m_boardTurn = std::make_shared<AsyncMutex>();
+    std::optional<BoardBanks> m_boardBanks;
 };
 
 } // namespace kelvora

@@ -14,6 +14,12 @@ void loadSavedConfiguration(HexConfigurationCodec &codec, const QString &configu
     } catch (const JsonRecordError &error) {
         throw InvalidSavedConfigurationFailure(QString::fromUtf8(error.what()));
     }
+    // An entry without a bank would leave the board's block as it is and
+    // still be announced as loaded.
+    if (!saved.parameters && !saved.parametersM2)
+        throw InvalidSavedConfigurationFailure(QStringLiteral("The saved entry holds no bank"));
+    if ((saved.parameters && saved.parameters->isEmpty()) || (saved.parametersM2 && saved.parametersM2->isEmpty()))
+        throw InvalidSavedConfigurationFailure(QStringLiteral("The saved entry holds an empty bank"));
     if (saved.parameters && saved.parameters->size() != codec.parametersHex().size())
         throw InvalidSavedConfigurationFailure(QStringLiteral("The saved first bank has %1 entries, the board's %2")
                                                    .arg(saved.parameters->size())

@@ -108,8 +108,9 @@ ConnectionOrchestratorBloc::readPassword(Services services, ConnectionType conne
             co_await services.mqtt->sendCommand(GetPasswordMqttRequest(std::move(deviceId)));
         password = reply.password;
     }
-    // A board without a six-character password lets everyone in.
-    if (password.size() != passwordLength)
+    // A board without a password that can be typed lets everyone in, rather
+    // than locking every technician out.
+    if (!PinText::isPin(password))
         co_return std::nullopt;
     co_return password;
 }

@@ -10,6 +10,7 @@
 #include "core/enums/connection_type.h"
 #include "core/exceptions/custom_exception.h"
 #include "core/presentation/bloc/state_holder.h"
+#include "core/utils/pin_text.h"
 
 namespace kelvora {
 
@@ -55,7 +56,7 @@ public:
         std::shared_ptr<MqttService> mqtt;
     };
 
-    static constexpr int passwordLength = 6;
+    static constexpr int passwordLength = PinText::length;
 
     ConnectionOrchestratorBloc(ConnectionType connectionType, QString deviceId, bool isBoardConnected,
                                Services services, QObject *parent = nullptr);

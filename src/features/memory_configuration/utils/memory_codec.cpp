@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/utils/pin_text.h"
 #include "features/memory_configuration/exceptions/failures/remote_failures.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "models/bluetooth/eeprom.h"
@@ -9,23 +10,14 @@
 namespace kelvora {
 
 namespace {
-constexpr int passwordLength = 6;
-
-constexpr qsizetype statusSize = 3;
-
 // A short reply would read as a zero size code or no password.
 const QByteArray &requireStatus(const QByteArray &statusBytes)
 {
-    if (statusBytes.size() < statusSize) {
+    if (statusBytes.size() < Eeprom::statusSize) {
         throw InvalidRemoteDataFailure(
-            QStringLiteral("The memory status has %1 bytes, not %2").arg(statusBytes.size()).arg(statusSize));
+            QStringLiteral("The memory status has %1 bytes, not %2").arg(statusBytes.size()).arg(Eeprom::statusSize));
     }
     return statusBytes;
-}
-
-bool isPasswordCharacter(int value)
-{
-    return (value >= '0' && value <= '9') || (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z');
 }
 } // namespace
 
@@ -57,11 +49,11 @@ bool MemoryCodec::isV6Plus(const QByteArray &statusBytes) const
 
 std::optional<QString> MemoryCodec::parsePassword(const QList<int> &values) const
 {
-    if (values.size() < passwordLength)
+    if (values.size() < PinText::length)
         return std::nullopt;
     QString password;
-    for (qsizetype i = 0; i < passwordLength; ++i) {
-        if (!isPasswordCharacter(values.at(i)))
+    for (qsizetype i = 0; i < PinText::length; ++i) {
+        if (!PinText::isPinCharacter(values.at(i)))
             return std::nullopt;
         password.append(QChar(values.at(i)));
     }

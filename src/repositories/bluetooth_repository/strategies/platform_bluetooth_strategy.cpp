@@ -147,7 +147,7 @@ QCoro::Task<CustomBluetoothDevice> PlatformBluetoothStrategy::readBoard(QPointer
     device.id = id;
     device.name = result.platformName.isEmpty() ? unknownDeviceName : result.platformName;
     const auto status = probeTarget(BluetoothCharacteristicType::eeType);
-    device.eeprom = Eeprom(co_await client->read(id, status.first, status.second));
+    device.eeprom = Eeprom::fromProbe(co_await client->read(id, status.first, status.second));
     checkCurrent();
     if (device.eeprom.isBoardConnected()) {
         const auto info = probeTarget(BluetoothCharacteristicType::cbDiagnostics);

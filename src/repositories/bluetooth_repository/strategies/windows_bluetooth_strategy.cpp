@@ -140,11 +140,13 @@ QCoro::Task<CustomBluetoothDevice> WindowsBluetoothStrategy::readBoard(std::shar
     device.id = address;
     device.name = localName.isEmpty() ? unknownDeviceName : localName;
     const Target status = targetOf(BluetoothCharacteristicType::eeType);
+    QByteArray statusBytes;
     try {
-        device.eeprom = Eeprom(co_await client->read(address, status.service, status.characteristic));
+        statusBytes = co_await client->read(address, status.service, status.characteristic);
     } catch (const std::exception &e) {
         throw BluetoothOperationFailure(QString::fromUtf8(e.what()));
     }
+    device.eeprom = Eeprom::fromProbe(std::move(statusBytes));
     if (device.eeprom.isBoardConnected()) {
         const Target info = targetOf(BluetoothCharacteristicType::cbDiagnostics);
         const QByteArray block = co_await client->read(address, info.service, info.characteristic);

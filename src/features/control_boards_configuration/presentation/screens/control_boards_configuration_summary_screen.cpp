@@ -248,6 +248,7 @@ void ControlBoardsConfigurationSummaryScreen::openMenuEntry(int position)
         push(ControlBoardsConfigurationOutputsListRoute(state.boardModel->settings.outputs.at(entry.index), m_bloc));
         break;
     case SummaryMenuEntry::Kind::firmware:
+        readAgainOnReturn();
         push(FirmwareListRoute(state.connectionType, state.deviceId));
         break;
     case SummaryMenuEntry::Kind::remotes:
@@ -255,6 +256,22 @@ void ControlBoardsConfigurationSummaryScreen::openMenuEntry(int position)
             state.deviceId, state.connectionType, m_args.eeprom.isBoardConnected() || m_args.eeprom.isSMConnected()));
         break;
     }
+}
+
+void ControlBoardsConfigurationSummaryScreen::readAgainOnReturn()
+{
+    AppRouter *router = AppRouter::of(this);
+    if (!router)
+        return;
+    m_readOnReturn = true;
+    if (m_returnWatch)
+        return;
+    m_returnWatch = connect(router, &AppRouter::didPop, this, [this, router](const QString &, const QString &) {
+        if (!m_readOnReturn || router->currentScreen() != this)
+            return;
+        m_readOnReturn = false;
+        m_bloc->add(ConfigurationRequested{});
+    });
 }
 
 QCoro::Task<>

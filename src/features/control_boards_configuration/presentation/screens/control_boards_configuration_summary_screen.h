@@ -42,6 +42,9 @@ private:
     void announceWrite();
     void openMenuEntry(int position);
     void push(PageRouteInfo route);
+    // A firmware update restarts the board, which may then hold another
+    // block: back on the summary, the block is read again.
+    void readAgainOnReturn();
 
     static QCoro::Task<> openParameters(QPointer<ControlBoardsConfigurationSummaryScreen> self, int index, int groups);
     static QCoro::Task<> askAdvancedModePin(QPointer<ControlBoardsConfigurationSummaryScreen> self);
@@ -49,6 +52,8 @@ private:
     ControlBoardsConfigurationSummaryRouteArgs m_args;
     BoardConfigurationOrchestratorBloc *m_bloc;
     ConfigurationWriteStatus m_shownWrite = ConfigurationWriteStatus::initial;
+    bool m_readOnReturn = false;
+    QMetaObject::Connection m_returnWatch;
     QStackedWidget *m_pages = nullptr;
     RetryError *m_retry = nullptr;
     QWidget *m_loading = nullptr;
