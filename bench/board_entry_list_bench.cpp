@@ -1,13 +1,12 @@
 // Median time to list one page of saved board entries over 100,000 entries,
 // through ControlBoardDao on AppDatabase, as the entries list and the load
 // screen ask for them: the signed-in user's entries, with and without a
-// search text, and of one board model.
-#include <algorithm>
+// search text, and of one board model; first with the search indexes dropped
+// (a scan), then with them. Every indexed page must equal the scan's: the
+// program fails otherwise.
 #include <cstdio>
-#include <map>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -15,8 +14,11 @@
 #include "core/database/daos/control_board_dao.h"
 #include "core/database/tables/row_records.h"
 #include "core/database/tables/table_writer.h"
+#include "core/database/trigram_search.h"
+#include "list_search.h"
 
 using namespace kelvora;
+using bench::SearchKind;
 
 namespace {
 
@@ -24,28 +26,26 @@ constexpr int kEntries = 100000;
 // Every tenth entry belongs to another user of the computer; models in turn of 20.
 constexpr int kModels = 20;
 
-struct Kind {
-    const char *label;
-    const char *search;
-    const char *boardId;
+// Names "Gate <n> Via Roma".
+const std::vector<SearchKind> kKinds = {
+    {"first pages, no search", ""},
+    {"1 char, in every entry", "R"},
+    {"1 char, none", "z"},
+    {"2 chars, in every entry", "Ro"},
+    {"2 chars, none", "zz"},
+    {"3 chars, ~400 scattered", "123"},
+    {"3 chars, none", "zzz"},
+    {"4 chars, in every entry", "Gate"},
+    {"7 chars, 1111 clustered", "Gate 77"},
+    {"8 chars, 111 clustered", "Gate 777"},
+    {"8 chars, none", "zzzzzzzz"},
+    {"wildcards, no 3-character run", "7_7"},
+    {"one model (1 in 20), no search", "", false, "model.7"},
+    {"one model, 1 char", "7", false, "model.7"},
+    {"one model, 2 chars, none", "zz", false, "model.7"},
+    {"one model, search", "Gate 7", false, "model.7"},
+    {"one model, no match", "zzz", false, "model.7"},
 };
-
-const Kind kKinds[] = {
-    {"first pages, no search", "", nullptr},
-    {"name in every entry", "Gate", nullptr},
-    {"name, 1111 clustered matches", "Gate 77", nullptr},
-    {"name, ~400 scattered matches", "123", nullptr},
-    {"no match", "zzz", nullptr},
-    {"one model (1 in 20), no search", "", "model.7"},
-    {"one model, search", "Gate 7", "model.7"},
-    {"one model, no match", "zzz", "model.7"},
-};
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 QCoro::Task<> runAll(QString path, int rounds)
 {
@@ -70,37 +70,23 @@ QCoro::Task<> runAll(QString path, int rounds)
         }
     });
     ControlBoardDao *dao = &db.controlBoardDao();
-    std::map<QString, std::vector<double>> times;
-    for (int round = 0; round < rounds; ++round) {
-        for (const Kind &kind : kKinds) {
-            for (int page = 0; page < 5; ++page) {
-                const QString search = QLatin1String(kind.search);
-                const std::optional<QString> boardId =
-                    kind.boardId ? std::optional(QString::fromLatin1(kind.boardId)) : std::nullopt;
-                QElapsedTimer timer;
-                timer.start();
-                // Named first: g++ 12 destroys a lambda made inside co_await twice.
-                QCoro::Task<QList<ControlBoardEntryJoined>> listing =
-                    db.run([dao, search, boardId, page](SqliteConnection &) {
-                        return dao->findAll(page, search, boardId, qint64(1));
-                    });
-                const auto rows = co_await std::move(listing);
-                const double ms = timer.nsecsElapsed() / 1e6;
-                times[QLatin1String(kind.label)].push_back(ms);
-                times[QStringLiteral("all")].push_back(ms);
-                (void)rows;
-            }
-        }
-    }
+    const auto list = [dao](const SearchKind &kind, int page) {
+        const std::optional<QString> boardId =
+            kind.boardId ? std::optional(QString::fromLatin1(kind.boardId)) : std::nullopt;
+        QStringList ids;
+        for (const ControlBoardEntryJoined &row : dao->findAll(page, QLatin1String(kind.search), boardId, qint64(1)))
+            ids << QString::number(row.entry.id);
+        return ids;
+    };
+    co_await db.run([](SqliteConnection &c) { TrigramSearch::drop(c); });
+    const bench::SearchRuns scan = co_await bench::measureSearches(db, kKinds, rounds, list);
+    co_await db.run([](SqliteConnection &c) { TrigramSearch::ensure(c); });
+    const bench::SearchRuns indexed = co_await bench::measureSearches(db, kKinds, rounds, list);
     std::printf("%d board entries (%d models, 1 in 10 another user's); median ms per page (pages 0-4, %d rounds, "
                 "round trip through the worker)\n",
                 kEntries, kModels, rounds);
-    for (const Kind &kind : kKinds)
-        std::printf(
-            "  %-36s %8.2f  (worst %.2f)\n", kind.label, median(times.at(QLatin1String(kind.label))),
-            *std::max_element(times.at(QLatin1String(kind.label)).begin(), times.at(QLatin1String(kind.label)).end()));
-    std::printf("  %-36s %8.2f\n", "all kinds", median(times.at(QStringLiteral("all"))));
-    QCoreApplication::quit();
+    const bool sound = bench::reportSearches(kKinds, scan, indexed, 10);
+    QCoreApplication::exit(sound ? 0 : 1);
 }
 
 } // namespace

@@ -130,7 +130,7 @@ qint64 MemoryService::create(AppDatabase &db, const Memory &memory)
     return db.connection().transaction([&] {
         const qint64 id = MemoryOfflineRepository::create(db, memory.toCreateDbRequest()).id();
         saveRemotes(db, id, memory.remotes);
-        return MemoryOfflineRepository::findOne(db, id).id();
+        return id;
     });
 }
 
@@ -142,7 +142,7 @@ qint64 MemoryService::update(AppDatabase &db, const Memory &memory, bool skipRem
         const qint64 id = MemoryOfflineRepository::update(db, memory.toUpdateDbRequest()).id();
         if (!skipRemotes)
             saveRemotes(db, id, memory.remotes);
-        return MemoryOfflineRepository::findOne(db, id).id();
+        return id;
     });
 }
 

@@ -8,7 +8,7 @@ namespace kelvora {
 
 qint64 RemoteButtonService::create(AppDatabase &db, const RemoteButton &button, qint64 remoteId, qint64 memoryId)
 {
-    return RemoteButtonRepository::create(db, button.toCreateDbRequest(remoteId, memoryId)).id();
+    return RemoteButtonRepository::create(db, button.toCreateDbRequest(remoteId, memoryId));
 }
 
 qint64 RemoteButtonService::pullOne(AppDatabase &db, const RemoteButtonApiDTO &button, qint64 remoteId, qint64 memoryId)

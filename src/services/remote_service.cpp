@@ -45,16 +45,16 @@ QList<Remote> storeVirtuals(AppDatabase &db, const QList<RemoteApiDTO> &made)
 
 qint64 RemoteService::create(AppDatabase &db, const Remote &remote)
 {
-    const qint64 id = db.connection().transaction(
-        [&] { return RemoteOfflineRepository::create(db, remote.toCreateDbRequest()).id(); });
+    const qint64 id =
+        db.connection().transaction([&] { return RemoteOfflineRepository::create(db, remote.toCreateDbRequest()); });
     qCDebug(lcRemoteService) << "Created remote with id" << id;
     return id;
 }
 
 qint64 RemoteService::update(AppDatabase &db, const Remote &remote)
 {
-    const qint64 id = db.connection().transaction(
-        [&] { return RemoteOfflineRepository::update(db, remote.toUpdateDbRequest()).id(); });
+    const qint64 id =
+        db.connection().transaction([&] { return RemoteOfflineRepository::update(db, remote.toUpdateDbRequest()); });
     qCDebug(lcRemoteService) << "Updated remote with id" << id;
     return id;
 }

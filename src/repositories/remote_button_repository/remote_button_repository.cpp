@@ -7,14 +7,13 @@
 
 namespace kelvora {
 
-RemoteButtonDbDTO RemoteButtonRepository::create(AppDatabase &db, const CreateRemoteButtonDbRequest &request)
+qint64 RemoteButtonRepository::create(AppDatabase &db, const CreateRemoteButtonDbRequest &request)
 {
     // Inserted and tied in one transaction, so no button is left without its links.
-    const qint64 id = db.connection().transaction([&] {
+    return db.connection().transaction([&] {
         const qint64 buttonId = db.remoteButtonDao().insert(request.order, request.channel);
         return db.remoteButtonDao().insertRelationships(buttonId, request.remoteId, request.memoryId);
     });
-    return findOne(db, id);
 }
 
 RemoteButtonDbDTO RemoteButtonRepository::findOne(AppDatabase &db, qint64 id)
@@ -46,7 +45,7 @@ bool RemoteButtonRepository::existsFromServer(AppDatabase &db, const QString &do
 
 QCoro::Task<RemoteButtonDbDTO> RemoteButtonRepository::create(CreateRemoteButtonDbRequest request)
 {
-    return onAppDatabase([request](AppDatabase &db) { return create(db, request); });
+    return onAppDatabase([request](AppDatabase &db) { return findOne(db, create(db, request)); });
 }
 
 QCoro::Task<RemoteButtonDbDTO> RemoteButtonRepository::findOne(qint64 id)

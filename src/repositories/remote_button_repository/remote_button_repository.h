@@ -21,7 +21,8 @@ public:
 
     RemoteButtonRepository() = delete;
 
-    static RemoteButtonDbDTO create(AppDatabase &db, const CreateRemoteButtonDbRequest &request);
+    // The stored button's id (the row is not read back).
+    static qint64 create(AppDatabase &db, const CreateRemoteButtonDbRequest &request);
     static RemoteButtonDbDTO findOne(AppDatabase &db, qint64 id);
     static void deleteAllByRemoteAndMemory(AppDatabase &db, qint64 remoteId, qint64 memoryId);
     static qint64 createFromServer(AppDatabase &db, const RemoteButtonApiDTO &record, qint64 remoteId, qint64 memoryId);

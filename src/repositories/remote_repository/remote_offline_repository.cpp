@@ -51,28 +51,30 @@ void requireCode(const QString &code)
     if (!Remote::codeValue(code))
         throw InvalidRemoteDataFailure(QStringLiteral("A remote code must be a number from 1 to 16777215"));
 }
-} // namespace
 
-RemoteDbDTO RemoteOfflineRepository::create(AppDatabase &db, const CreateRemoteDbRequest &request)
+// The stored row, read back for a caller that shows it.
+RemoteDbDTO storedRow(AppDatabase &db, qint64 id, const QString &failure)
 {
-    requireCode(request.code);
-    const qint64 id = db.remoteDao().insert(request.name, request.code, request.counter, enumValue(request.type));
     const auto row = db.remoteDao().findOneBy("id", id);
     if (!row)
-        throw DbNotFoundFailure(QStringLiteral("Failed to retrieve newly created remote."));
+        throw DbNotFoundFailure(failure);
     return RemoteDbDTO::fromDb(*row, std::nullopt);
 }
+} // namespace
 
-RemoteDbDTO RemoteOfflineRepository::update(AppDatabase &db, const UpdateRemoteDbRequest &request)
+qint64 RemoteOfflineRepository::create(AppDatabase &db, const CreateRemoteDbRequest &request)
+{
+    requireCode(request.code);
+    return db.remoteDao().insert(request.name, request.code, request.counter, enumValue(request.type));
+}
+
+qint64 RemoteOfflineRepository::update(AppDatabase &db, const UpdateRemoteDbRequest &request)
 {
     requireCode(request.code);
     if (!db.remoteDao().findOneBy("id", request.id))
         throw DbNotFoundFailure(QStringLiteral("Remote with id %1 not found in local database.").arg(request.id));
     db.remoteDao().updateLocal(request.id, request.name, request.code, request.counter, enumValue(request.type));
-    const auto row = db.remoteDao().findOneBy("id", request.id);
-    if (!row)
-        throw DbNotFoundFailure(QStringLiteral("Failed to retrieve updated remote."));
-    return RemoteDbDTO::fromDb(*row, std::nullopt);
+    return request.id;
 }
 
 bool RemoteOfflineRepository::existsFromServer(AppDatabase &db, const QString &documentId)
@@ -119,12 +121,16 @@ QCoro::Task<bool> RemoteOfflineRepository::existsInMemory(QString code, qint64 m
 
 QCoro::Task<RemoteDbDTO> RemoteOfflineRepository::create(CreateRemoteDbRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) { return create(db, request); });
+    return onAppDatabase([request](AppDatabase &db) {
+        return storedRow(db, create(db, request), QStringLiteral("Failed to retrieve newly created remote."));
+    });
 }
 
 QCoro::Task<RemoteDbDTO> RemoteOfflineRepository::update(UpdateRemoteDbRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) { return update(db, request); });
+    return onAppDatabase([request](AppDatabase &db) {
+        return storedRow(db, update(db, request), QStringLiteral("Failed to retrieve updated remote."));
+    });
 }
 
 QCoro::Task<bool> RemoteOfflineRepository::existsFromServer(QString documentId) const

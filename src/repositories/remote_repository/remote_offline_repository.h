@@ -22,8 +22,9 @@ public:
     static std::optional<RemoteDbDTO> findOneByCode(AppDatabase &db, const QString &code);
     static bool exists(AppDatabase &db, qint64 id);
     static bool existsInMemory(AppDatabase &db, const QString &code, qint64 memoryId);
-    static RemoteDbDTO create(AppDatabase &db, const CreateRemoteDbRequest &request);
-    static RemoteDbDTO update(AppDatabase &db, const UpdateRemoteDbRequest &request);
+    // The stored remote's id (the row is not read back).
+    static qint64 create(AppDatabase &db, const CreateRemoteDbRequest &request);
+    static qint64 update(AppDatabase &db, const UpdateRemoteDbRequest &request);
     static bool existsFromServer(AppDatabase &db, const QString &documentId);
     static qint64 createFromServer(AppDatabase &db, const RemoteApiDTO &record);
     static qint64 updateFromServer(AppDatabase &db, const RemoteApiDTO &record);

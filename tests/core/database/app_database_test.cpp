@@ -81,7 +81,8 @@ TEST_F(AppDatabaseTest, NewFileGetsEveryTableInOrderAtVersion16AndOneSyncRowPerK
         // Then the search indexes, outside the versioned tables.
         for (const QString &table : tables.mid(13))
             EXPECT_TRUE(table.startsWith(QLatin1String(TrigramSearch::memoryNames)) ||
-                        table.startsWith(QLatin1String(TrigramSearch::remoteCodes)))
+                        table.startsWith(QLatin1String(TrigramSearch::remoteCodes)) ||
+                        table.startsWith(QLatin1String(TrigramSearch::boardEntryNames)))
                 << table.toStdString();
         EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
         EXPECT_TRUE(syncKeys(db).isEmpty()) << "sync rows come with the first use of each store";

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "core/database/app_database.h"
+#include "core/database/daos/control_board_dao.h"
 #include "core/database/daos/memory_dao.h"
 #include "core/database/daos/remote_dao.h"
 #include "core/database/daos/user_dao.h"
@@ -100,7 +103,9 @@ protected:
                         "\U0001F600", "Σίσυ",    "ΣΊΣΥ",  "abc",    "ABC",
                         "123",        "5000123", "x_y",   "zq77",   "Renamed",
                         "Old name",   "a*b OR",  "zzz",   "a",      "ro",
-                        "1 2",        "e 2"});
+                        "1 2",        "e 2",     "G",     "é",      "É",
+                        "Σ",          "ς",       "9",     "12",     "e%",
+                        "\"",         " ",       "zq",    "Z",      "ÉR"});
     }
     QStringList listAll(const QStringList &searches)
     {
@@ -130,11 +135,7 @@ protected:
     void dropIndexes()
     {
         onWorker(*db, [](SqliteConnection &c) {
-            for (const char *index : {TrigramSearch::memoryNames, TrigramSearch::remoteCodes}) {
-                c.exec(QStringLiteral("DROP TABLE \"%1\"").arg(QLatin1String(index)));
-                for (const char *trigger : {"_insert", "_delete", "_update"})
-                    c.exec(QStringLiteral("DROP TRIGGER \"%1%2\"").arg(QLatin1String(index), QLatin1String(trigger)));
-            }
+            TrigramSearch::drop(c);
             return 0;
         });
     }
@@ -169,6 +170,58 @@ TEST_F(MemorySearchTest, TrigramCandidatesGiveTheRowsAndOrderOfAScan)
     db = std::make_unique<AppDatabase>(path);
     ASSERT_TRUE(indexed());
     EXPECT_EQ(listAll(), scanned);
+}
+
+// Board entries: the same indexes, the same answer as a scan, kept in step
+// through renames and deletions.
+TEST_F(MemorySearchTest, BoardEntryCandidatesGiveTheRowsAndOrderOfAScan)
+{
+    const QStringList names{"Gate 50%", "Gate_A",     "garden", "CAFÉ roma", "Σίσυφος",
+                            "x",        "\U0001F600", "ab",     "Old name",  "say \"hi\" door"};
+    test::runTask(db->transaction([&](SqliteConnection &c) {
+        const qint64 model = insertRow(c, ControlBoardModelCompanion::insert(QStringLiteral("B1"), "{}", "M"));
+        for (int n = 0; n < 40; ++n) {
+            ControlBoardEntryCompanion entry = ControlBoardEntryCompanion::insert(
+                names.at(n % names.size()) + (n < 10 ? QString() : QStringLiteral(" %1").arg(n)), "Via 1");
+            entry.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1000 + n % 3, Qt::UTC);
+            const qint64 id = insertRow(c, entry);
+            insertRow(c, ControlBoardEntryUserRelationCompanion::insert(id, 1 + n % 2));
+            insertRow(c, ControlBoardEntryModelRelationCompanion::insert(id, model));
+        }
+        return 0;
+    }));
+    ControlBoardDao *dao = &db->controlBoardDao();
+    onWorker(*db, [=](SqliteConnection &c) {
+        dao->updateLocal(3, QStringLiteral("Renamed zq"), QStringLiteral("Via 2"));
+        c.exec(QStringLiteral("DELETE FROM \"control_board_entry_user_relation\" WHERE \"control_board_entry\" = 5;"
+                              "DELETE FROM \"control_board_entry_model_relation\" WHERE \"control_board_entry\" = 5;"
+                              "DELETE FROM \"control_board_entry\" WHERE \"id\" = 5"));
+        return 0;
+    });
+    const auto listAll = [&] {
+        return onWorker(*db, [=](SqliteConnection &) {
+            QStringList lines;
+            for (const QString search : {"gar", "G",   "a", "ab", "x",  "zq",     "Renamed", "é", "É", "\U0001F600",
+                                         "Σ",   "50%", "_", "1",  "12", "Gate 1", "zzz",     "b", "e", "\""}) {
+                for (const std::optional<qint64> user : {std::optional<qint64>(1), std::optional<qint64>()}) {
+                    QStringList ids;
+                    for (const ControlBoardEntryJoined &row : dao->findAll(-1, search, std::nullopt, user))
+                        ids << QString::number(row.entry.id);
+                    lines << QStringLiteral("%1|%2: %3").arg(search).arg(user.value_or(0)).arg(ids.join(' '));
+                }
+            }
+            return lines;
+        });
+    };
+    ASSERT_TRUE(indexed());
+    const QStringList withIndex = listAll();
+    dropIndexes();
+    const QStringList scanned = listAll();
+    EXPECT_EQ(withIndex, scanned);
+    EXPECT_TRUE(scanned.contains(QStringLiteral("zq|0: 3")));
+    const auto found = scanned.filter(QRegularExpression(QStringLiteral("^x\\|0: ")));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().split(' ').size(), 5) << found.first().toStdString();
 }
 
 // More candidates than the limit: the list scans in order, with the few code

@@ -1,6 +1,7 @@
 #include "core/database/daos/control_board_dao.h"
 
 #include "core/database/tables/table_writer.h"
+#include "core/database/trigram_search.h"
 
 namespace kelvora {
 
@@ -60,6 +61,15 @@ QList<ControlBoardEntryJoined> ControlBoardDao::findAll(int page, const std::opt
         args.emplace_back(*boardId);
     }
     if (search && !search->isEmpty()) {
+        // A rare text is checked on its index candidates only; a common one is
+        // found soonest in list order.
+        const std::optional<TrigramSearch::Candidates> candidates =
+            TrigramSearch::candidates(connection(), TrigramSearch::boardEntryNames, *search);
+        if (candidates && TrigramSearch::fewer(connection(), *candidates, TrigramSearch::defaultCandidateLimit)) {
+            where += QStringLiteral(" AND e.\"id\" IN (%1)").arg(candidates->select);
+            for (const QString &arg : candidates->args)
+                args.emplace_back(arg);
+        }
         where += QStringLiteral(" AND e.\"name\" LIKE ?");
         args.emplace_back(likePattern(*search));
     }

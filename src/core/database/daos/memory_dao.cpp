@@ -60,18 +60,6 @@ std::optional<MemoryData> MemoryDao::findOneBy(const char *column, const SqlValu
     return findOneByColumn<MemoryData>(connection(), column, value);
 }
 
-namespace {
-
-bool fewerCandidates(SqliteConnection &c, const char *index, const QString &match, qint64 limit)
-{
-    SqlQuery query(c, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM \"%1\" WHERE \"%1\" MATCH ? LIMIT ?)")
-                          .arg(QLatin1String(index)));
-    query.bindAll(match, limit);
-    query.next();
-    return query.row().integer(0) < limit;
-}
-} // namespace
-
 QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &search,
                                        const std::optional<qint64> &userId, bool remoteCodeSearch) const
 {
@@ -83,33 +71,38 @@ QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &s
     }
     if (search && !search->isEmpty()) {
         const QString pattern = likePattern(*search);
-        // Where the text is rare the trigram candidates find the rows, checked
+        // Where the text is rare the index candidates find the rows, checked
         // with the same LIKE as the scan; a common text is found soonest by
         // scanning in list order.
-        const std::optional<QString> match =
-            TrigramSearch::available(connection()) ? TrigramSearch::matchQuery(*search) : std::nullopt;
-        const bool fewNames =
-            match && fewerCandidates(connection(), TrigramSearch::memoryNames, *match, m_candidateLimit);
-        const bool fewCodes = match && remoteCodeSearch &&
-                              fewerCandidates(connection(), TrigramSearch::remoteCodes, *match, m_candidateLimit);
-        // The memories linked to a remote whose code matches.
+        using Candidates = TrigramSearch::Candidates;
+        const auto few = [&](const std::optional<Candidates> &found) {
+            return found && TrigramSearch::fewer(connection(), *found, m_candidateLimit) ? found : std::nullopt;
+        };
+        const std::optional<Candidates> names =
+            few(TrigramSearch::candidates(connection(), TrigramSearch::memoryNames, *search));
+        const std::optional<Candidates> codeCandidates =
+            remoteCodeSearch ? TrigramSearch::candidates(connection(), TrigramSearch::remoteCodes, *search)
+                             : std::nullopt;
+        const std::optional<Candidates> codes = few(codeCandidates);
+        const auto addArgs = [&](const Candidates &candidates) {
+            for (const QString &arg : candidates.args)
+                args.emplace_back(arg);
+        };
+        // The memories linked to one of the few remotes whose code matches.
         const QString codeMatches =
-            fewCodes
-                ? QStringLiteral("SELECT l.\"memory\" FROM \"memory_remote_relation\" l INNER JOIN \"remote\" r ON "
-                                 "r.\"id\" = l.\"remote\" WHERE l.\"remote\" IN (SELECT rowid FROM "
-                                 "\"remote_code_trigram\" WHERE \"remote_code_trigram\" MATCH ?) AND r.\"code\" LIKE ?")
-                : QStringLiteral("SELECT l.\"memory\" FROM \"remote\" r INNER JOIN \"memory_remote_relation\" l ON "
-                                 "l.\"remote\" = r.\"id\" WHERE r.\"code\" LIKE ?");
+            codes ? QStringLiteral("SELECT l.\"memory\" FROM \"memory_remote_relation\" l INNER JOIN \"remote\" r ON "
+                                   "r.\"id\" = l.\"remote\" WHERE l.\"remote\" IN (%1) AND r.\"code\" LIKE ?")
+                        .arg(codes->select)
+                  : QString();
         const auto addCodeArgs = [&] {
-            if (fewCodes)
-                args.emplace_back(*match);
+            addArgs(*codes);
             args.emplace_back(pattern);
         };
-        if (fewNames && (fewCodes || !remoteCodeSearch)) {
-            conditions << QStringLiteral("m.\"id\" IN (SELECT rowid FROM \"memory_name_trigram\" WHERE "
-                                         "\"memory_name_trigram\" MATCH ?%1)")
-                              .arg(remoteCodeSearch ? QStringLiteral(" UNION ALL ") + codeMatches : QString());
-            args.emplace_back(*match);
+        if (names && (codes || !remoteCodeSearch)) {
+            conditions << QStringLiteral("m.\"id\" IN (%1%2)")
+                              .arg(names->select,
+                                   remoteCodeSearch ? QStringLiteral(" UNION ALL ") + codeMatches : QString());
+            addArgs(*names);
             if (remoteCodeSearch)
                 addCodeArgs();
             conditions << (remoteCodeSearch ? QStringLiteral("(m.\"name\" LIKE ? OR m.\"id\" IN (%1))").arg(codeMatches)
@@ -117,12 +110,26 @@ QList<MemoryJoined> MemoryDao::findAll(int page, const std::optional<QString> &s
             args.emplace_back(pattern);
             if (remoteCodeSearch)
                 addCodeArgs();
-        } else if (remoteCodeSearch) {
-            // One row per memory, as grouping the remote join would give, without
-            // sorting every match before the page is cut.
+        } else if (codes) {
             conditions << QStringLiteral("(m.\"name\" LIKE ? OR m.\"id\" IN (%1))").arg(codeMatches);
             args.emplace_back(pattern);
             addCodeArgs();
+        } else if (remoteCodeSearch && (codeCandidates || TrigramSearch::available(connection()))) {
+            // Common codes (or a wildcard text, mostly broad): each memory in list
+            // order checks its own remotes, so a page ends without a pass over
+            // every remote.
+            conditions << QStringLiteral("(m.\"name\" LIKE ? OR EXISTS (SELECT 1 FROM \"memory_remote_relation\" l "
+                                         "INNER JOIN \"remote\" r ON r.\"id\" = l.\"remote\" WHERE l.\"memory\" = "
+                                         "m.\"id\" AND r.\"code\" LIKE ?))");
+            args.emplace_back(pattern);
+            args.emplace_back(pattern);
+        } else if (remoteCodeSearch) {
+            // No index (an engine without FTS5): one pass over the remotes.
+            conditions << QStringLiteral("(m.\"name\" LIKE ? OR m.\"id\" IN (SELECT l.\"memory\" FROM \"remote\" r "
+                                         "INNER JOIN \"memory_remote_relation\" l ON l.\"remote\" = r.\"id\" WHERE "
+                                         "r.\"code\" LIKE ?))");
+            args.emplace_back(pattern);
+            args.emplace_back(pattern);
         } else {
             conditions << QStringLiteral("m.\"name\" LIKE ?");
             args.emplace_back(pattern);

@@ -4,6 +4,7 @@
 
 #include "core/database/daos/dao_base.h"
 #include "core/database/tables/row_records.h"
+#include "core/database/trigram_search.h"
 
 namespace kelvora {
 
@@ -28,10 +29,7 @@ public:
 
     QList<MemoryJoined> findAll(int page, const std::optional<QString> &search, const std::optional<qint64> &userId,
                                 bool remoteCodeSearch) const;
-    // Above this many trigram candidates a search text is common enough for the
-    // ordered scan to fill a page quickly; below it, checking the candidates is
-    // quicker. The answer is the same either way.
-    static constexpr qint64 defaultCandidateLimit = 5000;
+    static constexpr qint64 defaultCandidateLimit = TrigramSearch::defaultCandidateLimit;
     void setCandidateLimit(qint64 limit) { m_candidateLimit = limit; }
     QList<MemoryJoined> findAllToExport() const;
     QList<MemoryJoined> findOne(qint64 id) const;
