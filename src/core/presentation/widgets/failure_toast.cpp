@@ -2,7 +2,6 @@
 
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/toast.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 
 namespace kelvora {

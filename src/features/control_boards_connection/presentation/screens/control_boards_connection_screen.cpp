@@ -9,7 +9,6 @@
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/retry_error.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 #include "features/control_boards_connection/presentation/widgets/connection_body.h"
 

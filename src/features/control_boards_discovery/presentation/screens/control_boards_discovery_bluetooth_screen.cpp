@@ -9,7 +9,6 @@
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/routing/app_router.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 #include "features/control_boards_discovery/bloc/bluetooth_discovery_bloc.h"
 #include "features/control_boards_discovery/presentation/control_boards_discovery_routes.h"

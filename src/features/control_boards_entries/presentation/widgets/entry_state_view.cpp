@@ -6,7 +6,6 @@
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/spinner.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 
 namespace kelvora {

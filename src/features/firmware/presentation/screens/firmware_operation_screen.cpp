@@ -8,7 +8,6 @@
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/custom_circular_progress_indicator.h"
 #include "core/presentation/widgets/retry_error.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 

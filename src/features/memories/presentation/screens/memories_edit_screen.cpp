@@ -12,7 +12,6 @@
 #include "core/presentation/widgets/labeled_text_field.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 #include "features/memories/presentation/widgets/memory_load_view.h"
 #include "services/memory_service.h"

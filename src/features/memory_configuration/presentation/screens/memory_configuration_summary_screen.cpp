@@ -25,7 +25,6 @@
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 #include "features/auth/presentation/widgets/password_eye_button.h"
 #include "features/control_boards_connection/exceptions/failures/password_failures.h"

@@ -11,7 +11,6 @@
 #include "core/presentation/widgets/spinner.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 #include "features/memories/presentation/memory_type_text.h"
 

@@ -21,7 +21,6 @@
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 #include "features/settings/cubits/account_cubit.h"
 #include "features/settings/presentation/screens/sign_out.h"

@@ -18,7 +18,6 @@
 #include "core/routing/app_router.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 #include "features/settings/cubits/settings_cubit.h"
 #include "features/settings/presentation/screens/sign_out.h"

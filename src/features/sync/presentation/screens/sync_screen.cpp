@@ -13,7 +13,6 @@
 #include "core/routing/app_routes.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 #include "features/sync/presentation/widgets/sync_animation.h"
 #include "features/sync/sync_bloc.h"
