@@ -8,7 +8,7 @@
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/error_utils.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/firmware/utils/firmware_codec.h"
 #include "features/memory_configuration/memory_configuration_utils.h"
 #include "features/memory_configuration/utils/memory_codec.h"
@@ -48,7 +48,8 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<TranslationCacheService>([] { return std::make_shared<TranslationCacheService>(); });
     locator.registerLazySingleton<SecureStorageService>(
         [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-    locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+    locator.registerLazySingleton<BoardConfigurationDocument>(
+        [] { return std::make_shared<BoardConfigurationDocument>(); });
     locator.registerLazySingleton<FirmwareCodec>([] { return std::make_shared<FirmwareCodec>(); });
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });

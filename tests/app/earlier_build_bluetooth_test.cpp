@@ -5,13 +5,14 @@
 #include <QSignalSpy>
 
 #include "app/main_app.h"
+#include "app/routing/board_screens.h"
 #include "core/config/env.h"
 #include "core/localization/localization_layer.h"
 #include "core/platform/screen_wake_lock.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/control_boards_connection/bloc/connection_orchestrator_bloc.h"
 #include "features/control_boards_discovery/bloc/bluetooth_discovery_bloc.h"
 #include "models/api/dto/user_api_dto.h"
@@ -110,7 +111,8 @@ TEST_F(EarlierBuildBluetoothTest, FindsABoardPassesItsPinReadsItsConfigurationAn
 
     // Configuration: read, one parameter changed, written back.
     BoardConfigurationOrchestratorBloc configuration(device.boardInfo, device.boardModel->externalCode,
-                                                     ConnectionType::bluetooth, device.id);
+                                                     ConnectionType::bluetooth, device.id,
+                                                     registeredBoardScreenServices().configuration());
     configuration.add(ConfigurationRequested{});
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -119,7 +121,7 @@ TEST_F(EarlierBuildBluetoothTest, FindsABoardPassesItsPinReadsItsConfigurationAn
         },
         5s));
     ASSERT_EQ(configuration.state().readStatus, ConfigurationReadStatus::success);
-    HexConfigurationCodec &codec = services.get<HexConfigurationCodec>();
+    BoardConfigurationDocument &codec = services.get<BoardConfigurationDocument>();
     EXPECT_EQ(codec.parametersHex(), QStringList({"0a", "0b", "0c", "ff"}));
 
     codec.writeParameter(1, DataType::byte, 0x42);

@@ -50,12 +50,9 @@ const QString gw = QStringLiteral("GW-1");
 const char *const publishPath = "/mqtt-handler/publish";
 const char *const receivePath = "/mqtt-handler/receive";
 
-QList<int> bytes(const char *hex)
+QByteArray bytes(const char *hex)
 {
-    QList<int> values;
-    for (const char byte : QByteArray::fromHex(hex))
-        values.append(static_cast<quint8>(byte));
-    return values;
+    return QByteArray::fromHex(hex);
 }
 
 // A gateway GW-1 with a simulated board behind it, reached through the cloud
@@ -105,7 +102,7 @@ TEST_F(MqttServiceTest, ReadCommandsBringBackTheBoardsBytes)
     const struct {
         const char *command;
         Type type;
-        std::function<QList<int>(MqttService &)> send;
+        std::function<QByteArray(MqttService &)> send;
     } cases[] = {
         {"get_diagnostics", Type::cbDiagnostics,
          [](MqttService &s) { return runTask(s.sendCommand(GetDiagnosticsMqttRequest(gw))).data; }},
@@ -158,15 +155,13 @@ TEST_F(MqttServiceTest, WriteCommandsChangeTheBoard)
         QByteArray stored;
     } cases[] = {
         {"set_parameters",
-         [](MqttService &s) {
-             runTask(s.sendCommand(SetParametersMqttRequest(gw, {1, 2, 255})));
-         },
+         [](MqttService &s) { runTask(s.sendCommand(SetParametersMqttRequest(gw, bytes("0102ff")))); },
          publishPath,
          {{"ID", gw}, {"Dati", QJsonArray{1, 2, 255}}},
          Type::cbParameters,
          QByteArray::fromHex("0102ff")},
         {"set_parametersM2",
-         [](MqttService &s) { runTask(s.sendCommand(SetParametersM2MqttRequest(gw, {9}))); },
+         [](MqttService &s) { runTask(s.sendCommand(SetParametersM2MqttRequest(gw, bytes("09")))); },
          publishPath,
          {{"ID", gw}, {"Dati", QJsonArray{9}}},
          Type::cbParametersM2,
@@ -287,14 +282,14 @@ TEST_F(MqttServiceTest, CommandsToOneGatewayMayOverlap)
     board->setValue(Type::cbParameters, QByteArray::fromHex("01"));
     board->setValue(Type::cbDiagnostics, QByteArray::fromHex("02"));
     board->setRoundTrip(5ms);
-    auto both = [](MqttService *s) -> QCoro::Task<QList<int>> {
+    auto both = [](MqttService *s) -> QCoro::Task<QByteArray> {
         auto parameters = s->sendCommand(GetParametersMqttRequest(gw));
         auto diagnostics = s->sendCommand(GetDiagnosticsMqttRequest(gw));
-        QList<int> result = (co_await std::move(parameters)).data;
+        QByteArray result = (co_await std::move(parameters)).data;
         result += (co_await std::move(diagnostics)).data;
         co_return result;
     };
-    EXPECT_EQ(runTask(both(&service)), (QList<int>{1, 2}));
+    EXPECT_EQ(runTask(both(&service)), bytes("0102"));
     EXPECT_EQ(gateway->commandCount(), 2);
 }
 
@@ -467,7 +462,7 @@ TEST_F(MqttServiceTest, EachCallWaitsAsLongAsItsTimeoutSays)
     serviceLocator().registerSingleton(squeezed);
     board->setValue(Type::cbParameters, QByteArray::fromHex("07"));
     cloud.setFault("POST", receivePath, {.delay = 1500ms, .times = 1});
-    EXPECT_EQ(runTask(service.sendCommand(GetParametersMqttRequest(gw))).data, QList<int>{7});
+    EXPECT_EQ(runTask(service.sendCommand(GetParametersMqttRequest(gw))).data, bytes("07"));
 }
 
 TEST_F(MqttServiceTest, PasswordsNeverReachTheLog)

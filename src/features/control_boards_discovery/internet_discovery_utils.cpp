@@ -12,15 +12,6 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcInternetDiscovery, "kelvora.internet_discovery", QtFatalMsg)
 
 namespace {
-QByteArray toBytes(const QList<int> &values)
-{
-    QByteArray bytes;
-    bytes.reserve(values.size());
-    for (const int value : values)
-        bytes.append(char(value));
-    return bytes;
-}
-
 QString upperHexByte(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
@@ -51,14 +42,14 @@ QCoro::Task<GatewayProbe> InternetDiscoveryUtils::probe(std::shared_ptr<MqttServ
     // The relay request refuses an id that is not a single topic level.
     const GetEepromRcMqttResponse status = co_await mqtt->sendCommand(GetEepromRcMqttRequest(gateway.id));
     GatewayProbe found;
-    const Eeprom eeprom = Eeprom::fromProbe(toBytes(status.data));
+    const Eeprom eeprom = Eeprom::fromProbe(status.data);
     if (eeprom.isBoardConnected()) {
         const GetDiagnosticsMqttResponse diagnostics =
             co_await mqtt->sendCommand(GetDiagnosticsMqttRequest(gateway.id));
         QStringList hex;
         hex.reserve(diagnostics.data.size());
-        for (const int value : diagnostics.data)
-            hex.append(upperHexByte(value));
+        for (const char value : diagnostics.data)
+            hex.append(upperHexByte(static_cast<quint8>(value)));
         // The board names its own model: a gateway's record may name another
         // one, whose layout would put every value at the wrong offset.
         const QString boardId = ControlBoardInfo::fromHex(hex).boardId;

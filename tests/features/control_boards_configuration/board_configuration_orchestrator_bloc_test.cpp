@@ -14,7 +14,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 #include "features/control_boards_configuration/board_configuration_support.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "models/api/dto/control_board_entry_api_dto.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
@@ -120,12 +120,14 @@ protected:
 
     ConnectionType path() const { return GetParam(); }
     test::SimulatedBoard &board() { return path() == ConnectionType::bluetooth ? *ble->board : *relayBoard; }
-    static HexConfigurationCodec &codec() { return serviceLocator().get<HexConfigurationCodec>(); }
+    BoardConfigurationDocument &codec() { return *document; }
+    Orchestrator::Services services() const { return test::boardScreenServices(document).configuration(); }
 
     Orchestrator &make(std::optional<ControlBoardInfo> info = boardInfo(), std::optional<QString> boardId = kBoardId)
     {
         bloc = std::make_unique<Orchestrator>(std::move(info), std::move(boardId), path(),
-                                              path() == ConnectionType::bluetooth ? ble->deviceId() : kGateway);
+                                              path() == ConnectionType::bluetooth ? ble->deviceId() : kGateway,
+                                              services());
         QObject::connect(bloc.get(), &StateHolderBase::stateChanged, bloc.get(),
                          [this] { history.append(bloc->state()); });
         return *bloc;
@@ -147,12 +149,12 @@ protected:
     }
 
     // Bank 1 becomes 330b0cff, bank 2 a144.
-    static void editBothBanks()
+    void editBothBanks()
     {
         codec().writeParameter(0, DataType::byte, 0x33);
-        codec().setUseParametersM2(true);
+        codec().chooseBankFor(1, *bloc->state().boardModel);
         codec().writeParameter(1, DataType::byte, 0x44);
-        codec().setUseParametersM2(false);
+        codec().useFirstBank();
     }
 
     // The board's reads and writes, without connects and disconnects.
@@ -170,6 +172,7 @@ protected:
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::shared_ptr<test::SimulatedBoard> relayBoard;
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
+    std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
     std::unique_ptr<Orchestrator> bloc;
     QList<BoardConfigurationOrchestratorState> history;
 };
@@ -673,14 +676,14 @@ TEST_P(RelayedBoardWriteTest, TheInternetWalkSeedGivesItsBoardACompleteBlock)
     const std::shared_ptr<test::SimulatedGateway> gateway = cloud.relay().gateway(QStringLiteral("GW-0005"));
     ASSERT_TRUE(gateway);
 
-    bloc = std::make_unique<Orchestrator>(boardInfo(), kBoardId, ConnectionType::internet, gateway->id());
+    bloc = std::make_unique<Orchestrator>(boardInfo(), kBoardId, ConnectionType::internet, gateway->id(), services());
     read();
     ASSERT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
     EXPECT_EQ(codec().readParameter(0, DataType::word), 600);
     EXPECT_EQ(codec().readParameter(2, DataType::byte), 30);
-    codec().setUseParametersM2(true);
+    codec().chooseBankFor(1, *bloc->state().boardModel);
     EXPECT_EQ(codec().readParameter(1, DataType::byte), 3);
-    codec().setUseParametersM2(false);
+    codec().useFirstBank();
     EXPECT_TRUE(waitUntil([&] { return !gateway->board()->isBusy() && !gateway->board()->isConnected(); }));
 }
 

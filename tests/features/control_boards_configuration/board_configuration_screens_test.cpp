@@ -32,7 +32,7 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 #include "features/control_boards_configuration/presentation/widgets/diagnostics_dip_switches.h"
 #include "features/control_boards_configuration/presentation/widgets/diagnostics_inputs.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "models/api/dto/control_board_model_api_dto.h"
@@ -137,7 +137,7 @@ protected:
     {
         AppRouter::Options options;
         options.animated = false;
-        options.screens = boundScreens();
+        options.screens = test::boardScreensWith(document);
         options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return new QWidget; });
         // Routes of later screens: record what they were given.
         options.screens.insert(MemoryConfigurationOperationChoiceRoute::name,
@@ -210,6 +210,7 @@ protected:
 
     test::CloudDouble cloud;
     std::unique_ptr<test::SimulatedBluetooth> ble;
+    std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
     std::unique_ptr<AppRouter> router;
     std::optional<bool> remotesConnected;
     test::EnglishTexts englishTexts;
@@ -267,7 +268,7 @@ TEST_F(BoardConfigurationScreensTest, OnlyALaterGroupOfATwoEngineBoardEditsTheSe
         // Two groups, but the board gave one bank: never a bank that is absent.
         {1, "summaryMenu_engine_1", false},
     };
-    HexConfigurationCodec &codec = serviceLocator().get<HexConfigurationCodec>();
+    BoardConfigurationDocument &codec = *document;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entry + std::string(" of ") + std::to_string(c.engines));
         storeModel({{"enginesNumber", c.engines}});
@@ -275,10 +276,10 @@ TEST_F(BoardConfigurationScreensTest, OnlyALaterGroupOfATwoEngineBoardEditsTheSe
         tapMenu(QString::fromLatin1(c.entry));
         ASSERT_TRUE(waitUntil([this] { return router->isIdle() && router->stackRouteNames().size() == 3; }));
         EXPECT_EQ(router->stackRouteNames().last(), ControlBoardsConfigurationParamsListRoute::name);
-        EXPECT_EQ(codec.useParametersM2(), c.second);
+        EXPECT_EQ(codec.usesSecondBank(), c.second);
         router->pop();
         ASSERT_TRUE(waitUntil([this] { return router->isIdle() && router->stackRouteNames().size() == 2; }));
-        EXPECT_TRUE(waitUntil([&codec] { return !codec.useParametersM2(); }));
+        EXPECT_TRUE(waitUntil([&codec] { return !codec.usesSecondBank(); }));
         router.reset();
     }
 }
@@ -305,7 +306,7 @@ TEST_F(BoardConfigurationScreensTest, EveryWriteIsAnnouncedWhileTheSummaryIsOnTh
 
 TEST_F(BoardConfigurationScreensTest, BackFromTheFirmwareFlowTheBlockIsReadAgainSoAnEditGoesOntoTheNewOne)
 {
-    HexConfigurationCodec &codec = serviceLocator().get<HexConfigurationCodec>();
+    BoardConfigurationDocument &codec = *document;
     open();
     ASSERT_EQ(state().readStatus, ConfigurationReadStatus::success);
     tapMenu(QStringLiteral("summaryMenu_firmware"));

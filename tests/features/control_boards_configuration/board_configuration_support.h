@@ -4,11 +4,13 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include "app/routing/board_screens.h"
+#include "app/routing/route_screens.h"
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/record_fixtures.h"
 #include "services/app_service.h"
@@ -22,7 +24,9 @@
 
 namespace kelvora::test {
 
-// What a board configuration session uses, over a real database file at the build's schema.
+// The services a board configuration session uses, over a real database file
+// at the build's schema. The services still look each other up, so they are
+// registered; the orchestrator and the screens get them handed in.
 inline void registerBoardConfigurationServices(const QString &databasePath,
                                                BuildVariant variant = BuildVariant::current)
 {
@@ -39,7 +43,23 @@ inline void registerBoardConfigurationServices(const QString &databasePath,
     locator.registerLazySingleton<ControlBoardEntryService>(
         [variant] { return std::make_shared<ControlBoardEntryService>(variant); });
     locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-    locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
+}
+
+// What the board's screens and orchestrator are built with: the services
+// above and the test's own configuration document.
+inline BoardScreenServices boardScreenServices(std::shared_ptr<BoardConfigurationDocument> document)
+{
+    BoardScreenServices services = registeredBoardScreenServices();
+    services.document = std::move(document);
+    return services;
+}
+
+// The application's screens, the board's built with the test's document.
+inline AppRouter::ScreenBindings boardScreensWith(std::shared_ptr<BoardConfigurationDocument> document)
+{
+    AppRouter::ScreenBindings screens = boundScreens();
+    bindBoardScreens(screens, [document] { return boardScreenServices(document); });
+    return screens;
 }
 
 // The fixtures' board model (board id "12.3"), its settings changed.
@@ -50,7 +70,7 @@ inline void storeBoardModel(const QJsonObject &settingsChanges = {})
     runTask(serviceLocator().get<ControlBoardModelService>().pullOne(ControlBoardModelApiDTO::fromJson(model)));
 }
 
-// Bytes as the codec holds them: two lower-case digits each.
+// Bytes as the document holds them: two lower-case digits each.
 inline QStringList hexOf(const QByteArray &bytes)
 {
     QStringList hex;

@@ -5,8 +5,11 @@
 #include "app/injection.h"
 #include "core/di/service_locator.h"
 #include "core/utils/hex_utils.h"
+#include "features/control_boards_configuration/exceptions/failures/saved_configuration_failures.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "models/api/json_record_error.h"
+#include "models/entities/control_board_model.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -45,7 +48,7 @@ TEST(HexConfigurationCodecTest, ReadsEveryAccessForm)
     EXPECT_EQ(codec.readDipSwitches(0), (QList<int>{0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(codec.readOutput(1), (QList<int>{5, 10, 15, 0}));
     EXPECT_EQ(codec.readOutput(0), (QList<int>{4, 3, 2, 1}));
-    EXPECT_EQ(codec.parameters(), (QList<int>{0x34, 0x12, 0xa5, 0x0f}));
+    EXPECT_EQ(codec.parameters(), QByteArray::fromHex("3412a50f"));
     // Relay blocks arrive in upper case.
     const HexConfigurationCodec upper = codecWith("34 12 A5 0F");
     EXPECT_EQ(upper.readParameter(2, DataType::byte), 165);
@@ -113,8 +116,8 @@ TEST(HexConfigurationCodecTest, SecondBankIsActiveOnlyWhenSelected)
     codec.writeOutput(0, {1, 2, 3, 4});
     EXPECT_EQ(codec.parametersM2Hex(), bank("21 43 03 00"));
     EXPECT_EQ(codec.parametersHex(), bank("01 02 03 04"));
-    EXPECT_EQ(codec.parameters(), (QList<int>{1, 2, 3, 4}));
-    EXPECT_EQ(codec.parametersM2(), (QList<int>{0x21, 0x43, 3, 0}));
+    EXPECT_EQ(codec.parameters(), QByteArray::fromHex("01020304"));
+    EXPECT_EQ(codec.parametersM2(), QByteArray::fromHex("21430300"));
     codec.setUseParametersM2(false);
     EXPECT_EQ(codec.readParameter(0, DataType::byte), 1);
 }
@@ -253,15 +256,71 @@ using HexConfigurationCodecContainerTest = test::KelvoraTest;
 TEST_F(HexConfigurationCodecContainerTest, OneSharedCodecIsCreatedOnFirstLookup)
 {
     ASSERT_TRUE(configureServices());
-    ASSERT_TRUE(serviceLocator().isRegistered<HexConfigurationCodec>());
-    HexConfigurationCodec &first = serviceLocator().get<HexConfigurationCodec>();
+    ASSERT_TRUE(serviceLocator().isRegistered<BoardConfigurationDocument>());
+    BoardConfigurationDocument &first = serviceLocator().get<BoardConfigurationDocument>();
     EXPECT_TRUE(first.parametersHex().isEmpty());
     EXPECT_FALSE(first.parametersM2Hex().has_value());
-    EXPECT_FALSE(first.useParametersM2());
+    EXPECT_FALSE(first.usesSecondBank());
     // What one screen reads, the next one sees.
-    first.initialize(bank("0a"), std::nullopt);
-    EXPECT_EQ(&serviceLocator().get<HexConfigurationCodec>(), &first);
-    EXPECT_EQ(serviceLocator().get<HexConfigurationCodec>().parametersHex(), bank("0a"));
+    first.replaceBanks(bank("0a"), std::nullopt);
+    EXPECT_EQ(&serviceLocator().get<BoardConfigurationDocument>(), &first);
+    EXPECT_EQ(serviceLocator().get<BoardConfigurationDocument>().parametersHex(), bank("0a"));
+}
+
+ControlBoardModel modelOf(int engines, int groups)
+{
+    ControlBoardModel model;
+    model.settings.enginesNumber = engines;
+    model.settings.parameters.resize(groups);
+    return model;
+}
+
+TEST(BoardConfigurationDocumentTest, EveryChangeIsSignalledAndARefusedOneLeavesTheBlockUnsignalled)
+{
+    BoardConfigurationDocument document;
+    int changes = 0;
+    QObject::connect(&document, &BoardConfigurationDocument::changed, &document, [&changes] { ++changes; });
+    document.replaceBanks(bank("01 02 03 04"), bank("a1 a2"));
+    document.writeParameter(0, DataType::byte, 7);
+    document.writeDipSwitches(1, {1});
+    document.writeOutput(0, {1, 2, 3, 4});
+    document.loadSaved(QStringLiteral(R"({"parameters":["0a","0b","0c","0d"],"parametersM2":null})"));
+    EXPECT_EQ(changes, 5);
+
+    EXPECT_THROW(document.writeParameter(9, DataType::byte, 1), HexRangeError);
+    EXPECT_THROW(document.loadSaved(QStringLiteral(R"({"parameters":["0a"]})")), InvalidSavedConfigurationFailure);
+    EXPECT_THROW(document.loadSaved(QStringLiteral("not json")), InvalidSavedConfigurationFailure);
+    EXPECT_EQ(changes, 5);
+    EXPECT_EQ(document.parametersHex(), bank("0a 0b 0c 0d"));
+    EXPECT_EQ(document.parametersM2Hex(), bank("a1 a2"));
+    EXPECT_EQ(document.parameters(), QByteArray::fromHex("0a0b0c0d"));
+}
+
+TEST(BoardConfigurationDocumentTest, OnlyALaterGroupOfATwoEngineModelEditsAReadSecondBank)
+{
+    const struct {
+        int engines;
+        int groups;
+        int group;
+        bool secondRead;
+        bool second;
+    } cases[] = {
+        {2, 2, 1, true, true},  {2, 2, 0, true, false},  {1, 2, 1, true, false},
+        {2, 1, 0, true, false}, {2, 2, 1, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.engines << " engines, group " << c.group << " of " << c.groups);
+        BoardConfigurationDocument document;
+        document.replaceBanks(bank("01 02"), c.secondRead ? std::optional<QStringList>(bank("a1 a2")) : std::nullopt);
+        int changes = 0;
+        QObject::connect(&document, &BoardConfigurationDocument::changed, &document, [&changes] { ++changes; });
+        document.chooseBankFor(c.group, modelOf(c.engines, c.groups));
+        EXPECT_EQ(document.usesSecondBank(), c.second);
+        EXPECT_EQ(document.readParameter(0, DataType::byte), c.second ? 0xa1 : 0x01);
+        document.useFirstBank();
+        EXPECT_FALSE(document.usesSecondBank());
+        EXPECT_EQ(changes, c.second ? 2 : 0);
+    }
 }
 
 } // namespace

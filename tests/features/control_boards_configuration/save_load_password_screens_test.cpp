@@ -27,7 +27,7 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_load_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_save_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_set_password_screen.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/control_boards_entries/presentation/widgets/control_board_entry_form.h"
 #include "features/control_boards_entries/presentation/widgets/control_board_entry_list.h"
 #include "models/api/dto/control_board_model_api_dto.h"
@@ -106,8 +106,9 @@ protected:
 
         englishTexts.use();
 
-        bloc = std::make_unique<BoardConfigurationOrchestratorBloc>(boardInfo(), kBoardId, ConnectionType::bluetooth,
-                                                                    ble->deviceId());
+        bloc = std::make_unique<BoardConfigurationOrchestratorBloc>(
+            boardInfo(), kBoardId, ConnectionType::bluetooth, ble->deviceId(),
+            test::boardScreenServices(document).configuration());
         bloc->add(ConfigurationRequested{});
         ASSERT_TRUE(waitUntil([&] { return bloc->state().readStatus == ConfigurationReadStatus::success; }));
         ble->board->clearJournal();
@@ -134,7 +135,7 @@ protected:
         return info;
     }
     static AppDatabase &db() { return serviceLocator().get<AppDatabase>(); }
-    static HexConfigurationCodec &codec() { return serviceLocator().get<HexConfigurationCodec>(); }
+    BoardConfigurationDocument &codec() const { return *document; }
 
     // A saved entry of the signed-in user, of the given board model (made when missing).
     qint64 addEntry(const QString &name, const QString &configuration, const QString &boardId = kBoardId, int age = 0)
@@ -159,7 +160,7 @@ protected:
     void open(const PageRouteInfo &route, QSize size = {390, 696})
     {
         AppRouter::Options options;
-        options.screens = boundScreens();
+        options.screens = test::boardScreensWith(document);
         options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return summaryStandIn(); });
         options.animated = false;
         ASSERT_TRUE(test::showRouter(router, options, size));
@@ -238,6 +239,7 @@ protected:
     test::CloudDouble cloud;
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
+    std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
     std::unique_ptr<BoardConfigurationOrchestratorBloc> bloc;
     std::unique_ptr<AppRouter> router;
     test::EnglishTexts englishTexts;

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "app/routing/board_screens.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/platform/screen_wake_lock.h"
@@ -67,10 +68,7 @@ protected:
         locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("firmware.sqlite"))));
         ASSERT_TRUE(cloud.start());
         useCloudDouble(cloud);
-        locator.registerLazySingleton<FirmwareService>(
-            [source = connectivity] { return std::make_shared<FirmwareService>(source); });
-        locator.registerLazySingleton<FirmwareCodec>([] { return std::make_shared<FirmwareCodec>(); });
-        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+        firmware = std::make_shared<FirmwareService>(connectivity);
         ble = std::make_unique<SimulatedBluetooth>();
         bleFirmware = std::make_unique<SimulatedFirmware>(*ble->board);
         relayBoard = std::make_shared<SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:09"));
@@ -117,8 +115,22 @@ protected:
 
     void goOffline() { connectivity->kinds = {ConnectionKind::none}; }
 
+    // What the firmware screens and their orchestrator are built with.
+    BoardScreenServices services() const
+    {
+        BoardScreenServices s;
+        s.bluetooth = ble->service;
+        s.mqtt = mqtt;
+        s.firmware = firmware;
+        s.firmwareCodec = codec;
+        return s;
+    }
+
     CloudDouble cloud;
     std::shared_ptr<FakeConnectivitySource> connectivity = std::make_shared<FakeConnectivitySource>();
+    std::shared_ptr<FirmwareService> firmware;
+    std::shared_ptr<MqttService> mqtt = std::make_shared<MqttService>();
+    std::shared_ptr<FirmwareCodec> codec = std::make_shared<FirmwareCodec>();
     std::unique_ptr<SimulatedBluetooth> ble;
     std::unique_ptr<SimulatedFirmware> bleFirmware;
     std::shared_ptr<SimulatedBoard> relayBoard;

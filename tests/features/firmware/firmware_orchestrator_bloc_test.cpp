@@ -80,9 +80,11 @@ protected:
                                                    std::shared_ptr<NotificationPlugin> notifier = nullptr)
     {
         const QString device = type == ConnectionType::bluetooth ? ble->deviceId() : kGateway;
+        BoardScreenServices s = services();
+        s.notifier = std::move(notifier);
         return std::make_unique<FirmwareOrchestratorBloc>(
-            type, device, FirmwareOrchestratorTimings{.recordAckTimeout = 300ms, .startAckTimeout = 300ms},
-            std::move(notifier));
+            type, device, s.firmwareOperations(),
+            FirmwareOrchestratorTimings{.recordAckTimeout = 300ms, .startAckTimeout = 300ms});
     }
 
     template <class Status> static bool ended(Status status)
@@ -309,7 +311,7 @@ TEST_F(FirmwareOrchestratorTest, TheStartWaitsForItsOwnLongAcknowledgement)
     ble->board->setAckDelay(200ms);
     ble->board->queueAckModes(test::AckMode::late);
     auto slowStart = std::make_unique<FirmwareOrchestratorBloc>(
-        ConnectionType::bluetooth, ble->deviceId(),
+        ConnectionType::bluetooth, ble->deviceId(), services().firmwareOperations(),
         FirmwareOrchestratorTimings{.recordAckTimeout = 50ms, .startAckTimeout = 1000ms});
     slowStart->add(UpdateFirmwareRequested{});
     ASSERT_TRUE(waitUntil([&] { return ended(slowStart->state().firmwareUpdateStatus); }));

@@ -71,6 +71,7 @@ protected:
         const QSize size(390, 696);
         AppRouter::Options options;
         options.screens = boundScreens();
+        bindBoardScreens(options.screens, [this] { return services(); });
         options.animated = false;
         router = std::make_unique<AppRouter>(options);
         pushed.clear();

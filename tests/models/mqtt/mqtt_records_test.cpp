@@ -45,14 +45,15 @@ TEST(MqttRecordsTest, CommandMessagesCarryTheirKeys)
         {GetParametersMqttRequest::topic, GetParametersMqttRequest(gw).toJson(), R"({"ID":"GW-1"})"},
         {GetParametersM2MqttRequest::topic, GetParametersM2MqttRequest(gw).toJson(), R"({"ID":"GW-1"})"},
         {GetPasswordMqttRequest::topic, GetPasswordMqttRequest(gw).toJson(), R"({"ID":"GW-1"})"},
-        {SetParametersMqttRequest::topic, SetParametersMqttRequest(gw, {0, 17, 255}).toJson(),
+        {SetParametersMqttRequest::topic, SetParametersMqttRequest(gw, QByteArray::fromHex("0011ff")).toJson(),
          R"({"ID":"GW-1","Dati":[0,17,255]})"},
-        {SetParametersM2MqttRequest::topic, SetParametersM2MqttRequest(gw, {}).toJson(), R"({"ID":"GW-1","Dati":[]})"},
+        {SetParametersM2MqttRequest::topic, SetParametersM2MqttRequest(gw, QByteArray()).toJson(),
+         R"({"ID":"GW-1","Dati":[]})"},
         {SetPasswordMqttRequest::topic, SetPasswordMqttRequest(gw, QStringLiteral("123456")).toJson(),
          R"({"ID":"GW-1","Password":"123456"})"},
         {GetEepromRcMqttRequest::topic, GetEepromRcMqttRequest(gw).toJson(), R"({"ID":"GW-1"})"},
         {ReadEepromRcMqttRequest::topic, ReadEepromRcMqttRequest{gw, 29}.toJson(), R"({"ID":"GW-1","RC":29})"},
-        {WriteEepromRcMqttRequest::topic, WriteEepromRcMqttRequest(gw, {3, 1, 2}).toJson(),
+        {WriteEepromRcMqttRequest::topic, WriteEepromRcMqttRequest(gw, QByteArray::fromHex("030102")).toJson(),
          R"({"ID":"GW-1","Dati":[3,1,2]})"},
         {LockEepromRcMqttRequest::topic, LockEepromRcMqttRequest{gw, true}.toJson(), R"({"ID":"GW-1","Lock":true})"},
         {GetRcPasswordMqttRequest::topic, GetRcPasswordMqttRequest(gw).toJson(), R"({"ID":"GW-1"})"},
@@ -105,12 +106,12 @@ TEST(MqttRecordsTest, RepliesReadNumbersAsIntegers)
 {
     const auto diagnostics = GetDiagnosticsMqttResponse::fromJson(parse(R"({"ID":"GW-1","Dati":[1,2.0]})"));
     EXPECT_EQ(diagnostics.id, gw);
-    EXPECT_EQ(diagnostics.data, (QList<int>{1, 2}));
+    EXPECT_EQ(diagnostics.data, QByteArray::fromHex("0102"));
     EXPECT_EQ(GetParametersMqttResponse::fromJson(parse(R"({"ID":"GW-1","Dati":[0,255,7.9]})")).data,
-              (QList<int>{0, 255, 7}));
-    EXPECT_EQ(GetParametersM2MqttResponse::fromJson(parse(R"({"ID":"GW-1","Dati":[]})")).data, QList<int>());
+              QByteArray::fromHex("00ff07"));
+    EXPECT_EQ(GetParametersM2MqttResponse::fromJson(parse(R"({"ID":"GW-1","Dati":[]})")).data, QByteArray());
     EXPECT_EQ(GetEepromRcMqttResponse::fromJson(parse(R"({"ID":"GW-1","EEprom":[3,0],"Dati":"ignored"})")).data,
-              (QList<int>{3, 0}));
+              QByteArray::fromHex("0300"));
     EXPECT_EQ(ReadEepromRcMqttResponse::fromJson(parse(R"({"ID":"GW-1","RC":[0,1,2,3,4,5,6,7,8]})")).data.size(), 9);
     EXPECT_EQ(GetPasswordMqttResponse::fromJson(parse(R"({"ID":"GW-1","Password":"123456"})")).password,
               QStringLiteral("123456"));

@@ -1,17 +1,16 @@
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
-#include "core/config/build_variant.h"
-#include "core/di/service_locator.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/platform/screen_wake_lock.h"
 #include "core/utils/async.h"
 #include "core/utils/hex_utils.h"
 #include "features/control_boards_configuration/exceptions/failures/board_write_failures.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/control_boards_configuration/utils/configuration_layout.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "models/entities/control_board_entry.h"
 #include "models/mqtt/requests/get_diagnostics_mqtt_request.h"
 #include "models/mqtt/requests/get_parameters_m2_mqtt_request.h"
@@ -20,6 +19,7 @@
 #include "models/mqtt/requests/set_parameters_m2_mqtt_request.h"
 #include "models/mqtt/requests/set_parameters_mqtt_request.h"
 #include "models/mqtt/requests/set_password_mqtt_request.h"
+#include "services/app_service.h"
 #include "services/bluetooth_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
@@ -32,7 +32,7 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcBoardConfiguration, "kelvora.board_configuration", QtFatalMsg)
 
 using Type = BluetoothCharacteristicType;
-using Bloc_ = BoardConfigurationOrchestratorBloc;
+using Services = BoardConfigurationOrchestratorBloc::Services;
 
 namespace {
 
@@ -43,24 +43,6 @@ QStringList hexOf(const QByteArray &bytes)
     for (const char byte : bytes)
         hex.append(HexUtils::formatByte(static_cast<quint8>(byte)));
     return hex;
-}
-
-QStringList hexOf(const QList<int> &values)
-{
-    QStringList hex;
-    hex.reserve(values.size());
-    for (const int value : values)
-        hex.append(HexUtils::formatByte(value));
-    return hex;
-}
-
-QByteArray bytesOf(const QList<int> &values)
-{
-    QByteArray bytes;
-    bytes.reserve(values.size());
-    for (const int value : values)
-        bytes.append(static_cast<char>(value));
-    return bytes;
 }
 
 // The board takes one byte per character; the set-password screen allows
@@ -79,13 +61,14 @@ QByteArray passwordBytes(const QString &password)
 
 // Reads one block: a characteristic over Bluetooth, a command's "Dati"
 // through the relay.
-template <class RelayRequest> QCoro::Task<QStringList> readBlock(ConnectionType path, QString deviceId, Type type)
+template <class RelayRequest>
+QCoro::Task<QStringList> readBlock(Services services, ConnectionType path, QString deviceId, Type type)
 {
     if (path == ConnectionType::bluetooth) {
-        const QByteArray bytes = co_await serviceLocator().get<BluetoothService>().readCharacteristic(deviceId, type);
+        const QByteArray bytes = co_await services.bluetooth->readCharacteristic(deviceId, type);
         co_return hexOf(bytes);
     }
-    const auto reply = co_await serviceLocator().get<MqttService>().sendCommand(RelayRequest(deviceId));
+    const auto reply = co_await services.mqtt->sendCommand(RelayRequest(deviceId));
     co_return hexOf(reply.data);
 }
 
@@ -104,28 +87,28 @@ QCoro::Task<> confirmRelayed(QCoro::Task<bool> readBack, QString what)
         throw UnconfirmedWriteFailure(QStringLiteral("The %1 was not confirmed: %2").arg(what, *problem));
 }
 
-template <class ReadRequest> QCoro::Task<bool> holdsBlock(QString deviceId, QList<int> expected)
+template <class ReadRequest>
+QCoro::Task<bool> holdsBlock(std::shared_ptr<MqttService> mqtt, QString deviceId, QByteArray expected)
 {
-    const auto held = co_await serviceLocator().get<MqttService>().sendCommand(ReadRequest(std::move(deviceId)));
+    const auto held = co_await mqtt->sendCommand(ReadRequest(std::move(deviceId)));
     co_return held.data == expected;
 }
 
 template <class WriteRequest, class ReadRequest>
-QCoro::Task<> writeBlock(ConnectionType path, QString deviceId, Type type, QList<int> values)
+QCoro::Task<> writeBlock(Services services, ConnectionType path, QString deviceId, Type type, QByteArray bytes)
 {
     if (path == ConnectionType::bluetooth) {
-        co_await serviceLocator().get<BluetoothService>().writeCharacteristic(deviceId, type, bytesOf(values));
+        co_await services.bluetooth->writeCharacteristic(deviceId, type, bytes);
         co_return;
     }
-    co_await serviceLocator().get<MqttService>().sendCommand(WriteRequest(deviceId, values));
-    QCoro::Task<bool> readBack = holdsBlock<ReadRequest>(deviceId, std::move(values));
+    co_await services.mqtt->sendCommand(WriteRequest(deviceId, bytes));
+    QCoro::Task<bool> readBack = holdsBlock<ReadRequest>(services.mqtt, deviceId, std::move(bytes));
     co_await confirmRelayed(std::move(readBack), QStringLiteral("parameter write"));
 }
 
-QCoro::Task<bool> holdsPassword(QString deviceId, QString expected)
+QCoro::Task<bool> holdsPassword(std::shared_ptr<MqttService> mqtt, QString deviceId, QString expected)
 {
-    const GetPasswordMqttResponse held =
-        co_await serviceLocator().get<MqttService>().sendCommand(GetPasswordMqttRequest(std::move(deviceId)));
+    const GetPasswordMqttResponse held = co_await mqtt->sendCommand(GetPasswordMqttRequest(std::move(deviceId)));
     co_return held.password == expected;
 }
 
@@ -147,7 +130,7 @@ QCoro::Task<> holdScreenOn(bool on)
 BoardConfigurationOrchestratorBloc::BoardConfigurationOrchestratorBloc(std::optional<ControlBoardInfo> boardInfo,
                                                                        std::optional<QString> boardId,
                                                                        ConnectionType connectionType, QString deviceId,
-                                                                       QObject *parent)
+                                                                       Services services, QObject *parent)
     : Bloc<State>(
           [&] {
               State initial;
@@ -157,7 +140,8 @@ BoardConfigurationOrchestratorBloc::BoardConfigurationOrchestratorBloc(std::opti
               initial.boardInfo = std::move(boardInfo);
               return initial;
           }(),
-          parent)
+          parent),
+      m_services(std::move(services))
 {
 }
 
@@ -184,7 +168,24 @@ void BoardConfigurationOrchestratorBloc::add(BoardConfigurationOrchestratorEvent
         event);
 }
 
-ErrorUtils::FailureHandler Bloc_::failingWith(Self self, Mark mark)
+QCoro::Task<std::optional<QString>> BoardConfigurationOrchestratorBloc::advancedModeCode() const
+{
+    return readAdvancedModeCode(m_services.app);
+}
+
+QCoro::Task<std::optional<QString>>
+BoardConfigurationOrchestratorBloc::readAdvancedModeCode(std::shared_ptr<AppService> app)
+{
+    const QJsonObject properties = co_await app->getAppProperties();
+    const QJsonValue code = properties.value(QStringLiteral("control_board_configuration_advanced_mode"))
+                                .toObject()
+                                .value(QLatin1String("password"));
+    if (!code.isString() || code.toString().size() < 6)
+        co_return std::nullopt;
+    co_return code.toString().left(6);
+}
+
+ErrorUtils::FailureHandler BoardConfigurationOrchestratorBloc::failingWith(Self self, Mark mark)
 {
     return [self, mark = std::move(mark)](const CustomException &error, const ApiError *) {
         qCWarning(lcBoardConfiguration) << "Board operation failed:" << error.className() << error.message();
@@ -199,7 +200,7 @@ ErrorUtils::FailureHandler Bloc_::failingWith(Self self, Mark mark)
 
 // Configuration read
 
-QCoro::Task<> Bloc_::onConfigurationRequested()
+QCoro::Task<> BoardConfigurationOrchestratorBloc::onConfigurationRequested()
 {
     Self self(this);
     // A radio module without a board behind it: nothing to read.
@@ -210,33 +211,32 @@ QCoro::Task<> Bloc_::onConfigurationRequested()
     AsyncMutex::Guard guard = co_await turn->lock();
     if (!self)
         co_return;
-    co_await ErrorUtils::runWithErrorHandling(readConfiguration(self, state()), failingWith(self, [](State &s) {
-                                                  s.readStatus = ConfigurationReadStatus::failure;
-                                              }));
+    co_await ErrorUtils::runWithErrorHandling(
+        readConfiguration(self, m_services, state()),
+        failingWith(self, [](State &s) { s.readStatus = ConfigurationReadStatus::failure; }));
 }
 
-QCoro::Task<> Bloc_::readConfiguration(Self self, State board)
+QCoro::Task<> BoardConfigurationOrchestratorBloc::readConfiguration(Self self, Services services, State board)
 {
-    const ControlBoardModel model =
-        co_await serviceLocator().get<ControlBoardModelService>().findOneByBoardId(*board.boardId);
+    const ControlBoardModel model = co_await services.models->findOneByBoardId(*board.boardId);
     if (!self)
         co_return;
     self->update([&model](State &s) {
         s.readStatus = ConfigurationReadStatus::loading;
         s.boardModel = model;
     });
-    QStringList first =
-        co_await readBlock<GetParametersMqttRequest>(board.connectionType, board.deviceId, Type::cbParameters);
+    QStringList first = co_await readBlock<GetParametersMqttRequest>(services, board.connectionType, board.deviceId,
+                                                                     Type::cbParameters);
     std::optional<QStringList> second;
     if (model.settings.enginesNumber >= 2)
-        second =
-            co_await readBlock<GetParametersM2MqttRequest>(board.connectionType, board.deviceId, Type::cbParametersM2);
+        second = co_await readBlock<GetParametersM2MqttRequest>(services, board.connectionType, board.deviceId,
+                                                                Type::cbParametersM2);
     if (!self)
         co_return;
     ConfigurationLayout::of(model.settings).requireComplete(first, second);
-    // Only a complete read reaches the codec.
+    // Only a complete read reaches the document.
     self->m_boardBanks = BoardBanks{first, second};
-    serviceLocator().get<HexConfigurationCodec>().replaceBanks(std::move(first), std::move(second));
+    services.document->replaceBanks(std::move(first), std::move(second));
     self->update([](State &s) {
         s.readStatus = ConfigurationReadStatus::success;
         s.configurationLoaded = true;
@@ -245,7 +245,7 @@ QCoro::Task<> Bloc_::readConfiguration(Self self, State board)
 
 // Diagnostics
 
-QCoro::Task<> Bloc_::onDiagnosticsRequested()
+QCoro::Task<> BoardConfigurationOrchestratorBloc::onDiagnosticsRequested()
 {
     Self self(this);
     update([](State &s) { s.readStatus = ConfigurationReadStatus::loading; });
@@ -253,18 +253,18 @@ QCoro::Task<> Bloc_::onDiagnosticsRequested()
     AsyncMutex::Guard guard = co_await turn->lock();
     if (!self)
         co_return;
-    co_await ErrorUtils::runWithErrorHandling(readDiagnostics(self, state()), failingWith(self, [](State &s) {
-                                                  s.readStatus = ConfigurationReadStatus::failure;
-                                              }));
+    co_await ErrorUtils::runWithErrorHandling(
+        readDiagnostics(self, m_services, state()),
+        failingWith(self, [](State &s) { s.readStatus = ConfigurationReadStatus::failure; }));
 }
 
-QCoro::Task<> Bloc_::readDiagnostics(Self self, State board)
+QCoro::Task<> BoardConfigurationOrchestratorBloc::readDiagnostics(Self self, Services services, State board)
 {
     // Decoding needs the model's layout: no exchange without one.
     if (!board.boardModel)
         throw UnknownFailure(QStringLiteral("Diagnostics need the board model"));
-    const QStringList hex =
-        co_await readBlock<GetDiagnosticsMqttRequest>(board.connectionType, board.deviceId, Type::cbDiagnostics);
+    const QStringList hex = co_await readBlock<GetDiagnosticsMqttRequest>(services, board.connectionType,
+                                                                          board.deviceId, Type::cbDiagnostics);
     ControlBoardInfo info = ControlBoardInfo::fromHex(hex, board.boardModel->settings.diagnostics);
     if (!self)
         co_return;
@@ -276,7 +276,7 @@ QCoro::Task<> Bloc_::readDiagnostics(Self self, State board)
 
 // Parameter write
 
-QCoro::Task<> Bloc_::onSaveParametersRequested()
+QCoro::Task<> BoardConfigurationOrchestratorBloc::onSaveParametersRequested()
 {
     Self self(this);
     co_await holdScreenOn(true);
@@ -285,31 +285,32 @@ QCoro::Task<> Bloc_::onSaveParametersRequested()
         const std::shared_ptr<AsyncMutex> turn = m_boardTurn;
         AsyncMutex::Guard guard = co_await turn->lock();
         if (self) {
-            co_await ErrorUtils::runWithErrorHandling(writeParameters(self, state()), failingWith(self, [](State &s) {
-                                                          s.writeStatus = ConfigurationWriteStatus::failure;
-                                                      }));
+            co_await ErrorUtils::runWithErrorHandling(
+                writeParameters(self, m_services, state()),
+                failingWith(self, [](State &s) { s.writeStatus = ConfigurationWriteStatus::failure; }));
         }
     }
     co_await holdScreenOn(false);
 }
 
-QCoro::Task<> Bloc_::writeParameters(Self self, State board)
+QCoro::Task<> BoardConfigurationOrchestratorBloc::writeParameters(Self self, Services services, State board)
 {
-    // Another board's block may still be in the codec.
+    // Another board's block may still be in the document.
     if (!board.configurationLoaded || !board.boardModel || !self || !self->m_boardBanks)
         throw ConfigurationNotLoadedFailure(QStringLiteral("No block of this board to write"));
     const BoardBanks read = *self->m_boardBanks;
     // Both banks are taken before the first write, so a bank that cannot be
     // encoded fails the write before anything reaches the board.
-    const HexConfigurationCodec &codec = serviceLocator().get<HexConfigurationCodec>();
-    QList<int> first = codec.parameters();
-    std::optional<QList<int>> second = codec.parametersM2();
-    ConfigurationLayout::of(board.boardModel->settings).requireComplete(codec.parametersHex(), codec.parametersM2Hex());
-    co_await requireUnchanged(board, read);
+    const BoardConfigurationDocument &document = *services.document;
+    QByteArray first = document.parameters();
+    std::optional<QByteArray> second = document.parametersM2();
+    ConfigurationLayout::of(board.boardModel->settings)
+        .requireComplete(document.parametersHex(), document.parametersM2Hex());
+    co_await requireUnchanged(services, board, read);
 
     const QStringList firstHex = hexOf(first);
-    co_await writeBlock<SetParametersMqttRequest, GetParametersMqttRequest>(board.connectionType, board.deviceId,
-                                                                            Type::cbParameters, std::move(first));
+    co_await writeBlock<SetParametersMqttRequest, GetParametersMqttRequest>(
+        services, board.connectionType, board.deviceId, Type::cbParameters, std::move(first));
     if (!self)
         co_return;
     // What the board holds now, also when the second bank fails.
@@ -317,7 +318,7 @@ QCoro::Task<> Bloc_::writeParameters(Self self, State board)
     if (second) {
         const QStringList secondHex = hexOf(*second);
         co_await writeBlock<SetParametersM2MqttRequest, GetParametersM2MqttRequest>(
-            board.connectionType, board.deviceId, Type::cbParametersM2, std::move(*second));
+            services, board.connectionType, board.deviceId, Type::cbParametersM2, std::move(*second));
         if (!self)
             co_return;
         self->m_boardBanks->second = secondHex;
@@ -325,21 +326,21 @@ QCoro::Task<> Bloc_::writeParameters(Self self, State board)
     self->update([](State &s) { s.writeStatus = ConfigurationWriteStatus::success; });
 }
 
-QCoro::Task<> Bloc_::requireUnchanged(State board, BoardBanks read)
+QCoro::Task<> BoardConfigurationOrchestratorBloc::requireUnchanged(Services services, State board, BoardBanks read)
 {
-    const QStringList first =
-        co_await readBlock<GetParametersMqttRequest>(board.connectionType, board.deviceId, Type::cbParameters);
+    const QStringList first = co_await readBlock<GetParametersMqttRequest>(services, board.connectionType,
+                                                                           board.deviceId, Type::cbParameters);
     std::optional<QStringList> second;
     if (read.second)
-        second =
-            co_await readBlock<GetParametersM2MqttRequest>(board.connectionType, board.deviceId, Type::cbParametersM2);
+        second = co_await readBlock<GetParametersM2MqttRequest>(services, board.connectionType, board.deviceId,
+                                                                Type::cbParametersM2);
     if (first != read.first || second != read.second)
         throw StaleConfigurationFailure(QStringLiteral("The board's block changed since it was read"));
 }
 
 // Password write
 
-QCoro::Task<> Bloc_::onSavePasswordRequested(QString password)
+QCoro::Task<> BoardConfigurationOrchestratorBloc::onSavePasswordRequested(QString password)
 {
     Self self(this);
     update([](State &s) { s.writeStatus = ConfigurationWriteStatus::loading; });
@@ -348,18 +349,18 @@ QCoro::Task<> Bloc_::onSavePasswordRequested(QString password)
     if (!self)
         co_return;
     co_await ErrorUtils::runWithErrorHandling(
-        writePassword(self, state(), std::move(password)),
+        writePassword(self, m_services, state(), std::move(password)),
         failingWith(self, [](State &s) { s.writeStatus = ConfigurationWriteStatus::failure; }));
 }
 
-QCoro::Task<> Bloc_::writePassword(Self self, State board, QString password)
+QCoro::Task<> BoardConfigurationOrchestratorBloc::writePassword(Self self, Services services, State board,
+                                                                QString password)
 {
     if (board.connectionType == ConnectionType::bluetooth)
-        co_await serviceLocator().get<BluetoothService>().writeCharacteristic(board.deviceId, Type::cbPassword,
-                                                                              passwordBytes(password));
+        co_await services.bluetooth->writeCharacteristic(board.deviceId, Type::cbPassword, passwordBytes(password));
     else {
-        co_await serviceLocator().get<MqttService>().sendCommand(SetPasswordMqttRequest(board.deviceId, password));
-        QCoro::Task<bool> readBack = holdsPassword(board.deviceId, std::move(password));
+        co_await services.mqtt->sendCommand(SetPasswordMqttRequest(board.deviceId, password));
+        QCoro::Task<bool> readBack = holdsPassword(services.mqtt, board.deviceId, std::move(password));
         co_await confirmRelayed(std::move(readBack), QStringLiteral("password write"));
     }
     if (self)
@@ -368,30 +369,30 @@ QCoro::Task<> Bloc_::writePassword(Self self, State board, QString password)
 
 // Saving a board entry
 
-QCoro::Task<> Bloc_::onSaveConfigurationRequested(QString name, QString address)
+QCoro::Task<> BoardConfigurationOrchestratorBloc::onSaveConfigurationRequested(QString name, QString address)
 {
     Self self(this);
     update([](State &s) { s.saveStatus = ConfigurationSaveStatus::loading; });
     co_await ErrorUtils::runWithErrorHandling(
-        saveConfiguration(self, state(), std::move(name), std::move(address)),
+        saveConfiguration(self, m_services, state(), std::move(name), std::move(address)),
         failingWith(self, [](State &s) { s.saveStatus = ConfigurationSaveStatus::failure; }));
 }
 
-QCoro::Task<> Bloc_::saveConfiguration(Self self, State board, QString name, QString address)
+QCoro::Task<> BoardConfigurationOrchestratorBloc::saveConfiguration(Self self, Services services, State board,
+                                                                    QString name, QString address)
 {
     if (!board.configurationLoaded || !board.boardModel)
         throw ConfigurationNotLoadedFailure(QStringLiteral("No block of this board to save"));
-    const HexConfigurationCodec &codec = serviceLocator().get<HexConfigurationCodec>();
-    ConfigurationLayout::of(board.boardModel->settings).requireComplete(codec.parametersHex(), codec.parametersM2Hex());
-    const QString configuration = codec.savedConfiguration().toJson();
-    const User user = co_await serviceLocator().get<UserService>().findMe();
+    const BoardConfigurationDocument &document = *services.document;
+    ConfigurationLayout::of(board.boardModel->settings)
+        .requireComplete(document.parametersHex(), document.parametersM2Hex());
+    const QString configuration = document.savedConfiguration().toJson();
+    const User user = co_await services.users->findMe();
     // The earlier build saves over the internet only through a gateway that a
     // pulled entry names; a gateway it does not know fails the save.
     std::optional<GatewayRelation> gateway;
-    if (board.connectionType == ConnectionType::internet && serviceLocator().isRegistered<BuildConfig>() &&
-        serviceLocator().get<BuildConfig>().variant == BuildVariant::previous) {
-        const previous::GatewaySimple found =
-            co_await serviceLocator().get<GatewayService>().findOneByGatewayId(board.deviceId);
+    if (board.connectionType == ConnectionType::internet && services.variant == BuildVariant::previous) {
+        const previous::GatewaySimple found = co_await services.gateways->findOneByGatewayId(board.deviceId);
         gateway = found.toRelation();
     }
     if (!board.boardModel)
@@ -408,7 +409,7 @@ QCoro::Task<> Bloc_::saveConfiguration(Self self, State board, QString name, QSt
     entry.gateway = gateway;
     entry.configuration = configuration;
     entry.firmwareVersion = board.boardInfo->firmwareVersion;
-    co_await serviceLocator().get<ControlBoardEntryService>().create(std::move(entry));
+    co_await services.entries->create(std::move(entry));
     if (self)
         self->update([](State &s) { s.saveStatus = ConfigurationSaveStatus::success; });
 }

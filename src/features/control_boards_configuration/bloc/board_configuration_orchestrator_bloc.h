@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "core/config/build_variant.h"
 #include "core/presentation/bloc/state_holder.h"
 #include "core/utils/async_mutex.h"
 #include "core/utils/error_utils.h"
@@ -16,8 +17,17 @@
 
 namespace kelvora {
 
+class AppService;
+class BluetoothService;
+class BoardConfigurationDocument;
+class ControlBoardEntryService;
+class ControlBoardModelService;
+class GatewayService;
+class MqttService;
+class UserService;
+
 // The configuration of one connected board, shared by the summary and every
-// screen opened from it: reads the block into the HexConfigurationCodec,
+// screen opened from it: reads the block into the configuration document,
 // reads diagnostics, writes the block and the board password back and saves
 // the block as a board entry. Bluetooth or the relay, by connection type.
 // Writes and saves need this board's complete block: before a block write
@@ -28,12 +38,34 @@ namespace kelvora {
 // after the other: a request that arrives while another runs publishes its
 // loading status and waits for its turn.
 class BoardConfigurationOrchestratorBloc final : public Bloc<BoardConfigurationOrchestratorState> {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BoardConfigurationOrchestratorBloc)
 public:
+    struct Services {
+        std::shared_ptr<BluetoothService> bluetooth;
+        std::shared_ptr<MqttService> mqtt;
+        std::shared_ptr<ControlBoardModelService> models;
+        std::shared_ptr<UserService> users;
+        std::shared_ptr<GatewayService> gateways;
+        std::shared_ptr<ControlBoardEntryService> entries;
+        std::shared_ptr<AppService> app;
+        std::shared_ptr<BoardConfigurationDocument> document;
+        // The earlier build saves over the internet only through a known gateway.
+        BuildVariant variant = BuildVariant::current;
+    };
+
     BoardConfigurationOrchestratorBloc(std::optional<ControlBoardInfo> boardInfo, std::optional<QString> boardId,
-                                       ConnectionType connectionType, QString deviceId, QObject *parent = nullptr);
+                                       ConnectionType connectionType, QString deviceId, Services services,
+                                       QObject *parent = nullptr);
     ~BoardConfigurationOrchestratorBloc() override;
 
     void add(BoardConfigurationOrchestratorEvent event);
+
+    // The block every editor of this board works on.
+    const std::shared_ptr<BoardConfigurationDocument> &document() const { return m_services.document; }
+    // The code that opens the advanced mode, from the application's
+    // properties: its first six characters, none when it is shorter or absent.
+    QCoro::Task<std::optional<QString>> advancedModeCode() const;
 
 private:
     using Self = QPointer<BoardConfigurationOrchestratorBloc>;
@@ -54,14 +86,15 @@ private:
     QCoro::Task<> onSavePasswordRequested(QString password);
     QCoro::Task<> onSaveConfigurationRequested(QString name, QString address);
 
-    static QCoro::Task<> readConfiguration(Self self, State board);
-    static QCoro::Task<> readDiagnostics(Self self, State board);
-    static QCoro::Task<> writeParameters(Self self, State board);
-    static QCoro::Task<> writePassword(Self self, State board, QString password);
-    static QCoro::Task<> saveConfiguration(Self self, State board, QString name, QString address);
+    static QCoro::Task<> readConfiguration(Self self, Services services, State board);
+    static QCoro::Task<> readDiagnostics(Self self, Services services, State board);
+    static QCoro::Task<> writeParameters(Self self, Services services, State board);
+    static QCoro::Task<> writePassword(Self self, Services services, State board, QString password);
+    static QCoro::Task<> saveConfiguration(Self self, Services services, State board, QString name, QString address);
+    static QCoro::Task<std::optional<QString>> readAdvancedModeCode(std::shared_ptr<AppService> app);
 
     // The banks as the board last gave or confirmed them, apart from the
-    // codec, which holds the edits (and a loaded entry) still to be written.
+    // document, which holds the edits (and a loaded entry) still to be written.
     struct BoardBanks {
         QStringList first;
         std::optional<QStringList> second;
@@ -69,7 +102,9 @@ private:
     // Refuses with StaleConfigurationFailure when the board holds another
     // block than the edits were made on (a firmware update restarts a board
     // with its own block, another technician may have written it).
-    static QCoro::Task<> requireUnchanged(State board, BoardBanks read);
+    static QCoro::Task<> requireUnchanged(Services services, State board, BoardBanks read);
+
+    Services m_services;
 
     // Shared with the handlers, so one that still waits for its turn when
     // the bloc goes finds the lock alive.

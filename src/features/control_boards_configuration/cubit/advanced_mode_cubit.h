@@ -7,7 +7,7 @@
 
 namespace kelvora {
 
-class HexConfigurationCodec;
+class BoardConfigurationDocument;
 
 struct AdvancedModeState {
     bool operator==(const AdvancedModeState &) const = default;
@@ -18,15 +18,15 @@ class AdvancedModeCubit final : public Cubit<AdvancedModeState> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AdvancedModeCubit)
 public:
-    explicit AdvancedModeCubit(std::shared_ptr<HexConfigurationCodec> codec, QObject *parent = nullptr);
+    explicit AdvancedModeCubit(std::shared_ptr<BoardConfigurationDocument> document, QObject *parent = nullptr);
 
     // 0 for anything the block cannot give.
     int getParamValue(int index, DataType dataType) const;
 
-    HexConfigurationCodec &codec() const { return *m_codec; }
+    BoardConfigurationDocument &document() const { return *m_document; }
 
 private:
-    std::shared_ptr<HexConfigurationCodec> m_codec;
+    std::shared_ptr<BoardConfigurationDocument> m_document;
 };
 
 } // namespace kelvora

@@ -9,7 +9,7 @@
 
 namespace kelvora {
 
-// Runs a codec call made from a screen. A block that cannot give or take the
+// Runs a call on the configuration document made from a screen. A block that cannot give or take the
 // value is announced by the error toast (when `announce`) instead of throwing
 // out of a slot: nothing for a read, false for a write.
 template <class Call> auto tryCodec(Call &&call, bool announce = true)

@@ -180,16 +180,27 @@ void HexConfigurationCodec::writeOutput(int accessIndex, const QList<int> &nibbl
     writeParameter(accessIndex, DataType::word, word);
 }
 
-QList<int> HexConfigurationCodec::parameters() const
+namespace {
+QByteArray parseBank(const QStringList &bank)
 {
-    return HexUtils::parseBlock(m_parametersHex);
+    QByteArray bytes;
+    bytes.reserve(bank.size());
+    for (qsizetype i = 0; i < bank.size(); ++i)
+        bytes.append(static_cast<char>(HexUtils::parseByte(bank.at(i), i)));
+    return bytes;
+}
+} // namespace
+
+QByteArray HexConfigurationCodec::parameters() const
+{
+    return parseBank(m_parametersHex);
 }
 
-std::optional<QList<int>> HexConfigurationCodec::parametersM2() const
+std::optional<QByteArray> HexConfigurationCodec::parametersM2() const
 {
     if (!m_parametersM2Hex)
         return std::nullopt;
-    return HexUtils::parseBlock(*m_parametersM2Hex);
+    return parseBank(*m_parametersM2Hex);
 }
 
 } // namespace kelvora

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,9 +54,9 @@ public:
     QList<int> readOutput(int accessIndex) const;
     void writeOutput(int accessIndex, const QList<int> &nibbles);
 
-    // Byte values of each bank, whatever the active one.
-    QList<int> parameters() const;
-    std::optional<QList<int>> parametersM2() const;
+    // Each bank as bytes, whatever the active one.
+    QByteArray parameters() const;
+    std::optional<QByteArray> parametersM2() const;
 
     bool useParametersM2() const { return m_useParametersM2; }
     void setUseParametersM2(bool use) { m_useParametersM2 = use; }

@@ -6,7 +6,6 @@
 
 #include <QLoggingCategory>
 
-#include "core/di/service_locator.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/extensions/string_extensions.h"
 #include "core/platform/notification_plugin.h"
@@ -28,7 +27,6 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcFirmwareOrchestrator, "kelvora.firmware.orchestrator", QtFatalMsg)
 
 using Type = BluetoothCharacteristicType;
-using Bloc_ = FirmwareOrchestratorBloc;
 
 namespace {
 
@@ -90,10 +88,10 @@ QCoro::Task<> startImage(BluetoothExchange *exchange, std::chrono::milliseconds 
 
 } // namespace
 
-FirmwareOrchestratorBloc::FirmwareOrchestratorBloc(ConnectionType connectionType, QString deviceId, Timings timings,
-                                                   std::shared_ptr<NotificationPlugin> notifier, QObject *parent)
-    : Bloc<State>(initialState(connectionType, std::move(deviceId)), parent), m_timings(timings),
-      m_notifier(std::move(notifier))
+FirmwareOrchestratorBloc::FirmwareOrchestratorBloc(ConnectionType connectionType, QString deviceId, Services services,
+                                                   Timings timings, QObject *parent)
+    : Bloc<State>(initialState(connectionType, std::move(deviceId)), parent), m_services(std::move(services)),
+      m_timings(timings)
 {
 }
 
@@ -133,9 +131,9 @@ void FirmwareOrchestratorBloc::publishProgress(qint64 done, qint64 total, bool u
 // The long operations
 
 template <class Status>
-QCoro::Task<> Bloc_::runHeld(Self self, Status State::*status, int State::*progress,
-                             std::function<QCoro::Task<>()> body, std::shared_ptr<NotificationPlugin> notifier,
-                             OutcomeKeys outcome)
+QCoro::Task<> FirmwareOrchestratorBloc::runHeld(Self self, Status State::*status, int State::*progress,
+                                                std::function<QCoro::Task<>()> body,
+                                                std::shared_ptr<NotificationPlugin> notifier, OutcomeKeys outcome)
 {
     QCoro::Task<> holding = ScreenWakeLock::instance().enable();
     co_await std::move(holding);
@@ -169,7 +167,7 @@ QCoro::Task<> Bloc_::runHeld(Self self, Status State::*status, int State::*progr
     co_await std::move(releasing);
 }
 
-QCoro::Task<> Bloc_::tellOutcome(std::shared_ptr<NotificationPlugin> notifier, QString key)
+QCoro::Task<> FirmwareOrchestratorBloc::tellOutcome(std::shared_ptr<NotificationPlugin> notifier, QString key)
 {
     QCoro::Task<> showing = notifier->show(kelvora::tr(key));
     try {
@@ -181,21 +179,21 @@ QCoro::Task<> Bloc_::tellOutcome(std::shared_ptr<NotificationPlugin> notifier, Q
 
 // Name read
 
-QCoro::Task<> Bloc_::onReadFirmwareName()
+QCoro::Task<> FirmwareOrchestratorBloc::onReadFirmwareName()
 {
     Self self(this);
     update([](State &s) { s.firmwareNameReadStatus = FirmwareNameReadStatus::loading; });
     auto name = std::make_shared<std::optional<QString>>();
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(readName(state().connectionType, state().deviceId, name),
-                                                          [self](const CustomException &error, const ApiError *) {
-                                                              if (self) {
-                                                                  self->update([&error](State &s) {
-                                                                      s.firmwareNameReadStatus =
-                                                                          FirmwareNameReadStatus::failure;
-                                                                      s.error = error.clone();
-                                                                  });
-                                                              }
-                                                          });
+    QCoro::Task<> work =
+        ErrorUtils::runWithErrorHandling(readName(m_services, state().connectionType, state().deviceId, name),
+                                         [self](const CustomException &error, const ApiError *) {
+                                             if (self) {
+                                                 self->update([&error](State &s) {
+                                                     s.firmwareNameReadStatus = FirmwareNameReadStatus::failure;
+                                                     s.error = error.clone();
+                                                 });
+                                             }
+                                         });
     co_await std::move(work);
     if (self && name->has_value()) {
         self->update([&name](State &s) {
@@ -205,17 +203,16 @@ QCoro::Task<> Bloc_::onReadFirmwareName()
     }
 }
 
-QCoro::Task<> Bloc_::readName(ConnectionType connection, QString deviceId, std::shared_ptr<std::optional<QString>> into)
+QCoro::Task<> FirmwareOrchestratorBloc::readName(Services services, ConnectionType connection, QString deviceId,
+                                                 std::shared_ptr<std::optional<QString>> into)
 {
     if (connection == ConnectionType::bluetooth) {
-        QCoro::Task<QByteArray> reading =
-            serviceLocator().get<BluetoothService>().readCharacteristic(deviceId, Type::fwName);
+        QCoro::Task<QByteArray> reading = services.bluetooth->readCharacteristic(deviceId, Type::fwName);
         const QByteArray field = co_await std::move(reading);
         *into = FirmwareCodec::decodeFirmwareName(field);
         co_return;
     }
-    QCoro::Task<GetFirmwareMqttResponse> asking =
-        serviceLocator().get<MqttService>().sendCommand(GetFirmwareMqttRequest(deviceId));
+    QCoro::Task<GetFirmwareMqttResponse> asking = services.mqtt->sendCommand(GetFirmwareMqttRequest(deviceId));
     const GetFirmwareMqttResponse reply = co_await std::move(asking);
     QList<int> codes;
     codes.reserve(reply.name.size());
@@ -226,56 +223,61 @@ QCoro::Task<> Bloc_::readName(ConnectionType connection, QString deviceId, std::
 
 // Download
 
-QCoro::Task<> Bloc_::onDownloadFirmware(QString path)
+QCoro::Task<> FirmwareOrchestratorBloc::onDownloadFirmware(QString path)
 {
     Self self(this);
-    std::function<QCoro::Task<>()> body = [self, path]() { return download(self, path); };
+    std::function<QCoro::Task<>()> body = [self, firmware = m_services.firmware, path]() {
+        return download(self, firmware, path);
+    };
     QCoro::Task<> work = runHeld(self, &State::firmwareDownloadStatus, &State::downloadProgress, std::move(body));
     co_await std::move(work);
 }
 
-QCoro::Task<> Bloc_::download(Self self, QString path)
+QCoro::Task<> FirmwareOrchestratorBloc::download(Self self, std::shared_ptr<FirmwareService> firmware, QString path)
 {
     ProgressCallback onProgress = [self](qint64 received, qint64 total) {
         // An unknown length shows no progress.
         if (self && total > 0)
             self->publishProgress(received, total, false);
     };
-    QCoro::Task<> fetching = serviceLocator().get<FirmwareService>().download(std::move(path), std::move(onProgress));
+    QCoro::Task<> fetching = firmware->download(std::move(path), std::move(onProgress));
     co_await std::move(fetching);
 }
 
 // Upload
 
-QCoro::Task<> Bloc_::onUploadFirmware(QString path)
+QCoro::Task<> FirmwareOrchestratorBloc::onUploadFirmware(QString path)
 {
     Self self(this);
-    std::function<QCoro::Task<>()> body = [self, connection = state().connectionType, deviceId = state().deviceId, path,
-                                           timings = m_timings]() {
-        return upload(self, connection, deviceId, path, timings);
+    std::function<QCoro::Task<>()> body = [self, services = m_services, connection = state().connectionType,
+                                           deviceId = state().deviceId, path, timings = m_timings]() {
+        return upload(self, services, connection, deviceId, path, timings);
     };
     QCoro::Task<> work =
-        runHeld(self, &State::firmwareUploadStatus, &State::uploadProgress, std::move(body), m_notifier,
+        runHeld(self, &State::firmwareUploadStatus, &State::uploadProgress, std::move(body), m_services.notifier,
                 {QStringLiteral("notifications.firmware.upload_completed"),
                  QStringLiteral("notifications.firmware.upload_failed")});
     co_await std::move(work);
 }
 
-QCoro::Task<> Bloc_::upload(Self self, ConnectionType connection, QString deviceId, QString path, Timings timings)
+QCoro::Task<> FirmwareOrchestratorBloc::upload(Self self, Services services, ConnectionType connection,
+                                               QString deviceId, QString path, Timings timings)
 {
     // The whole file is read and checked before the board hears of it: a
     // damaged image never replaces a working one.
-    QCoro::Task<QStringList> reading = serviceLocator().get<FirmwareCodec>().getFirmwareData(path);
+    QCoro::Task<QStringList> reading = services.codec->getFirmwareData(path);
     const QStringList records = co_await std::move(reading);
     FirmwareCodec::checkRecords(records);
-    QCoro::Task<> sending = connection == ConnectionType::bluetooth
-                                ? uploadOverBluetooth(self, std::move(deviceId), std::move(path), records, timings)
-                                : uploadOverRelay(self, std::move(deviceId), std::move(path), records);
+    QCoro::Task<> sending =
+        connection == ConnectionType::bluetooth
+            ? uploadOverBluetooth(self, services.bluetooth, std::move(deviceId), std::move(path), records, timings)
+            : uploadOverRelay(self, services.mqtt, std::move(deviceId), std::move(path), records);
     co_await std::move(sending);
 }
 
-QCoro::Task<> Bloc_::uploadOverBluetooth(Self self, QString deviceId, QString path, QStringList records,
-                                         Timings timings)
+QCoro::Task<> FirmwareOrchestratorBloc::uploadOverBluetooth(Self self, std::shared_ptr<BluetoothService> bluetooth,
+                                                            QString deviceId, QString path, QStringList records,
+                                                            Timings timings)
 {
     auto run = std::make_shared<RecordRun>();
     run->records = std::move(records);
@@ -283,22 +285,22 @@ QCoro::Task<> Bloc_::uploadOverBluetooth(Self self, QString deviceId, QString pa
         if (self)
             self->publishProgress(accepted, total, true);
     };
-    QCoro::Task<BluetoothExchange> opening = serviceLocator().get<BluetoothService>().openExchange(deviceId);
+    QCoro::Task<BluetoothExchange> opening = bluetooth->openExchange(deviceId);
     BluetoothExchange exchange = co_await std::move(opening);
     QCoro::Task<> work = writeImage(&exchange, std::move(path), run, timings.recordAckTimeout);
     QCoro::Task<> closing = exchange.closeAfter(std::move(work));
     co_await std::move(closing);
 }
 
-QCoro::Task<> Bloc_::uploadOverRelay(Self self, QString deviceId, QString path, QStringList records)
+QCoro::Task<> FirmwareOrchestratorBloc::uploadOverRelay(Self self, std::shared_ptr<MqttService> relay, QString deviceId,
+                                                        QString path, QStringList records)
 {
-    MqttService &relay = serviceLocator().get<MqttService>();
     const QStringList items = FirmwareCodec::groupRecords(records, relayRecordsPerItem);
-    QCoro::Task<> clearing = relay.sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = QString()});
+    QCoro::Task<> clearing = relay->sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = QString()});
     co_await std::move(clearing);
     for (qsizetype i = 0; i < items.size(); ++i) {
         QCoro::Task<LoadFirmwareMqttResponse> loading =
-            relay.sendCommand(LoadFirmwareMqttRequest{.id = deviceId, .load = items.at(i)});
+            relay->sendCommand(LoadFirmwareMqttRequest{.id = deviceId, .load = items.at(i)});
         const LoadFirmwareMqttResponse reply = co_await std::move(loading);
         if (!reply.success)
             throw BluetoothOperationFailure(QStringLiteral("Invalid ACK"));
@@ -306,34 +308,36 @@ QCoro::Task<> Bloc_::uploadOverRelay(Self self, QString deviceId, QString path, 
             self->publishProgress(static_cast<int>(i) + 1, static_cast<int>(items.size()), true);
     }
     QCoro::Task<> naming =
-        relay.sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = FirmwareCodec::firmwareName(path)});
+        relay->sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = FirmwareCodec::firmwareName(path)});
     co_await std::move(naming);
 }
 
 // Start
 
-QCoro::Task<> Bloc_::onUpdateFirmware()
+QCoro::Task<> FirmwareOrchestratorBloc::onUpdateFirmware()
 {
     Self self(this);
-    std::function<QCoro::Task<>()> body = [connection = state().connectionType, deviceId = state().deviceId,
-                                           timings = m_timings]() { return start(connection, deviceId, timings); };
+    std::function<QCoro::Task<>()> body = [services = m_services, connection = state().connectionType,
+                                           deviceId = state().deviceId, timings = m_timings]() {
+        return start(services, connection, deviceId, timings);
+    };
     QCoro::Task<> work =
         runHeld(self, &State::firmwareUpdateStatus, static_cast<int State::*>(nullptr), std::move(body));
     co_await std::move(work);
 }
 
-QCoro::Task<> Bloc_::start(ConnectionType connection, QString deviceId, Timings timings)
+QCoro::Task<> FirmwareOrchestratorBloc::start(Services services, ConnectionType connection, QString deviceId,
+                                              Timings timings)
 {
     if (connection == ConnectionType::bluetooth) {
-        QCoro::Task<BluetoothExchange> opening = serviceLocator().get<BluetoothService>().openExchange(deviceId);
+        QCoro::Task<BluetoothExchange> opening = services.bluetooth->openExchange(deviceId);
         BluetoothExchange exchange = co_await std::move(opening);
         QCoro::Task<> work = startImage(&exchange, timings.startAckTimeout);
         QCoro::Task<> closing = exchange.closeAfter(std::move(work));
         co_await std::move(closing);
         co_return;
     }
-    QCoro::Task<StartFirmwareMqttResponse> starting =
-        serviceLocator().get<MqttService>().sendCommand(StartFirmwareMqttRequest(deviceId));
+    QCoro::Task<StartFirmwareMqttResponse> starting = services.mqtt->sendCommand(StartFirmwareMqttRequest(deviceId));
     const StartFirmwareMqttResponse reply = co_await std::move(starting);
     if (!reply.success)
         throw BluetoothOperationFailure(QStringLiteral("Invalid ACK"));

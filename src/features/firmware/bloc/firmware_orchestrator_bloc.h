@@ -15,6 +15,10 @@
 
 namespace kelvora {
 
+class BluetoothService;
+class FirmwareCodec;
+class FirmwareService;
+class MqttService;
 class NotificationPlugin;
 
 struct FirmwareOrchestratorTimings {
@@ -33,13 +37,23 @@ struct FirmwareOrchestratorTimings {
 // runs on when the bloc goes (its screens closed): its outcome is then told
 // through the notifier, when there is one.
 class FirmwareOrchestratorBloc final : public Bloc<FirmwareOrchestratorState> {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FirmwareOrchestratorBloc)
 public:
     using Timings = FirmwareOrchestratorTimings;
+    struct Services {
+        std::shared_ptr<BluetoothService> bluetooth;
+        std::shared_ptr<MqttService> mqtt;
+        std::shared_ptr<FirmwareService> firmware;
+        std::shared_ptr<FirmwareCodec> codec;
+        // Tells the outcome of an upload that outlives the screens; may be none.
+        std::shared_ptr<NotificationPlugin> notifier;
+    };
     // Records sent in one relay command.
     static constexpr int relayRecordsPerItem = 8;
 
-    FirmwareOrchestratorBloc(ConnectionType connectionType, QString deviceId, Timings timings = {},
-                             std::shared_ptr<NotificationPlugin> notifier = nullptr, QObject *parent = nullptr);
+    FirmwareOrchestratorBloc(ConnectionType connectionType, QString deviceId, Services services, Timings timings = {},
+                             QObject *parent = nullptr);
 
     void add(FirmwareOrchestratorEvent event);
 
@@ -72,19 +86,21 @@ private:
                                  std::shared_ptr<NotificationPlugin> notifier = nullptr, OutcomeKeys outcome = {});
     static QCoro::Task<> tellOutcome(std::shared_ptr<NotificationPlugin> notifier, QString key);
 
-    static QCoro::Task<> readName(ConnectionType connection, QString deviceId,
+    static QCoro::Task<> readName(Services services, ConnectionType connection, QString deviceId,
                                   std::shared_ptr<std::optional<QString>> into);
-    static QCoro::Task<> download(Self self, QString path);
-    static QCoro::Task<> upload(Self self, ConnectionType connection, QString deviceId, QString path, Timings timings);
-    static QCoro::Task<> uploadOverBluetooth(Self self, QString deviceId, QString path, QStringList records,
-                                             Timings timings);
-    static QCoro::Task<> uploadOverRelay(Self self, QString deviceId, QString path, QStringList records);
-    static QCoro::Task<> start(ConnectionType connection, QString deviceId, Timings timings);
+    static QCoro::Task<> download(Self self, std::shared_ptr<FirmwareService> firmware, QString path);
+    static QCoro::Task<> upload(Self self, Services services, ConnectionType connection, QString deviceId, QString path,
+                                Timings timings);
+    static QCoro::Task<> uploadOverBluetooth(Self self, std::shared_ptr<BluetoothService> bluetooth, QString deviceId,
+                                             QString path, QStringList records, Timings timings);
+    static QCoro::Task<> uploadOverRelay(Self self, std::shared_ptr<MqttService> relay, QString deviceId, QString path,
+                                         QStringList records);
+    static QCoro::Task<> start(Services services, ConnectionType connection, QString deviceId, Timings timings);
 
     static State initialState(ConnectionType connectionType, QString deviceId);
 
+    Services m_services;
     Timings m_timings;
-    std::shared_ptr<NotificationPlugin> m_notifier;
 };
 
 } // namespace kelvora

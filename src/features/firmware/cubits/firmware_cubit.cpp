@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "core/di/service_locator.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
 #include "services/firmware_service.h"
@@ -10,21 +9,26 @@
 namespace kelvora {
 
 namespace {
-QCoro::Task<> fetchInto(QString path, std::shared_ptr<std::optional<QList<FileSystemEntry>>> into)
+QCoro::Task<> fetchInto(std::shared_ptr<FirmwareService> firmware, QString path,
+                        std::shared_ptr<std::optional<QList<FileSystemEntry>>> into)
 {
-    QCoro::Task<QList<FileSystemEntry>> listing = serviceLocator().get<FirmwareService>().findAll(std::move(path));
+    QCoro::Task<QList<FileSystemEntry>> listing = firmware->findAll(std::move(path));
     *into = co_await std::move(listing);
 }
 } // namespace
 
-FirmwareCubit::FirmwareCubit(QObject *parent) : Cubit<FirmwareState>(FirmwareState{}, parent) {}
+FirmwareCubit::FirmwareCubit(std::shared_ptr<FirmwareService> firmware, QObject *parent)
+    : Cubit<FirmwareState>(FirmwareState{}, parent), m_firmware(std::move(firmware))
+{
+}
 
 void FirmwareCubit::findAll(QString path)
 {
-    runDetached(load(LiveHolder<FirmwareCubit>(this, lateStatesRefused()), std::move(path)));
+    runDetached(load(LiveHolder<FirmwareCubit>(this, lateStatesRefused()), m_firmware, std::move(path)));
 }
 
-QCoro::Task<> FirmwareCubit::load(LiveHolder<FirmwareCubit> self, QString path)
+QCoro::Task<> FirmwareCubit::load(LiveHolder<FirmwareCubit> self, std::shared_ptr<FirmwareService> firmware,
+                                  QString path)
 {
     if (FirmwareCubit *holder = self.open()) {
         FirmwareState loading = holder->state();
@@ -32,7 +36,7 @@ QCoro::Task<> FirmwareCubit::load(LiveHolder<FirmwareCubit> self, QString path)
         holder->safeEmit(std::move(loading));
     }
     auto entries = std::make_shared<std::optional<QList<FileSystemEntry>>>();
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(fetchInto(std::move(path), entries),
+    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(fetchInto(std::move(firmware), std::move(path), entries),
                                                           [&self](const CustomException &error, const ApiError *) {
                                                               FirmwareCubit *holder = self.open();
                                                               if (!holder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -32,16 +34,22 @@ struct FirmwareState {
     }
 };
 
+class FirmwareService;
+
 // One level of the firmware tree for a list screen.
 class FirmwareCubit final : public Cubit<FirmwareState> {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FirmwareCubit)
 public:
-    explicit FirmwareCubit(QObject *parent = nullptr);
+    explicit FirmwareCubit(std::shared_ptr<FirmwareService> firmware, QObject *parent = nullptr);
 
     // The level at `path` (the root when empty).
     void findAll(QString path = QString());
 
 private:
-    static QCoro::Task<> load(LiveHolder<FirmwareCubit> self, QString path);
+    static QCoro::Task<> load(LiveHolder<FirmwareCubit> self, std::shared_ptr<FirmwareService> firmware, QString path);
+
+    std::shared_ptr<FirmwareService> m_firmware;
 };
 
 } // namespace kelvora

@@ -80,26 +80,6 @@ namespace {
 // Waiting for a frame with no end of its own: a stop closes the queue.
 constexpr std::chrono::hours idleWait{1};
 
-// The relay carries bytes as lists of integers, each checked to be a byte
-// when the reply is read.
-QByteArray bytesOf(const QList<int> &values)
-{
-    QByteArray bytes;
-    bytes.reserve(values.size());
-    for (const int value : values)
-        bytes.append(static_cast<char>(value));
-    return bytes;
-}
-
-QList<int> numbersOf(const QByteArray &bytes)
-{
-    QList<int> values;
-    values.reserve(bytes.size());
-    for (const char byte : bytes)
-        values.append(static_cast<quint8>(byte));
-    return values;
-}
-
 // The caller awaits this task, so its result lives long enough.
 template <class T> QCoro::Task<> storeResult(QCoro::Task<T> task, std::optional<T> *into)
 {
@@ -466,7 +446,7 @@ QCoro::Task<QByteArray> Bloc_::readStatusBytes(ConnectionType path, QString devi
         co_return co_await serviceLocator().get<BluetoothService>().readCharacteristic(deviceId, Type::eeType);
     const GetEepromRcMqttResponse reply =
         co_await serviceLocator().get<MqttService>().sendCommand(GetEepromRcMqttRequest(deviceId));
-    co_return bytesOf(reply.data);
+    co_return reply.data;
 }
 
 QCoro::Task<> Bloc_::onPrepareMemoryImport()
@@ -579,7 +559,7 @@ QCoro::Task<QList<QByteArray>> Bloc_::readMemoryOverRelay(Self self, QString dev
 {
     MqttService &relay = serviceLocator().get<MqttService>();
     const GetEepromRcMqttResponse status = co_await relay.sendCommand(GetEepromRcMqttRequest(deviceId));
-    const int total = serviceLocator().get<MemoryCodec>().parseSize(bytesOf(status.data));
+    const int total = serviceLocator().get<MemoryCodec>().parseSize(status.data);
     if (self) {
         self->update([total](State &s) {
             s.importMemoryTotal = total;
@@ -590,7 +570,7 @@ QCoro::Task<QList<QByteArray>> Bloc_::readMemoryOverRelay(Self self, QString dev
     for (int slot = 0; slot < total; ++slot) {
         const ReadEepromRcMqttResponse reply =
             co_await relay.sendCommand(ReadEepromRcMqttRequest{.id = deviceId, .slot = slot});
-        records.append(bytesOf(reply.data));
+        records.append(reply.data);
         if (self)
             self->update([slot](State &s) { s.importMemoryProgress = slot + 1; });
     }
@@ -903,7 +883,7 @@ QCoro::Task<> Bloc_::writeMemory(Self self, State board, Memory memory, std::opt
     MqttService &relay = serviceLocator().get<MqttService>();
     for (const QByteArray &record : write->records) {
         const WriteEepromRcMqttResponse reply =
-            co_await relay.sendCommand(WriteEepromRcMqttRequest(board.deviceId, numbersOf(record)));
+            co_await relay.sendCommand(WriteEepromRcMqttRequest(board.deviceId, record));
         write->take(reply.success);
     }
     requireSlotsAccepted(write->accepted, write->records.size());

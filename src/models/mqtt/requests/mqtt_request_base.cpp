@@ -1,7 +1,7 @@
 #include "models/mqtt/requests/mqtt_request_base.h"
 
-#include "models/api/json_record_writer.h"
 #include "models/mqtt/mqtt_keys.h"
+#include "models/mqtt/responses/mqtt_response_base.h"
 
 namespace kelvora {
 
@@ -12,7 +12,7 @@ QJsonObject MqttIdRequest::toJson() const
 
 QJsonObject MqttBytesRequest::toJson() const
 {
-    return {{MqttKeys::id, id}, {MqttKeys::data, JsonRecordWriter::integers(data)}};
+    return {{MqttKeys::id, id}, {MqttKeys::data, MqttReplies::numbers(data)}};
 }
 
 QJsonObject MqttPasswordRequest::toJson() const

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
-#include <QList>
 #include <QString>
 
 #include "core/enums/mqtt_topic.h"
@@ -20,11 +20,11 @@ struct MqttIdRequest {
     QJsonObject toJson() const;
 };
 
-// "Dati": the byte values of a block.
+// "Dati": the bytes of a block, sent as a list of numbers.
 struct MqttBytesRequest {
-    MqttBytesRequest(QString id, QList<int> data) : id(std::move(id)), data(std::move(data)) {}
+    MqttBytesRequest(QString id, QByteArray data) : id(std::move(id)), data(std::move(data)) {}
     QString id;
-    QList<int> data;
+    QByteArray data;
 
     QJsonObject toJson() const;
 };

@@ -1,10 +1,8 @@
 #include "models/mqtt/responses/mqtt_response_base.h"
 
-#include "models/api/json_record_writer.h"
-
 namespace kelvora::MqttReplies {
 
-QList<int> bytes(const JsonRecordReader &reader, QLatin1StringView key)
+QByteArray bytes(const JsonRecordReader &reader, QLatin1StringView key)
 {
     const QList<int> values = reader.integers(key);
     // A value outside a byte would turn into a wider hexadecimal text and
@@ -14,12 +12,24 @@ QList<int> bytes(const JsonRecordReader &reader, QLatin1StringView key)
             reader.fail(QString(key) + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'),
                         QStringLiteral("not a byte value (0 to 255)"));
     }
-    return values;
+    QByteArray block;
+    block.reserve(values.size());
+    for (const int value : values)
+        block.append(static_cast<char>(value));
+    return block;
 }
 
-QJsonObject writeBytes(const QString &id, QLatin1StringView key, const QList<int> &values)
+QJsonArray numbers(const QByteArray &bytes)
 {
-    return {{MqttKeys::id, id}, {key, JsonRecordWriter::integers(values)}};
+    QJsonArray array;
+    for (const char byte : bytes)
+        array.append(static_cast<quint8>(byte));
+    return array;
+}
+
+QJsonObject writeBytes(const QString &id, QLatin1StringView key, const QByteArray &bytes)
+{
+    return {{MqttKeys::id, id}, {key, numbers(bytes)}};
 }
 
 } // namespace kelvora::MqttReplies

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
-#include <QList>
 #include <QString>
 
 #include "models/api/json_record_reader.h"
@@ -15,14 +16,17 @@ namespace kelvora {
 // value (a reply may carry a password).
 
 namespace MqttReplies {
-// The list under key as byte values: numbers truncated to integers, each 0..255.
-QList<int> bytes(const JsonRecordReader &reader, QLatin1StringView key);
-QJsonObject writeBytes(const QString &id, QLatin1StringView key, const QList<int> &values);
+// The list under key as bytes: numbers truncated to integers, each 0..255.
+// The relay's lists become bytes here, once, so a block has one shape above.
+QByteArray bytes(const JsonRecordReader &reader, QLatin1StringView key);
+// Bytes as the relay carries them: a list of numbers.
+QJsonArray numbers(const QByteArray &bytes);
+QJsonObject writeBytes(const QString &id, QLatin1StringView key, const QByteArray &bytes);
 } // namespace MqttReplies
 
 template <class Self> struct MqttBytesResponse {
     QString id;
-    QList<int> data;
+    QByteArray data;
 
     static Self fromJson(const QJsonObject &json)
     {

@@ -43,7 +43,7 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 #include "features/control_boards_configuration/presentation/widgets/card_list.h"
 #include "features/control_boards_configuration/presentation/widgets/dip_switches_list.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
 #include "models/record_fixtures.h"
@@ -188,12 +188,13 @@ protected:
         info.firmwareVersion = QStringLiteral("3.7");
         info.modelIndex = 1;
         bloc = std::make_unique<BoardConfigurationOrchestratorBloc>(
-            info, kBoardId, path, path == ConnectionType::bluetooth ? ble->deviceId() : kGateway);
+            info, kBoardId, path, path == ConnectionType::bluetooth ? ble->deviceId() : kGateway,
+            test::boardScreenServices(document).configuration());
         bloc->add(ConfigurationRequested{});
         ASSERT_TRUE(waitUntil([this] { return bloc->state().readStatus == ConfigurationReadStatus::success; }, 5s));
 
         AppRouter::Options options;
-        options.screens = boundScreens();
+        options.screens = test::boardScreensWith(document);
         options.screens.insert(ControlBoardsConfigurationSummaryRoute::name, [](const PageRouteInfo &) {
             auto *screen = new QLabel(QStringLiteral("summary"));
             screen->setObjectName(QStringLiteral("summaryStandIn"));
@@ -233,7 +234,7 @@ protected:
         return router->view()->window()->findChild<ConfirmDialog *>(QStringLiteral("confirmDialog"));
     }
     test::SimulatedBoard &board() { return connection == ConnectionType::bluetooth ? *ble->board : *relayBoard; }
-    static HexConfigurationCodec &codec() { return serviceLocator().get<HexConfigurationCodec>(); }
+    BoardConfigurationDocument &codec() const { return *document; }
     QStringList toastMessages() const
     {
         QStringList messages;
@@ -251,6 +252,7 @@ protected:
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::shared_ptr<test::SimulatedBoard> relayBoard;
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
+    std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
     std::unique_ptr<BoardConfigurationOrchestratorBloc> bloc;
     std::unique_ptr<AppRouter> router;
     ConnectionType connection = ConnectionType::bluetooth;
@@ -437,7 +439,7 @@ TEST_F(BoardEditorsScreensTest, TheSecondGroupOfATwoEngineModelEditsBank2AndWrit
 {
     connect();
     // The summary chooses the bank for every group after the first.
-    codec().setUseParametersM2(true);
+    codec().chooseBankFor(1, *bloc->state().boardModel);
     auto *list = open<ControlBoardsConfigurationParamsListScreen>(
         ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
     EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
@@ -463,7 +465,7 @@ TEST_F(BoardEditorsScreensTest, TheSecondGroupOfATwoEngineModelEditsBank2AndWrit
     ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationParamsListRoute::name));
     EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
               QStringLiteral("400 %"));
-    codec().setUseParametersM2(false);
+    codec().useFirstBank();
 }
 
 TEST_F(BoardEditorsScreensTest, AdvancedModeReadsAndWritesAnyByteOrWordWithinItsRange)
@@ -534,7 +536,7 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
     connect();
     // The real summary this time, over its own orchestrator.
     AppRouter::Options options;
-    options.screens = boundScreens();
+    options.screens = test::boardScreensWith(document);
     options.animated = false;
     ASSERT_TRUE(test::showRouter(router, options, {390, 696}));
     ControlBoardInfo info;

@@ -11,9 +11,9 @@
 namespace kelvora {
 
 BoardCardListScreen::BoardCardListScreen(const QString &title, BoardConfigurationOrchestratorBloc *bloc,
-                                         std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent)
+                                         std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(title), new QWidget, nullptr, true, parent),
-      m_bloc(bloc), m_codec(std::move(codec)), m_list(new CardList)
+      m_bloc(bloc), m_document(std::move(document)), m_list(new CardList)
 {
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);

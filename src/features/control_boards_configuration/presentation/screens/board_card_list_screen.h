@@ -11,17 +11,17 @@
 namespace kelvora {
 
 class CardList;
-class HexConfigurationCodec;
+class BoardConfigurationDocument;
 
 // A list of the board's values, one card each, that opens their editor. It is
 // built again each time it shows, so coming back from an editor shows what
-// the codec holds then.
+// the document holds then.
 class BoardCardListScreen : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BoardCardListScreen)
 public:
     BoardCardListScreen(const QString &title, BoardConfigurationOrchestratorBloc *bloc,
-                        std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent = nullptr);
+                        std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent = nullptr);
 
     CardList *list() const { return m_list; }
     BoardConfigurationOrchestratorBloc *bloc() const { return m_bloc; }
@@ -30,11 +30,11 @@ protected:
     virtual QList<ActionListItem> items() const = 0;
     void showEvent(QShowEvent *event) override;
 
-    HexConfigurationCodec &codec() const { return *m_codec; }
+    BoardConfigurationDocument &document() const { return *m_document; }
 
 private:
     QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<HexConfigurationCodec> m_codec;
+    std::shared_ptr<BoardConfigurationDocument> m_document;
     CardList *m_list;
 };
 

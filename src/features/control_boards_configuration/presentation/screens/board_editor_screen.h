@@ -26,7 +26,7 @@ public:
     CustomPrimaryButton *writeButton() const { return m_write; }
     QWidget *content() const { return m_content; }
 
-    // Puts the value into the codec and asks the orchestrator to send the block.
+    // Puts the value into the document and asks the orchestrator to send the block.
     void write();
     // Back: refused while busy, asks when there is an unwritten change.
     void leave();
@@ -35,7 +35,7 @@ protected:
     virtual bool hasChanges() const = 0;
     // Whether the current value may be written now.
     virtual bool canWrite() const { return hasChanges(); }
-    // False when the codec refused the value (already announced).
+    // False when the document refused the value (already announced).
     virtual bool writeToCodec() = 0;
     // The block was sent: what is shown becomes the initial value.
     virtual void acceptWritten() = 0;

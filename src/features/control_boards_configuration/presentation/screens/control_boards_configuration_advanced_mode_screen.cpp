@@ -12,7 +12,7 @@
 #include "features/control_boards_configuration/cubit/advanced_mode_cubit.h"
 #include "features/control_boards_configuration/presentation/codec_access.h"
 #include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 
 namespace kelvora {
 
@@ -130,7 +130,7 @@ bool ControlBoardsConfigurationAdvancedModeScreen::writeToCodec()
         return false;
     const int index = m_index->text().toInt();
     const int value = m_value->text().toInt();
-    return tryCodec([&] { m_cubit->codec().writeParameter(index, *m_type, value); });
+    return tryCodec([&] { m_cubit->document().writeParameter(index, *m_type, value); });
 }
 
 void ControlBoardsConfigurationAdvancedModeScreen::acceptWritten()

@@ -28,7 +28,7 @@ public:
     CustomTextField *valueField() const { return m_value; }
 
 protected:
-    // Nothing to confirm on leaving: what was written stays in the codec.
+    // Nothing to confirm on leaving: what was written stays in the document.
     bool hasChanges() const override { return false; }
     bool canWrite() const override;
     bool writeToCodec() override;

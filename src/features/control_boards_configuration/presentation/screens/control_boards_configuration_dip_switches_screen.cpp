@@ -5,22 +5,22 @@
 #include "features/control_boards_configuration/presentation/codec_access.h"
 #include "features/control_boards_configuration/presentation/widgets/dip_switches_list.h"
 #include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 
 namespace kelvora {
 
 ControlBoardsConfigurationDipSwitchesScreen::ControlBoardsConfigurationDipSwitchesScreen(
     ControlBoardDipSwitch dipSwitch, BoardConfigurationOrchestratorBloc *bloc,
-    std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent)
+    std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
     : BoardEditorScreen(bloc,
                         new BaseHeading(kelvora::tr(QStringLiteral(
                             "features.control_boards_configuration.presentation.screens.dip_switches.title"))),
                         new ScrollColumn, parent),
-      m_dipSwitch(std::move(dipSwitch)), m_codec(std::move(codec))
+      m_dipSwitch(std::move(dipSwitch)), m_document(std::move(document))
 {
     setObjectName(QStringLiteral("dipSwitchesScreen"));
     const std::optional<QList<int>> read =
-        tryCodec([this] { return m_codec->readDipSwitches(m_dipSwitch.accessIndex); });
+        tryCodec([this] { return m_document->readDipSwitches(m_dipSwitch.accessIndex); });
     auto *scroll = static_cast<ScrollColumn *>(content());
     if (read) {
         m_values = *read;
@@ -38,7 +38,7 @@ ControlBoardsConfigurationDipSwitchesScreen::ControlBoardsConfigurationDipSwitch
 
 bool ControlBoardsConfigurationDipSwitchesScreen::writeToCodec()
 {
-    return tryCodec([this] { m_codec->writeDipSwitches(m_dipSwitch.accessIndex, m_values); });
+    return tryCodec([this] { m_document->writeDipSwitches(m_dipSwitch.accessIndex, m_values); });
 }
 
 } // namespace kelvora

@@ -8,7 +8,7 @@
 namespace kelvora {
 
 class DipSwitchesList;
-class HexConfigurationCodec;
+class BoardConfigurationDocument;
 
 // The bits of one configurable DIP switch group. The whole word is written:
 // hidden bits go back as they were read.
@@ -18,7 +18,7 @@ class ControlBoardsConfigurationDipSwitchesScreen final : public BoardEditorScre
 public:
     ControlBoardsConfigurationDipSwitchesScreen(ControlBoardDipSwitch dipSwitch,
                                                 BoardConfigurationOrchestratorBloc *bloc,
-                                                std::shared_ptr<HexConfigurationCodec> codec,
+                                                std::shared_ptr<BoardConfigurationDocument> document,
                                                 QWidget *parent = nullptr);
 
     DipSwitchesList *list() const { return m_list; }
@@ -31,7 +31,7 @@ protected:
 
 private:
     ControlBoardDipSwitch m_dipSwitch;
-    std::shared_ptr<HexConfigurationCodec> m_codec;
+    std::shared_ptr<BoardConfigurationDocument> m_document;
     QList<int> m_values;
     QList<int> m_initial;
     DipSwitchesList *m_list = nullptr;

@@ -8,10 +8,9 @@
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
-#include "features/control_boards_configuration/utils/saved_configuration_loader.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/control_boards_entries/presentation/widgets/control_board_entry_list.h"
-#include "services/control_board_entry_service.h"
+#include "models/entities/control_board_entry.h"
 
 namespace kelvora {
 
@@ -66,19 +65,18 @@ QCoro::Task<> ControlBoardsConfigurationLoadScreen::choose(QPointer<ControlBoard
     if (!self || confirmed != true || !self->isShown() || self->m_list->loadingEntry() || !self->m_bloc)
         co_return;
     self->setLoadingEntry(id);
-    QCoro::Task<> loading = load(self->m_services.entries, self->m_services.codec, self, id);
+    QCoro::Task<> loading = load(self->m_services, self, id);
     co_await std::move(loading);
 }
 
-QCoro::Task<> ControlBoardsConfigurationLoadScreen::load(std::shared_ptr<ControlBoardEntryService> entries,
-                                                         std::shared_ptr<HexConfigurationCodec> codec,
+QCoro::Task<> ControlBoardsConfigurationLoadScreen::load(Services services,
                                                          QPointer<ControlBoardsConfigurationLoadScreen> self, qint64 id)
 {
     std::optional<ControlBoardEntry> entry;
     FailurePtr failure;
     QCoro::Task<> reading = ErrorUtils::runWithErrorHandling(
-        [entries, id, &entry]() -> QCoro::Task<> {
-            QCoro::Task<ControlBoardEntry> finding = entries->findOne(id);
+        [findEntry = services.findEntry, id, &entry]() -> QCoro::Task<> {
+            QCoro::Task<ControlBoardEntry> finding = findEntry(id);
             entry = co_await std::move(finding);
         },
         [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
@@ -87,7 +85,7 @@ QCoro::Task<> ControlBoardsConfigurationLoadScreen::load(std::shared_ptr<Control
         co_return;
     if (!failure) {
         try {
-            loadSavedConfiguration(*codec, entry->configuration);
+            services.document->loadSaved(entry->configuration);
         } catch (const CustomException &error) {
             failure = error.clone();
         }

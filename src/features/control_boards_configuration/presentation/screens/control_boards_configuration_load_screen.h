@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,12 +12,12 @@
 
 namespace kelvora {
 
+class BoardConfigurationDocument;
 class ControlBoardEntryList;
-class ControlBoardEntryService;
-class HexConfigurationCodec;
+struct ControlBoardEntry;
 
 // The saved entries of the connected board's model; a chosen one, after a
-// confirmation, goes into the codec and is written to the board. Closes when
+// confirmation, goes into the configuration document and is written to the board. Closes when
 // the write succeeds; the summary below announces the write.
 class ControlBoardsConfigurationLoadScreen final : public BaseSecondaryScreen {
     Q_OBJECT
@@ -24,8 +25,9 @@ class ControlBoardsConfigurationLoadScreen final : public BaseSecondaryScreen {
 public:
     struct Services {
         ControlBoardEntryPages pages;
-        std::shared_ptr<ControlBoardEntryService> entries;
-        std::shared_ptr<HexConfigurationCodec> codec;
+        // The saved entry of an id, whole.
+        std::function<QCoro::Task<ControlBoardEntry>(qint64)> findEntry;
+        std::shared_ptr<BoardConfigurationDocument> document;
     };
 
     ControlBoardsConfigurationLoadScreen(BoardConfigurationOrchestratorBloc *bloc, QString boardId, Services services,
@@ -35,9 +37,7 @@ public:
 
 private:
     static QCoro::Task<> choose(QPointer<ControlBoardsConfigurationLoadScreen> self, qint64 id);
-    static QCoro::Task<> load(std::shared_ptr<ControlBoardEntryService> entries,
-                              std::shared_ptr<HexConfigurationCodec> codec,
-                              QPointer<ControlBoardsConfigurationLoadScreen> self, qint64 id);
+    static QCoro::Task<> load(Services services, QPointer<ControlBoardsConfigurationLoadScreen> self, qint64 id);
     bool isShown() const;
     void setLoadingEntry(std::optional<qint64> id);
     void onState();

@@ -7,7 +7,7 @@
 #include "core/presentation/widgets/base_heading.h"
 #include "features/control_boards_configuration/presentation/codec_access.h"
 #include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 
 namespace kelvora {
 
@@ -20,15 +20,15 @@ ControlBoardOutputFunction functionOf(const ControlBoardOutput &output, int inde
 
 ControlBoardsConfigurationOutputsEditScreen::ControlBoardsConfigurationOutputsEditScreen(
     BoardConfigurationOrchestratorBloc *bloc, ControlBoardOutput output, int outputFunctionIndex,
-    std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent)
+    std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
     : BoardEditorScreen(bloc,
                         new BaseHeading(kelvora::tr(functionOf(output, outputFunctionIndex).text.short_),
                                         kelvora::tr(functionOf(output, outputFunctionIndex).text.long_)),
                         new ScrollColumn, parent),
-      m_output(std::move(output)), m_function(outputFunctionIndex), m_codec(std::move(codec))
+      m_output(std::move(output)), m_function(outputFunctionIndex), m_document(std::move(document))
 {
     setObjectName(QStringLiteral("outputsEditScreen"));
-    m_nibbles = tryCodec([this] { return m_codec->readOutput(m_output.accessIndex); });
+    m_nibbles = tryCodec([this] { return m_document->readOutput(m_output.accessIndex); });
     if (m_nibbles && m_function >= 0 && m_function < m_nibbles->size()) {
         m_initial = m_nibbles->at(m_function);
         m_current = m_initial;
@@ -77,7 +77,7 @@ bool ControlBoardsConfigurationOutputsEditScreen::writeToCodec()
 {
     QList<int> nibbles = *m_nibbles;
     nibbles[m_function] = m_current;
-    return tryCodec([&] { m_codec->writeOutput(m_output.accessIndex, nibbles); });
+    return tryCodec([&] { m_document->writeOutput(m_output.accessIndex, nibbles); });
 }
 
 } // namespace kelvora

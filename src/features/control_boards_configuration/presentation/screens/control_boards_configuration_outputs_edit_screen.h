@@ -9,7 +9,7 @@ class QRadioButton;
 
 namespace kelvora {
 
-class HexConfigurationCodec;
+class BoardConfigurationDocument;
 
 // The choice of one output function's value. The word is written with the
 // other three nibbles as they were when the editor opened.
@@ -18,7 +18,8 @@ class ControlBoardsConfigurationOutputsEditScreen final : public BoardEditorScre
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationOutputsEditScreen)
 public:
     ControlBoardsConfigurationOutputsEditScreen(BoardConfigurationOrchestratorBloc *bloc, ControlBoardOutput output,
-                                                int outputFunctionIndex, std::shared_ptr<HexConfigurationCodec> codec,
+                                                int outputFunctionIndex,
+                                                std::shared_ptr<BoardConfigurationDocument> document,
                                                 QWidget *parent = nullptr);
 
     int currentValue() const { return m_current; }
@@ -34,7 +35,7 @@ protected:
 private:
     ControlBoardOutput m_output;
     int m_function;
-    std::shared_ptr<HexConfigurationCodec> m_codec;
+    std::shared_ptr<BoardConfigurationDocument> m_document;
     std::optional<QList<int>> m_nibbles;
     int m_initial = -1;
     int m_current = -1;

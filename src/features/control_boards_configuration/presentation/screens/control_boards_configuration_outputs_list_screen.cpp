@@ -5,16 +5,16 @@
 #include "features/control_boards_configuration/presentation/codec_access.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
 #include "features/control_boards_configuration/presentation/widgets/outputs_list.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 
 namespace kelvora {
 
 ControlBoardsConfigurationOutputsListScreen::ControlBoardsConfigurationOutputsListScreen(
-    ControlBoardOutput output, BoardConfigurationOrchestratorBloc *bloc, std::shared_ptr<HexConfigurationCodec> codec,
-    QWidget *parent)
+    ControlBoardOutput output, BoardConfigurationOrchestratorBloc *bloc,
+    std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
     : BoardCardListScreen(
           kelvora::tr(QStringLiteral("features.control_boards_configuration.presentation.screens.outputs.list.title")),
-          bloc, std::move(codec), parent),
+          bloc, std::move(document), parent),
       m_output(std::move(output))
 {
     setObjectName(QStringLiteral("outputsListScreen"));
@@ -23,7 +23,7 @@ ControlBoardsConfigurationOutputsListScreen::ControlBoardsConfigurationOutputsLi
 QList<ActionListItem> ControlBoardsConfigurationOutputsListScreen::items() const
 {
     // The cards say "N/A" for a word the block lacks: no toast on every return.
-    const auto nibbles = tryCodec([this] { return codec().readOutput(m_output.accessIndex); }, false);
+    const auto nibbles = tryCodec([this] { return document().readOutput(m_output.accessIndex); }, false);
     const QPointer<const ControlBoardsConfigurationOutputsListScreen> self(this);
     return OutputsList::cards(m_output, nibbles, [self](int function) {
         AppRouter *router = self ? AppRouter::of(self) : nullptr;

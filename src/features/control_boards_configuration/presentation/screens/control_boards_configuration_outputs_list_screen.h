@@ -11,7 +11,7 @@ class ControlBoardsConfigurationOutputsListScreen final : public BoardCardListSc
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationOutputsListScreen)
 public:
     ControlBoardsConfigurationOutputsListScreen(ControlBoardOutput output, BoardConfigurationOrchestratorBloc *bloc,
-                                                std::shared_ptr<HexConfigurationCodec> codec,
+                                                std::shared_ptr<BoardConfigurationDocument> document,
                                                 QWidget *parent = nullptr);
 
 protected:

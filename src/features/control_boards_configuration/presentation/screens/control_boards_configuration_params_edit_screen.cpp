@@ -13,7 +13,7 @@
 #include "core/theme/text_styles.h"
 #include "features/control_boards_configuration/presentation/codec_access.h"
 #include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 
 namespace kelvora {
 
@@ -25,14 +25,14 @@ QString message(const char *key, const QHash<QString, QString> &args = {})
 } // namespace
 
 ControlBoardsConfigurationParamsEditScreen::ControlBoardsConfigurationParamsEditScreen(
-    BoardConfigurationOrchestratorBloc *bloc, ControlBoardParameter param, std::shared_ptr<HexConfigurationCodec> codec,
-    QWidget *parent)
+    BoardConfigurationOrchestratorBloc *bloc, ControlBoardParameter param,
+    std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
     : BoardEditorScreen(bloc, new BaseHeading(kelvora::tr(param.text.short_), kelvora::tr(param.text.long_)),
                         new ScrollColumn, parent),
-      m_param(std::move(param)), m_codec(std::move(codec))
+      m_param(std::move(param)), m_document(std::move(document))
 {
     setObjectName(QStringLiteral("paramsEditScreen"));
-    m_initial = tryCodec([this] { return m_codec->readParameter(m_param.accessIndex, m_param.data.type); });
+    m_initial = tryCodec([this] { return m_document->readParameter(m_param.accessIndex, m_param.data.type); });
     m_current = m_initial ? QString::number(*m_initial) : QString();
 
     auto *form = new QWidget;
@@ -98,7 +98,7 @@ bool ControlBoardsConfigurationParamsEditScreen::writeToCodec()
 {
     if (!m_form->validate())
         return false;
-    return tryCodec([this] { m_codec->writeParameter(m_param.accessIndex, m_param.data.type, m_current.toInt()); });
+    return tryCodec([this] { m_document->writeParameter(m_param.accessIndex, m_param.data.type, m_current.toInt()); });
 }
 
 void ControlBoardsConfigurationParamsEditScreen::acceptWritten()

@@ -10,7 +10,7 @@ namespace kelvora {
 class CustomSlider;
 class CustomTextField;
 class FormState;
-class HexConfigurationCodec;
+class BoardConfigurationDocument;
 
 // One numeric parameter: typed or slid between its bounds, written on the
 // bank the summary chose, with the whole block sent.
@@ -19,7 +19,8 @@ class ControlBoardsConfigurationParamsEditScreen final : public BoardEditorScree
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationParamsEditScreen)
 public:
     ControlBoardsConfigurationParamsEditScreen(BoardConfigurationOrchestratorBloc *bloc, ControlBoardParameter param,
-                                               std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent = nullptr);
+                                               std::shared_ptr<BoardConfigurationDocument> document,
+                                               QWidget *parent = nullptr);
 
     CustomTextField *field() const { return m_field; }
     CustomSlider *slider() const { return m_slider; }
@@ -36,7 +37,7 @@ private:
     void slid(int value);
 
     ControlBoardParameter m_param;
-    std::shared_ptr<HexConfigurationCodec> m_codec;
+    std::shared_ptr<BoardConfigurationDocument> m_document;
     std::optional<int> m_initial;
     QString m_current;
     CustomTextField *m_field;

@@ -4,16 +4,16 @@
 #include "core/routing/app_router.h"
 #include "features/control_boards_configuration/presentation/codec_access.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 
 namespace kelvora {
 
 ControlBoardsConfigurationParamsListScreen::ControlBoardsConfigurationParamsListScreen(
     QList<ControlBoardParameter> params, BoardConfigurationOrchestratorBloc *bloc,
-    std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent)
+    std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
     : BoardCardListScreen(
           kelvora::tr(QStringLiteral("features.control_boards_configuration.presentation.screens.params.list.title")),
-          bloc, std::move(codec), parent),
+          bloc, std::move(document), parent),
       m_params(std::move(params))
 {
     setObjectName(QStringLiteral("paramsListScreen"));
@@ -27,7 +27,7 @@ QList<ActionListItem> ControlBoardsConfigurationParamsListScreen::items() const
         const ControlBoardParameter &param = m_params.at(i);
         // The card says "N/A" for a value the block lacks: no toast on every return.
         const std::optional<int> value =
-            tryCodec([&] { return codec().readParameter(param.accessIndex, param.data.type); }, false);
+            tryCodec([&] { return document().readParameter(param.accessIndex, param.data.type); }, false);
         ActionListItem item;
         item.title = kelvora::tr(param.text.short_);
         item.subtitle = value ? QString::number(*value) + u' ' + param.data.unit : QStringLiteral("N/A");

@@ -12,7 +12,8 @@ class ControlBoardsConfigurationParamsListScreen final : public BoardCardListScr
 public:
     ControlBoardsConfigurationParamsListScreen(QList<ControlBoardParameter> params,
                                                BoardConfigurationOrchestratorBloc *bloc,
-                                               std::shared_ptr<HexConfigurationCodec> codec, QWidget *parent = nullptr);
+                                               std::shared_ptr<BoardConfigurationDocument> document,
+                                               QWidget *parent = nullptr);
 
 protected:
     QList<ActionListItem> items() const override;

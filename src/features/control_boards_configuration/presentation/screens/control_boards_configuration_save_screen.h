@@ -10,7 +10,7 @@ namespace kelvora {
 class ControlBoardEntryForm;
 class CustomActionButton;
 
-// Stores the configuration the board's codec holds as a new board entry,
+// Stores the configuration the configuration document holds as a new board entry,
 // under the name and address the user gives. Works on the summary's
 // orchestrator without owning it.
 class ControlBoardsConfigurationSaveScreen final : public BaseSecondaryScreen {

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -10,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "core/config/running_build.h"
-#include "core/di/service_locator.h"
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/base_heading.h"
@@ -27,10 +25,9 @@
 #include "core/utils/async.h"
 #include "core/utils/failure_message.h"
 #include "features/control_boards_configuration/presentation/widgets/summary_utils.h"
-#include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
-#include "services/app_service.h"
 
 namespace kelvora {
 
@@ -73,15 +70,13 @@ CustomPopupMenu *ControlBoardsConfigurationSummaryScreen::overflowMenu(ControlBo
 }
 
 ControlBoardsConfigurationSummaryScreen::ControlBoardsConfigurationSummaryScreen(
-    ControlBoardsConfigurationSummaryRouteArgs args, QWidget *parent)
+    ControlBoardsConfigurationSummaryRouteArgs args, BoardConfigurationOrchestratorBloc *bloc, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, args.boardInfo ? overflowMenu(this) : nullptr),
                           new BaseHeading(summaryText(QStringLiteral("title"))), new QWidget, nullptr, false, parent),
-      m_args(std::move(args)),
-      m_bloc(new BoardConfigurationOrchestratorBloc(
-          m_args.boardInfo, m_args.boardModel ? std::optional<QString>(m_args.boardModel->externalCode) : std::nullopt,
-          m_args.connectionType, m_args.deviceId, this))
+      m_args(std::move(args)), m_bloc(bloc)
 {
     setObjectName(QStringLiteral("controlBoardsConfigurationSummaryScreen"));
+    m_bloc->setParent(this);
 
     m_popup = qobject_cast<CustomPopupMenu *>(appBar()->trailing());
 
@@ -237,7 +232,7 @@ void ControlBoardsConfigurationSummaryScreen::openMenuEntry(int position)
     const SummaryMenuEntry &entry = entries[position];
     switch (entry.kind) {
     case SummaryMenuEntry::Kind::parameters:
-        runDetached(openParameters(this, entry.index, int(state.boardModel->settings.parameters.size())));
+        runDetached(openParameters(this, entry.index));
         break;
     case SummaryMenuEntry::Kind::dipSwitch:
         push(
@@ -275,19 +270,18 @@ void ControlBoardsConfigurationSummaryScreen::readAgainOnReturn()
 
 QCoro::Task<>
 ControlBoardsConfigurationSummaryScreen::openParameters(QPointer<ControlBoardsConfigurationSummaryScreen> self,
-                                                        int index, int groups)
+                                                        int index)
 {
     AppRouter *router = AppRouter::of(self);
     if (!router)
         co_return;
-    // Shared: the list can close after the container has let the codec go (the router torn down at exit).
-    const std::shared_ptr<HexConfigurationCodec> codec = serviceLocator().getShared<HexConfigurationCodec>();
-    const BoardConfigurationOrchestratorState &state = self->m_bloc->state();
-    codec->setUseParametersM2(
-        SummaryUtils::usesSecondBank(index, groups, state.boardModel, codec->parametersM2Hex().has_value()));
-    QList<ControlBoardParameter> params = state.boardModel->settings.parameters.at(index);
+    // Shared: the list can close after the summary and its orchestrator went (the router torn down at exit).
+    const std::shared_ptr<BoardConfigurationDocument> document = self->m_bloc->document();
+    const ControlBoardModel &model = *self->m_bloc->state().boardModel;
+    document->chooseBankFor(index, model);
+    QList<ControlBoardParameter> params = model.settings.parameters.at(index);
     // Back to the first bank once the list is gone, also when it could not open.
-    const auto firstBankAgain = qScopeGuard([codec] { codec->setUseParametersM2(false); });
+    const auto firstBankAgain = qScopeGuard([document] { document->useFirstBank(); });
     co_await router->pushForResult(ControlBoardsConfigurationParamsListRoute(std::move(params), self->m_bloc));
 }
 
@@ -302,14 +296,9 @@ void ControlBoardsConfigurationSummaryScreen::openAdvancedMode()
 QCoro::Task<>
 ControlBoardsConfigurationSummaryScreen::askAdvancedModePin(QPointer<ControlBoardsConfigurationSummaryScreen> self)
 {
-    const QJsonObject properties = co_await serviceLocator().get<AppService>().getAppProperties();
-    const QJsonValue code = properties.value(QStringLiteral("control_board_configuration_advanced_mode"))
-                                .toObject()
-                                .value(QLatin1String("password"));
-    if (!self || !self->isVisible() || !code.isString())
-        co_return;
-    const QString text = code.toString();
-    if (text.size() < 6)
+    QCoro::Task<std::optional<QString>> asking = self->m_bloc->advancedModeCode();
+    const std::optional<QString> code = co_await std::move(asking);
+    if (!self || !self->isVisible() || !code)
         co_return;
     const QString coreKey = QStringLiteral("core.presentation.widgets.password_bottom_sheet.");
     PasswordBottomSheet::show(
@@ -318,8 +307,7 @@ ControlBoardsConfigurationSummaryScreen::askAdvancedModePin(QPointer<ControlBoar
             if (self)
                 self->push(ControlBoardsConfigurationAdvancedModeRoute(self->m_bloc));
         },
-        text.left(6), kelvora::tr(coreKey + QStringLiteral("subtitle")),
-        kelvora::tr(coreKey + QStringLiteral("title")));
+        *code, kelvora::tr(coreKey + QStringLiteral("subtitle")), kelvora::tr(coreKey + QStringLiteral("title")));
 }
 
 } // namespace kelvora

@@ -19,13 +19,14 @@ class RetryError;
 // The hub of a connected board: what it is, the editor groups of its model
 // and the ways to the board's other features. It owns the board's
 // orchestrator, hands it to every configuration screen it opens, and
-// announces the result of every write made from those screens.
+// announces the result of every write made from those screens. It takes the
+// orchestrator built for the board in its route's arguments.
 class ControlBoardsConfigurationSummaryScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationSummaryScreen)
 public:
-    explicit ControlBoardsConfigurationSummaryScreen(ControlBoardsConfigurationSummaryRouteArgs args,
-                                                     QWidget *parent = nullptr);
+    ControlBoardsConfigurationSummaryScreen(ControlBoardsConfigurationSummaryRouteArgs args,
+                                            BoardConfigurationOrchestratorBloc *bloc, QWidget *parent = nullptr);
     ~ControlBoardsConfigurationSummaryScreen() override;
 
     BoardConfigurationOrchestratorBloc *bloc() const { return m_bloc; }
@@ -46,7 +47,7 @@ private:
     // block: back on the summary, the block is read again.
     void readAgainOnReturn();
 
-    static QCoro::Task<> openParameters(QPointer<ControlBoardsConfigurationSummaryScreen> self, int index, int groups);
+    static QCoro::Task<> openParameters(QPointer<ControlBoardsConfigurationSummaryScreen> self, int index);
     static QCoro::Task<> askAdvancedModePin(QPointer<ControlBoardsConfigurationSummaryScreen> self);
 
     ControlBoardsConfigurationSummaryRouteArgs m_args;

@@ -55,11 +55,6 @@ QList<SummaryMenuEntry> menuEntries(const std::optional<ControlBoardModel> &mode
     return entries;
 }
 
-bool usesSecondBank(int index, int groups, const std::optional<ControlBoardModel> &model, bool secondBankRead)
-{
-    return groups >= 2 && index >= 1 && model && model->settings.enginesNumber >= 2 && secondBankRead;
-}
-
 QWidget *buildInfo(const std::optional<ControlBoardInfo> &boardInfo, const std::optional<ControlBoardModel> &model,
                    QWidget *parent)
 {

@@ -34,10 +34,6 @@ QString variantName(const ControlBoardModel &model, int modelIndex);
 // number.
 QList<SummaryMenuEntry> menuEntries(const std::optional<ControlBoardModel> &model, bool withRemotes = true);
 
-// Whether a parameter group edits the second bank: a later group of a
-// model with two engines, and only when the board gave that bank.
-bool usesSecondBank(int index, int groups, const std::optional<ControlBoardModel> &model, bool secondBankRead);
-
 QWidget *buildInfo(const std::optional<ControlBoardInfo> &boardInfo, const std::optional<ControlBoardModel> &model,
                    QWidget *parent);
 

@@ -20,11 +20,12 @@
 
 namespace kelvora {
 
-FirmwareBrowserScreen::FirmwareBrowserScreen(BaseHeading *heading, FirmwareOrchestratorBloc *bloc, QString folder,
-                                             bool showsStatusCard, QWidget *parent)
-    : BaseSecondaryScreen(new BaseSecondaryAppBar(true), heading, new QWidget, nullptr, true, parent),
-      m_cubit(new FirmwareCubit(this)), m_bloc(bloc), m_folder(std::move(folder)), m_showsStatusCard(showsStatusCard)
+FirmwareBrowserScreen::FirmwareBrowserScreen(BaseHeading *heading, FirmwareOrchestratorBloc *bloc, FirmwareCubit *cubit,
+                                             QString folder, bool showsStatusCard, QWidget *parent)
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(true), heading, new QWidget, nullptr, true, parent), m_cubit(cubit),
+      m_bloc(bloc), m_folder(std::move(folder)), m_showsStatusCard(showsStatusCard)
 {
+    m_cubit->setParent(this);
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

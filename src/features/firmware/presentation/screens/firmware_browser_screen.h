@@ -14,7 +14,7 @@ class FileSystemList;
 class RetryError;
 
 // What the root list and the folder lists share: one level of the firmware
-// tree from the screen's own cubit, the press rule of its entries, and a new
+// tree from the screen's own cubit (handed in, owned from then on), the press rule of its entries, and a new
 // fetch of the level and of the board's firmware name when the user comes
 // back from a download or an upload.
 class FirmwareBrowserScreen : public BaseSecondaryScreen {
@@ -34,8 +34,8 @@ public:
     void press(const FileSystemEntry &entry);
 
 protected:
-    FirmwareBrowserScreen(BaseHeading *heading, FirmwareOrchestratorBloc *bloc, QString folder, bool showsStatusCard,
-                          QWidget *parent = nullptr);
+    FirmwareBrowserScreen(BaseHeading *heading, FirmwareOrchestratorBloc *bloc, FirmwareCubit *cubit, QString folder,
+                          bool showsStatusCard, QWidget *parent = nullptr);
 
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;

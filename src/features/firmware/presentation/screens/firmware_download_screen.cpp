@@ -10,12 +10,14 @@
 
 namespace kelvora {
 
-FirmwareDownloadScreen::FirmwareDownloadScreen(FileSystemEntry entry, FirmwareOrchestratorBloc *bloc, QWidget *parent)
+FirmwareDownloadScreen::FirmwareDownloadScreen(FileSystemEntry entry, FirmwareOrchestratorBloc *bloc,
+                                               FirmwareCubit *level, QWidget *parent)
     : FirmwareOperationScreen(bloc, QStringLiteral("features.firmware.presentation.screens.download.title"),
                               QStringLiteral("features.firmware.presentation.screens.download.subtitle"), true, true,
                               parent),
-      m_entry(std::move(entry)), m_level(new FirmwareCubit(this))
+      m_entry(std::move(entry)), m_level(level)
 {
+    m_level->setParent(this);
     setObjectName(QStringLiteral("firmwareDownloadScreen"));
     connect(m_level, &FirmwareCubit::stateChanged, this, [this] {
         const FirmwareStatus status = m_level->state().status;

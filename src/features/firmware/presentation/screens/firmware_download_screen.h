@@ -13,7 +13,9 @@ class FirmwareDownloadScreen final : public FirmwareOperationScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirmwareDownloadScreen)
 public:
-    FirmwareDownloadScreen(FileSystemEntry entry, FirmwareOrchestratorBloc *bloc, QWidget *parent = nullptr);
+    // level lists the file's folder once the download is done.
+    FirmwareDownloadScreen(FileSystemEntry entry, FirmwareOrchestratorBloc *bloc, FirmwareCubit *level,
+                           QWidget *parent = nullptr);
     ~FirmwareDownloadScreen() override;
 
 protected:

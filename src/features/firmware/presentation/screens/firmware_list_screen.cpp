@@ -11,11 +11,9 @@ const QString titleKey = QStringLiteral("features.firmware.presentation.screens.
 const QString subtitleKey = QStringLiteral("features.firmware.presentation.screens.list.subtitle");
 } // namespace
 
-FirmwareListScreen::FirmwareListScreen(ConnectionType connectionType, QString deviceId,
-                                       std::shared_ptr<NotificationPlugin> notifier, QWidget *parent)
-    : FirmwareBrowserScreen(new BaseHeading(kelvora::tr(titleKey), kelvora::tr(subtitleKey)),
-                            new FirmwareOrchestratorBloc(connectionType, std::move(deviceId), {}, std::move(notifier)),
-                            QString(), true, parent)
+FirmwareListScreen::FirmwareListScreen(FirmwareOrchestratorBloc *bloc, FirmwareCubit *cubit, QWidget *parent)
+    : FirmwareBrowserScreen(new BaseHeading(kelvora::tr(titleKey), kelvora::tr(subtitleKey)), bloc, cubit, QString(),
+                            true, parent)
 {
     setObjectName(QStringLiteral("firmwareListScreen"));
     orchestrator()->setParent(this);

@@ -10,9 +10,10 @@ namespace {
 const QString titleKey = QStringLiteral("features.firmware.presentation.screens.sub_list.title");
 } // namespace
 
-FirmwareSubListScreen::FirmwareSubListScreen(QString dir, FirmwareOrchestratorBloc *bloc, QWidget *parent)
+FirmwareSubListScreen::FirmwareSubListScreen(QString dir, FirmwareOrchestratorBloc *bloc, FirmwareCubit *cubit,
+                                             QWidget *parent)
     : FirmwareBrowserScreen(new BaseHeading(kelvora::tr(titleKey), std::nullopt, new Breadcrumb(breadcrumbOf(dir))),
-                            bloc, dir, false, parent)
+                            bloc, cubit, dir, false, parent)
 {
     setObjectName(QStringLiteral("firmwareSubListScreen"));
 }

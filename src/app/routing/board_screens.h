@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/config/build_variant.h"
+#include "core/routing/app_router.h"
+#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/firmware/bloc/firmware_orchestrator_bloc.h"
+
+namespace kelvora {
+
+// What the screens of a connected board (its configuration and its
+// firmware) are built with.
+struct BoardScreenServices {
+    std::shared_ptr<BluetoothService> bluetooth;
+    std::shared_ptr<MqttService> mqtt;
+    std::shared_ptr<ControlBoardModelService> models;
+    std::shared_ptr<UserService> users;
+    std::shared_ptr<GatewayService> gateways;
+    std::shared_ptr<ControlBoardEntryService> entries;
+    std::shared_ptr<AppService> app;
+    std::shared_ptr<FirmwareService> firmware;
+    std::shared_ptr<FirmwareCodec> firmwareCodec;
+    // Tells the outcome of a firmware upload that outlives its screens; may be none.
+    std::shared_ptr<NotificationPlugin> notifier;
+    // The block of the board being configured, one for the application.
+    std::shared_ptr<BoardConfigurationDocument> document;
+    BuildVariant variant = BuildVariant::current;
+
+    BoardConfigurationOrchestratorBloc::Services configuration() const
+    {
+        return {bluetooth, mqtt, models, users, gateways, entries, app, document, variant};
+    }
+    FirmwareOrchestratorBloc::Services firmwareOperations() const
+    {
+        return {bluetooth, mqtt, firmware, firmwareCodec, notifier};
+    }
+};
+
+// The application's own, from its container; a service it does not hold is none.
+BoardScreenServices registeredBoardScreenServices();
+
+// Binds the board configuration and firmware routes. services is asked each
+// time one of their screens opens, so what a screen gets is what is
+// registered then.
+void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScreenServices()> services);
+
+} // namespace kelvora
