@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -7,6 +8,7 @@
 
 #include "core/presentation/widgets/paged_list_model.h"
 #include "core/presentation/widgets/paging_controller.h"
+#include "support/model_rules_check.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -41,6 +43,7 @@ protected:
                          [this](const PageRequest &request) { requests.append(request); });
         view = std::make_unique<PagedItemView>(new PagedListModel(&controller), new NameDelegate(&controller));
         view->resize(390, 696);
+        rules = std::make_unique<test::ModelRulesCheck>(view->model());
     }
 
     void answer()
@@ -61,6 +64,7 @@ protected:
     PagingController<QString> controller;
     QList<PageRequest> requests;
     std::unique_ptr<PagedItemView> view;
+    std::unique_ptr<test::ModelRulesCheck> rules;
 };
 
 TEST_F(PagedListModelTest, RowsFollowThePagesAndTheEndOfTheListAsksForTheNext)
@@ -106,6 +110,22 @@ TEST_F(PagedListModelTest, RowsFollowThePagesAndTheEndOfTheListAsksForTheNext)
     answer();
     EXPECT_EQ(rows(), 20);
     EXPECT_EQ(controller.item(0), "Remote 1");
+}
+
+// The check the paged lists run under reports a model that breaks Qt's rules.
+TEST(ModelRulesCheck, ReportsAModelThatBreaksQtsRules)
+{
+    class NegativeRows final : public QAbstractListModel {
+    public:
+        int rowCount(const QModelIndex &) const override { return -1; }
+        QVariant data(const QModelIndex &, int) const override { return {}; }
+    };
+    EXPECT_NONFATAL_FAILURE(
+        {
+            NegativeRows model;
+            test::ModelRulesCheck rules(&model);
+        },
+        "the model breaks a rule");
 }
 
 } // namespace
