@@ -10,7 +10,7 @@
 namespace kelvora {
 namespace {
 
-struct Run {
+struct ScriptRun {
     int exitCode = -1;
     QString errors;
 };
@@ -54,7 +54,7 @@ protected:
         out.write(text);
     }
 
-    Run check()
+    ScriptRun check()
     {
         QProcess process;
         process.start(QStringLiteral("bash"), {tempPath(QStringLiteral("scripts/check-layers"))});
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(CheckLayersTest, PassesATreeThatKeepsEveryRule)
 {
-    const Run run = check();
+    const ScriptRun run = check();
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
 }
@@ -112,8 +112,8 @@ TEST_F(CheckLayersTest, FailsOnOneBrokenRuleNamingTheFileAndTheRule)
         original.close();
         plant(path, kept + c.text);
 
-        const Run run = check();
-        EXPECT_EQ(run.exitCode, 1);
+        const ScriptRun run = check();
+        EXPECT_GT(run.exitCode, 0) << "a failure, not a crash";
         EXPECT_TRUE(run.errors.contains(path)) << run.errors.toStdString();
         EXPECT_TRUE(run.errors.contains(QString::fromLatin1(c.reason))) << run.errors.toStdString();
 

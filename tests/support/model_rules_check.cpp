@@ -25,8 +25,8 @@ ModelRulesCheck::~ModelRulesCheck()
     delete m_tester.data();
     qInstallMessageHandler(m_previous);
     current = nullptr;
-    for (const QString &rule : std::as_const(m_broken))
-        ADD_FAILURE() << "the model breaks a rule: " << rule.toStdString();
+    if (!m_broken.isEmpty())
+        ADD_FAILURE() << "the model breaks a rule: " << m_broken.join(QLatin1Char('\n')).toStdString();
 }
 
 void ModelRulesCheck::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)

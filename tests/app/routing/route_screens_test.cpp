@@ -7,14 +7,14 @@
 #include "app/routing/route_table.h"
 #include "core/config/env.h"
 #include "core/routing/app_router.h"
-#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
+#include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 #include "features/control_boards_connection/presentation/control_boards_connection_routes.h"
 #include "features/control_boards_discovery/presentation/control_boards_discovery_routes.h"
-#include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 #include "features/firmware/presentation/firmware_routes.h"
-#include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "features/firmware/presentation/screens/firmware_list_screen.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -78,10 +78,14 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
     const std::unique_ptr<QWidget> firmware = open(FirmwareListRoute(ConnectionType::bluetooth, kBoard));
     const std::unique_ptr<QWidget> choice =
         open(MemoryConfigurationOperationChoiceRoute(kBoard, ConnectionType::bluetooth, true));
-    ASSERT_TRUE(summary && firmware && choice);
-    auto *board = summary->findChild<BoardConfigurationOrchestratorBloc *>();
-    auto *firmwareBloc = firmware->findChild<FirmwareOrchestratorBloc *>();
-    auto *memory = choice->findChild<MemoryConfigurationOrchestratorBloc *>();
+    ASSERT_TRUE(qobject_cast<ControlBoardsConfigurationSummaryScreen *>(summary.get()) &&
+                qobject_cast<FirmwareListScreen *>(firmware.get()) &&
+                qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get()));
+    BoardConfigurationOrchestratorBloc *board =
+        qobject_cast<ControlBoardsConfigurationSummaryScreen *>(summary.get())->bloc();
+    FirmwareOrchestratorBloc *firmwareBloc = qobject_cast<FirmwareListScreen *>(firmware.get())->orchestrator();
+    MemoryConfigurationOrchestratorBloc *memory =
+        qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get())->bloc();
     ASSERT_TRUE(board && firmwareBloc && memory);
 
     QList<PageRouteInfo> withArgs{

@@ -43,7 +43,6 @@ protected:
                          [this](const PageRequest &request) { requests.append(request); });
         view = std::make_unique<PagedItemView>(new PagedListModel(&controller), new NameDelegate(&controller));
         view->resize(390, 696);
-        rules = std::make_unique<test::ModelRulesCheck>(view->model());
     }
 
     void answer()
@@ -64,7 +63,6 @@ protected:
     PagingController<QString> controller;
     QList<PageRequest> requests;
     std::unique_ptr<PagedItemView> view;
-    std::unique_ptr<test::ModelRulesCheck> rules;
 };
 
 TEST_F(PagedListModelTest, RowsFollowThePagesAndTheEndOfTheListAsksForTheNext)
@@ -110,6 +108,26 @@ TEST_F(PagedListModelTest, RowsFollowThePagesAndTheEndOfTheListAsksForTheNext)
     answer();
     EXPECT_EQ(rows(), 20);
     EXPECT_EQ(controller.item(0), "Remote 1");
+}
+
+// Under Qt's model checks (which also ask for more rows themselves): pages
+// landing, the end of the list and a new start keep every rule.
+TEST_F(PagedListModelTest, PagesAndANewStartKeepQtsModelRules)
+{
+    const test::ModelRulesCheck rules(view->model());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(waitUntil([&] {
+            while (!requests.isEmpty())
+                answer();
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            return controller.status() == PagingStatus::completed;
+        }));
+        EXPECT_EQ(rows(), 100);
+        requests.clear();
+        controller.refresh();
+    }
 }
 
 // The check the paged lists run under reports a model that breaks Qt's rules.
