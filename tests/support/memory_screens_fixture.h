@@ -139,7 +139,7 @@ protected:
     // Opens the routes on the application's own bindings, at the given size.
     void open(QList<PageRouteInfo> routes, QSize size = {390, 696})
     {
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         options.screens = boundScreens();
         for (const QString &name : standIns)
             options.screens.insert(name, [name](const PageRouteInfo &) {

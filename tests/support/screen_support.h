@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "app/routing/route_table.h"
 #include "core/routing/app_router.h"
 #include "support/run_task.h"
 
@@ -41,6 +42,14 @@ inline QWidget *standIn(const QString &routeName)
     auto *screen = new QWidget;
     screen->setObjectName(routeName);
     return screen;
+}
+
+// Options over the application's route table of that build, with no screen bound.
+inline AppRouter::Options routerOptions(BuildVariant variant = BuildVariant::current)
+{
+    AppRouter::Options options;
+    options.routes = appRouteTable(variant);
+    return options;
 }
 
 // A router over these options, shown at the size once its window is up.

@@ -1,4 +1,5 @@
 #include "app/routing/route_screens.h"
+#include "app/routing/screen_binding.h"
 
 #include "app/routing/board_screens.h"
 #include "core/di/service_locator.h"
@@ -58,43 +59,8 @@ namespace kelvora {
 AppRouter::ScreenBindings boundScreens()
 {
     AppRouter::ScreenBindings screens;
-    screens.insert(LocaleRoute::name, [](const PageRouteInfo &) {
-        return new LocaleScreen(new LocaleCubit(serviceLocator().getShared<LocaleService>()));
-    });
-
-    const auto auth = [] { return serviceLocator().getShared<AuthService>(); };
-    screens.insert(WelcomeRoute::name,
-                   [](const PageRouteInfo &) { return new WelcomeScreen(serviceLocator().getShared<AppService>()); });
-    screens.insert(LoginRoute::name, [auth](const PageRouteInfo &) { return new LoginScreen(auth()); });
-    screens.insert(RegisterRoute::name, [auth](const PageRouteInfo &) { return new RegisterScreen(auth()); });
-    screens.insert(ForgotPasswordRoute::name,
-                   [auth](const PageRouteInfo &) { return new ForgotPasswordScreen(auth()); });
-    screens.insert(EmailSentRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<EmailSentRouteArgs>();
-        return args ? new EmailSentScreen(args->subtitle) : nullptr;
-    });
-    screens.insert(EmailConfirmedRoute::name,
-                   [auth](const PageRouteInfo &) { return new EmailConfirmedScreen(auth()); });
-    screens.insert(ResetPasswordRoute::name, [auth](const PageRouteInfo &route) {
-        const auto *args = route.argsAs<ResetPasswordRouteArgs>();
-        return new ResetPasswordScreen(auth(), args ? args->code : std::nullopt);
-    });
-    screens.insert(SyncRoute::name, [](const PageRouteInfo &) {
-        return new SyncScreen([] { return serviceLocator().get<SyncService>().syncAll(); }, {});
-    });
-    screens.insert(HomeRoute::name, [](const PageRouteInfo &) {
-        return new HomeScreen(
-            {},
-            [] {
-                return serviceLocator().isRegistered<BluetoothService>() &&
-                       serviceLocator().get<BluetoothService>().isBluetoothAvailable();
-            },
-            [] {
-                return serviceLocator().isRegistered<BluetoothService>()
-                           ? serviceLocator().get<BluetoothService>().lostReason()
-                           : QString();
-            });
-    });
+    bindStartScreens(screens);
+    bindAuthScreens(screens);
 
     // Saved memories.
     const auto memories = [] { return serviceLocator().getShared<MemoryService>(); };
@@ -139,63 +105,11 @@ AppRouter::ScreenBindings boundScreens()
                    : nullptr;
     });
 
-    // Settings and account.
-    screens.insert(SettingsRoute::name, [auth](const PageRouteInfo &) {
-        return new SettingsScreen(auth(), serviceLocator().getShared<AppService>());
-    });
-    screens.insert(SettingsRemotesConfigurationRoute::name, [](const PageRouteInfo &) {
-        return new SettingsRemotesConfigurationScreen(serviceLocator().getShared<SettingsService>());
-    });
-    screens.insert(RemoteButtonAssociationRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<RemoteButtonAssociationRouteArgs>();
-        return args ? new RemoteButtonAssociationScreen(args->buttonNumber, args->channelNumber) : nullptr;
-    });
-    screens.insert(SettingsAccountRoute::name, [auth](const PageRouteInfo &) {
-        return new SettingsAccountScreen(serviceLocator().getShared<UserService>(), auth(),
-                                         serviceLocator().getShared<AppService>());
-    });
-
-    // Finding and connecting to a board.
-    screens.insert(ControlBoardsDiscoveryBluetoothRoute::name, [](const PageRouteInfo &) {
-        return new ControlBoardsDiscoveryBluetoothScreen(serviceLocator().getShared<BluetoothService>());
-    });
-    screens.insert(ControlBoardsDiscoveryBluetoothCompletedRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsDiscoveryBluetoothCompletedRouteArgs>();
-        return args ? new ControlBoardsDiscoveryBluetoothCompletedScreen(args->devices) : nullptr;
-    });
-    screens.insert(ControlBoardsDiscoveryInternetRoute::name, [](const PageRouteInfo &) {
-        ServiceLocator &locator = serviceLocator();
-        return new ControlBoardsDiscoveryInternetScreen(
-            [gateways = locator.getShared<GatewayService>()](FindAllRequest request) {
-                return gateways->findAll(std::move(request));
-            },
-            std::make_shared<InternetDiscoveryUtils>(locator.getShared<MqttService>(),
-                                                     locator.getShared<ControlBoardModelService>()));
-    });
-    screens.insert(ControlBoardsConnectionRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsConnectionRouteArgs>();
-        if (!args)
-            return nullptr;
-        ServiceLocator &locator = serviceLocator();
-        return new ControlBoardsConnectionScreen(*args, {locator.getShared<UserService>(),
-                                                         locator.getShared<BluetoothService>(),
-                                                         locator.getShared<MqttService>()});
-    });
+    bindSettingsScreens(screens);
+    bindDiscoveryScreens(screens);
 
     // Saved board entries.
-    const auto entries = [] { return serviceLocator().getShared<ControlBoardEntryService>(); };
-    screens.insert(ControlBoardsEntriesListRoute::name, [entries](const PageRouteInfo &) {
-        return new ControlBoardsEntriesListScreen(
-            ControlBoardEntryPages(entries(), serviceLocator().getShared<UserService>()));
-    });
-    screens.insert(ControlBoardsEntriesDetailRoute::name, [entries](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsEntriesDetailRouteArgs>();
-        return args ? new ControlBoardsEntriesDetailScreen(args->id, entries()) : nullptr;
-    });
-    screens.insert(ControlBoardsEntriesEditRoute::name, [entries](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsEntriesEditRouteArgs>();
-        return args ? new ControlBoardsEntriesEditScreen(args->id, entries()) : nullptr;
-    });
+    bindEntriesScreens(screens);
 
     // The memory flow, from the remotes summary to the write summary.
     screens.insert(

@@ -2,6 +2,7 @@
 
 #include "app/routing/auth_guard.h"
 #include "app/routing/route_screens.h"
+#include "app/routing/route_table.h"
 #include "core/config/running_build.h"
 #include "core/di/service_locator.h"
 #include "core/platform/app_links.h"
@@ -13,7 +14,7 @@ AppRouter::Options appRouterOptions()
     AppRouter::Options options;
     options.screens = boundScreens();
     options.guard = [] { return std::make_shared<AuthGuard>(); };
-    options.variant = runningBuildVariant();
+    options.routes = appRouteTable(runningBuildVariant());
     if (serviceLocator().isRegistered<AppLinks>())
         options.links = &serviceLocator().get<AppLinks>();
     return options;

@@ -13,8 +13,8 @@
 #include <QUrl>
 #include <QVariant>
 
-#include "core/config/build_variant.h"
 #include "core/routing/app_routes.h"
+#include "core/routing/route_definition.h"
 #include "core/routing/router_view.h"
 
 class QWidget;
@@ -41,7 +41,8 @@ public:
     struct Options {
         ScreenBindings screens;
         GuardFactory guard;
-        BuildVariant variant = BuildVariant::current;
+        // The application's table of its build, in order.
+        QList<RouteDefinition> routes;
         bool animated = true;
         // The operating system's deep links; none without it.
         QPointer<AppLinks> links;
@@ -54,7 +55,7 @@ public:
     // The router whose view holds the widget, as screens find theirs.
     static AppRouter *of(const QWidget *widget);
 
-    QList<RouteDefinition> routes() const { return appRouteTable(m_options.variant); }
+    const QList<RouteDefinition> &routes() const { return m_options.routes; }
     RouterView *view() const { return m_view; }
 
     // Opens the initial route, then the deep links that arrived before.

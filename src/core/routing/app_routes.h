@@ -2,30 +2,14 @@
 
 #include <optional>
 
-#include <QList>
 #include <QString>
 
-#include "core/config/build_variant.h"
 #include "core/routing/page_route_info.h"
 
 namespace kelvora {
 
-// One row of the route table.
-struct RouteDefinition {
-    QString name;
-    QString path;
-    bool guarded = false;
-    // Routes opened by code with an argument record; a location can not carry one.
-    bool needsArgs = false;
-
-    bool operator==(const RouteDefinition &) const = default;
-};
-
-// The route table of a build, in its fixed order, as a new list on every call.
-QList<RouteDefinition> appRouteTable(BuildVariant variant);
-
-// "/" followed by the name in kebab case: "HomeRoute" gives "/home-route".
-QString defaultRoutePath(const QString &routeName);
+// What screens navigate with: the route objects and their argument records.
+// The table that gives each route its path and guard is the application's.
 
 // ---- Argument records -------------------------------------------------------
 

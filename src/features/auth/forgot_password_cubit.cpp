@@ -5,7 +5,7 @@
 namespace kelvora {
 
 ForgotPasswordCubit::ForgotPasswordCubit(std::shared_ptr<AuthService> auth, QObject *parent)
-    : AuthFormHolder(std::move(auth), parent, lateStatesRefused())
+    : RequestHolder(parent, lateStatesRefused()), m_auth(std::move(auth))
 {
 }
 

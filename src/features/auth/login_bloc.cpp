@@ -7,7 +7,10 @@
 
 namespace kelvora {
 
-LoginBloc::LoginBloc(std::shared_ptr<AuthService> auth, QObject *parent) : AuthFormHolder(std::move(auth), parent) {}
+LoginBloc::LoginBloc(std::shared_ptr<AuthService> auth, QObject *parent)
+    : RequestHolder(parent), m_auth(std::move(auth))
+{
+}
 
 void LoginBloc::add(LoginSubmitted event)
 {

@@ -1,11 +1,15 @@
 #pragma once
 
-#include "features/auth/auth_form_holder.h"
+#include <memory>
+
+#include "core/presentation/bloc/request_holder.h"
 
 namespace kelvora {
 
+class AuthService;
+
 enum class LoginStatus { initial, loading, success, failure };
-using LoginState = AuthFormState<LoginStatus>;
+using LoginState = RequestState<LoginStatus>;
 
 struct LoginEvent {};
 struct LoginSubmitted final : LoginEvent {
@@ -15,7 +19,7 @@ struct LoginSubmitted final : LoginEvent {
 
 // Signs in with the form's e-mail and password. A 400 answer, whatever its
 // body, is a wrong e-mail or password; anything else keeps the wrapper's failure.
-class LoginBloc final : public AuthFormHolder<LoginStatus> {
+class LoginBloc final : public RequestHolder<LoginStatus> {
 public:
     explicit LoginBloc(std::shared_ptr<AuthService> auth, QObject *parent = nullptr);
 
@@ -23,6 +27,8 @@ public:
 
 private:
     QCoro::Task<> onLoginSubmitted(LoginSubmitted event);
+
+    std::shared_ptr<AuthService> m_auth;
 };
 
 } // namespace kelvora

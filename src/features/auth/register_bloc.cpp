@@ -7,7 +7,8 @@
 
 namespace kelvora {
 
-RegisterBloc::RegisterBloc(std::shared_ptr<AuthService> auth, QObject *parent) : AuthFormHolder(std::move(auth), parent)
+RegisterBloc::RegisterBloc(std::shared_ptr<AuthService> auth, QObject *parent)
+    : RequestHolder(parent), m_auth(std::move(auth))
 {
 }
 

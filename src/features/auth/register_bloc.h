@@ -1,11 +1,15 @@
 #pragma once
 
-#include "features/auth/auth_form_holder.h"
+#include <memory>
+
+#include "core/presentation/bloc/request_holder.h"
 
 namespace kelvora {
 
+class AuthService;
+
 enum class RegisterStatus { initial, loading, success, failure };
-using RegisterState = AuthFormState<RegisterStatus>;
+using RegisterState = RequestState<RegisterStatus>;
 
 struct RegisterEvent {};
 struct RegisterSubmitted final : RegisterEvent {
@@ -17,7 +21,7 @@ struct RegisterSubmitted final : RegisterEvent {
 
 // Registers the account and keeps its credentials in the secure store, so
 // that the confirmation link can sign in by itself.
-class RegisterBloc final : public AuthFormHolder<RegisterStatus> {
+class RegisterBloc final : public RequestHolder<RegisterStatus> {
 public:
     explicit RegisterBloc(std::shared_ptr<AuthService> auth, QObject *parent = nullptr);
 
@@ -26,6 +30,8 @@ public:
 private:
     QCoro::Task<> onRegisterSubmitted(RegisterSubmitted event);
     static QCoro::Task<> registerAndKeep(std::shared_ptr<AuthService> auth, RegisterSubmitted event);
+
+    std::shared_ptr<AuthService> m_auth;
 };
 
 } // namespace kelvora

@@ -5,7 +5,7 @@
 namespace kelvora {
 
 ResetPasswordCubit::ResetPasswordCubit(std::shared_ptr<AuthService> auth, QObject *parent)
-    : AuthFormHolder(std::move(auth), parent, lateStatesRefused())
+    : RequestHolder(parent, lateStatesRefused()), m_auth(std::move(auth))
 {
 }
 
@@ -16,6 +16,11 @@ QCoro::Task<> ResetPasswordCubit::submit(QString code, QString password, QString
         return auth->resetPassword(code, password, passwordConfirmation);
     });
     co_await std::move(call);
+}
+
+bool ResetPasswordCubit::isSignedIn() const
+{
+    return m_auth->status() == AuthenticationStatus::authenticated;
 }
 
 } // namespace kelvora

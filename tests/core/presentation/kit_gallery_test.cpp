@@ -479,7 +479,7 @@ protected:
             for (const QSize size : {QSize(narrowWidth, windowHeight), QSize(desktopWidth, desktopHeight)}) {
                 const int width = size.width();
                 SCOPED_TRACE(pictureName(sample.name, width).toStdString());
-                AppRouter::Options options;
+                AppRouter::Options options = test::routerOptions();
                 options.animated = false;
                 options.screens.insert(HomeRoute::name, [&sample](const PageRouteInfo &) -> QWidget * {
                     if (sample.topLevel)
@@ -939,7 +939,7 @@ TEST_F(KitGalleryTest, APressedHomeCardStaysAWhiteCardAndShadesIt)
 TEST_F(KitGalleryTest, ALanguageSwitchWithScreensStackedLeavesNoTextOfTheOldLanguage)
 {
     Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
-    AppRouter::Options options;
+    AppRouter::Options options = test::routerOptions();
     options.animated = false;
     options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return homeScreen(); });
     options.screens.insert(ControlBoardsEntriesListRoute::name, [](const PageRouteInfo &) -> QWidget * {

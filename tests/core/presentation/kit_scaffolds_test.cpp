@@ -42,7 +42,7 @@ protected:
     {
         KelvoraTest::SetUp();
         AppLinks::instance().takePendingLinks();
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         for (const RouteDefinition &def : appRouteTable(BuildVariant::current)) {
             const QString name = def.name;
             options.screens.insert(name, [name](const PageRouteInfo &) -> QWidget * {

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -7,6 +8,7 @@
 
 #include "core/presentation/widgets/paged_list_model.h"
 #include "core/presentation/widgets/paging_controller.h"
+#include "support/model_rules_check.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -106,6 +108,42 @@ TEST_F(PagedListModelTest, RowsFollowThePagesAndTheEndOfTheListAsksForTheNext)
     answer();
     EXPECT_EQ(rows(), 20);
     EXPECT_EQ(controller.item(0), "Remote 1");
+}
+
+// Under Qt's model checks (which also ask for more rows themselves): pages
+// landing, the end of the list and a new start keep every rule.
+TEST_F(PagedListModelTest, PagesAndANewStartKeepQtsModelRules)
+{
+    const test::ModelRulesCheck rules(view->model());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(waitUntil([&] {
+            while (!requests.isEmpty())
+                answer();
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            return controller.status() == PagingStatus::completed;
+        }));
+        EXPECT_EQ(rows(), 100);
+        requests.clear();
+        controller.refresh();
+    }
+}
+
+// The check the paged lists run under reports a model that breaks Qt's rules.
+TEST(ModelRulesCheck, ReportsAModelThatBreaksQtsRules)
+{
+    class NegativeRows final : public QAbstractListModel {
+    public:
+        int rowCount(const QModelIndex &) const override { return -1; }
+        QVariant data(const QModelIndex &, int) const override { return {}; }
+    };
+    EXPECT_NONFATAL_FAILURE(
+        {
+            NegativeRows model;
+            test::ModelRulesCheck rules(&model);
+        },
+        "the model breaks a rule");
 }
 
 } // namespace

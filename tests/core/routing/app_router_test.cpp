@@ -13,6 +13,7 @@
 #include "core/routing/route_guard.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -60,7 +61,7 @@ protected:
 
     std::unique_ptr<AppRouter> makeRouter(QStringList unbound = {})
     {
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         for (const RouteDefinition &def : appRouteTable(BuildVariant::current)) {
             if (unbound.contains(def.name))
                 continue;

@@ -7,6 +7,7 @@
 #include "core/routing/navigation_failure.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -95,8 +96,7 @@ protected:
     // Label screens for every route either build binds; no guard, as when signed in.
     static std::unique_ptr<AppRouter> makeRouter()
     {
-        AppRouter::Options options;
-        options.variant = BuildVariant::previous;
+        AppRouter::Options options = test::routerOptions(BuildVariant::previous);
         for (const RouteDefinition &def : appRouteTable(BuildVariant::current)) {
             options.screens.insert(def.name, [](const PageRouteInfo &route) {
                 auto *screen = new QLabel(route.routeName());

@@ -33,6 +33,7 @@
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/email_sent_animation.h"
+#include "core/presentation/widgets/password_eye_button.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/storage/secure_storage_service.h"
@@ -45,7 +46,6 @@
 #include "features/auth/presentation/widgets/auth_link_button.h"
 #include "features/auth/presentation/widgets/forgot_password_form.h"
 #include "features/auth/presentation/widgets/login_form.h"
-#include "features/auth/presentation/widgets/password_eye_button.h"
 #include "features/auth/presentation/widgets/register_form.h"
 #include "features/auth/presentation/widgets/reset_password_form.h"
 #include "features/auth/register_bloc.h"
@@ -688,7 +688,7 @@ TEST_F(AuthFlowTest, RegistrationWithoutSecureStoreSaysSoAndSendsNothing)
     SecureStore::setPlatform(std::make_shared<UnavailableStore>());
     restart();
     auth = std::make_shared<AuthService>(); // over the broken store
-    AppRouter::Options options;
+    AppRouter::Options options = test::routerOptions();
     options.animated = false;
     const std::shared_ptr<AuthService> service = auth;
     options.screens.insert(RegisterRoute::name,

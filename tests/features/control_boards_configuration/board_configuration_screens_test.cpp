@@ -135,7 +135,7 @@ protected:
     // radio module reports only a receiver memory.
     void open(bool withBoard = true, int width = 390, Eeprom eeprom = {})
     {
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         options.animated = false;
         options.screens = test::boardScreensWith(document);
         options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return new QWidget; });

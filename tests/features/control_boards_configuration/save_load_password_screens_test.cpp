@@ -14,13 +14,14 @@
 #include "core/platform/screen_wake_lock.h"
 #include "core/platform/secure_store.h"
 #include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/control_board_entry_form.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/paged_list_model.h"
+#include "core/presentation/widgets/password_eye_button.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/auth/presentation/widgets/password_eye_button.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 #include "features/control_boards_configuration/board_configuration_support.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
@@ -28,7 +29,6 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_save_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_set_password_screen.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
-#include "features/control_boards_entries/presentation/widgets/control_board_entry_form.h"
 #include "features/control_boards_entries/presentation/widgets/control_board_entry_list.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
@@ -159,7 +159,7 @@ protected:
 
     void open(const PageRouteInfo &route, QSize size = {390, 696})
     {
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         options.screens = test::boardScreensWith(document);
         options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return summaryStandIn(); });
         options.animated = false;

@@ -120,7 +120,7 @@ protected:
 
     void open(const PageRouteInfo &route, QSize size = {390, 696})
     {
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         options.screens = boundScreens();
         // The application's binding, with the test's clock.
         options.screens.insert(ControlBoardsDiscoveryBluetoothRoute::name, [this](const PageRouteInfo &) {

@@ -36,6 +36,7 @@
 #include "services/user_service.h"
 #include "support/database_support.h"
 #include "support/english_texts.h"
+#include "support/model_rules_check.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
@@ -115,7 +116,7 @@ protected:
     // Routes named in standIns open as plain pages.
     void open(QList<PageRouteInfo> routes, QSize size = {390, 696}, const QStringList &standIns = {})
     {
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         options.screens = boundScreens();
         for (const QString &name : standIns)
             options.screens.insert(name, [name](const PageRouteInfo &) { return test::standIn(name); });
@@ -175,6 +176,7 @@ TEST_F(ControlBoardsEntriesScreensTest, ListShowsOnlyTheSignedInUsersEntriesAndE
                         : QStringLiteral("Via Roma %1").arg(i));
     addEntry(QStringLiteral("Bob's gate"), bob, -5);
     open({ControlBoardsEntriesListRoute()});
+    const test::ModelRulesCheck rules(list()->view()->model());
     auto &controller = const_cast<PagingController<ControlBoardEntrySimple> &>(list()->controller());
     QSignalSpy pages(&controller, &PagingControllerBase::pageRequested);
     ASSERT_TRUE(waitUntil([&] { return !controller.isRequestPending() && controller.itemCount() == 10; }));
@@ -214,6 +216,7 @@ TEST_F(ControlBoardsEntriesScreensTest, SearchWaitsForAPauseAndTrimsBlanks)
     addEntry(QStringLiteral("North gate"), ada, 0);
     addEntry(QStringLiteral("South door"), ada, 1);
     open({ControlBoardsEntriesListRoute()});
+    const test::ModelRulesCheck rules(list()->view()->model());
     ASSERT_TRUE(waitUntil([&] { return listSettled(); }));
     auto &controller = const_cast<PagingController<ControlBoardEntrySimple> &>(list()->controller());
     QSignalSpy pages(&controller, &PagingControllerBase::pageRequested);
@@ -253,6 +256,7 @@ TEST_F(ControlBoardsEntriesScreensTest, DetailDeletesAfterConfirmingAndTheListRe
     const qint64 kept = addEntry(QStringLiteral("Kept gate"), ada, 1);
     const qint64 gone = addEntry(QStringLiteral("Old gate"), ada, 0);
     open({ControlBoardsEntriesListRoute()});
+    const test::ModelRulesCheck rules(list()->view()->model());
     ASSERT_TRUE(waitUntil([&] { return listSettled(); }));
     ASSERT_EQ(listedNames(), (QStringList{"Old gate", "Kept gate"}));
     QTest::mouseClick(list()->view()->viewport(), Qt::LeftButton, {},

@@ -69,7 +69,7 @@ protected:
     void open(ConnectionType type = ConnectionType::bluetooth, bool settle = true)
     {
         const QSize size(390, 696);
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         options.screens = boundScreens();
         bindBoardScreens(options.screens, [this] { return services(); });
         options.animated = false;

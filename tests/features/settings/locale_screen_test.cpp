@@ -94,7 +94,7 @@ protected:
     void open(QList<ConnectionKind> connectivity = {ConnectionKind::wifi})
     {
         connection = std::make_shared<test::FakeConnectivitySource>(connectivity);
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         options.screens.insert(SettingsRoute::name, [](const PageRouteInfo &) -> QWidget * {
             auto *screen =
                 new BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading("Settings"), new QWidget);
@@ -335,7 +335,7 @@ TEST_F(LocaleScreenTest, AFailedDownloadKeepsTheLanguageAndTheScreenAndShowsTheE
 
 TEST_F(LocaleScreenTest, TheApplicationsRouteOpensTheLanguageScreen)
 {
-    AppRouter::Options options;
+    AppRouter::Options options = test::routerOptions();
     options.screens = boundScreens();
     options.animated = false;
     router = std::make_unique<AppRouter>(options);

@@ -50,7 +50,7 @@ protected:
 
     void open(QSize size = {390, 696})
     {
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         SyncService *service = sync.get();
         options.screens.insert(SyncRoute::name, [service, source = connection](const PageRouteInfo &) {
             return new SyncScreen([service] { return service->syncAll(); }, source);

@@ -2,6 +2,8 @@
 
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
+#include "services/app_service.h"
+#include "services/auth_service.h"
 #include "services/user_service.h"
 
 namespace kelvora {
@@ -36,8 +38,10 @@ bool AccountState::operator==(const AccountState &o) const
     return loadStatus == o.loadStatus && deleteStatus == o.deleteStatus && users && exception == o.exception;
 }
 
-AccountCubit::AccountCubit(std::shared_ptr<UserService> users, QObject *parent)
-    : Cubit<AccountState>(AccountState{}, parent), m_users(std::move(users))
+AccountCubit::AccountCubit(std::shared_ptr<UserService> users, std::shared_ptr<AuthService> auth,
+                           std::shared_ptr<AppService> app, QObject *parent)
+    : Cubit<AccountState>(AccountState{}, parent), m_users(std::move(users)), m_auth(std::move(auth)),
+      m_app(std::move(app))
 {
 }
 
@@ -86,6 +90,16 @@ QCoro::Task<> AccountCubit::deleteUser(QPointer<AccountCubit> self)
         self->safeEmit(self->state().copyWith(std::nullopt, AccountDeleteStatus::failure, std::nullopt, failure));
     else
         self->safeEmit(self->state().copyWith(std::nullopt, AccountDeleteStatus::success, std::nullopt, {}));
+}
+
+QCoro::Task<> AccountCubit::logout()
+{
+    return m_auth->logout();
+}
+
+bool AccountCubit::debugMode() const
+{
+    return m_app->debugMode();
 }
 
 } // namespace kelvora

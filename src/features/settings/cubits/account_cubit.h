@@ -12,6 +12,8 @@
 
 namespace kelvora {
 
+class AppService;
+class AuthService;
 class UserService;
 
 enum class AccountLoadStatus { initial, loading, success, failure };
@@ -31,21 +33,27 @@ struct AccountState {
 };
 
 // The account screen's holder: reads the signed-in user and deletes the
-// account on the cloud service (then the user's local data).
+// account on the cloud service (then the user's local data); the logout that
+// follows a deletion and the debug flag its failure texts follow.
 class AccountCubit final : public Cubit<AccountState> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AccountCubit)
 public:
-    explicit AccountCubit(std::shared_ptr<UserService> users, QObject *parent = nullptr);
+    AccountCubit(std::shared_ptr<UserService> users, std::shared_ptr<AuthService> auth, std::shared_ptr<AppService> app,
+                 QObject *parent = nullptr);
 
     void load();
     void deleteAccount();
+    QCoro::Task<> logout();
+    bool debugMode() const;
 
 private:
     static QCoro::Task<> loadUser(QPointer<AccountCubit> self);
     static QCoro::Task<> deleteUser(QPointer<AccountCubit> self);
 
     std::shared_ptr<UserService> m_users;
+    std::shared_ptr<AuthService> m_auth;
+    std::shared_ptr<AppService> m_app;
 };
 
 } // namespace kelvora

@@ -24,7 +24,7 @@ QCoro::Task<> resetForCurrentUser(std::shared_ptr<AuthService> auth, std::shared
 } // namespace
 
 SettingsCubit::SettingsCubit(std::shared_ptr<AuthService> auth, std::shared_ptr<AppService> app, QObject *parent)
-    : AuthFormHolder(std::move(auth), parent, lateStatesRefused()), m_app(std::move(app))
+    : RequestHolder(parent, lateStatesRefused()), m_auth(std::move(auth)), m_app(std::move(app))
 {
 }
 
@@ -34,6 +34,21 @@ QCoro::Task<> SettingsCubit::sendPasswordReset()
     std::shared_ptr<AppService> app = m_app;
     auto call = run([auth, app]() { return resetForCurrentUser(auth, app); });
     co_await std::move(call);
+}
+
+bool SettingsCubit::debugMode() const
+{
+    return m_app->debugMode();
+}
+
+void SettingsCubit::setDebugMode(bool on)
+{
+    m_app->setDebugMode(on);
+}
+
+QCoro::Task<> SettingsCubit::logout()
+{
+    return m_auth->logout();
 }
 
 } // namespace kelvora

@@ -193,7 +193,7 @@ protected:
         bloc->add(ConfigurationRequested{});
         ASSERT_TRUE(waitUntil([this] { return bloc->state().readStatus == ConfigurationReadStatus::success; }, 5s));
 
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         options.screens = test::boardScreensWith(document);
         options.screens.insert(ControlBoardsConfigurationSummaryRoute::name, [](const PageRouteInfo &) {
             auto *screen = new QLabel(QStringLiteral("summary"));
@@ -535,7 +535,7 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
 {
     connect();
     // The real summary this time, over its own orchestrator.
-    AppRouter::Options options;
+    AppRouter::Options options = test::routerOptions();
     options.screens = test::boardScreensWith(document);
     options.animated = false;
     ASSERT_TRUE(test::showRouter(router, options, {390, 696}));

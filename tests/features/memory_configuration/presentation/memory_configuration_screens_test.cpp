@@ -135,7 +135,7 @@ protected:
     // Opens the flow as the board summary does.
     void open(ConnectionType path = ConnectionType::bluetooth, bool isConnected = true, QSize size = {390, 696})
     {
-        AppRouter::Options options;
+        AppRouter::Options options = test::routerOptions();
         options.screens = boundScreens();
         // The remotes summary comes with its own screens; a stand-in shows that it was reached.
         options.screens.insert(MemoryConfigurationRemotesSummaryRoute::name, [](const PageRouteInfo &) {

@@ -9,12 +9,11 @@
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
-#include "services/auth_service.h"
 
 namespace kelvora {
 
-EmailConfirmedScreen::EmailConfirmedScreen(std::shared_ptr<AuthService> auth, QWidget *parent)
-    : BaseScreen(parent), m_auth(std::move(auth))
+EmailConfirmedScreen::EmailConfirmedScreen(std::function<QCoro::Task<bool>()> signIn, QWidget *parent)
+    : BaseScreen(parent), m_signIn(std::move(signIn))
 {
     setObjectName(QStringLiteral("emailConfirmedScreen"));
     auto *column = new QVBoxLayout(this);
@@ -36,16 +35,13 @@ void EmailConfirmedScreen::showEvent(QShowEvent *event)
 
 QCoro::Task<> EmailConfirmedScreen::confirm(QPointer<EmailConfirmedScreen> self)
 {
-    const std::shared_ptr<AuthService> auth = self->m_auth;
-    bool signedIn = auth->status() == AuthenticationStatus::authenticated;
+    bool signedIn = false;
     bool failed = false;
-    if (!signedIn) {
-        try {
-            auto call = auth->loginWithPendingCredentials();
-            signedIn = co_await std::move(call);
-        } catch (...) {
-            failed = true;
-        }
+    try {
+        auto call = self->m_signIn();
+        signedIn = co_await std::move(call);
+    } catch (...) {
+        failed = true;
     }
     if (!self)
         co_return;

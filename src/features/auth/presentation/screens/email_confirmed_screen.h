@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <functional>
 
 #include <QCoroTask>
 #include <QPointer>
@@ -9,16 +9,15 @@
 
 namespace kelvora {
 
-class AuthService;
-
 // Opened by the confirmation link: signs in once with the credentials kept
-// since registration, then goes on to the synchronisation screen, or to the
-// sign-in screen when there are none or they fail.
+// since registration (the call given: whether a user is signed in after it),
+// then goes on to the synchronisation screen, or to the sign-in screen when
+// there are none or they fail.
 class EmailConfirmedScreen final : public BaseScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EmailConfirmedScreen)
 public:
-    explicit EmailConfirmedScreen(std::shared_ptr<AuthService> auth, QWidget *parent = nullptr);
+    explicit EmailConfirmedScreen(std::function<QCoro::Task<bool>()> signIn, QWidget *parent = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -26,7 +25,7 @@ protected:
 private:
     static QCoro::Task<> confirm(QPointer<EmailConfirmedScreen> self);
 
-    std::shared_ptr<AuthService> m_auth;
+    std::function<QCoro::Task<bool>()> m_signIn;
     bool m_started = false;
 };
 

@@ -7,7 +7,6 @@
 #include "core/utils/async.h"
 #include "features/auth/presentation/widgets/reset_password_form.h"
 #include "features/auth/reset_password_cubit.h"
-#include "services/auth_service.h"
 
 namespace kelvora {
 
@@ -22,7 +21,7 @@ ResetPasswordScreen::ResetPasswordScreen(std::shared_ptr<AuthService> auth, std:
                          submit(password, confirmation);
                      }),
                      parent),
-      m_auth(auth), m_code(std::move(code)), m_cubit(new ResetPasswordCubit(std::move(auth), this))
+      m_code(std::move(code)), m_cubit(new ResetPasswordCubit(std::move(auth), this))
 {
     setObjectName(QStringLiteral("resetPasswordScreen"));
     connect(m_cubit, &StateHolderBase::stateChanged, this, &ResetPasswordScreen::onState);
@@ -64,7 +63,7 @@ void ResetPasswordScreen::handleResult()
     AppRouter *router = routerWhileShown();
     if (!router)
         return;
-    if (m_auth->status() == AuthenticationStatus::authenticated)
+    if (m_cubit->isSignedIn())
         router->replaceAll({SyncRoute()});
     else
         router->replaceAll({LoginRoute()});

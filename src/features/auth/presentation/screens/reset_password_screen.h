@@ -29,7 +29,6 @@ private:
     void onState();
     void handleResult();
 
-    std::shared_ptr<AuthService> m_auth;
     std::optional<QString> m_code;
     ResetPasswordCubit *m_cubit;
 };

@@ -13,7 +13,6 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
-#include "services/app_service.h"
 
 namespace kelvora {
 
@@ -21,8 +20,8 @@ namespace {
 const QString prefix = QStringLiteral("features.auth.presentation.screens.welcome.");
 }
 
-WelcomeScreen::WelcomeScreen(std::shared_ptr<AppService> app, QWidget *parent)
-    : BaseScreen(parent), m_app(std::move(app))
+WelcomeScreen::WelcomeScreen(std::function<QCoro::Task<>()> endFirstLaunch, QWidget *parent)
+    : BaseScreen(parent), m_endFirstLaunch(std::move(endFirstLaunch))
 {
     setObjectName(QStringLiteral("welcomeScreen"));
     auto *column = new QVBoxLayout(this);
@@ -66,7 +65,7 @@ WelcomeScreen::WelcomeScreen(std::shared_ptr<AppService> app, QWidget *parent)
 QCoro::Task<> WelcomeScreen::start(QPointer<WelcomeScreen> self)
 {
     bool stored = true;
-    auto call = ErrorUtils::runWithErrorHandling(self->m_app->setFirstLaunch(QStringLiteral("false")),
+    auto call = ErrorUtils::runWithErrorHandling(self->m_endFirstLaunch(),
                                                  [&stored](const CustomException &failure, const ApiError *) {
                                                      stored = false;
                                                      showFailureToast(failure);

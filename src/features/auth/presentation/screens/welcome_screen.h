@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <functional>
 
 #include <QCoroTask>
 #include <QPointer>
@@ -11,16 +11,15 @@ class QLabel;
 
 namespace kelvora {
 
-class AppService;
 class CustomPrimaryButton;
 
-// The first start's greeting. Its start button ends the first launch and
-// leads to the sign-in screen.
+// The first start's greeting. Its start button ends the first launch (the
+// call given) and leads to the sign-in screen.
 class WelcomeScreen final : public BaseScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WelcomeScreen)
 public:
-    explicit WelcomeScreen(std::shared_ptr<AppService> app, QWidget *parent = nullptr);
+    explicit WelcomeScreen(std::function<QCoro::Task<>()> endFirstLaunch, QWidget *parent = nullptr);
 
     CustomPrimaryButton *startButton() const { return m_start; }
     QLabel *titleLabel() const { return m_title; }
@@ -32,7 +31,7 @@ private:
     static QCoro::Task<> start(QPointer<WelcomeScreen> self);
     void retranslate();
 
-    std::shared_ptr<AppService> m_app;
+    std::function<QCoro::Task<>()> m_endFirstLaunch;
     QLabel *m_title;
     QLabel *m_subtitle;
     CustomPrimaryButton *m_start;

@@ -11,7 +11,7 @@
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/form_field.h"
 #include "core/presentation/widgets/labeled_text_field.h"
-#include "features/auth/presentation/widgets/password_eye_button.h"
+#include "core/presentation/widgets/password_eye_button.h"
 
 namespace kelvora {
 

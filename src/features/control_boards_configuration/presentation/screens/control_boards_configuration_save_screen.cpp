@@ -3,13 +3,13 @@
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/control_board_entry_form.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/failure_toast.h"
 #include "core/presentation/widgets/form_field.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
-#include "features/control_boards_entries/presentation/widgets/control_board_entry_form.h"
 
 namespace kelvora {
 

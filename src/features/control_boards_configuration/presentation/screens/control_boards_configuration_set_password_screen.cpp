@@ -11,10 +11,10 @@
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/kit_painting.h"
+#include "core/presentation/widgets/password_eye_button.h"
 #include "core/routing/app_router.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
-#include "features/auth/presentation/widgets/password_eye_button.h"
 
 namespace kelvora {
 

@@ -17,7 +17,6 @@
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
 #include "features/control_boards_entries/presentation/widgets/entry_state_view.h"
-#include "services/control_board_entry_service.h"
 
 namespace kelvora {
 
@@ -49,8 +48,7 @@ QWidget *buttonsRow(CustomFAB *remove, CustomFAB *edit)
 }
 } // namespace
 
-ControlBoardsEntriesDetailScreen::ControlBoardsEntriesDetailScreen(qint64 id,
-                                                                   std::shared_ptr<ControlBoardEntryService> service,
+ControlBoardsEntriesDetailScreen::ControlBoardsEntriesDetailScreen(qint64 id, ControlBoardEntryCalls calls,
                                                                    QWidget *parent)
     : BaseSecondaryScreen(
           new BaseSecondaryAppBar(true), new BaseHeading(text(prefix + QStringLiteral("title"))),
@@ -58,7 +56,7 @@ ControlBoardsEntriesDetailScreen::ControlBoardsEntriesDetailScreen(qint64 id,
           buttonsRow(new CustomFAB(CustomFABType::small, AppIcon::Delete, kDeleteBackground, kDeleteForeground),
                      new CustomFAB(CustomFABType::large, AppIcon::Edit, kEditBackground, kEditForeground)),
           true, parent),
-      m_id(id), m_service(std::move(service)), m_bloc(new DetailBloc<ControlBoardEntry>(this))
+      m_id(id), m_calls(std::move(calls)), m_bloc(new DetailBloc<ControlBoardEntry>(this))
 {
     setObjectName(QStringLiteral("controlBoardsEntriesDetailScreen"));
     m_state = static_cast<EntryStateView *>(body());
@@ -101,7 +99,7 @@ ControlBoardsEntriesDetailScreen::ControlBoardsEntriesDetailScreen(qint64 id,
 
 void ControlBoardsEntriesDetailScreen::load()
 {
-    m_bloc->add(DetailRequested<ControlBoardEntry>([service = m_service, id = m_id] { return service->findOne(id); }));
+    m_bloc->add(DetailRequested<ControlBoardEntry>([findOne = m_calls.findOne, id = m_id] { return findOne(id); }));
 }
 
 void ControlBoardsEntriesDetailScreen::render()
@@ -137,14 +135,13 @@ QCoro::Task<> ControlBoardsEntriesDetailScreen::remove(QPointer<ControlBoardsEnt
     if (!self || confirmed != true || self->m_deleting)
         co_return;
     self->setDeleting(true);
-    const std::shared_ptr<ControlBoardEntryService> service = self->m_service;
     bool failed = false;
     ErrorUtils::FailureHandler onError = [self, &failed](const CustomException &error, const ApiError *) {
         failed = true;
         if (self)
             showFailureToast(error, true);
     };
-    QCoro::Task<> deleting = ErrorUtils::runWithErrorHandling(service->remove(self->m_id), std::move(onError));
+    QCoro::Task<> deleting = ErrorUtils::runWithErrorHandling(self->m_calls.remove(self->m_id), std::move(onError));
     co_await std::move(deleting);
     if (!self)
         co_return;

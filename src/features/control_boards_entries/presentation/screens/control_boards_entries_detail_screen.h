@@ -1,16 +1,14 @@
 #pragma once
 
-#include <memory>
-
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
 #include "core/presentation/bloc/detail/detail_bloc.h"
+#include "features/control_boards_entries/control_board_entry_calls.h"
 #include "models/entities/control_board_entry.h"
 
 namespace kelvora {
 
-class ControlBoardEntryService;
 class CustomFAB;
 class EntryStateView;
 class LabeledText;
@@ -21,8 +19,7 @@ class ControlBoardsEntriesDetailScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsEntriesDetailScreen)
 public:
-    ControlBoardsEntriesDetailScreen(qint64 id, std::shared_ptr<ControlBoardEntryService> service,
-                                     QWidget *parent = nullptr);
+    ControlBoardsEntriesDetailScreen(qint64 id, ControlBoardEntryCalls calls, QWidget *parent = nullptr);
 
     DetailBloc<ControlBoardEntry> *bloc() const { return m_bloc; }
     EntryStateView *stateView() const { return m_state; }
@@ -38,7 +35,7 @@ private:
     static QCoro::Task<> edit(QPointer<ControlBoardsEntriesDetailScreen> self);
 
     qint64 m_id;
-    std::shared_ptr<ControlBoardEntryService> m_service;
+    ControlBoardEntryCalls m_calls;
     DetailBloc<ControlBoardEntry> *m_bloc;
     EntryStateView *m_state;
     LabeledText *m_name;

@@ -3,14 +3,13 @@
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/control_board_entry_form.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/failure_toast.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
-#include "features/control_boards_entries/presentation/widgets/control_board_entry_form.h"
 #include "features/control_boards_entries/presentation/widgets/entry_state_view.h"
-#include "services/control_board_entry_service.h"
 
 namespace kelvora {
 
@@ -18,16 +17,13 @@ namespace {
 const QString prefix = QStringLiteral("features.control_boards_entries.presentation.screens.edit.");
 } // namespace
 
-ControlBoardsEntriesEditScreen::ControlBoardsEntriesEditScreen(qint64 id,
-                                                               std::shared_ptr<ControlBoardEntryService> service,
-                                                               QWidget *parent)
+ControlBoardsEntriesEditScreen::ControlBoardsEntriesEditScreen(qint64 id, ControlBoardEntryCalls calls, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
                                           kelvora::tr(prefix + QStringLiteral("subtitle"))),
                           new EntryStateView(new ControlBoardEntryForm, [this] { load(); }), nullptr, true, parent),
-      m_id(id), m_service(std::move(service)), m_detail(new DetailBloc<ControlBoardEntry>(this)),
-      m_edit(new EditBloc(this))
+      m_id(id), m_calls(std::move(calls)), m_detail(new DetailBloc<ControlBoardEntry>(this)), m_edit(new EditBloc(this))
 {
     setObjectName(QStringLiteral("controlBoardsEntriesEditScreen"));
     m_state = static_cast<EntryStateView *>(body());
@@ -48,8 +44,7 @@ ControlBoardsEntriesEditScreen::ControlBoardsEntriesEditScreen(qint64 id,
 
 void ControlBoardsEntriesEditScreen::load()
 {
-    m_detail->add(
-        DetailRequested<ControlBoardEntry>([service = m_service, id = m_id] { return service->findOne(id); }));
+    m_detail->add(DetailRequested<ControlBoardEntry>([findOne = m_calls.findOne, id = m_id] { return findOne(id); }));
 }
 
 void ControlBoardsEntriesEditScreen::onDetail()
@@ -79,14 +74,14 @@ void ControlBoardsEntriesEditScreen::save()
     ControlBoardEntry::Changes changes;
     changes.name = m_name->text();
     changes.address = m_address->text();
-    m_edit->add(
-        EditSubmitted([service = m_service, entry = state.data->copyWith(changes)] { return update(service, entry); }));
+    m_edit->add(EditSubmitted(
+        [write = m_calls.update, entry = state.data->copyWith(changes)] { return update(write, entry); }));
 }
 
-QCoro::Task<> ControlBoardsEntriesEditScreen::update(std::shared_ptr<ControlBoardEntryService> service,
+QCoro::Task<> ControlBoardsEntriesEditScreen::update(std::function<QCoro::Task<qint64>(ControlBoardEntry)> write,
                                                      ControlBoardEntry entry)
 {
-    QCoro::Task<qint64> updating = service->update(std::move(entry));
+    QCoro::Task<qint64> updating = write(std::move(entry));
     co_await std::move(updating);
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <memory>
-
 #include "core/presentation/base/base_secondary_screen.h"
 #include "core/presentation/bloc/detail/detail_bloc.h"
 #include "core/presentation/bloc/edit/edit_bloc.h"
+#include "features/control_boards_entries/control_board_entry_calls.h"
 #include "models/entities/control_board_entry.h"
 
 namespace kelvora {
 
-class ControlBoardEntryService;
 class CustomActionButton;
 class CustomTextField;
 class EntryStateView;
@@ -21,8 +19,7 @@ class ControlBoardsEntriesEditScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsEntriesEditScreen)
 public:
-    ControlBoardsEntriesEditScreen(qint64 id, std::shared_ptr<ControlBoardEntryService> service,
-                                   QWidget *parent = nullptr);
+    ControlBoardsEntriesEditScreen(qint64 id, ControlBoardEntryCalls calls, QWidget *parent = nullptr);
 
     DetailBloc<ControlBoardEntry> *detailBloc() const { return m_detail; }
     EditBloc *editBloc() const { return m_edit; }
@@ -38,10 +35,10 @@ private:
     void onDetail();
     void onEdit();
     void refreshSaveButton();
-    static QCoro::Task<> update(std::shared_ptr<ControlBoardEntryService> service, ControlBoardEntry entry);
+    static QCoro::Task<> update(std::function<QCoro::Task<qint64>(ControlBoardEntry)> write, ControlBoardEntry entry);
 
     qint64 m_id;
-    std::shared_ptr<ControlBoardEntryService> m_service;
+    ControlBoardEntryCalls m_calls;
     DetailBloc<ControlBoardEntry> *m_detail;
     EditBloc *m_edit;
     EntryStateView *m_state;

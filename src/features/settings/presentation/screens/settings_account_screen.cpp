@@ -25,7 +25,6 @@
 #include "features/settings/cubits/account_cubit.h"
 #include "features/settings/presentation/screens/sign_out.h"
 #include "features/settings/presentation/widgets/danger_zone.h"
-#include "services/app_service.h"
 
 namespace kelvora {
 
@@ -45,8 +44,8 @@ SettingsAccountScreen::SettingsAccountScreen(std::shared_ptr<UserService> users,
                                              std::shared_ptr<ConnectivitySource> connectivity, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(text("title"), text("subtitle")), new QWidget,
                           nullptr, true, parent),
-      m_auth(std::move(auth)), m_app(std::move(app)), m_connectivity(std::move(connectivity)),
-      m_cubit(new AccountCubit(std::move(users), this))
+      m_connectivity(std::move(connectivity)),
+      m_cubit(new AccountCubit(std::move(users), std::move(auth), std::move(app), this))
 {
     setObjectName(QStringLiteral("settingsAccountScreen"));
     auto *column = new QVBoxLayout(body());
@@ -111,7 +110,7 @@ void SettingsAccountScreen::render()
     m_retry->setVisible(failed);
     m_scroll->setVisible(loaded);
     if (failed)
-        m_retry->setMessage(failureMessage(state.exception.get(), m_app->debugMode()));
+        m_retry->setMessage(failureMessage(state.exception.get(), m_cubit->debugMode()));
     if (loaded && state.user)
         showInformation(*state.user);
     m_danger->setTexts(text("sections.danger_zone"), text("danger.subtitle"), text("danger.button"),
@@ -148,12 +147,12 @@ void SettingsAccountScreen::onState()
         m_signingOut = true;
         CustomToast::show(ToastType::success, kelvora::tr(QStringLiteral("miscellaneous.toasts.success.title")),
                           text("toasts.success.deleted"));
-        runDetached(signOut(this, m_auth));
+        runDetached(signOut(this, [cubit = m_cubit] { return cubit->logout(); }));
     }
     if (state.deleteStatus == AccountDeleteStatus::failure && state.exception && state.exception != m_shownFailure) {
         m_shownFailure = state.exception;
         CustomToast::show(ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
-                          failureMessage(state.exception.get(), m_app->debugMode()));
+                          failureMessage(state.exception.get(), m_cubit->debugMode()));
     }
 }
 

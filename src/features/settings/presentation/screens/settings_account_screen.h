@@ -59,8 +59,6 @@ private:
     bool isShown() const;
     static QCoro::Task<> confirmDeletion(QPointer<SettingsAccountScreen> self);
 
-    std::shared_ptr<AuthService> m_auth;
-    std::shared_ptr<AppService> m_app;
     std::shared_ptr<ConnectivitySource> m_connectivity;
     AccountCubit *m_cubit;
     Spinner *m_spinner;

@@ -16,7 +16,6 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
-#include "services/settings_service.h"
 
 namespace kelvora {
 
@@ -40,12 +39,11 @@ QString errorText(std::exception_ptr error)
 
 } // namespace
 
-SettingsRemotesConfigurationScreen::SettingsRemotesConfigurationScreen(std::shared_ptr<SettingsService> settings,
-                                                                       QWidget *parent)
+SettingsRemotesConfigurationScreen::SettingsRemotesConfigurationScreen(Store store, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true),
                           new BaseHeading(kelvora::tr(titleKey), kelvora::tr(subtitleKey)), new QWidget, nullptr, true,
                           parent),
-      m_settings(std::move(settings))
+      m_store(std::move(store))
 {
     setObjectName(QStringLiteral("settingsRemotesConfigurationScreen"));
     auto *column = new QVBoxLayout(body());
@@ -110,11 +108,10 @@ void SettingsRemotesConfigurationScreen::reload()
 QCoro::Task<> SettingsRemotesConfigurationScreen::read(QPointer<SettingsRemotesConfigurationScreen> self,
                                                        int generation)
 {
-    const std::shared_ptr<SettingsService> settings = self->m_settings;
     QMap<int, int> configuration;
     std::exception_ptr error;
     try {
-        auto reading = settings->getRemotesDefaultConfiguration();
+        auto reading = self->m_store.read();
         configuration = co_await std::move(reading);
     } catch (...) {
         error = std::current_exception();
@@ -167,10 +164,9 @@ QCoro::Task<> SettingsRemotesConfigurationScreen::choose(QPointer<SettingsRemote
         co_return;
     QMap<int, int> configuration = self->m_configuration;
     configuration.insert(button, result.toInt());
-    const std::shared_ptr<SettingsService> settings = self->m_settings;
     self->setBusy(true);
     auto store = ErrorUtils::runWithErrorHandling(
-        settings->updateRemotesDefaultConfiguration(configuration),
+        self->m_store.write(configuration),
         [](const CustomException &failure, const ApiError *) { showFailureToast(failure, true); });
     co_await std::move(store);
     if (!self)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <functional>
 
 #include <QCoroTask>
 #include <QMap>
@@ -14,7 +14,6 @@ class QScrollArea;
 namespace kelvora {
 
 class RemoteButtonConfigurationCard;
-class SettingsService;
 class Spinner;
 
 // The default receiver channel of each remote button, one card a button;
@@ -23,7 +22,13 @@ class SettingsRemotesConfigurationScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsRemotesConfigurationScreen)
 public:
-    explicit SettingsRemotesConfigurationScreen(std::shared_ptr<SettingsService> settings, QWidget *parent = nullptr);
+    // Where the map of button to channel is kept.
+    struct Store {
+        std::function<QCoro::Task<QMap<int, int>>()> read;
+        std::function<QCoro::Task<>(QMap<int, int> configuration)> write;
+    };
+
+    explicit SettingsRemotesConfigurationScreen(Store store, QWidget *parent = nullptr);
 
     QList<RemoteButtonConfigurationCard *> cards() const;
     QLabel *errorLabel() const { return m_error; }
@@ -40,7 +45,7 @@ private:
     static QCoro::Task<> read(QPointer<SettingsRemotesConfigurationScreen> self, int generation);
     static QCoro::Task<> choose(QPointer<SettingsRemotesConfigurationScreen> self, int button, int channel);
 
-    std::shared_ptr<SettingsService> m_settings;
+    Store m_store;
     QMap<int, int> m_configuration;
     int m_generation = 0;
     Spinner *m_spinner;

@@ -22,7 +22,6 @@
 #include "features/settings/cubits/settings_cubit.h"
 #include "features/settings/presentation/screens/sign_out.h"
 #include "features/settings/presentation/widgets/account_action_icon.h"
-#include "services/app_service.h"
 
 namespace kelvora {
 
@@ -51,7 +50,7 @@ SettingsScreen::SettingsScreen(std::shared_ptr<AuthService> auth, std::shared_pt
                                std::shared_ptr<AppVersionSource> versions, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(text("title"), text("subtitle")), new QWidget,
                           nullptr, true, parent),
-      m_auth(std::move(auth)), m_app(std::move(app)), m_cubit(new SettingsCubit(m_auth, m_app, this))
+      m_cubit(new SettingsCubit(std::move(auth), std::move(app), this))
 {
     setObjectName(QStringLiteral("settingsScreen"));
     auto *column = new QVBoxLayout(body());
@@ -121,7 +120,7 @@ void SettingsScreen::render()
 
     ActionListItem debug = row(QStringLiteral("settingsDebugMode"), "menu.debug_mode");
     debug.trailing = [this](QWidget *parent) -> QWidget * {
-        auto *toggle = new CustomSwitch(m_app->debugMode(), parent);
+        auto *toggle = new CustomSwitch(m_cubit->debugMode(), parent);
         toggle->setObjectName(QStringLiteral("settingsDebugSwitch"));
         connect(toggle, &QAbstractButton::toggled, this, &SettingsScreen::setDebugMode);
         return toggle;
@@ -152,7 +151,7 @@ void SettingsScreen::render()
         return new AccountActionIcon(AccountActionIcon::Glyph::logout, kit::argb(red), parent);
     };
     logout.titleColor = kit::argb(red);
-    logout.onTap = [this] { runDetached(signOut(this, m_auth)); };
+    logout.onTap = [this] { runDetached(signOut(this, [cubit = m_cubit] { return cubit->logout(); })); };
 
     // The old rows go later: the tap or toggle that led here is still being delivered to one of them.
     for (ActionList *old : {m_menu, m_account}) {
@@ -180,7 +179,7 @@ void SettingsScreen::render()
 
 void SettingsScreen::setDebugMode(bool on)
 {
-    m_app->setDebugMode(on);
+    m_cubit->setDebugMode(on);
     render();
 }
 
@@ -218,7 +217,7 @@ void SettingsScreen::onState()
     if (state.status == SettingsResetPasswordStatus::failure && state.exception && state.exception != m_shownFailure) {
         m_shownFailure = state.exception;
         CustomToast::show(ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
-                          failureMessage(state.exception, m_app->debugMode()));
+                          failureMessage(state.exception, m_cubit->debugMode()));
     }
 }
 

@@ -54,8 +54,6 @@ private:
     static QCoro::Task<> confirmPasswordReset(QPointer<SettingsScreen> self);
     static QCoro::Task<> readVersion(QPointer<SettingsScreen> self, std::shared_ptr<AppVersionSource> versions);
 
-    std::shared_ptr<AuthService> m_auth;
-    std::shared_ptr<AppService> m_app;
     SettingsCubit *m_cubit;
     QWidget *m_lists = nullptr;
     ActionList *m_menu = nullptr;

@@ -3,20 +3,18 @@
 #include "core/presentation/widgets/failure_toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/error_utils.h"
-#include "services/auth_service.h"
 
 namespace kelvora {
 
-QCoro::Task<> signOut(QPointer<QWidget> context, std::shared_ptr<AuthService> auth)
+QCoro::Task<> signOut(QPointer<QWidget> context, std::function<QCoro::Task<>()> logout)
 {
     // Taken now: the screen may be gone when the logout ends.
     QPointer<AppRouter> router = context ? AppRouter::of(context) : nullptr;
     bool failed = false;
-    auto call =
-        ErrorUtils::runWithErrorHandling(auth->logout(), [&failed](const CustomException &failure, const ApiError *) {
-            failed = true;
-            showFailureToast(failure, true);
-        });
+    auto call = ErrorUtils::runWithErrorHandling(logout(), [&failed](const CustomException &failure, const ApiError *) {
+        failed = true;
+        showFailureToast(failure, true);
+    });
     co_await std::move(call);
     // The open screens passed the guard while signed in and nothing would
     // take them away: the stack starts again where the guard sends a user

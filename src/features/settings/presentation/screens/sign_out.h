@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <functional>
 
 #include <QCoroTask>
 #include <QPointer>
@@ -9,12 +9,10 @@ class QWidget;
 
 namespace kelvora {
 
-class AuthService;
-
-// Ends the login and leaves the signed-in screens for the welcome screen,
+// Ends the login (the call given) and leaves the signed-in screens for the welcome screen,
 // where the guard leads a user whose secure store is empty. A failed logout
 // (the secure store could not be erased) shows its failure and leaves
 // everything as it was. `context` finds the router.
-QCoro::Task<> signOut(QPointer<QWidget> context, std::shared_ptr<AuthService> auth);
+QCoro::Task<> signOut(QPointer<QWidget> context, std::function<QCoro::Task<>()> logout);
 
 } // namespace kelvora

@@ -1,4 +1,4 @@
-#include "features/control_boards_entries/presentation/widgets/control_board_entry_form.h"
+#include "core/presentation/widgets/control_board_entry_form.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "features/auth/presentation/widgets/password_eye_button.h"
+#include "core/presentation/widgets/password_eye_button.h"
 
 #include <QHBoxLayout>
 
