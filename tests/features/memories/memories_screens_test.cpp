@@ -125,8 +125,9 @@ TEST_F(MemoriesScreensTest, ListsOnlyTheSignedInUsersMemoriesAndSearchesOnceAfte
     snap(QStringLiteral("memories_list_wide"));
 }
 
-// The list's rows stay a sound model while pages come, a search narrows them,
-// a search finds nothing and the list is read again.
+// The list's rows stay a sound model while pages come (also when a view asks
+// for the next page while rows go in), a search narrows them, a search finds
+// nothing and the list is read again.
 TEST_F(MemoriesScreensTest, TheListsRowsStayASoundModelThroughPagesSearchesAndRefreshes)
 {
     for (int i = 0; i < 14; ++i)
@@ -134,17 +135,18 @@ TEST_F(MemoriesScreensTest, TheListsRowsStayASoundModelThroughPagesSearchesAndRe
     open({MemoriesListRoute()});
     auto *list = screen<MemoriesListScreen>();
     QAbstractItemModel *model = list->list()->view()->model();
+    // The tester itself asks for more rows whenever it may: every page comes.
     const QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames().size() == 10; }));
-    QScrollBar *bar = list->list()->view()->verticalScrollBar();
-    bar->setValue(bar->maximum());
-    ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames().size() == 14; }));
+    const auto allListed = [&](int rows) {
+        return listSettled() && list->controller().status() == PagingStatus::completed && listedNames().size() == rows;
+    };
+    ASSERT_TRUE(waitUntil([&] { return allListed(14); }));
     EXPECT_EQ(model->rowCount(), 14);
 
     QLineEdit *edit = list->searchField()->lineEdit();
     type(QStringLiteral("Barrier 1"));
     QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return allListed(4); }));
     EXPECT_EQ(model->rowCount(), 4);
 
     clearSearch();
@@ -155,8 +157,8 @@ TEST_F(MemoriesScreensTest, TheListsRowsStayASoundModelThroughPagesSearchesAndRe
 
     clearSearch();
     list->refresh();
-    ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames().size() == 10; }));
-    EXPECT_EQ(model->rowCount(), 10);
+    ASSERT_TRUE(waitUntil([&] { return allListed(14); }));
+    EXPECT_EQ(model->rowCount(), 14);
 }
 
 // Opened from the menu over home: its back arrow returns there.

@@ -42,19 +42,31 @@ void PagedListModel::fetchMore(const QModelIndex &parent)
 
 void PagedListModel::sync()
 {
-    const int count = m_controller ? m_controller->itemCount() : 0;
-    const quint64 generation = m_controller ? m_controller->generation() : 0;
-    // A page only ever adds rows at the end; anything else starts the list anew.
-    if (generation == m_generation && count > m_rows) {
-        beginInsertRows({}, m_rows, count - 1);
-        m_rows = count;
-        endInsertRows();
-    } else if (generation != m_generation || count != m_rows) {
-        beginResetModel();
-        m_rows = count;
-        m_generation = generation;
-        endResetModel();
+    // A view (or a model tester) may ask for the next page while it hears of
+    // rows going in: that change is taken once these rows are in, never
+    // inside their announcement.
+    if (m_syncing) {
+        m_changedWhileSyncing = true;
+        return;
     }
+    m_syncing = true;
+    do {
+        m_changedWhileSyncing = false;
+        const int count = m_controller ? m_controller->itemCount() : 0;
+        const quint64 generation = m_controller ? m_controller->generation() : 0;
+        // A page only ever adds rows at the end; anything else starts the list anew.
+        if (generation == m_generation && count > m_rows) {
+            beginInsertRows({}, m_rows, count - 1);
+            m_rows = count;
+            endInsertRows();
+        } else if (generation != m_generation || count != m_rows) {
+            beginResetModel();
+            m_rows = count;
+            m_generation = generation;
+            endResetModel();
+        }
+    } while (m_changedWhileSyncing);
+    m_syncing = false;
 }
 
 PagedItemView::PagedItemView(PagedListModel *model, QStyledItemDelegate *delegate, QWidget *parent)

@@ -39,6 +39,8 @@ private:
     QPointer<PagingControllerBase> m_controller;
     int m_rows = 0;
     quint64 m_generation = 0;
+    bool m_syncing = false;
+    bool m_changedWhileSyncing = false;
 };
 
 // A list view for a paged model: rows scroll by pixel, have no frame and

@@ -34,8 +34,6 @@ QCoro::Task<std::optional<Remote>> storedRemote(std::shared_ptr<RemoteService> r
 // row and the store keeps each of them.
 QCoro::Task<> mergeFound(RemotesAddCubit::Services services, QList<Remote> found)
 {
-    if (!services.document->memory())
-        throw std::logic_error("No memory is being configured");
     QList<Remote> enriched;
     QSet<qint64> given;
     for (const Remote &remote : found) {
@@ -56,6 +54,8 @@ QCoro::Task<> mergeFound(RemotesAddCubit::Services services, QList<Remote> found
         }
         enriched.append(services.remoteCodec->enrichRemote(remote, stored));
     }
+    if (!services.document->memory())
+        throw std::logic_error("No memory is being configured");
     services.document->mergeFound(std::move(enriched));
 }
 
