@@ -13,7 +13,7 @@
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "features/memory_configuration/utils/remote_codec.h"
@@ -21,8 +21,10 @@
 #include "released_container.h"
 #include "services/memory_service.h"
 #include "services/memory_type_service.h"
+#include "services/mqtt_service.h"
 #include "services/remote_button_service.h"
 #include "services/remote_service.h"
+#include "services/settings_service.h"
 #include "services/user_service.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
@@ -79,8 +81,6 @@ int main(int argc, char **argv)
     locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
-    locator.registerLazySingleton<MemoryConfigurationUtils>(
-        [] { return std::make_shared<MemoryConfigurationUtils>(); });
     ScreenWakeLock::setInstance(std::make_shared<test::FakeScreenWakeLock>());
     test::SimulatedBluetooth ble;
     test::SimulatedReceiverMemory memory(*ble.board, slotCount, QByteArray("\x40\x00\x00", 3));
@@ -94,7 +94,13 @@ int main(int argc, char **argv)
     test::runTask(locator.get<MemoryTypeService>().pullOne(MemoryTypeApiDTO::fromJson(type)));
 
     ble.board->setRoundTrip(std::chrono::milliseconds(roundTripMs));
-    MemoryConfigurationOrchestratorBloc bloc(ble.deviceId(), ConnectionType::bluetooth, true);
+    auto document = std::make_shared<MemoryConfigurationDocument>(
+        MemoryConfigurationDocument::Sources{locator.getShared<MemoryTypeService>(), locator.getShared<UserService>()});
+    MemoryConfigurationOrchestratorBloc bloc(
+        ble.deviceId(), ConnectionType::bluetooth, true,
+        {locator.getShared<BluetoothService>(), std::make_shared<MqttService>(), locator.getShared<MemoryService>(),
+         locator.getShared<RemoteService>(), std::make_shared<SettingsService>(), locator.getShared<UserService>(),
+         locator.getShared<MemoryCodec>(), locator.getShared<RemoteCodec>(), document});
     const Figures imported = timed(*ble.board, bloc, StartMemoryImportOperation{}, [](const State &s) {
         return s.importMemoryStatus == ImportMemoryStatus::success ||
                s.importMemoryStatus == ImportMemoryStatus::failure;

@@ -10,7 +10,7 @@
 #include "core/utils/error_utils.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/firmware/utils/firmware_codec.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "services/app_service.h"
@@ -53,8 +53,12 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerLazySingleton<FirmwareCodec>([] { return std::make_shared<FirmwareCodec>(); });
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
-    locator.registerLazySingleton<MemoryConfigurationUtils>(
-        [] { return std::make_shared<MemoryConfigurationUtils>(); });
+    // The memory the memory flow edits: one for the application.
+    locator.registerLazySingleton<MemoryConfigurationDocument>([] {
+        ServiceLocator &locator = serviceLocator();
+        return std::make_shared<MemoryConfigurationDocument>(MemoryConfigurationDocument::Sources{
+            locator.getShared<MemoryTypeService>(), locator.getShared<UserService>()});
+    });
 
     locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
     // Failure texts follow the settings' debug switch.

@@ -8,10 +8,12 @@
 #include "core/di/service_locator.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "services/app_service.h"
+#include "services/bluetooth_service.h"
 #include "services/memory_service.h"
 #include "services/memory_type_service.h"
 #include "services/mqtt_service.h"
@@ -38,8 +40,33 @@ inline void registerMemoryServices(const QString &databasePath)
     locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
 }
 
+// A document of its own, over the registered services.
+inline std::shared_ptr<MemoryConfigurationDocument> newMemoryDocument()
+{
+    ServiceLocator &locator = serviceLocator();
+    return std::make_shared<MemoryConfigurationDocument>(
+        MemoryConfigurationDocument::Sources{locator.getShared<MemoryTypeService>(), locator.getShared<UserService>()});
+}
+
+// What the memory orchestrator uses, from the registered services; Bluetooth
+// only where a test registered it.
+inline MemoryConfigurationOrchestratorBloc::Services
+memoryOrchestratorServices(std::shared_ptr<const MemoryConfigurationDocument> document)
+{
+    ServiceLocator &locator = serviceLocator();
+    return {locator.isRegistered<BluetoothService>() ? locator.getShared<BluetoothService>() : nullptr,
+            locator.getShared<MqttService>(),
+            locator.getShared<MemoryService>(),
+            locator.getShared<RemoteService>(),
+            locator.getShared<SettingsService>(),
+            locator.getShared<UserService>(),
+            locator.getShared<MemoryCodec>(),
+            locator.getShared<RemoteCodec>(),
+            std::move(document)};
+}
+
 // The above and what the memory configuration flow adds: the settings, the
-// relay to gateways, the codecs and the flow's holder.
+// relay to gateways, the codecs and the application's one document.
 inline void registerMemoryConfigurationServices(const QString &databasePath)
 {
     registerMemoryServices(databasePath);
@@ -48,8 +75,7 @@ inline void registerMemoryConfigurationServices(const QString &databasePath)
     locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
-    locator.registerLazySingleton<MemoryConfigurationUtils>(
-        [] { return std::make_shared<MemoryConfigurationUtils>(); });
+    locator.registerLazySingleton<MemoryConfigurationDocument>([] { return newMemoryDocument(); });
 }
 
 } // namespace kelvora::test

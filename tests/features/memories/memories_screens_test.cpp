@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -122,6 +123,42 @@ TEST_F(MemoriesScreensTest, ListsOnlyTheSignedInUsersMemoriesAndSearchesOnceAfte
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames().size() >= 10; }));
     snap(QStringLiteral("memories_list_wide"));
+}
+
+// The list's rows stay a sound model while pages come (also when a view asks
+// for the next page while rows go in), a search narrows them, a search finds
+// nothing and the list is read again.
+TEST_F(MemoriesScreensTest, TheListsRowsStayASoundModelThroughPagesSearchesAndRefreshes)
+{
+    for (int i = 0; i < 14; ++i)
+        store(memoryOf(QStringLiteral("Barrier %1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt, {}));
+    open({MemoriesListRoute()});
+    auto *list = screen<MemoriesListScreen>();
+    QAbstractItemModel *model = list->list()->view()->model();
+    // The tester itself asks for more rows whenever it may: every page comes.
+    const QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto allListed = [&](int rows) {
+        return listSettled() && list->controller().status() == PagingStatus::completed && listedNames().size() == rows;
+    };
+    ASSERT_TRUE(waitUntil([&] { return allListed(14); }));
+    EXPECT_EQ(model->rowCount(), 14);
+
+    QLineEdit *edit = list->searchField()->lineEdit();
+    type(QStringLiteral("Barrier 1"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return allListed(4); }));
+    EXPECT_EQ(model->rowCount(), 4);
+
+    clearSearch();
+    type(QStringLiteral("nothing like this"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return listSettled() && list->controller().status() == PagingStatus::noItemsFound; }));
+    EXPECT_EQ(model->rowCount(), 0);
+
+    clearSearch();
+    list->refresh();
+    ASSERT_TRUE(waitUntil([&] { return allListed(14); }));
+    EXPECT_EQ(model->rowCount(), 14);
 }
 
 // Opened from the menu over home: its back arrow returns there.

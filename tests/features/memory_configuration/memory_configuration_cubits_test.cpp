@@ -9,7 +9,7 @@
 #include "core/presentation/bloc/live_holder.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/memory_configuration/cubits/memory_configuration_cubits.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "models/record_fixtures.h"
 #include "services/app_service.h"
@@ -70,21 +70,32 @@ protected:
             runTask(serviceLocator().get<MemoryTypeService>().pullOne(MemoryTypeApiDTO::fromJson(type)));
         }
         runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+        document = test::newMemoryDocument();
     }
     void TearDown() override
     {
+        document.reset();
         Env::clear();
         KelvoraTest::TearDown();
     }
 
-    static MemoryConfigurationUtils &holder() { return serviceLocator().get<MemoryConfigurationUtils>(); }
+    MemoryConfigurationDocument &holder() const { return *document; }
+    RemotesAddCubit::Services addingServices() const
+    {
+        return {document, serviceLocator().getShared<RemoteService>(), serviceLocator().getShared<RemoteCodec>()};
+    }
+    std::shared_ptr<RemoteService> remotes() const { return serviceLocator().getShared<RemoteService>(); }
+    std::shared_ptr<MemoryTypeService> types() const { return serviceLocator().getShared<MemoryTypeService>(); }
+    std::shared_ptr<MemoryService> memories() const { return serviceLocator().getShared<MemoryService>(); }
+
+    std::shared_ptr<MemoryConfigurationDocument> document;
 
     test::CloudDouble cloud;
 };
 
 TEST_F(MemoryConfigurationCubitsTest, FoundRemotesReplaceHeldOnesOfTheirCodeAndComeFirst)
 {
-    runTask(holder().initialize(QStringLiteral("Via Roma 1"), QStringLiteral("Gate")));
+    runTask(holder().startNew(QStringLiteral("Via Roma 1"), QStringLiteral("Gate")));
     ASSERT_TRUE(holder().memory());
     EXPECT_EQ(holder().memory()->memoryType.size, 30);
     const struct {
@@ -105,60 +116,60 @@ TEST_F(MemoryConfigurationCubitsTest, FoundRemotesReplaceHeldOnesOfTheirCodeAndC
         SCOPED_TRACE(c.what);
         holder().replaceRemotes(c.held);
         const Memory before = *holder().memory();
-        RemotesAddCubit cubit;
+        RemotesAddCubit cubit(addingServices());
         runTask(cubit.saveRemotes(c.found));
         EXPECT_EQ(cubit.state().status, RemotesAddStatus::success);
         EXPECT_EQ(namesOf(*holder().memory()->remotes), c.after);
-        EXPECT_EQ(holder().remotesAdded, c.added);
+        EXPECT_EQ(holder().remotesAdded(), c.added);
         // The holder replaced the memory: a copy taken before is untouched.
         EXPECT_EQ(namesOf(*before.remotes), namesOf(c.held));
     }
 
-    RemotesEditCubit edit;
-    edit.save(0, remote("9", "unknown"));
-    edit.save(1, remote("2", "past the end"));
+    MemoryConfigurationDocument &edit = holder();
+    edit.editRemote(0, remote("9", "unknown"));
+    edit.editRemote(1, remote("2", "past the end"));
     EXPECT_EQ(namesOf(*holder().memory()->remotes), QStringList{"2:B"});
-    edit.save(0, remote("2", "renamed"));
+    edit.editRemote(0, remote("2", "renamed"));
     EXPECT_EQ(namesOf(*holder().memory()->remotes), QStringList{"2:renamed"});
 
     // Two remotes of one code (two buttons) are edited apart, by position.
     holder().replaceRemotes({remote("5", "Top", 1), remote("5", "Bottom", 2)});
-    edit.save(1, remote("5", "Lower", 2));
+    edit.editRemote(1, remote("5", "Lower", 2));
     EXPECT_EQ(namesOf(*holder().memory()->remotes), (QStringList{"5:Top", "5:Lower"}));
     // A remote keeps the key bytes it was read with until its buttons change.
     Remote read = remote("5", "Top", 1);
     read.slotKeys = QByteArray("\x41\x00", 2);
     holder().replaceRemotes({read});
-    edit.save(0, read.copyWith({.name = QStringLiteral("Renamed")}));
+    edit.editRemote(0, read.copyWith({.name = QStringLiteral("Renamed")}));
     EXPECT_EQ(holder().memory()->remotes->first().slotKeys, read.slotKeys);
-    edit.save(0, remote("5", "Moved", 3));
+    edit.editRemote(0, remote("5", "Moved", 3));
     EXPECT_EQ(holder().memory()->remotes->first().slotKeys, std::nullopt);
 
-    holder().lockChanged = true;
+    holder().chooseLock(MemoryConfigurationDocument::LockChoice::lock);
     holder().reset();
     EXPECT_FALSE(holder().memory());
-    EXPECT_FALSE(holder().lockChanged);
-    EXPECT_FALSE(holder().remotesAdded);
+    EXPECT_FALSE(holder().lockChanged());
+    EXPECT_FALSE(holder().remotesAdded());
 
-    RemotesAddCubit withoutMemory;
+    RemotesAddCubit withoutMemory(addingServices());
     runTask(withoutMemory.saveRemotes({remote("1", "A")}));
     EXPECT_EQ(withoutMemory.state().status, RemotesAddStatus::failure);
 }
 
 TEST_F(MemoryConfigurationCubitsTest, ListsTypesLoadsMemoriesAndKeepsRemotesWhenVirtualsFail)
 {
-    MemoryTypeSelectorCubit types;
+    MemoryTypeSelectorCubit types(this->types());
     QList<int> sizes;
     for (const MemoryType &type : runTask(types.findAll()))
         sizes.append(type.size);
     EXPECT_EQ(sizes, (QList<int>{30, 120, 250}));
     EXPECT_EQ(types.state().status, MemoryTypeSelectorStatus::success);
 
-    runTask(holder().initialize(std::nullopt, QStringLiteral("Gate")));
+    runTask(holder().startNew(std::nullopt, QStringLiteral("Gate")));
     holder().replaceRemotes({remote("5", "E")});
     const qint64 id = runTask(serviceLocator().get<MemoryService>().create(*holder().memory()));
 
-    MemorySetupCubit setup;
+    MemorySetupCubit setup(document, remotes());
     const QList<Remote> withVirtuals = runTask(setup.createVirtuals(2));
     ASSERT_EQ(withVirtuals.size(), 3);
     EXPECT_EQ(withVirtuals.first().code, QStringLiteral("5"));
@@ -167,7 +178,7 @@ TEST_F(MemoryConfigurationCubitsTest, ListsTypesLoadsMemoriesAndKeepsRemotesWhen
     // The cubit leaves the holder to its caller.
     EXPECT_EQ(holder().memory()->remotes->size(), 1);
 
-    MemoryListCubit list;
+    MemoryListCubit list(document, memories());
     runTask(list.loadMemory(id));
     EXPECT_EQ(list.state().status, MemoryListStatus::success);
     ASSERT_TRUE(holder().memory());
@@ -179,9 +190,9 @@ TEST_F(MemoryConfigurationCubitsTest, ListsTypesLoadsMemoriesAndKeepsRemotesWhen
     EXPECT_FALSE(holder().memory());
 
     // Without the cloud no virtual remote is made and the list stays as it was.
-    holder().setMemory(runTask(serviceLocator().get<MemoryService>().findOne(id)));
+    holder().open(runTask(serviceLocator().get<MemoryService>().findOne(id)));
     cloud.stop();
-    MemorySetupCubit offline;
+    MemorySetupCubit offline(document, remotes());
     EXPECT_EQ(namesOf(runTask(offline.createVirtuals(2))), QStringList{"5:E"});
     EXPECT_EQ(offline.state().status, MemorySetupStatus::failure);
 }
@@ -191,7 +202,7 @@ TEST_F(MemoryConfigurationCubitsTest, ListsTypesLoadsMemoriesAndKeepsRemotesWhen
 // error, on the success and on the failure path alike.
 TEST_F(MemoryConfigurationCubitsTest, ResultAfterCloseIsDroppedOrInTheEarlierBuildRefused)
 {
-    runTask(holder().initialize(std::nullopt, QStringLiteral("Gate")));
+    runTask(holder().startNew(std::nullopt, QStringLiteral("Gate")));
     holder().replaceRemotes({remote("5", "E")});
     const qint64 id = runTask(serviceLocator().get<MemoryService>().create(*holder().memory()));
 
@@ -222,27 +233,27 @@ TEST_F(MemoryConfigurationCubitsTest, ResultAfterCloseIsDroppedOrInTheEarlierBui
     } cases[] = {
         {"types listed",
          [&] {
-             MemoryTypeSelectorCubit cubit;
+             MemoryTypeSelectorCubit cubit(types());
              return closeEarly(cubit, toVoid(cubit.findAll()));
          }},
         {"memory loaded",
          [&] {
-             MemoryListCubit cubit;
+             MemoryListCubit cubit(document, memories());
              return closeEarly(cubit, cubit.loadMemory(id));
          }},
         {"memory not found",
          [&] {
-             MemoryListCubit cubit;
+             MemoryListCubit cubit(document, memories());
              return closeEarly(cubit, cubit.loadMemory(id + 100));
          }},
         {"remotes saved",
          [&] {
-             RemotesAddCubit cubit;
+             RemotesAddCubit cubit(addingServices());
              return closeEarly(cubit, cubit.saveRemotes({remote("1", "A")}));
          }},
         {"virtuals created",
          [&] {
-             MemorySetupCubit cubit;
+             MemorySetupCubit cubit(document, remotes());
              return closeEarly(cubit, toVoid(cubit.createVirtuals(2)));
          }},
     };

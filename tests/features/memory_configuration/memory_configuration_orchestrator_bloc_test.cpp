@@ -11,7 +11,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/cubits/memory_configuration_cubits.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "features/memory_configuration/utils/remote_codec.h"
@@ -99,6 +99,7 @@ protected:
         test::useCloudDouble(cloud);
         test::registerMemoryConfigurationServices(tempPath(QStringLiteral("memories.sqlite")));
         ble = std::make_unique<test::SimulatedBluetooth>();
+        document = test::newMemoryDocument();
         relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
         cloud.relay().attach(kGateway, relayBoard);
         wakeLock = std::make_shared<test::FakeScreenWakeLock>();
@@ -113,6 +114,7 @@ protected:
     void TearDown() override
     {
         bloc.reset();
+        document.reset();
         // Whatever a test did, every connection and subscription was given back.
         for (test::SimulatedBoard *board : {ble->board.get(), relayBoard.get()}) {
             EXPECT_TRUE(waitUntil([board] { return !board->isBusy() && !board->isConnected(); }))
@@ -141,10 +143,23 @@ protected:
     Orchestrator &make(ConnectionType path = ConnectionType::bluetooth, bool attached = true)
     {
         bloc = std::make_unique<Orchestrator>(path == ConnectionType::bluetooth ? ble->deviceId() : kGateway, path,
-                                              attached, timings);
+                                              attached, test::memoryOrchestratorServices(document), timings);
         QObject::connect(bloc.get(), &StateHolderBase::stateChanged, bloc.get(),
                          [this] { history.append(bloc->state()); });
         return *bloc;
+    }
+
+    // As the summary's lock choice leaves it: lock, or no change.
+    void setLockChanged(bool changed)
+    {
+        document->open(newMemory({}));
+        document->chooseLock(changed ? MemoryConfigurationDocument::LockChoice::lock
+                                     : MemoryConfigurationDocument::LockChoice::noChange);
+    }
+
+    RemotesAddCubit::Services addingServices() const
+    {
+        return {document, serviceLocator().getShared<RemoteService>(), serviceLocator().getShared<RemoteCodec>()};
     }
 
     template <class Predicate> void waitFor(Predicate done, std::chrono::milliseconds timeout = 5s)
@@ -187,6 +202,7 @@ protected:
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
     Orchestrator::Timings timings;
     std::chrono::steady_clock::time_point clock{};
+    std::shared_ptr<MemoryConfigurationDocument> document;
     std::unique_ptr<Orchestrator> bloc;
     QList<MemoryConfigurationOrchestratorState> history;
 };
@@ -491,7 +507,7 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemo
         memory->content().refusedSlots = c.refused;
         memory->content().locked = !c.blocked;
         ble->board->clearJournal();
-        serviceLocator().get<MemoryConfigurationUtils>().lockChanged = c.lockChanged;
+        setLockChanged(c.lockChanged);
         const qint64 before = storedMemories();
         wakeLock->calls.clear();
         Orchestrator &orchestrator = make();
@@ -552,7 +568,7 @@ TEST_F(MemoryConfigurationOrchestratorTest, ALinkLostInTheMiddleOfASaveStoresNot
 TEST_F(MemoryConfigurationOrchestratorTest, SaveOverTheRelay)
 {
     relayMemory = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, kStatus30);
-    serviceLocator().get<MemoryConfigurationUtils>().lockChanged = true;
+    setLockChanged(true);
     Orchestrator &orchestrator = make(ConnectionType::internet);
     orchestrator.add(
         SaveMemoryConfigurationRequested{newMemory({remote("11"), remote("12")}, true), QStringLiteral("Ab12cd")});
@@ -570,7 +586,7 @@ TEST_F(MemoryConfigurationOrchestratorTest, TheLockLeftAtNoChangeLeavesALockedRe
     relayMemory = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, kStatus30);
     relayMemory->content().locked = true;
     const QByteArray password = relayMemory->content().password;
-    serviceLocator().get<MemoryConfigurationUtils>().lockChanged = false;
+    setLockChanged(false);
     Orchestrator &orchestrator = make(ConnectionType::internet);
     orchestrator.add(SaveMemoryConfigurationRequested{newMemory({remote("11")}), std::nullopt});
     waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; },
@@ -623,9 +639,9 @@ TEST_F(MemoryConfigurationOrchestratorTest, AnUntouchedImportWritesBackByteIdent
     waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; });
 
     // As the screens take them: merged into the held memory, then written.
-    MemoryConfigurationUtils &holder = serviceLocator().get<MemoryConfigurationUtils>();
-    runTask(holder.initialize(std::nullopt, QStringLiteral("Gate")));
-    RemotesAddCubit adding;
+    MemoryConfigurationDocument &holder = *document;
+    runTask(holder.startNew(std::nullopt, QStringLiteral("Gate")));
+    RemotesAddCubit adding(addingServices());
     runTask(adding.saveRemotes(orchestrator.state().foundRemotes));
     ASSERT_EQ(holder.memory()->remotes->size(), records.size());
     orchestrator.add(SaveMemoryConfigurationRequested{*holder.memory(), std::nullopt});
@@ -644,18 +660,18 @@ TEST_F(MemoryConfigurationOrchestratorTest, ATwoButtonRemoteKeepsBothSlotsThroug
     const QByteArray second = slotRecord(1, 4242, 1, 2);
     memory->setSlot(0, first);
     memory->setSlot(1, second);
-    MemoryConfigurationUtils &holder = serviceLocator().get<MemoryConfigurationUtils>();
+    MemoryConfigurationDocument &holder = *document;
     MemoryService &memories = serviceLocator().get<MemoryService>();
     Orchestrator &orchestrator = make();
     const auto importAndSave = [&](const QString &name) {
         holder.reset();
-        runTask(holder.initialize(std::nullopt, name));
+        runTask(holder.startNew(std::nullopt, name));
         orchestrator.add(ResetOrchestratorState{});
         orchestrator.add(ResetFoundRemotes{});
         orchestrator.add(StartMemoryImportOperation{});
         waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; });
         ASSERT_EQ(orchestrator.state().foundRemotes.size(), 2);
-        RemotesAddCubit adding;
+        RemotesAddCubit adding(addingServices());
         runTask(adding.saveRemotes(orchestrator.state().foundRemotes));
         orchestrator.add(SaveMemoryConfigurationRequested{*holder.memory(), std::nullopt});
         waitFor(
@@ -675,7 +691,7 @@ TEST_F(MemoryConfigurationOrchestratorTest, ATwoButtonRemoteKeepsBothSlotsThroug
 
     memory->setSlot(0, MemorySlotRecord::cleared(0));
     memory->setSlot(1, MemorySlotRecord::cleared(1));
-    MemoryListCubit loading;
+    MemoryListCubit loading(document, serviceLocator().getShared<MemoryService>());
     runTask(loading.loadMemory(*secondId));
     orchestrator.add(SaveMemoryConfigurationRequested{*holder.memory(), std::nullopt});
     waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; });

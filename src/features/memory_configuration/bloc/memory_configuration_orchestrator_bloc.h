@@ -14,6 +14,15 @@
 namespace kelvora {
 
 class BluetoothExchange;
+class BluetoothService;
+class MemoryCodec;
+class MemoryConfigurationDocument;
+class MemoryService;
+class MqttService;
+class RemoteCodec;
+class RemoteService;
+class SettingsService;
+class UserService;
 
 struct MemoryConfigurationTimings {
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -30,13 +39,26 @@ struct MemoryConfigurationTimings {
 // the memory back before it is stored. Events are handled at once, also
 // while another handler runs; radio learning runs until it is stopped or the
 // bloc closes. Every operation that connects holds one BluetoothExchange and
-// gives the connection back on every path.
+// gives the connection back on every path. Each operation lives in its own
+// file (memory_orchestrator_*.cpp); all of them fail through attempt().
 class MemoryConfigurationOrchestratorBloc final : public Bloc<MemoryConfigurationOrchestratorState> {
 public:
     using Timings = MemoryConfigurationTimings;
+    struct Services {
+        std::shared_ptr<BluetoothService> bluetooth;
+        std::shared_ptr<MqttService> mqtt;
+        std::shared_ptr<MemoryService> memories;
+        std::shared_ptr<RemoteService> remotes;
+        std::shared_ptr<SettingsService> settings;
+        std::shared_ptr<UserService> users;
+        std::shared_ptr<const MemoryCodec> memoryCodec;
+        std::shared_ptr<const RemoteCodec> remoteCodec;
+        // Read for the memory's id while learning and its lock change on a write.
+        std::shared_ptr<const MemoryConfigurationDocument> document;
+    };
 
     MemoryConfigurationOrchestratorBloc(QString deviceId, ConnectionType connectionType, bool isConnected,
-                                        Timings timings = {}, QObject *parent = nullptr);
+                                        Services services, Timings timings = {}, QObject *parent = nullptr);
     ~MemoryConfigurationOrchestratorBloc() override;
 
     void add(MemoryConfigurationOrchestratorEvent event);
@@ -44,6 +66,7 @@ public:
 private:
     struct Listening;
     using Self = QPointer<MemoryConfigurationOrchestratorBloc>;
+    using MarkFailed = std::function<void(State &)>;
 
     template <class Change> void update(Change change)
     {
@@ -52,41 +75,56 @@ private:
         safeEmit(std::move(next));
     }
     void endListening();
+    // The one failure path: awaits the work; a failure marks the operation's
+    // status, keeps the failure in the state and gives false. A run that
+    // `silenced` says is over reports nothing.
+    static QCoro::Task<bool> attempt(Self self, QCoro::Task<> work, MarkFailed markFailed,
+                                     std::function<bool()> silenced = {});
 
+    // Radio learning and search (memory_orchestrator_listening.cpp).
     QCoro::Task<> onStartAddRemotes();
     QCoro::Task<> onStartFindRemote();
     void onStopAddRemotes();
-    QCoro::Task<> onPrepareMemoryImport();
-    QCoro::Task<> onStartMemoryImport();
-    QCoro::Task<> onStartVirtualRemoteLinking(QString code);
-    QCoro::Task<> onSaveMemoryConfiguration(Memory memory, std::optional<QString> password);
-    QCoro::Task<> onRequestPassword();
-    QCoro::Task<> onFetchEeType();
     void onRefreshFoundRemotes(const QList<Remote> &remotes);
-
-    static QCoro::Task<> learn(Self self, std::shared_ptr<Listening> learning);
-    static QCoro::Task<> learnFrames(Self self, std::shared_ptr<Listening> learning);
-    static QCoro::Task<> findRemote(Self self, std::shared_ptr<Listening> search);
-    static QCoro::Task<> listenIn(Self self, std::shared_ptr<Listening> run, BluetoothExchange *exchange,
-                                  bool *subscribed, bool learning);
+    static QCoro::Task<> listenOnExchange(Self self, Services services, std::shared_ptr<Listening> run, bool learning);
+    static QCoro::Task<> learnFrames(Self self, Services services, std::shared_ptr<Listening> learning);
+    static QCoro::Task<> findRemote(Self self, Services services, std::shared_ptr<Listening> search);
+    static QCoro::Task<> listenIn(Self self, Services services, std::shared_ptr<Listening> run,
+                                  BluetoothExchange *exchange, bool *subscribed, bool learning);
     static QCoro::Task<std::optional<QByteArray>> nextFrame(std::shared_ptr<Listening> run,
                                                             std::chrono::milliseconds timeout);
-    static QCoro::Task<> decodeFrame(QByteArray frame, std::optional<Remote> *remote, std::exception_ptr *error);
-    static QCoro::Task<QList<QByteArray>> readMemoryOverBluetooth(Self self, QString deviceId,
-                                                                  std::chrono::milliseconds ackTimeout);
-    static QCoro::Task<QList<QByteArray>> readMemoryOverRelay(Self self, QString deviceId);
-    static QCoro::Task<QList<Remote>> decodeImported(QList<Remote> found, QList<QByteArray> records);
-    static QCoro::Task<> prepareImport(Self self, ConnectionType path, QString deviceId);
-    static QCoro::Task<QByteArray> readStatusBytes(ConnectionType path, QString deviceId);
-    static QCoro::Task<QString> readPassword(ConnectionType path, QString deviceId, bool isConnected);
-    static QCoro::Task<> importMemory(Self self, ConnectionType path, QString deviceId,
-                                      std::chrono::milliseconds ackTimeout);
-    static QCoro::Task<bool> linkVirtualRemote(QString deviceId, QString code, std::chrono::milliseconds ackTimeout);
-    static QCoro::Task<> writeMemory(Self self, State board, Memory memory, std::optional<QString> password,
-                                     std::chrono::milliseconds ackTimeout);
-    static QCoro::Task<bool> saveMemory(Self self, State board, Memory memory, std::optional<QString> password,
-                                        std::chrono::milliseconds ackTimeout);
+    static QCoro::Task<> decodeFrame(Services services, QByteArray frame, std::optional<Remote> *remote,
+                                     std::exception_ptr *error);
 
+    // Import, the memory password and status bytes (memory_orchestrator_import.cpp).
+    QCoro::Task<> onPrepareMemoryImport();
+    QCoro::Task<> onStartMemoryImport();
+    QCoro::Task<> onRequestPassword();
+    QCoro::Task<> onFetchEeType();
+    static QCoro::Task<QList<QByteArray>> readMemoryOverBluetooth(Self self, Services services, QString deviceId,
+                                                                  std::chrono::milliseconds ackTimeout);
+    static QCoro::Task<QList<QByteArray>> readMemoryOverRelay(Self self, Services services, QString deviceId);
+    static QCoro::Task<QList<Remote>> decodeImported(Services services, QList<Remote> found, QList<QByteArray> records);
+    static QCoro::Task<> prepareImport(Self self, Services services, ConnectionType path, QString deviceId);
+    static QCoro::Task<QByteArray> readStatusBytes(Services services, ConnectionType path, QString deviceId);
+    static QCoro::Task<QString> readPassword(Services services, ConnectionType path, QString deviceId,
+                                             bool isConnected);
+    static QCoro::Task<> importMemory(Self self, Services services, ConnectionType path, QString deviceId,
+                                      std::chrono::milliseconds ackTimeout);
+
+    // Virtual-remote linking (memory_orchestrator_linking.cpp).
+    QCoro::Task<> onStartVirtualRemoteLinking(QString code);
+    static QCoro::Task<> linkVirtualRemote(Services services, QString deviceId, QString code,
+                                           std::chrono::milliseconds ackTimeout);
+
+    // Saving (memory_orchestrator_save.cpp).
+    QCoro::Task<> onSaveMemoryConfiguration(Memory memory, std::optional<QString> password);
+    static QCoro::Task<> writeMemory(Self self, Services services, State board, Memory memory,
+                                     std::optional<QString> password, std::chrono::milliseconds ackTimeout);
+    static QCoro::Task<> saveMemory(Self self, Services services, State board, Memory memory,
+                                    std::optional<QString> password, std::chrono::milliseconds ackTimeout);
+
+    Services m_services;
     Timings m_timings;
     // The running radio learning and search, ended by stop and by close.
     std::shared_ptr<Listening> m_learning;

@@ -20,7 +20,7 @@ enum class RequestPasswordStatus { initial, inProgress, success, failure };
 enum class FetchEeTypeStatus { initial, inProgress, success, failure };
 
 // The work on one board's receiver memory; the memory itself lives in
-// MemoryConfigurationUtils.
+// MemoryConfigurationDocument.
 struct MemoryConfigurationOrchestratorState {
     QString deviceId;
     bool isConnected = false;

@@ -1,13 +1,13 @@
 #include "features/memory_configuration/cubits/memory_configuration_cubits.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <QSet>
 
-#include "core/di/service_locator.h"
 #include "core/presentation/bloc/live_holder.h"
 #include "core/utils/error_utils.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "models/requests/find_all_request.h"
 #include "services/memory_service.h"
@@ -17,23 +17,12 @@
 namespace kelvora {
 
 namespace {
-MemoryConfigurationUtils &holder()
-{
-    return serviceLocator().get<MemoryConfigurationUtils>();
-}
-
-QList<Remote> heldRemotes()
-{
-    const std::optional<Memory> &memory = holder().memory();
-    return memory ? memory->remotes.value_or(QList<Remote>()) : QList<Remote>();
-}
-
 // The stored remote of the code, or none when it can not be read.
-QCoro::Task<std::optional<Remote>> storedRemote(QString code)
+QCoro::Task<std::optional<Remote>> storedRemote(std::shared_ptr<RemoteService> remotes, QString code)
 {
     std::optional<Remote> stored;
     try {
-        QCoro::Task<Remote> lookup = serviceLocator().get<RemoteService>().findOneByCode(code);
+        QCoro::Task<Remote> lookup = remotes->findOneByCode(code);
         stored = co_await std::move(lookup);
     } catch (const std::exception &) {
     }
@@ -43,13 +32,12 @@ QCoro::Task<std::optional<Remote>> storedRemote(QString code)
 // A code in several slots (one per button) is several entries: the stored
 // remote of the code enriches only the first, so that no two entries share a
 // row and the store keeps each of them.
-QCoro::Task<> mergeFound(QList<Remote> found)
+QCoro::Task<> mergeFound(RemotesAddCubit::Services services, QList<Remote> found)
 {
-    QList<Remote> merged;
+    QList<Remote> enriched;
     QSet<qint64> given;
-    const RemoteCodec &codec = serviceLocator().get<RemoteCodec>();
     for (const Remote &remote : found) {
-        std::optional<Remote> stored = co_await storedRemote(remote.code);
+        std::optional<Remote> stored = co_await storedRemote(services.remotes, remote.code);
         if (stored && stored->id && given.contains(*stored->id))
             stored.reset();
         if (stored && stored->id)
@@ -64,16 +52,11 @@ QCoro::Task<> mergeFound(QList<Remote> found)
                 });
             });
         }
-        merged.append(codec.enrichRemote(remote, stored));
+        enriched.append(services.remoteCodec->enrichRemote(remote, stored));
     }
-    for (const Remote &kept : heldRemotes()) {
-        const bool replaced =
-            std::any_of(found.cbegin(), found.cend(), [&kept](const Remote &r) { return r.code == kept.code; });
-        if (!replaced)
-            merged.append(kept);
-    }
-    holder().remotesAdded = !found.isEmpty();
-    holder().replaceRemotes(std::move(merged));
+    if (!services.document->memory())
+        throw std::logic_error("No memory is being configured");
+    services.document->mergeFound(std::move(enriched));
 }
 
 template <class T> QCoro::Task<> storeInto(QCoro::Task<T> task, std::optional<T> *into)
@@ -81,13 +64,20 @@ template <class T> QCoro::Task<> storeInto(QCoro::Task<T> task, std::optional<T>
     into->emplace(co_await std::move(task));
 }
 
-QCoro::Task<> loadInto(qint64 id)
+QCoro::Task<> loadInto(std::shared_ptr<MemoryConfigurationDocument> document, std::shared_ptr<MemoryService> memories,
+                       qint64 id)
 {
-    holder().reset();
-    Memory memory = co_await serviceLocator().get<MemoryService>().findOne(id);
-    holder().setMemory(std::move(memory));
+    document->reset();
+    QCoro::Task<Memory> finding = memories->findOne(id);
+    Memory memory = co_await std::move(finding);
+    document->open(std::move(memory));
 }
 } // namespace
+
+RemotesAddCubit::RemotesAddCubit(Services services, QObject *parent)
+    : StateHolder(RemotesAddState{}, parent), m_services(std::move(services))
+{
+}
 
 QCoro::Task<> RemotesAddCubit::saveRemotes(QList<Remote> foundRemotes)
 {
@@ -96,7 +86,8 @@ QCoro::Task<> RemotesAddCubit::saveRemotes(QList<Remote> foundRemotes)
         holder->safeEmit(holder->state().copyWith(RemotesAddStatus::loading));
     bool failed = false;
     QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
-        mergeFound(std::move(foundRemotes)), [&self, &failed](const CustomException &error, const ApiError *) {
+        mergeFound(m_services, std::move(foundRemotes)),
+        [&self, &failed](const CustomException &error, const ApiError *) {
             failed = true;
             if (RemotesAddCubit *holder = self.open())
                 holder->safeEmit(holder->state().copyWith(RemotesAddStatus::failure, error.clone()));
@@ -108,15 +99,10 @@ QCoro::Task<> RemotesAddCubit::saveRemotes(QList<Remote> foundRemotes)
         holder->safeEmit(holder->state().copyWith(RemotesAddStatus::success));
 }
 
-void RemotesEditCubit::save(int position, Remote remote)
+MemorySetupCubit::MemorySetupCubit(std::shared_ptr<const MemoryConfigurationDocument> document,
+                                   std::shared_ptr<RemoteService> remotes, QObject *parent)
+    : StateHolder(MemorySetupState{}, parent), m_document(std::move(document)), m_remotes(std::move(remotes))
 {
-    QList<Remote> remotes = heldRemotes();
-    if (position < 0 || position >= remotes.size() || remotes.at(position).code != remote.code)
-        return;
-    if (remote.remoteButtons != remotes.at(position).remoteButtons)
-        remote.slotKeys.reset();
-    remotes[position] = std::move(remote);
-    holder().replaceRemotes(std::move(remotes));
 }
 
 QCoro::Task<QList<Remote>> MemorySetupCubit::createVirtuals(int count)
@@ -124,11 +110,10 @@ QCoro::Task<QList<Remote>> MemorySetupCubit::createVirtuals(int count)
     const LiveHolder<MemorySetupCubit> self(this, lateStatesRefused());
     if (MemorySetupCubit *holder = self.open())
         holder->safeEmit(holder->state().copyWith(MemorySetupStatus::loading));
-    QList<Remote> remotes = heldRemotes();
+    QList<Remote> remotes = m_document->remotes();
     std::optional<QList<Remote>> created;
     QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
-        storeInto(serviceLocator().get<RemoteService>().createVirtuals(count), &created),
-        [&self](const CustomException &error, const ApiError *) {
+        storeInto(m_remotes->createVirtuals(count), &created), [&self](const CustomException &error, const ApiError *) {
             if (MemorySetupCubit *holder = self.open())
                 holder->safeEmit(holder->state().copyWith(MemorySetupStatus::failure, error.clone()));
         });
@@ -141,6 +126,11 @@ QCoro::Task<QList<Remote>> MemorySetupCubit::createVirtuals(int count)
     co_return remotes;
 }
 
+MemoryTypeSelectorCubit::MemoryTypeSelectorCubit(std::shared_ptr<MemoryTypeService> types, QObject *parent)
+    : StateHolder(MemoryTypeSelectorState{}, parent), m_types(std::move(types))
+{
+}
+
 QCoro::Task<QList<MemoryType>> MemoryTypeSelectorCubit::findAll()
 {
     const LiveHolder<MemoryTypeSelectorCubit> self(this, lateStatesRefused());
@@ -148,9 +138,7 @@ QCoro::Task<QList<MemoryType>> MemoryTypeSelectorCubit::findAll()
         holder->safeEmit(holder->state().copyWith(MemoryTypeSelectorStatus::loading));
     std::optional<QList<MemoryType>> types;
     QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
-        storeInto(serviceLocator().get<MemoryTypeService>().findAll(
-                      FindAllRequest{.offset = -1, .limit = std::nullopt, .filters = {}}),
-                  &types),
+        storeInto(m_types->findAll(FindAllRequest{.offset = -1, .limit = std::nullopt, .filters = {}}), &types),
         [&self](const CustomException &error, const ApiError *) {
             if (MemoryTypeSelectorCubit *holder = self.open())
                 holder->safeEmit(holder->state().copyWith(MemoryTypeSelectorStatus::failure, error.clone()));
@@ -163,6 +151,12 @@ QCoro::Task<QList<MemoryType>> MemoryTypeSelectorCubit::findAll()
     co_return *types;
 }
 
+MemoryListCubit::MemoryListCubit(std::shared_ptr<MemoryConfigurationDocument> document,
+                                 std::shared_ptr<MemoryService> memories, QObject *parent)
+    : StateHolder(MemoryListState{}, parent), m_document(std::move(document)), m_memories(std::move(memories))
+{
+}
+
 QCoro::Task<> MemoryListCubit::loadMemory(qint64 id)
 {
     const LiveHolder<MemoryListCubit> self(this, lateStatesRefused());
@@ -170,7 +164,7 @@ QCoro::Task<> MemoryListCubit::loadMemory(qint64 id)
         holder->safeEmit(holder->state().copyWith(MemoryListStatus::loading));
     bool failed = false;
     QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
-        loadInto(id), [&self, &failed](const CustomException &error, const ApiError *) {
+        loadInto(m_document, m_memories, id), [&self, &failed](const CustomException &error, const ApiError *) {
             failed = true;
             if (MemoryListCubit *holder = self.open())
                 holder->safeEmit(holder->state().copyWith(MemoryListStatus::failure, error.clone()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QCoroTask>
 #include <QList>
 
@@ -9,6 +11,12 @@
 #include "models/entities/remote.h"
 
 namespace kelvora {
+
+class MemoryConfigurationDocument;
+class MemoryService;
+class MemoryTypeService;
+class RemoteCodec;
+class RemoteService;
 
 // The state of the memory flow's small holders: a status and the failure of
 // the last operation.
@@ -33,40 +41,54 @@ using MemorySetupState = MemoryFlowState<MemorySetupStatus>;
 using MemoryTypeSelectorState = MemoryFlowState<MemoryTypeSelectorStatus>;
 using MemoryListState = MemoryFlowState<MemoryListStatus>;
 
-// Merges the remotes found by radio or import into the held memory.
+// Merges the remotes found by radio or import into the document, each
+// enriched with what the store knows of its code.
 class RemotesAddCubit final : public Cubit<RemotesAddState> {
 public:
-    explicit RemotesAddCubit(QObject *parent = nullptr) : StateHolder(RemotesAddState{}, parent) {}
+    struct Services {
+        std::shared_ptr<MemoryConfigurationDocument> document;
+        std::shared_ptr<RemoteService> remotes;
+        std::shared_ptr<const RemoteCodec> remoteCodec;
+    };
+    explicit RemotesAddCubit(Services services, QObject *parent = nullptr);
     QCoro::Task<> saveRemotes(QList<Remote> foundRemotes);
-};
 
-// Puts one edited remote in the place of the held one at that position (two
-// remotes may share a code). A remote whose buttons changed no longer keeps
-// the key bytes it was read with.
-class RemotesEditCubit final {
-public:
-    void save(int position, Remote remote);
+private:
+    Services m_services;
 };
 
 // Creates virtual remotes and gives the list the held memory should have.
 class MemorySetupCubit final : public Cubit<MemorySetupState> {
 public:
-    explicit MemorySetupCubit(QObject *parent = nullptr) : StateHolder(MemorySetupState{}, parent) {}
+    MemorySetupCubit(std::shared_ptr<const MemoryConfigurationDocument> document,
+                     std::shared_ptr<RemoteService> remotes, QObject *parent = nullptr);
     QCoro::Task<QList<Remote>> createVirtuals(int count);
+
+private:
+    std::shared_ptr<const MemoryConfigurationDocument> m_document;
+    std::shared_ptr<RemoteService> m_remotes;
 };
 
 class MemoryTypeSelectorCubit final : public Cubit<MemoryTypeSelectorState> {
 public:
-    explicit MemoryTypeSelectorCubit(QObject *parent = nullptr) : StateHolder(MemoryTypeSelectorState{}, parent) {}
+    explicit MemoryTypeSelectorCubit(std::shared_ptr<MemoryTypeService> types, QObject *parent = nullptr);
     // By ascending size; empty after a failure.
     QCoro::Task<QList<MemoryType>> findAll();
+
+private:
+    std::shared_ptr<MemoryTypeService> m_types;
 };
 
-// Loads a stored memory into the holder.
+// Opens a stored memory in the document.
 class MemoryListCubit final : public Cubit<MemoryListState> {
 public:
-    explicit MemoryListCubit(QObject *parent = nullptr) : StateHolder(MemoryListState{}, parent) {}
+    MemoryListCubit(std::shared_ptr<MemoryConfigurationDocument> document, std::shared_ptr<MemoryService> memories,
+                    QObject *parent = nullptr);
     QCoro::Task<> loadMemory(qint64 id);
+
+private:
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
+    std::shared_ptr<MemoryService> m_memories;
 };
 
 } // namespace kelvora

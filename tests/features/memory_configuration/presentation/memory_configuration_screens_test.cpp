@@ -28,7 +28,7 @@
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_info_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_list_screen.h"
@@ -164,7 +164,7 @@ protected:
         return router->view()->findChild<MemoryConfigurationOperationChoiceScreen *>();
     }
     MemoryConfigurationOrchestratorBloc *bloc() const { return choice()->bloc(); }
-    MemoryConfigurationUtils &holder() const { return serviceLocator().get<MemoryConfigurationUtils>(); }
+    MemoryConfigurationDocument &holder() const { return serviceLocator().get<MemoryConfigurationDocument>(); }
 
     QStringList toastMessages() const
     {
@@ -574,7 +574,7 @@ TEST_F(MemoryConfigurationScreensTest, EndToEndFromDiscoveryToTheRemotesSummary)
     ASSERT_TRUE(settledOnTop(MemoryConfigurationRemotesSummaryRoute::name));
     ASSERT_TRUE(holder().memory().has_value());
     EXPECT_EQ(codesOf(holder().memory()->remotes.value_or(QList<Remote>())), QStringList({"11", "22", "33"}));
-    EXPECT_TRUE(holder().remotesAdded);
+    EXPECT_TRUE(holder().remotesAdded());
 }
 
 TEST_F(MemoryConfigurationScreensTest, ScreensAtTheWideWindow)

@@ -107,7 +107,7 @@ protected:
         auto *choice = router->view()->findChild<MemoryConfigurationOperationChoiceScreen *>();
         return choice ? choice->bloc() : nullptr;
     }
-    MemoryConfigurationUtils &holder() const { return serviceLocator().get<MemoryConfigurationUtils>(); }
+    MemoryConfigurationDocument &holder() const { return serviceLocator().get<MemoryConfigurationDocument>(); }
     bool settledOnTop(const QString &name) const
     {
         return waitUntil([&] { return showing(name); }, 10s);

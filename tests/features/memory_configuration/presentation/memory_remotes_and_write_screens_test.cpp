@@ -74,24 +74,24 @@ protected:
         MemoryScreensTest::TearDown();
     }
 
-    MemoryConfigurationUtils &holder() const { return serviceLocator().get<MemoryConfigurationUtils>(); }
-    std::shared_ptr<MemoryConfigurationUtils> sharedHolder() const
+    MemoryConfigurationDocument &holder() const { return serviceLocator().get<MemoryConfigurationDocument>(); }
+    std::shared_ptr<MemoryConfigurationDocument> sharedHolder() const
     {
-        return serviceLocator().getShared<MemoryConfigurationUtils>();
+        return serviceLocator().getShared<MemoryConfigurationDocument>();
     }
 
     // Holds a memory with these remotes; the board's receiver memory has `slots` places.
     void hold(QList<Remote> remotes, int size = 30, bool attached = true, int slotCount = 30)
     {
         holder().reset();
-        holder().setMemory(
-            memoryOf(QStringLiteral("Gate north"), QStringLiteral("Via Roma 1"), std::move(remotes), size));
+        holder().open(memoryOf(QStringLiteral("Gate north"), QStringLiteral("Via Roma 1"), std::move(remotes), size));
         const QByteArray status = !attached          ? QByteArray(3, '\0')
                                   : slotCount == 120 ? QByteArray("\x02\x00\x00", 3)
                                                      : kStatus30;
         receiver = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, slotCount, status);
-        bloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(ble->deviceId(), ConnectionType::bluetooth,
-                                                                     attached, timings);
+        bloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(
+            ble->deviceId(), ConnectionType::bluetooth, attached, test::memoryOrchestratorServices(sharedHolder()),
+            timings);
     }
 
     // The flow's screens above a stand-in of the operation choice.
@@ -358,7 +358,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, VirtualCountDialogTakesOnlyAWholeNumber
 TEST_F(MemoryRemotesAndWriteScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyWhenTheBoardTakesIt)
 {
     hold({virtualRemote("900"), physical("100", "Kitchen"), virtualRemote("901")});
-    holder().setMemory(holder().memory()->copyWith());
+    holder().replaceRemotes(holder().remotes());
     openFlow(MemoryConfigurationRemotesLinkVirtualRoute(bloc.get()));
     auto *link = screen<MemoryConfigurationRemotesLinkVirtualScreen>();
     EXPECT_EQ(codesOf(link->virtualRemotes()), (QStringList{"900", "901"}));
@@ -428,11 +428,11 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesO
     snap(QStringLiteral("memory_summary_lock"));
     summary->chooseLock(MemoryConfigurationSummaryScreen::noChange);
     EXPECT_FALSE(summary->passwordShown());
-    EXPECT_FALSE(holder().lockChanged);
+    EXPECT_FALSE(holder().lockChanged());
     EXPECT_FALSE(holder().memory()->isBlocked) << "no change restores the lock state it was loaded with";
     summary->chooseLock(MemoryConfigurationSummaryScreen::unlock);
     EXPECT_FALSE(summary->passwordShown());
-    EXPECT_TRUE(holder().lockChanged);
+    EXPECT_TRUE(holder().lockChanged());
 }
 
 TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWritesEverySlotAndReturnsToTheOperationChoice)
@@ -522,7 +522,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, AFailedWriteStaysOnTheSummaryWithItsErr
     EXPECT_EQ(summary->mainButton()->label(), en("miscellaneous.buttons.write_on_device"));
     EXPECT_EQ(heldCodes(), (QStringList{"100", "101"}));
     EXPECT_TRUE(holder().memory()->isBlocked);
-    EXPECT_TRUE(holder().lockChanged);
+    EXPECT_TRUE(holder().lockChanged());
     EXPECT_TRUE(summary->passwordShown());
     EXPECT_EQ(summary->passwordField()->text(), "Ab12cd") << "the new password stays for the next try";
     EXPECT_EQ(storedMemories(), 0) << "a memory the board refused is not stored as written";
@@ -559,11 +559,13 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupOffersLinkingOnlyForAStoredMemoryT
         if (c.stored) {
             Memory stored = *holder().memory();
             stored.id = id;
-            holder().setMemory(stored);
+            holder().open(stored);
         }
-        holder().remotesAdded = c.learnt;
+        // A merge that brought remotes, or one that brought none.
+        holder().mergeFound(c.learnt ? holder().remotes() : QList<Remote>());
         if (c.path == ConnectionType::internet)
-            bloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(QStringLiteral("GW-7"), c.path, true, timings);
+            bloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(
+                QStringLiteral("GW-7"), c.path, true, test::memoryOrchestratorServices(sharedHolder()), timings);
         openFlow(MemoryConfigurationSetupRoute(bloc.get()));
         auto *setup = screen<MemoryConfigurationSetupScreen>();
         EXPECT_EQ(setup->linkButton()->isVisible(), c.offered);
@@ -585,11 +587,14 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupOffersLinkingOnlyForAStoredMemoryT
 TEST_F(MemoryRemotesAndWriteScreensTest, SetupWarnsOfflineInsteadOfAskingForVirtualRemotes)
 {
     auto connectivity = std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::none});
-    screenOverrides.insert(MemoryConfigurationSetupRoute::name,
-                           [this, connectivity](const PageRouteInfo &route) -> QWidget * {
-                               const auto *args = route.argsAs<MemoryConfigurationSetupRoute::Args>();
-                               return new MemoryConfigurationSetupScreen(args->bloc, sharedHolder(), connectivity);
-                           });
+    screenOverrides.insert(
+        MemoryConfigurationSetupRoute::name, [this, connectivity](const PageRouteInfo &route) -> QWidget * {
+            const auto *args = route.argsAs<MemoryConfigurationSetupRoute::Args>();
+            return new MemoryConfigurationSetupScreen(
+                args->bloc, sharedHolder(),
+                new MemorySetupCubit(sharedHolder(), serviceLocator().getShared<RemoteService>()),
+                new MemoryTypeSelectorCubit(serviceLocator().getShared<MemoryTypeService>()), connectivity);
+        });
     hold({physical("100", "Kitchen")});
     openFlow(MemoryConfigurationSetupRoute(bloc.get()));
     auto *setup = screen<MemoryConfigurationSetupScreen>();

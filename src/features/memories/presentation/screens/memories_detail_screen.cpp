@@ -16,17 +16,11 @@
 #include "core/utils/async.h"
 #include "features/memories/presentation/memory_type_text.h"
 #include "features/memories/presentation/widgets/memory_load_view.h"
-#include "services/memory_service.h"
 
 namespace kelvora {
 
 namespace {
 const QString titleKey = QStringLiteral("features.memories.presentation.screens.detail.title");
-
-QCoro::Task<std::shared_ptr<const Memory>> findShared(std::shared_ptr<MemoryService> memories, qint64 id)
-{
-    co_return std::make_shared<const Memory>(co_await memories->findOne(id));
-}
 
 CustomFAB *makeEditButton()
 {
@@ -38,7 +32,7 @@ CustomFAB *makeEditButton()
 }
 } // namespace
 
-MemoriesDetailScreen::MemoriesDetailScreen(qint64 id, std::shared_ptr<MemoryService> memories, QWidget *parent)
+MemoriesDetailScreen::MemoriesDetailScreen(qint64 id, SavedMemories memories, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(kelvora::tr(titleKey)), new QWidget,
                           makeEditButton(), true, parent),
       m_id(id), m_memories(std::move(memories)), m_bloc(new MemoryDetailBloc(this))
@@ -75,7 +69,7 @@ MemoriesDetailScreen::MemoriesDetailScreen(qint64 id, std::shared_ptr<MemoryServ
 void MemoriesDetailScreen::load()
 {
     m_bloc->add(DetailRequested<std::shared_ptr<const Memory>>(
-        [memories = m_memories, id = m_id] { return findShared(memories, id); }));
+        [memories = m_memories, id = m_id] { return SavedMemories::findOne(memories, id); }));
 }
 
 void MemoriesDetailScreen::edit()

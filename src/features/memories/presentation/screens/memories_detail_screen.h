@@ -7,6 +7,7 @@
 
 #include "core/presentation/base/base_secondary_screen.h"
 #include "core/presentation/bloc/detail/detail_bloc.h"
+#include "features/memories/saved_memories.h"
 #include "models/entities/memory.h"
 
 class QGridLayout;
@@ -16,7 +17,6 @@ namespace kelvora {
 class CustomFAB;
 class LabeledText;
 class MemoryLoadView;
-class MemoryService;
 
 // A memory's detail; memories compare by identity, so the holder keeps a
 // shared copy of the loaded one.
@@ -29,7 +29,7 @@ class MemoriesDetailScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoriesDetailScreen)
 public:
-    MemoriesDetailScreen(qint64 id, std::shared_ptr<MemoryService> memories, QWidget *parent = nullptr);
+    MemoriesDetailScreen(qint64 id, SavedMemories memories, QWidget *parent = nullptr);
 
     MemoryDetailBloc *bloc() const { return m_bloc; }
     MemoryLoadView *loadView() const { return m_load; }
@@ -45,7 +45,7 @@ private:
     void render();
 
     qint64 m_id;
-    std::shared_ptr<MemoryService> m_memories;
+    SavedMemories m_memories;
     MemoryDetailBloc *m_bloc;
     MemoryLoadView *m_load;
     QGridLayout *m_fields;

@@ -14,26 +14,14 @@
 #include "core/routing/app_router.h"
 #include "core/utils/failure_message.h"
 #include "features/memories/presentation/widgets/memory_load_view.h"
-#include "services/memory_service.h"
 
 namespace kelvora {
 
 namespace {
 const QString prefix = QStringLiteral("features.memories.presentation.screens.edit.");
-
-QCoro::Task<std::shared_ptr<const Memory>> findShared(std::shared_ptr<MemoryService> memories, qint64 id)
-{
-    co_return std::make_shared<const Memory>(co_await memories->findOne(id));
-}
-
-// Only the memory's own values: its remotes and their buttons stay as stored.
-QCoro::Task<> updateMemory(std::shared_ptr<MemoryService> memories, Memory memory)
-{
-    co_await memories->update(std::move(memory), true);
-}
 } // namespace
 
-MemoriesEditScreen::MemoriesEditScreen(qint64 id, std::shared_ptr<MemoryService> memories, QWidget *parent)
+MemoriesEditScreen::MemoriesEditScreen(qint64 id, SavedMemories memories, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
@@ -83,7 +71,7 @@ MemoriesEditScreen::MemoriesEditScreen(qint64 id, std::shared_ptr<MemoryService>
 void MemoriesEditScreen::load()
 {
     m_detail->add(DetailRequested<std::shared_ptr<const Memory>>(
-        [memories = m_memories, id = m_id] { return findShared(memories, id); }));
+        [memories = m_memories, id = m_id] { return SavedMemories::findOne(memories, id); }));
 }
 
 void MemoriesEditScreen::save()
@@ -97,7 +85,8 @@ void MemoriesEditScreen::save()
     // An empty address clears it: an absent value would keep the stored one.
     Memory changed = (*loaded)->copyWith(
         {.address = std::optional<std::optional<QString>>(m_address->text()), .name = m_name->text()});
-    m_edit->add(EditSubmitted([memories = m_memories, changed] { return updateMemory(memories, changed); }));
+    m_edit->add(
+        EditSubmitted([memories = m_memories, changed] { return SavedMemories::updateOwnValues(memories, changed); }));
 }
 
 void MemoriesEditScreen::render()

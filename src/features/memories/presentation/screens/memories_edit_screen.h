@@ -19,7 +19,7 @@ class MemoriesEditScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoriesEditScreen)
 public:
-    MemoriesEditScreen(qint64 id, std::shared_ptr<MemoryService> memories, QWidget *parent = nullptr);
+    MemoriesEditScreen(qint64 id, SavedMemories memories, QWidget *parent = nullptr);
 
     MemoryDetailBloc *detailBloc() const { return m_detail; }
     EditBloc *editBloc() const { return m_edit; }
@@ -36,7 +36,7 @@ private:
     void onEditChanged();
 
     qint64 m_id;
-    std::shared_ptr<MemoryService> m_memories;
+    SavedMemories m_memories;
     MemoryDetailBloc *m_detail;
     EditBloc *m_edit;
     EditStatus m_shownEditStatus = EditStatus::initial;

@@ -19,7 +19,7 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 
 namespace kelvora {
@@ -32,12 +32,12 @@ QString text(const char *key)
 } // namespace
 
 MemoryConfigurationInfoScreen::MemoryConfigurationInfoScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                                             std::shared_ptr<MemoryConfigurationUtils> utils,
+                                                             std::shared_ptr<MemoryConfigurationDocument> document,
                                                              QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next")))),
                           new BaseHeading(text("title"), text("subtitle")), new QWidget, nullptr, true, parent),
-      m_bloc(bloc), m_utils(std::move(utils))
+      m_bloc(bloc), m_document(std::move(document))
 {
     setObjectName(QStringLiteral("memoryConfigurationInfoScreen"));
     m_next = static_cast<CustomActionButton *>(appBar()->trailing());
@@ -104,11 +104,11 @@ void MemoryConfigurationInfoScreen::next()
 QCoro::Task<> MemoryConfigurationInfoScreen::submit(QPointer<MemoryConfigurationInfoScreen> self,
                                                     std::optional<QString> address, QString name)
 {
-    std::shared_ptr<MemoryConfigurationUtils> utils = self->m_utils;
+    std::shared_ptr<MemoryConfigurationDocument> document = self->m_document;
     bool ok = true;
     // Temporaries inside a co_await expression are destroyed twice by this
     // compiler: the task is made first and then awaited.
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(utils->initialize(std::move(address), std::move(name)),
+    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(document->startNew(std::move(address), std::move(name)),
                                                           [&ok](const CustomException &failure, const ApiError *) {
                                                               ok = false;
                                                               showFailureToast(failure);
@@ -120,7 +120,7 @@ QCoro::Task<> MemoryConfigurationInfoScreen::submit(QPointer<MemoryConfiguration
     AppRouter *router = AppRouter::of(self);
     if (!ok || !router || router->currentScreen() != self.data() || !self->m_bloc)
         co_return;
-    const bool showImportButton = !utils->memory()->id && self->m_bloc->state().isConnected;
+    const bool showImportButton = document->isNew() && self->m_bloc->state().isConnected;
     router->push(MemoryConfigurationRemotesAddRoute(self->m_bloc, showImportButton));
 }
 

@@ -13,7 +13,7 @@ class CustomActionButton;
 class CustomTextField;
 class FormState;
 class MemoryConfigurationOrchestratorBloc;
-class MemoryConfigurationUtils;
+class MemoryConfigurationDocument;
 
 // Name and address of a new memory. Next sets the flow's holder up with a
 // new memory and opens remote learning.
@@ -22,7 +22,7 @@ class MemoryConfigurationInfoScreen final : public BaseSecondaryScreen {
     Q_DISABLE_COPY_MOVE(MemoryConfigurationInfoScreen)
 public:
     MemoryConfigurationInfoScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                  std::shared_ptr<MemoryConfigurationUtils> utils, QWidget *parent = nullptr);
+                                  std::shared_ptr<MemoryConfigurationDocument> document, QWidget *parent = nullptr);
 
     CustomActionButton *nextButton() const { return m_next; }
     CustomTextField *nameField() const { return m_name; }
@@ -37,7 +37,7 @@ private:
     void setSubmitting(bool submitting);
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<MemoryConfigurationUtils> m_utils;
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
     CustomActionButton *m_next;
     CustomTextField *m_name;
     CustomTextField *m_address;

@@ -6,7 +6,7 @@
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/routing/app_router.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/operation_choice_card.h"
 
@@ -21,12 +21,14 @@ QString text(const char *key)
 } // namespace
 
 MemoryConfigurationOperationChoiceScreen::MemoryConfigurationOperationChoiceScreen(
-    QString deviceId, ConnectionType connectionType, bool isConnected, std::shared_ptr<MemoryConfigurationUtils> utils,
+    QString deviceId, ConnectionType connectionType, bool isConnected,
+    std::shared_ptr<MemoryConfigurationDocument> document, MemoryConfigurationOrchestratorBloc::Services services,
     MemoryConfigurationTimings timings, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(text("title"), text("subtitle")), new QWidget,
                           nullptr, true, parent),
-      m_utils(std::move(utils)),
-      m_bloc(new MemoryConfigurationOrchestratorBloc(std::move(deviceId), connectionType, isConnected, timings, this))
+      m_document(std::move(document)),
+      m_bloc(new MemoryConfigurationOrchestratorBloc(std::move(deviceId), connectionType, isConnected,
+                                                     std::move(services), timings, this))
 {
     setObjectName(QStringLiteral("memoryConfigurationOperationChoiceScreen"));
     auto *column = new QVBoxLayout(body());
@@ -47,7 +49,7 @@ MemoryConfigurationOperationChoiceScreen::MemoryConfigurationOperationChoiceScre
 
 void MemoryConfigurationOperationChoiceScreen::resetFlow()
 {
-    m_utils->reset();
+    m_document->reset();
     m_bloc->add(ResetOrchestratorState{});
 }
 

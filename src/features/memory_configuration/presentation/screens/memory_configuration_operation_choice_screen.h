@@ -8,7 +8,7 @@
 
 namespace kelvora {
 
-class MemoryConfigurationUtils;
+class MemoryConfigurationDocument;
 class OperationChoiceCard;
 
 // The start of the memory flow: owns the flow's orchestrator for as long as
@@ -19,7 +19,8 @@ class MemoryConfigurationOperationChoiceScreen final : public BaseSecondaryScree
     Q_DISABLE_COPY_MOVE(MemoryConfigurationOperationChoiceScreen)
 public:
     MemoryConfigurationOperationChoiceScreen(QString deviceId, ConnectionType connectionType, bool isConnected,
-                                             std::shared_ptr<MemoryConfigurationUtils> utils,
+                                             std::shared_ptr<MemoryConfigurationDocument> document,
+                                             MemoryConfigurationOrchestratorBloc::Services services,
                                              MemoryConfigurationTimings timings = {}, QWidget *parent = nullptr);
 
     MemoryConfigurationOrchestratorBloc *bloc() const { return m_bloc; }
@@ -32,7 +33,7 @@ public:
 private:
     void resetFlow();
 
-    std::shared_ptr<MemoryConfigurationUtils> m_utils;
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
     MemoryConfigurationOrchestratorBloc *m_bloc;
     OperationChoiceCard *m_create = nullptr;
     OperationChoiceCard *m_edit;

@@ -14,7 +14,7 @@
 #include "core/utils/async.h"
 #include "features/control_boards_connection/exceptions/failures/password_failures.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/found_remotes_counter.h"
 #include "features/memory_configuration/presentation/widgets/found_remotes_list.h"
@@ -36,17 +36,18 @@ QString sheetText(const char *key)
 } // namespace
 
 MemoryConfigurationRemotesAddScreen::MemoryConfigurationRemotesAddScreen(
-    MemoryConfigurationOrchestratorBloc *bloc, bool showImportButton, std::shared_ptr<MemoryConfigurationUtils> utils,
-    QWidget *parent)
+    MemoryConfigurationOrchestratorBloc *bloc, bool showImportButton,
+    std::shared_ptr<MemoryConfigurationDocument> document, RemotesAddCubit *cubit, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next"))),
                               [this] { requestBack(); }),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_utils(std::move(utils)), m_cubit(new RemotesAddCubit(this)), m_seen(bloc->state()),
+      m_bloc(bloc), m_document(std::move(document)), m_cubit(cubit), m_seen(bloc->state()),
       m_seenCubit(m_cubit->state())
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesAddScreen"));
+    m_cubit->setParent(this);
     setOnBack([this] { goBack(); });
     m_next = static_cast<CustomActionButton *>(appBar()->trailing());
     m_next->setObjectName(QStringLiteral("nextButton"));
@@ -115,7 +116,7 @@ bool MemoryConfigurationRemotesAddScreen::isSaving() const
 
 bool MemoryConfigurationRemotesAddScreen::isNew() const
 {
-    return !m_utils->memory() || !m_utils->memory()->id;
+    return m_document->isNew();
 }
 
 bool MemoryConfigurationRemotesAddScreen::canProceed() const

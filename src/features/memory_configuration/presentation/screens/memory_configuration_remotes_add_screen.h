@@ -16,7 +16,7 @@ class CustomElevatedButton;
 class FoundRemotesCounter;
 class FoundRemotesList;
 class MemoryConfigurationOrchestratorBloc;
-class MemoryConfigurationUtils;
+class MemoryConfigurationDocument;
 
 // Collects the remotes for the memory in configuration: learnt by radio and,
 // for a new memory, imported from the board's receiver memory (after its PIN
@@ -27,7 +27,8 @@ class MemoryConfigurationRemotesAddScreen final : public BaseSecondaryScreen {
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesAddScreen)
 public:
     MemoryConfigurationRemotesAddScreen(MemoryConfigurationOrchestratorBloc *bloc, bool showImportButton,
-                                        std::shared_ptr<MemoryConfigurationUtils> utils, QWidget *parent = nullptr);
+                                        std::shared_ptr<MemoryConfigurationDocument> document, RemotesAddCubit *cubit,
+                                        QWidget *parent = nullptr);
 
     CustomActionButton *nextButton() const { return m_next; }
     CustomElevatedButton *importButton() const { return m_import; }
@@ -55,7 +56,7 @@ private:
     void goBack();
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<MemoryConfigurationUtils> m_utils;
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
     RemotesAddCubit *m_cubit;
     CustomActionButton *m_next;
     FoundRemotesCounter *m_counter;

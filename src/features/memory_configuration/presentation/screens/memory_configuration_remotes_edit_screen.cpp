@@ -16,7 +16,7 @@
 #include "core/routing/app_router.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
-#include "services/settings_service.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 
 namespace kelvora {
 
@@ -29,14 +29,15 @@ template <class T> QCoro::Task<> storeInto(QCoro::Task<T> task, std::optional<T>
 }
 } // namespace
 
-MemoryConfigurationRemotesEditScreen::MemoryConfigurationRemotesEditScreen(Remote remote, int position,
-                                                                           std::shared_ptr<SettingsService> settings,
-                                                                           QWidget *parent)
+MemoryConfigurationRemotesEditScreen::MemoryConfigurationRemotesEditScreen(
+    Remote remote, int position, std::shared_ptr<MemoryConfigurationDocument> document, DefaultChannels defaultChannels,
+    QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title"))), new QWidget, nullptr, true,
                           parent),
-      m_remote(std::move(remote)), m_position(position), m_settings(std::move(settings))
+      m_remote(std::move(remote)), m_position(position), m_document(std::move(document)),
+      m_defaultChannels(std::move(defaultChannels))
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesEditScreen"));
     m_save = static_cast<CustomActionButton *>(appBar()->trailing());
@@ -102,7 +103,7 @@ MemoryConfigurationRemotesEditScreen::loadDefaultChannel(QPointer<MemoryConfigur
 {
     std::optional<QMap<int, int>> defaults;
     try {
-        co_await storeInto(self->m_settings->getRemotesDefaultConfiguration(), &defaults);
+        co_await storeInto(self->m_defaultChannels(), &defaults);
     } catch (const std::exception &) {
         // The card keeps channel 1.
     }
@@ -152,7 +153,7 @@ void MemoryConfigurationRemotesEditScreen::save()
 {
     if (!m_form->validate())
         return;
-    m_cubit.save(m_position, m_remote.copyWith({.name = m_name->text()}));
+    m_document->editRemote(m_position, m_remote.copyWith({.name = m_name->text()}));
     if (AppRouter *router = AppRouter::of(this))
         router->pop();
 }

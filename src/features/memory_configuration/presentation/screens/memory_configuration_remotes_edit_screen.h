@@ -1,12 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QCoroTask>
+#include <QMap>
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
-#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
 #include "models/entities/remote.h"
 
 class QVBoxLayout;
@@ -16,8 +17,8 @@ namespace kelvora {
 class CustomActionButton;
 class CustomTextField;
 class FormState;
+class MemoryConfigurationDocument;
 class RemoteButtonConfigurationCard;
-class SettingsService;
 
 // Edits a remote of the memory in configuration: its name and the channel of
 // its first button. It works on its own copy; only Save puts it back into
@@ -26,10 +27,14 @@ class MemoryConfigurationRemotesEditScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesEditScreen)
 public:
-    // position is the remote's in the held memory; settings gives the default
+    // The user's default channel of each button.
+    using DefaultChannels = std::function<QCoro::Task<QMap<int, int>>()>;
+
+    // position is the remote's in the held memory; defaultChannels gives the
     // channel shown for a remote without buttons.
-    MemoryConfigurationRemotesEditScreen(Remote remote, int position, std::shared_ptr<SettingsService> settings,
-                                         QWidget *parent = nullptr);
+    MemoryConfigurationRemotesEditScreen(Remote remote, int position,
+                                         std::shared_ptr<MemoryConfigurationDocument> document,
+                                         DefaultChannels defaultChannels, QWidget *parent = nullptr);
 
     const Remote &remote() const { return m_remote; }
     CustomTextField *nameField() const { return m_name; }
@@ -53,9 +58,9 @@ private:
 
     Remote m_remote;
     int m_position;
-    std::shared_ptr<SettingsService> m_settings;
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
+    DefaultChannels m_defaultChannels;
     int m_defaultChannel = 1;
-    RemotesEditCubit m_cubit;
     FormState *m_form;
     CustomTextField *m_name;
     CustomTextField *m_code;

@@ -15,7 +15,7 @@
 #include "core/routing/app_router.h"
 #include "core/theme/text_styles.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/widgets/remotes_list.h"
 
 namespace kelvora {
@@ -30,7 +30,7 @@ QString text(const QString &key)
 } // namespace
 
 MemoryConfigurationRemotesLinkVirtualScreen::MemoryConfigurationRemotesLinkVirtualScreen(
-    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationUtils> holder, QWidget *parent)
+    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationDocument> holder, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, nullptr, {}, text(QStringLiteral("button.back"))),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
@@ -84,12 +84,7 @@ MemoryConfigurationRemotesLinkVirtualScreen::MemoryConfigurationRemotesLinkVirtu
 
 QList<Remote> MemoryConfigurationRemotesLinkVirtualScreen::virtualRemotes() const
 {
-    QList<Remote> virtuals;
-    if (m_holder->memory())
-        for (const Remote &remote : m_holder->memory()->remotes.value_or(QList<Remote>()))
-            if (remote.type == RemoteType::virtual_)
-                virtuals.append(remote);
-    return virtuals;
+    return m_holder->virtualRemotes();
 }
 
 bool MemoryConfigurationRemotesLinkVirtualScreen::isLinking() const
@@ -117,16 +112,7 @@ void MemoryConfigurationRemotesLinkVirtualScreen::onBlocChanged()
             showFailureToast(*state.error);
     }
     if (m_status == VirtualRemoteLinkingStatus::success && m_holder->memory()) {
-        // The linked remote, the last, leaves the memory; physical remotes come first.
-        QList<Remote> remaining = virtualRemotes();
-        if (!remaining.isEmpty())
-            remaining.removeLast();
-        QList<Remote> remotes;
-        for (const Remote &remote : m_holder->memory()->remotes.value_or(QList<Remote>()))
-            if (remote.type != RemoteType::virtual_)
-                remotes.append(remote);
-        remotes.append(remaining);
-        m_holder->replaceRemotes(std::move(remotes));
+        m_holder->removeLinkedVirtual();
         CustomToast::show(ToastType::success, kelvora::tr(QStringLiteral("miscellaneous.toasts.success.title")),
                           text(QStringLiteral("toasts.success.remote_linked")));
     }

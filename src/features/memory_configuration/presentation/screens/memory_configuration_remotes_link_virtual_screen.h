@@ -15,7 +15,7 @@ namespace kelvora {
 
 class CustomElevatedButton;
 class MemoryConfigurationOrchestratorBloc;
-class MemoryConfigurationUtils;
+class MemoryConfigurationDocument;
 class RemotesList;
 
 // Links the memory's virtual remotes to the board's receiver, the last one
@@ -25,7 +25,7 @@ class MemoryConfigurationRemotesLinkVirtualScreen final : public BaseSecondarySc
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesLinkVirtualScreen)
 public:
     MemoryConfigurationRemotesLinkVirtualScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                                std::shared_ptr<MemoryConfigurationUtils> holder,
+                                                std::shared_ptr<MemoryConfigurationDocument> holder,
                                                 QWidget *parent = nullptr);
 
     QList<Remote> virtualRemotes() const;
@@ -40,7 +40,7 @@ private:
     void render();
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<MemoryConfigurationUtils> m_holder;
+    std::shared_ptr<MemoryConfigurationDocument> m_holder;
     VirtualRemoteLinkingStatus m_status = VirtualRemoteLinkingStatus::initial;
     FailurePtr m_error;
     QLabel *m_count;

@@ -16,7 +16,7 @@
 #include "core/routing/app_router.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/remotes_list.h"
 
@@ -34,7 +34,7 @@ QString text(const QString &key)
 } // namespace
 
 MemoryConfigurationRemotesSummaryScreen::MemoryConfigurationRemotesSummaryScreen(
-    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationUtils> holder, QWidget *parent)
+    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationDocument> holder, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next"))),
                               [this] { back(); }),
@@ -96,29 +96,21 @@ MemoryConfigurationRemotesSummaryScreen::MemoryConfigurationRemotesSummaryScreen
 
 QList<int> MemoryConfigurationRemotesSummaryScreen::heldPositions() const
 {
-    QList<int> positions;
-    if (const std::optional<Memory> &memory = m_holder->memory()) {
-        const QList<Remote> held = memory->remotes.value_or(QList<Remote>());
-        for (qsizetype i = 0; i < held.size(); ++i)
-            if (held.at(i).type != RemoteType::virtual_)
-                positions.append(static_cast<int>(i));
-    }
-    return positions;
+    return m_holder->physicalPositions();
 }
 
 QList<Remote> MemoryConfigurationRemotesSummaryScreen::remotes() const
 {
+    const QList<Remote> held = m_holder->remotes();
     QList<Remote> physical;
-    if (const std::optional<Memory> &memory = m_holder->memory())
-        for (const int position : heldPositions())
-            physical.append(memory->remotes->at(position));
+    for (const int position : heldPositions())
+        physical.append(held.at(position));
     return physical;
 }
 
 bool MemoryConfigurationRemotesSummaryScreen::isMemoryFull() const
 {
-    const std::optional<Memory> &memory = m_holder->memory();
-    return memory && memory->remotes.value_or(QList<Remote>()).size() >= memory->memoryType.size;
+    return m_holder->isFull();
 }
 
 void MemoryConfigurationRemotesSummaryScreen::render()
@@ -161,11 +153,8 @@ MemoryConfigurationRemotesSummaryScreen::confirmDelete(QPointer<MemoryConfigurat
         prefix + QStringLiteral("dialogs.confirm.delete_remotes"), QStringLiteral("miscellaneous.buttons.delete"));
     if (!self || confirmed != true)
         co_return;
-    if (self->m_holder->memory()) {
-        QList<Remote> kept = self->m_holder->memory()->remotes.value_or(QList<Remote>());
-        kept.removeIf([&self](const Remote &remote) { return self->m_selected.contains(remote); });
-        self->m_holder->replaceRemotes(std::move(kept));
-    }
+    if (self->m_holder->memory())
+        self->m_holder->removeRemotes(self->m_selected);
     self->m_selectionMode = false;
     self->m_selected.clear();
     self->render();

@@ -14,7 +14,7 @@ class CustomActionButton;
 class CustomAlert;
 class CustomFAB;
 class MemoryConfigurationOrchestratorBloc;
-class MemoryConfigurationUtils;
+class MemoryConfigurationDocument;
 class RemotesList;
 
 // The physical remotes of the memory in configuration: delete some, open one
@@ -25,7 +25,7 @@ class MemoryConfigurationRemotesSummaryScreen final : public BaseSecondaryScreen
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesSummaryScreen)
 public:
     MemoryConfigurationRemotesSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                            std::shared_ptr<MemoryConfigurationUtils> holder,
+                                            std::shared_ptr<MemoryConfigurationDocument> holder,
                                             QWidget *parent = nullptr);
 
     // The held memory's remotes that are not virtual, in its order.
@@ -51,7 +51,7 @@ private:
     void render();
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<MemoryConfigurationUtils> m_holder;
+    std::shared_ptr<MemoryConfigurationDocument> m_holder;
     bool m_selectionMode = false;
     QList<Remote> m_selected;
     CustomAlert *m_alert;

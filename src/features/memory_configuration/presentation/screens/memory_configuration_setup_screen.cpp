@@ -20,7 +20,7 @@
 #include "core/routing/app_router.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/add_virtual_remotes_dialog.h"
 #include "features/memory_configuration/presentation/widgets/memory_type_selector.h"
@@ -48,17 +48,18 @@ QLabel *boldText(const QString &value, QWidget *parent)
 } // namespace
 
 MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                                               std::shared_ptr<MemoryConfigurationUtils> holder,
+                                                               std::shared_ptr<MemoryConfigurationDocument> holder,
+                                                               MemorySetupCubit *cubit, MemoryTypeSelectorCubit *types,
                                                                std::shared_ptr<ConnectivitySource> connectivity,
                                                                QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next")))),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_holder(std::move(holder)), m_connectivity(std::move(connectivity)),
-      m_cubit(new MemorySetupCubit(this))
+      m_bloc(bloc), m_holder(std::move(holder)), m_connectivity(std::move(connectivity)), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("memoryConfigurationSetupScreen"));
+    m_cubit->setParent(this);
     m_next = static_cast<CustomActionButton *>(appBar()->trailing());
     m_next->setObjectName(QStringLiteral("setupNext"));
     connect(m_next, &QAbstractButton::clicked, this, &MemoryConfigurationSetupScreen::next);
@@ -74,11 +75,9 @@ MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(MemoryConfigurati
 
     const MemoryType type = m_holder->memory() ? m_holder->memory()->memoryType : MemoryType();
     m_selector = new MemoryTypeSelector(
-        type,
+        type, types,
         [this](const MemoryType &chosen) {
-            if (!m_holder->memory())
-                return;
-            m_holder->setMemory(m_holder->memory()->copyWith({.memoryType = chosen}));
+            m_holder->chooseType(chosen);
             render();
         },
         content);
@@ -166,26 +165,22 @@ MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(MemoryConfigurati
 
 int MemoryConfigurationSetupScreen::remotesCount() const
 {
-    return m_holder->memory() ? int(m_holder->memory()->remotes.value_or(QList<Remote>()).size()) : 0;
+    return int(m_holder->remotes().size());
 }
 
 int MemoryConfigurationSetupScreen::size() const
 {
-    return m_holder->memory() ? m_holder->memory()->memoryType.size : 0;
+    return m_holder->size();
 }
 
 int MemoryConfigurationSetupScreen::virtualRemotesCount() const
 {
-    if (!m_holder->memory())
-        return 0;
-    const QList<Remote> remotes = m_holder->memory()->remotes.value_or(QList<Remote>());
-    return int(std::count_if(remotes.cbegin(), remotes.cend(),
-                             [](const Remote &r) { return r.type == RemoteType::virtual_; }));
+    return m_holder->virtualRemotesCount();
 }
 
 bool MemoryConfigurationSetupScreen::canAssignVirtualRemotes() const
 {
-    return m_holder->memory() && m_holder->memory()->id && m_holder->remotesAdded && m_bloc &&
+    return !m_holder->isNew() && m_holder->remotesAdded() && m_bloc &&
            m_bloc->state().connectionType != ConnectionType::internet;
 }
 
@@ -206,7 +201,7 @@ void MemoryConfigurationSetupScreen::render()
     m_cancelSelection->setVisible(m_selectionMode);
     m_confirmDelete->setVisible(m_selectionMode);
     m_confirmDelete->setEnabled(!m_selected.isEmpty());
-    m_list->setRemotes(m_holder->memory() ? m_holder->memory()->remotes.value_or(QList<Remote>()) : QList<Remote>());
+    m_list->setRemotes(m_holder->remotes());
     m_list->setSelectionMode(m_selectionMode);
 }
 
@@ -257,11 +252,8 @@ QCoro::Task<> MemoryConfigurationSetupScreen::confirmDelete(QPointer<MemoryConfi
         prefix + QStringLiteral("dialogs.confirm.delete_remotes"), QStringLiteral("miscellaneous.buttons.delete"));
     if (!self || confirmed != true)
         co_return;
-    if (self->m_holder->memory()) {
-        QList<Remote> kept = self->m_holder->memory()->remotes.value_or(QList<Remote>());
-        kept.removeIf([&self](const Remote &remote) { return self->m_selected.contains(remote); });
-        self->m_holder->replaceRemotes(std::move(kept));
-    }
+    if (self->m_holder->memory())
+        self->m_holder->removeRemotes(self->m_selected);
     self->m_selectionMode = false;
     self->m_selected.clear();
     self->render();

@@ -17,7 +17,7 @@ class CustomActionButton;
 class CustomSmallButton;
 class IconView;
 class MemoryConfigurationOrchestratorBloc;
-class MemoryConfigurationUtils;
+class MemoryConfigurationDocument;
 class MemoryTypeSelector;
 class RemotesList;
 class StorageProgress;
@@ -29,9 +29,11 @@ class MemoryConfigurationSetupScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationSetupScreen)
 public:
-    // connectivity null: the platform's.
+    // connectivity null: the platform's. The screen takes the holders as its
+    // children (the types' through the type selector).
     MemoryConfigurationSetupScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                   std::shared_ptr<MemoryConfigurationUtils> holder,
+                                   std::shared_ptr<MemoryConfigurationDocument> holder, MemorySetupCubit *cubit,
+                                   MemoryTypeSelectorCubit *types,
                                    std::shared_ptr<ConnectivitySource> connectivity = {}, QWidget *parent = nullptr);
 
     int remotesCount() const;
@@ -65,7 +67,7 @@ private:
     void render();
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<MemoryConfigurationUtils> m_holder;
+    std::shared_ptr<MemoryConfigurationDocument> m_holder;
     std::shared_ptr<ConnectivitySource> m_connectivity;
     MemorySetupCubit *m_cubit;
     FailurePtr m_shownError;

@@ -31,7 +31,7 @@
 #include "features/memories/presentation/memory_type_text.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/exceptions/failures/memory_type_failures.h"
-#include "features/memory_configuration/memory_configuration_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 
 namespace kelvora {
@@ -46,7 +46,7 @@ QString text(const QString &key)
 } // namespace
 
 MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                                                   std::shared_ptr<MemoryConfigurationUtils> holder,
+                                                                   std::shared_ptr<MemoryConfigurationDocument> holder,
                                                                    QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
@@ -143,8 +143,8 @@ MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(MemoryConfigu
     });
     if (m_bloc)
         connect(m_bloc, &StateHolderBase::stateChanged, this, &MemoryConfigurationSummaryScreen::onBlocChanged);
-    // The lock choice lives in the holder: coming back shows it again.
-    if (m_holder->lockChanged && m_holder->memory())
+    // The lock choice lives in the document: coming back shows it again.
+    if (m_holder->lockChanged() && m_holder->memory())
         m_lock->setValue(m_holder->memory()->isBlocked ? lock : unlock);
     render();
     QTimer::singleShot(0, this, [this] {
@@ -166,7 +166,7 @@ bool MemoryConfigurationSummaryScreen::isBusyNow() const
 
 bool MemoryConfigurationSummaryScreen::passwordShown() const
 {
-    return isConnected() && m_holder->lockChanged && m_holder->memory() && m_holder->memory()->isBlocked;
+    return isConnected() && m_holder->needsNewPassword();
 }
 
 QString MemoryConfigurationSummaryScreen::summaryValue(const QString &labelKey) const
@@ -183,19 +183,8 @@ void MemoryConfigurationSummaryScreen::chooseLock(int choice)
 {
     if (!m_holder->memory())
         return;
-    if (choice == lock || choice == unlock) {
-        if (!m_holder->lockChanged)
-            m_holder->lockBeforeChange = m_holder->memory()->isBlocked;
-        m_holder->setMemory(m_holder->memory()->copyWith({.isBlocked = choice == lock}));
-        m_holder->lockChanged = true;
-    } else {
-        // No change writes back the lock state the memory came with, not the
-        // last one chosen: a lock without a password would shut the receiver.
-        if (m_holder->lockChanged && m_holder->lockBeforeChange)
-            m_holder->setMemory(m_holder->memory()->copyWith({.isBlocked = *m_holder->lockBeforeChange}));
-        m_holder->lockChanged = false;
-        m_holder->lockBeforeChange.reset();
-    }
+    using Choice = MemoryConfigurationDocument::LockChoice;
+    m_holder->chooseLock(choice == lock ? Choice::lock : choice == unlock ? Choice::unlock : Choice::noChange);
     render();
 }
 

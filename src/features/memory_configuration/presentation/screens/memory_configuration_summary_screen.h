@@ -17,7 +17,7 @@ class CustomElevatedButton;
 class CustomTextField;
 class FormState;
 class MemoryConfigurationOrchestratorBloc;
-class MemoryConfigurationUtils;
+class MemoryConfigurationDocument;
 class RetryError;
 
 // The last step of the memory flow: reads the attached memory's status,
@@ -31,7 +31,7 @@ public:
     enum LockChoice { noChange = 0, lock = 1, unlock = 2 };
 
     MemoryConfigurationSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                     std::shared_ptr<MemoryConfigurationUtils> holder, QWidget *parent = nullptr);
+                                     std::shared_ptr<MemoryConfigurationDocument> holder, QWidget *parent = nullptr);
 
     bool isConnected() const;
     bool isBusyNow() const;
@@ -56,7 +56,7 @@ private:
     void render();
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<MemoryConfigurationUtils> m_holder;
+    std::shared_ptr<MemoryConfigurationDocument> m_holder;
     MemoryConfigurationOrchestratorState m_seen;
     QStackedWidget *m_pages;
     QWidget *m_progress;

@@ -63,11 +63,11 @@ void MemoryTypeSelectorChip::paintEvent(QPaintEvent *)
                      memoryKindText(m_type));
 }
 
-MemoryTypeSelector::MemoryTypeSelector(MemoryType value, std::function<void(const MemoryType &)> onChanged,
-                                       QWidget *parent)
-    : QWidget(parent), m_value(std::move(value)), m_onChanged(std::move(onChanged)),
-      m_cubit(new MemoryTypeSelectorCubit(this))
+MemoryTypeSelector::MemoryTypeSelector(MemoryType value, MemoryTypeSelectorCubit *cubit,
+                                       std::function<void(const MemoryType &)> onChanged, QWidget *parent)
+    : QWidget(parent), m_value(std::move(value)), m_onChanged(std::move(onChanged)), m_cubit(cubit)
 {
+    m_cubit->setParent(this);
     // As high as its chips: on a tall window the setup's column would share
     // its spare height out to the selector and leave the chips floating.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);

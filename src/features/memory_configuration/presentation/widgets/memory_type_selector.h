@@ -44,7 +44,9 @@ class MemoryTypeSelector final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryTypeSelector)
 public:
-    MemoryTypeSelector(MemoryType value, std::function<void(const MemoryType &)> onChanged, QWidget *parent = nullptr);
+    // Takes the cubit as its child.
+    MemoryTypeSelector(MemoryType value, MemoryTypeSelectorCubit *cubit,
+                       std::function<void(const MemoryType &)> onChanged, QWidget *parent = nullptr);
 
     void setValue(const MemoryType &value);
     MemoryTypeSelectorCubit *cubit() const { return m_cubit; }

@@ -1,0 +1,46 @@
+#include "features/memories/saved_memories.h"
+
+#include "models/entities/user.h"
+#include "models/requests/find_all_request.h"
+#include "services/memory_service.h"
+#include "services/user_service.h"
+
+namespace kelvora {
+
+SavedMemories::SavedMemories(std::shared_ptr<MemoryService> memories, std::shared_ptr<UserService> users)
+    : m_memories(std::move(memories)), m_users(std::move(users)), m_ownerId(std::make_shared<std::optional<qint64>>())
+{
+}
+
+QCoro::Task<QList<MemorySimple>> SavedMemories::page(SavedMemories memories, int pageKey, QString search,
+                                                     bool byRemoteCode)
+{
+    if (!*memories.m_ownerId) {
+        // Named first: g++ 12 destroys temporaries made inside co_await twice.
+        QCoro::Task<User> finding = memories.m_users->findMe();
+        const User me = co_await std::move(finding);
+        *memories.m_ownerId = me.id;
+    }
+    FindAllRequest request;
+    request.offset = pageKey - 1;
+    request.filters = {{QStringLiteral("search"), search.trimmed()}};
+    if (byRemoteCode)
+        request.filters.append({QStringLiteral("remoteCodeSearch"), true});
+    request.filters.append({QStringLiteral("userId"), **memories.m_ownerId});
+    QCoro::Task<QList<MemorySimple>> listing = memories.m_memories->findAll(std::move(request));
+    co_return co_await std::move(listing);
+}
+
+QCoro::Task<std::shared_ptr<const Memory>> SavedMemories::findOne(SavedMemories memories, qint64 id)
+{
+    QCoro::Task<Memory> finding = memories.m_memories->findOne(id);
+    co_return std::make_shared<const Memory>(co_await std::move(finding));
+}
+
+QCoro::Task<> SavedMemories::updateOwnValues(SavedMemories memories, Memory memory)
+{
+    QCoro::Task<qint64> updating = memories.m_memories->update(std::move(memory), true);
+    co_await std::move(updating);
+}
+
+} // namespace kelvora

@@ -1,0 +1,163 @@
+// Writing the memory to the board's receiver, then storing it.
+
+#include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/platform/screen_wake_lock.h"
+#include "features/memory_configuration/bloc/memory_orchestrator_support.h"
+#include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/utils/memory_codec.h"
+#include "features/memory_configuration/utils/memory_slot_record.h"
+#include "models/mqtt/requests/lock_eeprom_rc_mqtt_request.h"
+#include "models/mqtt/requests/set_rc_password_mqtt_request.h"
+#include "models/mqtt/requests/write_eeprom_rc_mqtt_request.h"
+#include "services/bluetooth/bluetooth_exchange.h"
+#include "services/bluetooth_service.h"
+#include "services/memory_service.h"
+#include "services/mqtt_service.h"
+
+namespace kelvora {
+
+using namespace memory_orchestrator;
+using Type = BluetoothCharacteristicType;
+
+QCoro::Task<> MemoryConfigurationOrchestratorBloc::onSaveMemoryConfiguration(Memory memory,
+                                                                             std::optional<QString> password)
+{
+    Self self(this);
+    co_await ScreenWakeLock::instance().enable();
+    if (!self)
+        co_return;
+    update([](State &s) {
+        s.saveMemoryConfigurationStatus = SaveMemoryConfigurationStatus::inProgress;
+        s.writeToMemoryProgress = 0;
+        s.retrievedPassword.reset();
+    });
+    QCoro::Task<bool> work = attempt(
+        self, saveMemory(self, m_services, state(), std::move(memory), std::move(password), m_timings.slotAckTimeout),
+        [](State &s) {
+            s.saveMemoryConfigurationStatus = SaveMemoryConfigurationStatus::failure;
+            s.writeToMemoryProgress = 0;
+        });
+    const bool saved = co_await std::move(work);
+    if (self && saved) {
+        update([](State &s) {
+            s.saveMemoryConfigurationStatus = SaveMemoryConfigurationStatus::success;
+            s.writeToMemoryProgress = 0;
+        });
+    }
+    co_await ScreenWakeLock::instance().disable();
+}
+
+QCoro::Task<> MemoryConfigurationOrchestratorBloc::saveMemory(Self self, Services services, State board, Memory memory,
+                                                              std::optional<QString> password,
+                                                              std::chrono::milliseconds ackTimeout)
+{
+    // The board first: a memory the board refused is not stored.
+    if (board.isConnected)
+        co_await writeMemory(self, services, board, memory, std::move(password), ackTimeout);
+    MemoryService &memories = *services.memories;
+    if (memory.id)
+        co_await memories.update(std::move(memory));
+    else
+        co_await memories.create(std::move(memory));
+}
+
+namespace {
+// Every slot of the memory type: the remotes, then cleared slots.
+QList<QByteArray> slotRecords(const RemoteCodec &codec, const Memory &memory)
+{
+    const QList<Remote> remotes = memory.remotes.value_or(QList<Remote>());
+    std::optional<int> defaultOrder;
+    std::optional<int> defaultChannel;
+    const auto physical =
+        std::find_if(remotes.cbegin(), remotes.cend(), [](const Remote &r) { return r.type != RemoteType::virtual_; });
+    // Without a physical remote the codec's own defaults stand in.
+    if (physical != remotes.cend() && physical->remoteButtons) {
+        if (physical->remoteButtons->isEmpty())
+            throw std::invalid_argument("The first physical remote has no button");
+        defaultOrder = physical->remoteButtons->first().order;
+        defaultChannel = physical->remoteButtons->first().channel;
+    }
+    QList<QByteArray> records;
+    for (int slot = 0; slot < memory.memoryType.size; ++slot) {
+        records.append(slot < remotes.size()
+                           ? codec.encodeRemoteData(slot, remotes.at(slot), defaultOrder, defaultChannel)
+                           : MemorySlotRecord::cleared(slot));
+    }
+    return records;
+}
+
+// A save succeeds only when the board took every slot: a refused clearing
+// leaves a deleted remote able to open the gate.
+void requireSlotsAccepted(const QList<bool> &accepted, qsizetype slotCount)
+{
+    if (accepted.size() < slotCount || accepted.contains(false))
+        throw BluetoothOperationFailure(QStringLiteral("Failed to write all remotes to memory."));
+}
+
+struct MemoryWrite {
+    QList<QByteArray> records;
+    std::function<void(bool accepted)> take;
+    QList<bool> accepted;
+    // The user chose lock or unlock; "no change" writes neither lock nor password.
+    bool lockChanged = false;
+    bool lock = false;
+    QByteArray passwordBytes;
+};
+
+QCoro::Task<> writeOverBluetooth(BluetoothExchange *exchange, std::shared_ptr<MemoryWrite> write,
+                                 std::chrono::milliseconds ackTimeout)
+{
+    auto run = std::make_shared<SlotRun>();
+    run->requests = write->records;
+    run->onReply = [write](qsizetype, const QByteArray &reply) { write->take(accepted(reply)); };
+    co_await exchange->writeNotifySemaphore(BleUtils::Operation(sendingAll(run)), Type::eeWrite, ackTimeout);
+    requireSlotsAccepted(write->accepted, write->records.size());
+    if (!write->lockChanged)
+        co_return;
+    co_await exchange->writeCharacteristic(Type::eePassword, write->passwordBytes);
+    co_await exchange->writeCharacteristic(Type::eeToggleLock, QByteArray(1, write->lock ? 1 : 0));
+}
+} // namespace
+
+QCoro::Task<> MemoryConfigurationOrchestratorBloc::writeMemory(Self self, Services services, State board, Memory memory,
+                                                               std::optional<QString> password,
+                                                               std::chrono::milliseconds ackTimeout)
+{
+    auto write = std::make_shared<MemoryWrite>();
+    write->records = slotRecords(*services.remoteCodec, memory);
+    write->lockChanged = services.document->lockChanged();
+    write->lock = memory.isBlocked;
+    const QString newPassword = password.value_or(QString());
+    password.reset();
+    write->take = [self, raw = write.get()](bool ok) {
+        raw->accepted.append(ok);
+        const auto progress = static_cast<int>(raw->accepted.count(true));
+        if (ok && self)
+            self->update([progress](State &s) { s.writeToMemoryProgress = progress; });
+    };
+
+    if (board.connectionType == ConnectionType::bluetooth) {
+        // Built before connecting: a password the board cannot hold fails
+        // before any slot is written.
+        if (write->lockChanged)
+            write->passwordBytes = services.memoryCodec->encodePassword(newPassword);
+        BluetoothExchange exchange = co_await services.bluetooth->openExchange(board.deviceId);
+        QCoro::Task<> writing = exchange.closeAfter(writeOverBluetooth(&exchange, write, ackTimeout));
+        co_await std::move(writing);
+        co_return;
+    }
+
+    MqttService &relay = *services.mqtt;
+    for (const QByteArray &record : write->records) {
+        const WriteEepromRcMqttResponse reply =
+            co_await relay.sendCommand(WriteEepromRcMqttRequest(board.deviceId, record));
+        write->take(reply.success);
+    }
+    requireSlotsAccepted(write->accepted, write->records.size());
+    if (!write->lockChanged)
+        co_return;
+    co_await relay.sendCommand(SetRcPasswordMqttRequest(board.deviceId, newPassword));
+    co_await relay.sendCommand(LockEepromRcMqttRequest{.id = board.deviceId, .lock = write->lock});
+}
+
+} // namespace kelvora

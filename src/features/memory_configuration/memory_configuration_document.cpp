@@ -1,0 +1,179 @@
+#include "features/memory_configuration/memory_configuration_document.h"
+
+#include <algorithm>
+
+#include "services/memory_type_service.h"
+#include "services/user_service.h"
+
+namespace kelvora {
+
+namespace {
+bool isVirtual(const Remote &remote)
+{
+    return remote.type == RemoteType::virtual_;
+}
+} // namespace
+
+MemoryConfigurationDocument::MemoryConfigurationDocument(Sources sources, QObject *parent)
+    : QObject(parent), m_sources(std::move(sources))
+{
+}
+
+MemoryConfigurationDocument::~MemoryConfigurationDocument() = default;
+
+QList<Remote> MemoryConfigurationDocument::remotes() const
+{
+    return m_memory ? m_memory->remotes.value_or(QList<Remote>()) : QList<Remote>();
+}
+
+QList<Remote> MemoryConfigurationDocument::virtualRemotes() const
+{
+    QList<Remote> virtuals = remotes();
+    virtuals.removeIf([](const Remote &remote) { return !isVirtual(remote); });
+    return virtuals;
+}
+
+QList<int> MemoryConfigurationDocument::physicalPositions() const
+{
+    const QList<Remote> held = remotes();
+    QList<int> positions;
+    for (qsizetype i = 0; i < held.size(); ++i)
+        if (!isVirtual(held.at(i)))
+            positions.append(static_cast<int>(i));
+    return positions;
+}
+
+int MemoryConfigurationDocument::size() const
+{
+    return m_memory ? m_memory->memoryType.size : 0;
+}
+
+int MemoryConfigurationDocument::virtualRemotesCount() const
+{
+    return static_cast<int>(virtualRemotes().size());
+}
+
+bool MemoryConfigurationDocument::isFull() const
+{
+    return m_memory && remotes().size() >= size();
+}
+
+MemoryConfigurationDocument::LockChoice MemoryConfigurationDocument::lockChoice() const
+{
+    if (!m_lockChanged || !m_memory)
+        return LockChoice::noChange;
+    return m_memory->isBlocked ? LockChoice::lock : LockChoice::unlock;
+}
+
+QCoro::Task<> MemoryConfigurationDocument::startNew(std::optional<QString> address, QString name)
+{
+    QCoro::Task<MemoryType> finding = m_sources.memoryTypes->findOneBySize(defaultMemorySize);
+    MemoryType type = co_await std::move(finding);
+    QCoro::Task<User> me = m_sources.users->findMe();
+    User owner = co_await std::move(me);
+    Memory memory;
+    memory.name = std::move(name);
+    memory.address = std::move(address);
+    memory.memoryType = std::move(type);
+    memory.user = std::move(owner);
+    setMemory(std::move(memory));
+}
+
+void MemoryConfigurationDocument::open(Memory memory)
+{
+    m_lockChanged = false;
+    m_lockBeforeChange.reset();
+    setMemory(std::move(memory));
+}
+
+void MemoryConfigurationDocument::reset()
+{
+    m_memory.reset();
+    m_lockChanged = false;
+    m_lockBeforeChange.reset();
+    emit changed();
+}
+
+void MemoryConfigurationDocument::setMemory(Memory memory)
+{
+    m_memory = std::move(memory);
+    emit changed();
+}
+
+void MemoryConfigurationDocument::chooseType(MemoryType type)
+{
+    if (m_memory)
+        setMemory(m_memory->copyWith({.memoryType = std::move(type)}));
+}
+
+void MemoryConfigurationDocument::chooseLock(LockChoice choice)
+{
+    if (!m_memory)
+        return;
+    if (choice != LockChoice::noChange) {
+        if (!m_lockChanged)
+            m_lockBeforeChange = m_memory->isBlocked;
+        m_lockChanged = true;
+        setMemory(m_memory->copyWith({.isBlocked = choice == LockChoice::lock}));
+        return;
+    }
+    const std::optional<bool> before = m_lockChanged ? m_lockBeforeChange : std::nullopt;
+    m_lockChanged = false;
+    m_lockBeforeChange.reset();
+    if (before)
+        setMemory(m_memory->copyWith({.isBlocked = *before}));
+    else
+        emit changed();
+}
+
+void MemoryConfigurationDocument::replaceRemotes(QList<Remote> remotes)
+{
+    if (m_memory)
+        setMemory(m_memory->copyWith({.remotes = std::optional<QList<Remote>>(std::move(remotes))}));
+}
+
+void MemoryConfigurationDocument::mergeFound(QList<Remote> found)
+{
+    if (!m_memory)
+        return;
+    QList<Remote> merged = found;
+    for (const Remote &kept : remotes()) {
+        const bool replaced =
+            std::any_of(found.cbegin(), found.cend(), [&kept](const Remote &r) { return r.code == kept.code; });
+        if (!replaced)
+            merged.append(kept);
+    }
+    m_remotesAdded = !found.isEmpty();
+    replaceRemotes(std::move(merged));
+}
+
+void MemoryConfigurationDocument::editRemote(int position, Remote remote)
+{
+    QList<Remote> held = remotes();
+    if (position < 0 || position >= held.size() || held.at(position).code != remote.code)
+        return;
+    if (remote.remoteButtons != held.at(position).remoteButtons)
+        remote.slotKeys.reset();
+    held[position] = std::move(remote);
+    replaceRemotes(std::move(held));
+}
+
+void MemoryConfigurationDocument::removeRemotes(const QList<Remote> &removed)
+{
+    QList<Remote> kept = remotes();
+    kept.removeIf([&removed](const Remote &remote) { return removed.contains(remote); });
+    replaceRemotes(std::move(kept));
+}
+
+void MemoryConfigurationDocument::removeLinkedVirtual()
+{
+    QList<Remote> remaining = virtualRemotes();
+    if (!remaining.isEmpty())
+        remaining.removeLast();
+    QList<Remote> kept = remotes();
+    kept.removeIf(isVirtual);
+    kept.append(remaining);
+    replaceRemotes(std::move(kept));
+}
+
+} // namespace kelvora
