@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-#include "core/di/service_locator.h"
 #include "core/storage/secure_storage_service.h"
 
 namespace kelvora {
@@ -40,7 +39,7 @@ QMap<int, int> SettingsService::builtInRemotesConfiguration()
 
 QCoro::Task<QMap<int, int>> SettingsService::getRemotesDefaultConfiguration()
 {
-    const auto storage = serviceLocator().getShared<SecureStorageService>();
+    const auto storage = m_storage;
     const std::optional<QString> stored = co_await storage->readValue(SecureStorageService::remotesConfigurationKey);
     if (!stored)
         co_return builtInRemotesConfiguration();
@@ -65,7 +64,7 @@ QCoro::Task<> SettingsService::updateRemotesDefaultConfiguration(QMap<int, int> 
     QMap<int, int> merged = builtInRemotesConfiguration();
     merged.insert(configuration);
     qCInfo(lcSettingsService) << "Updating remotes default configuration:" << merged;
-    const auto storage = serviceLocator().getShared<SecureStorageService>();
+    const auto storage = m_storage;
     co_await storage->writeValue(SecureStorageService::remotesConfigurationKey, toJsonText(merged));
 }
 

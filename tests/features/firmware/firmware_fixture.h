@@ -9,6 +9,7 @@
 
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/network/api_client.h"
 #include "core/platform/screen_wake_lock.h"
 #include "core/utils/firmware_folder.h"
 #include "features/firmware/utils/firmware_codec.h"
@@ -67,10 +68,13 @@ protected:
         locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("firmware.sqlite"))));
         ASSERT_TRUE(cloud.start());
         useCloudDouble(cloud);
-        locator.registerLazySingleton<FirmwareService>(
-            [source = connectivity] { return std::make_shared<FirmwareService>(source); });
+        locator.registerLazySingleton<FirmwareService>([source = connectivity] {
+            return std::make_shared<FirmwareService>(serviceLocator().getShared<AppDatabase>(),
+                                                     serviceLocator().getShared<ApiClient>(), source);
+        });
         locator.registerLazySingleton<FirmwareCodec>([] { return std::make_shared<FirmwareCodec>(); });
-        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+        locator.registerLazySingleton<MqttService>(
+            [] { return std::make_shared<MqttService>(serviceLocator().getShared<ApiClient>()); });
         ble = std::make_unique<SimulatedBluetooth>();
         bleFirmware = std::make_unique<SimulatedFirmware>(*ble->board);
         relayBoard = std::make_shared<SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:09"));
@@ -108,7 +112,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
-        runTask(FileSystemRepository::offline().save(path));
+        runTask(FileSystemRepository::offline(serviceLocator().get<AppDatabase>()).save(path));
     }
     static QByteArray imageText(int records)
     {
