@@ -32,6 +32,8 @@ QString toJsonText(const QMap<int, int> &configuration)
 }
 } // namespace
 
+SettingsService::SettingsService(std::shared_ptr<SecureStorageService> storage) : m_storage(std::move(storage)) {}
+
 QMap<int, int> SettingsService::builtInRemotesConfiguration()
 {
     return {{1, 1}, {2, 2}, {3, 3}, {4, 4}};

@@ -159,7 +159,7 @@ TEST_F(OnlineRepositoriesTest, ListsSendTheRequestAsTheirQueryAndReadThePage)
 
 TEST_F(OnlineRepositoriesTest, QueryFormsOfTextsAndOfAbsentLimitAndTimestamp)
 {
-    const MemoryTypeOnlineRepository repository;
+    const MemoryTypeOnlineRepository repository(*client);
     struct Case {
         const char *name;
         FindAllRequest request;
@@ -224,7 +224,7 @@ TEST_F(OnlineRepositoriesTest, FindOneReadsTheRecordAndAnUnknownIdIsNotFound)
 
 TEST_F(OnlineRepositoriesTest, BoardEntryCreateAndUpdateSendTheirBodies)
 {
-    const ControlBoardEntryOnlineRepository repository;
+    const ControlBoardEntryOnlineRepository repository(*client);
     const CreateControlBoardEntryApiRequest create{
         "Shop door", "Via Po 3", "12.3", QStringLiteral("GW-0005"), R"({"parameters":["01"],"parametersM2":null})",
         "4.0"};
@@ -259,7 +259,7 @@ TEST_F(OnlineRepositoriesTest, BoardEntryCreateAndUpdateSendTheirBodies)
 
 TEST_F(OnlineRepositoriesTest, MemoryCreateAndUpdateSendTheirBodiesWithRemotes)
 {
-    const MemoryOnlineRepository repository;
+    const MemoryOnlineRepository repository(*client);
     const CreateMemoryApiRequest create{
         "Gate", std::nullopt, "t1",
         QList<UpsertRemoteApiRequest>{
@@ -441,7 +441,7 @@ protected:
     {
         OnlineRepositoriesTest::SetUp();
         db = std::make_shared<AppDatabase>(tempPath(QStringLiteral("gw.sqlite")));
-        gateways = std::make_shared<GatewayService>(db, client);
+        gatewayService = std::make_shared<GatewayService>(db, client);
     }
     QStringList storedGateways() const
     {
@@ -458,7 +458,7 @@ protected:
     }
 
     std::shared_ptr<AppDatabase> db;
-    std::shared_ptr<GatewayService> gateways;
+    std::shared_ptr<GatewayService> gatewayService;
 };
 
 TEST_F(GatewayListTest, TheServiceStoresEachListedGatewayInOrder)
@@ -472,14 +472,14 @@ TEST_F(GatewayListTest, TheServiceStoresEachListedGatewayInOrder)
     EXPECT_EQ(page.data[1].id(), 6) << "the repository answers server ids";
     EXPECT_TRUE(storedGateways().isEmpty()) << "a repository stores nothing";
 
-    const QList<GatewaySimple> listed = runTask((*gateways).findAll(request));
+    const QList<GatewaySimple> listed = runTask((*gatewayService).findAll(request));
     ASSERT_EQ(listed.size(), 3);
     EXPECT_EQ(listed[1].id, "GW-00051");
     EXPECT_EQ(storedGateways(), (QStringList{"1:5:GW-0005", "2:6:GW-00051", "3:7:GW-00052"}));
 
     // Again, through the service, in a different order: the same rows.
     std::reverse(cloud.state().gateways.begin(), cloud.state().gateways.end());
-    const QList<GatewaySimple> gateways = runTask((*gateways).findAll({}));
+    const QList<GatewaySimple> gateways = runTask((*gatewayService).findAll({}));
     ASSERT_EQ(gateways.size(), 3);
     EXPECT_EQ(gateways[0].id, "GW-00052");
     EXPECT_EQ(gateways[0].controlBoardModel.externalCode, "12.3");
@@ -490,7 +490,7 @@ TEST_F(GatewayListTest, TheServiceStoresEachListedGatewayInOrder)
     const auto empty = runTask(GatewayRepository::online(*client).findAll({}));
     EXPECT_TRUE(empty.data.isEmpty());
     EXPECT_TRUE(empty.pagination.isLastPage);
-    EXPECT_TRUE(runTask((*gateways).findAll({})).isEmpty());
+    EXPECT_TRUE(runTask((*gatewayService).findAll({})).isEmpty());
     EXPECT_EQ(storedGateways().size(), 3);
 }
 
@@ -502,7 +502,7 @@ TEST_F(GatewayListTest, AFailedStoreStopsTheListAndKeepsWhatWasStored)
         return 0;
     });
     try {
-        runTask((*gateways).findAll({}));
+        runTask((*gatewayService).findAll({}));
         ADD_FAILURE() << "the list passed over a gateway it could not store";
     } catch (const std::runtime_error &error) {
         const QString message = QString::fromUtf8(error.what());
@@ -512,7 +512,7 @@ TEST_F(GatewayListTest, AFailedStoreStopsTheListAndKeepsWhatWasStored)
     EXPECT_EQ(storedGateways(), (QStringList{"1:5:GW-0005"}));
 
     cloud.setFault("GET", "/gateways", {.status = 503, .times = 1});
-    EXPECT_EQ(failedStatus(discard((*gateways).findAll({}))), 503);
+    EXPECT_EQ(failedStatus(discard((*gatewayService).findAll({}))), 503);
 }
 
 using GatewayServiceContainerTest = test::KelvoraTest;
@@ -522,7 +522,7 @@ TEST_F(GatewayServiceContainerTest, OneSharedServiceIsCreatedOnFirstLookup)
     Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:1"));
     ASSERT_TRUE(configureServices());
     ASSERT_TRUE(serviceLocator().isRegistered<GatewayService>());
-    EXPECT_EQ(&(*gateways), &(*gateways));
+    EXPECT_EQ(&serviceLocator().get<GatewayService>(), &serviceLocator().get<GatewayService>());
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
 {
     ASSERT_TRUE(startKeychain());
     signIn(QStringLiteral("b@x.io"));
-    const ControlBoardEntryOfflineRepository repository;
+    const ControlBoardEntryOfflineRepository repository(db());
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     const ControlBoardEntryDbDTO created =
         runTask(repository.create({QStringLiteral("Villa"), QStringLiteral("AA:BB"), QStringLiteral("B2"),
@@ -240,7 +240,7 @@ TEST_F(LocalStoresTest, SignedInUserLookupAndDeletion)
 {
     ASSERT_TRUE(startKeychain());
     signIn(std::nullopt);
-    const UserOfflineRepository users;
+    const UserOfflineRepository users(db());
     try {
         runTask(users.findMe(std::nullopt));
         ADD_FAILURE() << "expected a storage failure";
@@ -279,7 +279,7 @@ TEST_F(LocalStoresTest, BoardModelLookupByBoardId)
         insertRow(c, ControlBoardModelCompanion::insert("B4", "[1, 2]", "Broken"));
         return 0;
     });
-    const ControlBoardModelOfflineRepository models;
+    const ControlBoardModelOfflineRepository models(db());
     const ControlBoardModelDbDTO one = runTask(models.findOneByBoardId(QStringLiteral("B1")));
     EXPECT_EQ(one.name(), QStringLiteral("One"));
     EXPECT_NE(one.settings().diagnostics(), nullptr);
@@ -299,7 +299,7 @@ TEST_F(LocalStoresTest, RemotesAndTheirButtonsPerMemory)
     });
     const qint64 home = ids.first;
     const qint64 shop = ids.second;
-    const RemoteOfflineRepository remotes;
+    const RemoteOfflineRepository remotes(db());
 
     // A local remote without counter stores the empty text and answers no button list.
     const RemoteDbDTO created =

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(OfflineRepositoriesTest, MemoryCreateUpdateAndExportThroughTheRepository)
 {
-    const MemoryOfflineRepository repository;
+    const MemoryOfflineRepository repository(db());
     const MemoryDbDTO created = runTask(repository.create({QStringLiteral("Garage"), QStringLiteral("7"), 1, 1, true}));
     EXPECT_EQ(created.name(), QStringLiteral("Garage"));
     EXPECT_EQ(created.address(), QStringLiteral("7"));

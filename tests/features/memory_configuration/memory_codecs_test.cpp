@@ -438,7 +438,7 @@ TEST_F(RemoteCodecEnrichTest, NothingStoredOrNoLookupLeavesTheRemoteAsItIs)
     EXPECT_EQ(same.updatedAt, decoded.updatedAt);
 
     try {
-        runTask(RemoteService().findOneByCode(QStringLiteral("9")));
+        runTask(serviceLocator().get<RemoteService>().findOneByCode(QStringLiteral("9")));
         ADD_FAILURE() << "found";
     } catch (const std::runtime_error &error) {
         EXPECT_STREQ(error.what(), "Remote with code 9 not found");
