@@ -12,6 +12,7 @@
 
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
+#include "core/network/api_client.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "models/api/dto/control_board_model_api_dto.h"
@@ -70,7 +71,7 @@ int main(int argc, char **argv)
     ServiceLocator &locator = serviceLocator();
     locator.registerSingleton(std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("bench.sqlite"))));
     locator.registerLazySingleton<ControlBoardModelService>(
-        [] { return std::make_shared<ControlBoardModelService>(); });
+        [] { return std::make_shared<ControlBoardModelService>(serviceLocator().getShared<AppDatabase>(), nullptr); });
     locator.registerLazySingleton<HexConfigurationCodec>([] { return std::make_shared<HexConfigurationCodec>(); });
     ScreenWakeLock::setInstance(std::make_shared<test::FakeScreenWakeLock>());
     test::SimulatedBluetooth ble;

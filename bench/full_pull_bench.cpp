@@ -20,7 +20,9 @@
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
+#include "core/network/api_client.h"
 #include "core/utils/async.h"
+#include "memory_services.h"
 #include "models/record_fixtures.h"
 #include "released_container.h"
 #include "services/control_board_entry_service.h"
@@ -205,16 +207,13 @@ QCoro::Task<> timed(const char *label, Stalls *stalls, QCoro::Task<> pull)
 QCoro::Task<> run(QString path)
 {
     ServiceLocator &locator = serviceLocator();
-    locator.registerSingleton(std::make_shared<AppDatabase>(path));
-    locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
-    locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
-    locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
-    locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
-    locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+    bench::registerMemoryServices(path);
+    const auto db = [] { return serviceLocator().getShared<AppDatabase>(); };
+    const auto client = [] { return serviceLocator().getShared<ApiClient>(); };
     locator.registerLazySingleton<ControlBoardEntryService>(
-        [] { return std::make_shared<ControlBoardEntryService>(); });
+        [=] { return std::make_shared<ControlBoardEntryService>(db(), client(), nullptr); });
     locator.registerLazySingleton<ControlBoardModelService>(
-        [] { return std::make_shared<ControlBoardModelService>(); });
+        [=] { return std::make_shared<ControlBoardModelService>(db(), client()); });
 
     Stalls stalls;
     QTimer probe;

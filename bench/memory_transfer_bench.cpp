@@ -12,11 +12,13 @@
 
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
+#include "core/network/api_client.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "features/memory_configuration/utils/remote_codec.h"
+#include "memory_services.h"
 #include "models/record_fixtures.h"
 #include "released_container.h"
 #include "services/memory_service.h"
@@ -73,12 +75,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const bench::ReleasedContainer released;
     ServiceLocator &locator = serviceLocator();
-    locator.registerSingleton(std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("bench.sqlite"))));
-    locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
-    locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
-    locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
-    locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
-    locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+    bench::registerMemoryServices(dir.filePath(QStringLiteral("bench.sqlite")));
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
     ScreenWakeLock::setInstance(std::make_shared<test::FakeScreenWakeLock>());

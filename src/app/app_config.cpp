@@ -120,8 +120,7 @@ void AppConfig::setStyles()
 
 void AppConfig::initAppLinks()
 {
-    serviceLocator().registerLazySingleton<AppLinks>(
-        [] { return std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}); });
+    registerAppLinks(serviceLocator());
 }
 
 } // namespace kelvora

@@ -1,10 +1,14 @@
 #include "app/injection.h"
 
+#include "core/config/env.h"
+#include "core/config/running_build.h"
+
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "core/localization/translation_cache_service.h"
 #include "core/network/api_client.h"
 #include "core/notifications/notification_module.h"
+#include "core/platform/app_links.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/error_utils.h"
@@ -34,20 +38,34 @@
 namespace kelvora {
 
 namespace {
-QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
+// Each service receives what it uses here; a lazy one is made at its first
+// use, as before, so the order in which screens reach them does not matter.
+QCoro::Task<> registerServices(ServiceLocator &locator, DependencyOptions options)
 {
+    const BuildVariant variant = options.variant;
     locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
+    followRegisteredBuildVariant();
     locator.registerSingleton(NotificationModule().notificationPlugin());
     // 2: the file opens on the database worker at the first call.
-    locator.registerSingleton(std::make_shared<AppDatabase>(variant));
+    auto database = options.databasePath.isEmpty()
+                        ? std::make_shared<AppDatabase>(variant)
+                        : std::make_shared<AppDatabase>(options.databasePath, AppDatabase::schemaVersionOf(variant));
+    locator.registerSingleton(database);
 
-    auto apiClient = std::make_shared<ApiClient>();
-    apiClient->configure();
-    locator.registerSingleton(std::move(apiClient));
+    std::shared_ptr<ApiClient> apiClient = options.apiClient;
+    if (!apiClient) {
+        apiClient = std::make_shared<ApiClient>();
+        apiClient->configure(options.cloudBaseUrl ? *options.cloudBaseUrl : cloudBaseUrl());
+    }
+    locator.registerSingleton(apiClient);
 
-    locator.registerLazySingleton<TranslationCacheService>([] { return std::make_shared<TranslationCacheService>(); });
-    locator.registerLazySingleton<SecureStorageService>(
-        [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
+    locator.registerLazySingleton<TranslationCacheService>([directory = options.translationsDirectory] {
+        return directory.isEmpty() ? std::make_shared<TranslationCacheService>()
+                                   : std::make_shared<TranslationCacheService>(directory);
+    });
+    locator.registerLazySingleton<SecureStorageService>([store = options.secureStore] {
+        return std::make_shared<SecureStorageService>(store ? store : SecureStore::platform());
+    });
     locator.registerLazySingleton<BoardConfigurationDocument>(
         [] { return std::make_shared<BoardConfigurationDocument>(); });
     locator.registerLazySingleton<FirmwareCodec>([] { return std::make_shared<FirmwareCodec>(); });
@@ -60,32 +78,52 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
             locator.getShared<MemoryTypeService>(), locator.getShared<UserService>()});
     });
 
-    locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+    locator.registerLazySingleton<AppService>(
+        [&locator] { return std::make_shared<AppService>(locator.getShared<SecureStorageService>()); });
     // Failure texts follow the settings' debug switch.
     ErrorUtils::setDebugModeSource([] {
         ServiceLocator &services = serviceLocator();
         return services.isRegistered<AppService>() && services.get<AppService>().debugMode();
     });
 
-    std::shared_ptr<BluetoothService> bluetooth = co_await BluetoothService::initialize(variant);
+    std::shared_ptr<BluetoothService> bluetooth = options.bluetooth;
+    if (!bluetooth) {
+        // The model service is registered below and made at the first probe.
+        BoardModelLookup findModel = [&locator](QString boardId) {
+            return locator.get<ControlBoardModelService>().findOneByBoardId(std::move(boardId));
+        };
+        bluetooth = co_await BluetoothService::initialize(std::move(findModel), variant);
+    }
     locator.registerLazySingleton<BluetoothService>([bluetooth] { return bluetooth; });
 
-    locator.registerLazySingleton<ControlBoardEntryService>(
-        [variant] { return std::make_shared<ControlBoardEntryService>(variant); });
+    locator.registerLazySingleton<ControlBoardEntryService>([&locator, database, apiClient, variant] {
+        return std::make_shared<ControlBoardEntryService>(database, apiClient, locator.getShared<AppService>(),
+                                                          variant);
+    });
     locator.registerLazySingleton<ControlBoardModelService>(
-        [] { return std::make_shared<ControlBoardModelService>(); });
-    locator.registerLazySingleton<FirmwareService>([] { return std::make_shared<FirmwareService>(); });
-    locator.registerLazySingleton<GatewayService>([variant] { return std::make_shared<GatewayService>(variant); });
-    locator.registerLazySingleton<LocaleService>([] { return std::make_shared<LocaleService>(); });
-    locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
-    locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
-    locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-    locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
-    locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
-    locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
-    locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-    locator.registerLazySingleton<SyncService>([] {
-        ServiceLocator &locator = serviceLocator();
+        [database, apiClient] { return std::make_shared<ControlBoardModelService>(database, apiClient); });
+    locator.registerLazySingleton<FirmwareService>(
+        [database, apiClient] { return std::make_shared<FirmwareService>(database, apiClient); });
+    locator.registerLazySingleton<GatewayService>(
+        [database, apiClient, variant] { return std::make_shared<GatewayService>(database, apiClient, variant); });
+    locator.registerLazySingleton<LocaleService>([&locator, apiClient] {
+        return std::make_shared<LocaleService>(locator.getShared<TranslationCacheService>(), apiClient);
+    });
+    locator.registerLazySingleton<MemoryService>(
+        [database, apiClient] { return std::make_shared<MemoryService>(database, apiClient); });
+    locator.registerLazySingleton<MemoryTypeService>(
+        [database, apiClient] { return std::make_shared<MemoryTypeService>(database, apiClient); });
+    locator.registerLazySingleton<MqttService>([apiClient] { return std::make_shared<MqttService>(apiClient); });
+    locator.registerLazySingleton<RemoteButtonService>(
+        [database] { return std::make_shared<RemoteButtonService>(database); });
+    locator.registerLazySingleton<RemoteService>(
+        [database, apiClient] { return std::make_shared<RemoteService>(database, apiClient); });
+    locator.registerLazySingleton<SettingsService>(
+        [&locator] { return std::make_shared<SettingsService>(locator.getShared<SecureStorageService>()); });
+    locator.registerLazySingleton<UserService>([&locator, database, apiClient] {
+        return std::make_shared<UserService>(database, apiClient, locator.getShared<AppService>());
+    });
+    locator.registerLazySingleton<SyncService>([&locator] {
         return std::make_shared<SyncService>(SyncService::Services{
             locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
             locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
@@ -95,10 +133,10 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     // The environment is loaded before registration, so the worker has no
     // file of its own to load.
     auto syncWorker = std::make_shared<SyncWorker>(SyncWorker::Dependencies{
-        [] { return serviceLocator().isRegistered<SyncService>() ? &serviceLocator().get<SyncService>() : nullptr; },
-        [] {
-            return serviceLocator().isRegistered<AuthStatusSource>() &&
-                   serviceLocator().get<AuthStatusSource>().status() == AuthenticationStatus::authenticated;
+        [&locator] { return locator.isRegistered<SyncService>() ? &locator.get<SyncService>() : nullptr; },
+        [&locator] {
+            return locator.isRegistered<AuthStatusSource>() &&
+                   locator.get<AuthStatusSource>().status() == AuthenticationStatus::authenticated;
         },
         {},
         {},
@@ -107,15 +145,45 @@ QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
     locator.registerSingleton(std::move(syncWorker));
 
     // 26: restores the stored login without asking the server.
-    std::shared_ptr<AuthService> auth = co_await AuthService::initialize();
+    std::shared_ptr<AuthService> auth = co_await AuthService::initialize(
+        AuthService::Services{apiClient, locator.getShared<SecureStorageService>(), locator.getShared<AppService>(),
+                              locator.getShared<UserService>()});
     locator.registerSingleton<AuthStatusSource>(auth);
     locator.registerSingleton(std::move(auth));
 }
 } // namespace
 
+QString cloudBaseUrl()
+{
+    if (!Env::isLoaded())
+        throw EnvNotInitializedError("The environment file has not been loaded");
+    return Env::value(QStringLiteral("BASE_URL"));
+}
+
+QCoro::Task<> registerDependencies(ServiceLocator &locator, DependencyOptions options)
+{
+    co_await registerServices(locator, std::move(options));
+}
+
 QCoro::Task<> configureDependencies(BuildVariant variant)
 {
-    co_await registerServices(serviceLocator(), variant);
+    DependencyOptions options;
+    options.variant = variant;
+    co_await registerServices(serviceLocator(), std::move(options));
+}
+
+void registerAppLinks(ServiceLocator &locator)
+{
+    locator.registerLazySingleton<AppLinks>(
+        [] { return std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}); });
+}
+
+void followRegisteredBuildVariant()
+{
+    setRunningBuildSource([] {
+        ServiceLocator &services = serviceLocator();
+        return services.isRegistered<BuildConfig>() ? services.get<BuildConfig>().variant : BuildVariant::current;
+    });
 }
 
 } // namespace kelvora

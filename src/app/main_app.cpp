@@ -38,6 +38,11 @@ std::shared_ptr<TranslationCacheService> translationCache()
     return serviceLocator().getShared<TranslationCacheService>();
 }
 
+std::shared_ptr<ApiClient> apiClient()
+{
+    return serviceLocator().isRegistered<ApiClient>() ? serviceLocator().getShared<ApiClient>() : nullptr;
+}
+
 PeriodicSyncHooks *periodicSync()
 {
     return serviceLocator().isRegistered<PeriodicSyncHooks>() ? &serviceLocator().get<PeriodicSyncHooks>() : nullptr;
@@ -63,7 +68,7 @@ MainApp::MainApp(QWidget *parent) : MainApp(new AppRouter(appRouterOptions()), p
 
 MainApp::MainApp(AppRouter *router, QWidget *parent)
     : QWidget(parent), m_router(router), m_notifier(new AuthNotifier(this)),
-      m_localization(new LocalizationLayer(translationCache(), this)), m_layers(new QStackedLayout(this)),
+      m_localization(new LocalizationLayer(translationCache(), apiClient(), this)), m_layers(new QStackedLayout(this)),
       m_errorPanel(new QLabel(this))
 {
     setObjectName(QStringLiteral("mainApp"));

@@ -14,6 +14,8 @@ namespace kelvora {
 template <class Derived, class SimpleRecord, class Record, class CreateRequest, class UpdateRequest>
 class DocumentOnlineRepository : protected OnlineRepository {
 public:
+    using OnlineRepository::OnlineRepository;
+
     QCoro::Task<FindAllResponse<SimpleRecord>> findAll(FindAllRequest request) const
     {
         return getPage<SimpleRecord>(Derived::collection(), request.toJson());

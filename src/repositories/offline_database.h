@@ -5,17 +5,14 @@
 #include <QVariant>
 
 #include "core/database/app_database.h"
-#include "core/di/service_locator.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
 
 namespace kelvora {
 
-// The offline repositories hold nothing: each call takes the database from
-// the service container and runs its synchronous body as one job on the worker.
-template <class F> auto onAppDatabase(F body)
+// Runs a synchronous body as one job on the database's worker.
+template <class F> auto onAppDatabase(AppDatabase &db, F body)
 {
-    AppDatabase &db = serviceLocator().get<AppDatabase>();
     return db.run([&db, body = std::move(body)](SqliteConnection &) mutable { return body(db); });
 }
 

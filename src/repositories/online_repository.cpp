@@ -5,40 +5,36 @@
 #include <QJsonArray>
 #include <QUrl>
 
-#include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "models/api/json_record_error.h"
 #include "models/api/json_record_reader.h"
 
 namespace kelvora {
 
-// The client is the container's for the life of the process; a call takes
-// what it needs from it when it starts.
-QCoro::Task<ApiResponse> OnlineRepository::send(ApiRequest request)
+QCoro::Task<ApiResponse> OnlineRepository::send(ApiRequest request) const
 {
-    return serviceLocator().get<ApiClient>().send(std::move(request));
+    return m_client->send(std::move(request));
 }
 
-QCoro::Task<ApiResponse> OnlineRepository::get(QString path, QueryParameters query)
+QCoro::Task<ApiResponse> OnlineRepository::get(QString path, QueryParameters query) const
 {
-    return serviceLocator().get<ApiClient>().get(std::move(path), std::move(query));
+    return m_client->get(std::move(path), std::move(query));
 }
 
-QCoro::Task<ApiResponse> OnlineRepository::post(QString path, QJsonValue body)
+QCoro::Task<ApiResponse> OnlineRepository::post(QString path, QJsonValue body) const
 {
-    return serviceLocator().get<ApiClient>().post(std::move(path), std::move(body));
+    return m_client->post(std::move(path), std::move(body));
 }
 
-QCoro::Task<ApiResponse> OnlineRepository::put(QString path, QJsonValue body)
+QCoro::Task<ApiResponse> OnlineRepository::put(QString path, QJsonValue body) const
 {
-    return serviceLocator().get<ApiClient>().put(std::move(path), std::move(body));
+    return m_client->put(std::move(path), std::move(body));
 }
 
 QCoro::Task<ApiResponse> OnlineRepository::download(QString path, QueryParameters query, QString savePath,
-                                                    ProgressCallback onProgress)
+                                                    ProgressCallback onProgress) const
 {
-    return serviceLocator().get<ApiClient>().download(std::move(path), std::move(query), std::move(savePath),
-                                                      std::move(onProgress));
+    return m_client->download(std::move(path), std::move(query), std::move(savePath), std::move(onProgress));
 }
 
 QString OnlineRepository::pathOf(const QString &collection, const QString &segment)

@@ -12,19 +12,22 @@
 
 namespace kelvora {
 
-// What the online repositories share: the client, looked up at every call,
-// paths built from ids, and strict readers of the answers.
+// What the online repositories share: the client they were made with, paths
+// built from ids, and strict readers of the answers. A repository may go
+// before its calls end: each call reaches the client before it first waits,
+// and the client outlives every call.
 class OnlineRepository {
+public:
+    explicit OnlineRepository(ApiClient &client) : m_client(&client) {}
+
 protected:
-    // One call through the shared client, taken from the service container
-    // at the moment of the call.
-    static QCoro::Task<ApiResponse> send(ApiRequest request);
-    static QCoro::Task<ApiResponse> get(QString path, QueryParameters query = {});
-    static QCoro::Task<ApiResponse> post(QString path, QJsonValue body);
-    static QCoro::Task<ApiResponse> put(QString path, QJsonValue body);
+    QCoro::Task<ApiResponse> send(ApiRequest request) const;
+    QCoro::Task<ApiResponse> get(QString path, QueryParameters query = {}) const;
+    QCoro::Task<ApiResponse> post(QString path, QJsonValue body) const;
+    QCoro::Task<ApiResponse> put(QString path, QJsonValue body) const;
     // Streams the answer body into savePath; a failed call leaves no file.
-    static QCoro::Task<ApiResponse> download(QString path, QueryParameters query, QString savePath,
-                                             ProgressCallback onProgress);
+    QCoro::Task<ApiResponse> download(QString path, QueryParameters query, QString savePath,
+                                      ProgressCallback onProgress) const;
 
     // collection + "/" + segment, the segment percent-encoded so that an id
     // can never reach another path; an empty, "." or ".." segment throws
@@ -50,7 +53,7 @@ protected:
     // page of thousands of records, or thousands of full records read one
     // after another, would keep the UI thread busy for a while.
     template <class T>
-    static QCoro::Task<T> getOnPool(QString path, QueryParameters query, T (*read)(const ApiResponse &))
+    QCoro::Task<T> getOnPool(QString path, QueryParameters query, T (*read)(const ApiResponse &)) const
     {
         ApiRequest request;
         request.path = std::move(path);
@@ -67,10 +70,13 @@ protected:
         co_return co_await std::move(reading);
     }
 
-    template <class T> static QCoro::Task<FindAllResponse<T>> getPage(QString path, QueryParameters query)
+    template <class T> QCoro::Task<FindAllResponse<T>> getPage(QString path, QueryParameters query) const
     {
         return getOnPool<FindAllResponse<T>>(std::move(path), std::move(query), &pageOf<T>);
     }
+
+private:
+    ApiClient *m_client;
 };
 
 } // namespace kelvora

@@ -3,24 +3,20 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
-#include "core/di/service_locator.h"
 #include "core/storage/secure_storage_service.h"
 
 namespace kelvora {
 
 namespace {
 Q_LOGGING_CATEGORY(lcAppService, "kelvora.app_service", QtFatalMsg)
-
-// Looked up at each call; the shared pointer keeps it for the whole coroutine.
-std::shared_ptr<SecureStorageService> storage()
-{
-    return serviceLocator().getShared<SecureStorageService>();
-}
 } // namespace
+
+AppService::AppService(std::shared_ptr<SecureStorageService> storage) : m_storage(std::move(storage)) {}
 
 QCoro::Task<bool> AppService::isFirstLaunch()
 {
-    const auto store = storage();
+    // Held by the call: the service may go while it waits.
+    const auto store = m_storage;
     const std::optional<QString> value = co_await store->readValue(SecureStorageService::firstLaunchKey);
     bool firstLaunch = false;
     if (!value) {
@@ -35,26 +31,26 @@ QCoro::Task<bool> AppService::isFirstLaunch()
 
 QCoro::Task<> AppService::setFirstLaunch(QString value)
 {
-    const auto store = storage();
+    const auto store = m_storage;
     co_await store->writeValue(SecureStorageService::firstLaunchKey, std::move(value));
 }
 
 QCoro::Task<std::optional<QString>> AppService::getCurrentUserEmail()
 {
-    const auto store = storage();
+    const auto store = m_storage;
     co_return co_await store->readValue(SecureStorageService::currentUserKey);
 }
 
 QCoro::Task<> AppService::setCurrentUserEmail(QString email)
 {
     qCInfo(lcAppService) << "Setting current user email";
-    const auto store = storage();
+    const auto store = m_storage;
     co_await store->writeValue(SecureStorageService::currentUserKey, std::move(email));
 }
 
 QCoro::Task<QJsonObject> AppService::getAppProperties()
 {
-    const auto store = storage();
+    const auto store = m_storage;
     const std::optional<QString> text = co_await store->readValue(SecureStorageService::propertiesKey);
     if (!text)
         co_return QJsonObject();
@@ -73,7 +69,7 @@ QCoro::Task<QJsonObject> AppService::getAppProperties()
 QCoro::Task<> AppService::setAppProperties(QJsonObject properties)
 {
     qCInfo(lcAppService) << "Saving" << properties.size() << "app properties";
-    const auto store = storage();
+    const auto store = m_storage;
     co_await store->writeValue(SecureStorageService::propertiesKey,
                                QString::fromUtf8(QJsonDocument(properties).toJson(QJsonDocument::Compact)));
 }

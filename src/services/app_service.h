@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QCoroTask>
@@ -8,13 +9,14 @@
 
 namespace kelvora {
 
+class SecureStorageService;
+
 // Application-level state kept in the secure store (first launch, the signed-in
 // user's e-mail, the properties received at sign-in) and an in-memory debug
 // flag, off at every start, that the settings switch sets and error texts follow.
-// Each operation looks SecureStorageService up when it runs.
 class AppService final {
 public:
-    AppService() = default;
+    explicit AppService(std::shared_ptr<SecureStorageService> storage);
     AppService(const AppService &) = delete;
     AppService &operator=(const AppService &) = delete;
 
@@ -34,6 +36,7 @@ public:
     void setDebugMode(bool debugMode);
 
 private:
+    std::shared_ptr<SecureStorageService> m_storage;
     bool m_debugMode = false;
 };
 

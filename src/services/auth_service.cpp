@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-#include "core/di/service_locator.h"
 #include "core/exceptions/failures/storage_failures.h"
 #include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
@@ -127,18 +126,17 @@ private:
     std::weak_ptr<AuthService> m_service;
 };
 
-AuthService::AuthService()
-    : m_client(serviceLocator().getShared<ApiClient>()), m_storage(serviceLocator().getShared<SecureStorageService>()),
-      m_app(serviceLocator().getShared<AppService>()), m_users(serviceLocator().getShared<UserService>()),
-      m_refreshClient(std::make_unique<ApiClient>(m_client->options()))
+AuthService::AuthService(Services services)
+    : m_client(std::move(services.client)), m_storage(std::move(services.storage)), m_app(std::move(services.app)),
+      m_users(std::move(services.users)), m_refreshClient(std::make_unique<ApiClient>(m_client->options()))
 {
 }
 
 AuthService::~AuthService() = default;
 
-QCoro::Task<std::shared_ptr<AuthService>> AuthService::initialize()
+QCoro::Task<std::shared_ptr<AuthService>> AuthService::initialize(Services services)
 {
-    auto service = std::make_shared<AuthService>();
+    auto service = std::make_shared<AuthService>(std::move(services));
     service->m_client->addInterceptor(std::make_shared<UnauthorizedHook>(service));
     co_await service->checkInitialAuthStatus();
     co_return service;
@@ -189,7 +187,7 @@ QCoro::Task<> AuthService::login(AuthApiRequest request)
     std::exception_ptr failure;
     try {
         qCInfo(lcAuthService).noquote() << QStringLiteral("Attempting login for user: ") + request.identifier;
-        auto call7 = AuthRepository::login(std::move(request));
+        auto call7 = AuthRepository(*m_client).login(std::move(request));
         const AuthApiResponse answer = co_await std::move(call7);
         auto call8 = m_storage->writeValue(SecureStorageService::tokenKey, answer.jwt);
         co_await std::move(call8);
@@ -229,7 +227,8 @@ QCoro::Task<> AuthService::registerUser(RegisterApiRequest request)
     if (storeFailure)
         throw SecureStoreUnavailableFailure(*storeFailure);
     qCInfo(lcAuthService).noquote() << QStringLiteral("Attempting registration for user: ") + request.email;
-    auto call14 = logFailure(AuthRepository::registerUser(std::move(request)), QStringLiteral("Registration failed: "));
+    auto call14 =
+        logFailure(AuthRepository(*m_client).registerUser(std::move(request)), QStringLiteral("Registration failed: "));
     co_await std::move(call14);
 }
 
@@ -275,15 +274,15 @@ QCoro::Task<> AuthService::clearPendingCredentials()
 QCoro::Task<> AuthService::sendPasswordReset(QString email)
 {
     qCInfo(lcAuthService).noquote() << QStringLiteral("Sending password reset email to: ") + email;
-    auto call = logFailure(AuthRepository::sendPasswordReset(SendPasswordResetApiRequest{email}),
+    auto call = logFailure(AuthRepository(*m_client).sendPasswordReset(SendPasswordResetApiRequest{email}),
                            QStringLiteral("Failed to send password reset email: "));
     co_await std::move(call);
 }
 
 QCoro::Task<> AuthService::resetPassword(QString code, QString password, QString passwordConfirmation)
 {
-    auto call = logFailure(AuthRepository::resetPassword(ResetPasswordApiRequest{std::move(code), std::move(password),
-                                                                                 std::move(passwordConfirmation)}),
+    auto call = logFailure(AuthRepository(*m_client).resetPassword(ResetPasswordApiRequest{
+                               std::move(code), std::move(password), std::move(passwordConfirmation)}),
                            QStringLiteral("Password reset failed: "));
     co_await std::move(call);
 }

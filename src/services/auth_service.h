@@ -27,11 +27,18 @@ struct ApiResponse;
 class AuthService final : public AuthStatusSource {
     Q_OBJECT
 public:
+    struct Services {
+        std::shared_ptr<ApiClient> client;
+        std::shared_ptr<SecureStorageService> storage;
+        std::shared_ptr<AppService> app;
+        std::shared_ptr<UserService> users;
+    };
+
     // Builds the service, hooks it into the shared client and restores the
     // stored login (unauthenticated when there is none or it is unusable).
-    static QCoro::Task<std::shared_ptr<AuthService>> initialize();
+    static QCoro::Task<std::shared_ptr<AuthService>> initialize(Services services);
 
-    AuthService();
+    explicit AuthService(Services services);
     ~AuthService() override;
     Q_DISABLE_COPY_MOVE(AuthService)
 

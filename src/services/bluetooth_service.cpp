@@ -2,7 +2,6 @@
 
 #include <QLoggingCategory>
 
-#include "core/di/service_locator.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/platform/ble_client.h"
 #include "core/platform/ble_server_client.h"
@@ -12,7 +11,6 @@
 #include "repositories/bluetooth_repository/bluetooth_strategy.h"
 #include "repositories/bluetooth_repository/strategies/platform_bluetooth_strategy.h"
 #include "repositories/bluetooth_repository/strategies/windows_bluetooth_strategy.h"
-#include "services/control_board_model_service.h"
 
 namespace kelvora {
 
@@ -34,12 +32,6 @@ QString uuidOf(BluetoothCharacteristicType type)
 {
     return bluetoothCharacteristic(type).uuid;
 }
-
-// The scan's probe finds a board's model in the local database.
-QCoro::Task<ControlBoardModel> findModelByBoardId(QString boardId)
-{
-    co_return co_await serviceLocator().get<ControlBoardModelService>().findOneByBoardId(std::move(boardId));
-}
 } // namespace
 
 void BluetoothService::checkProperty(BluetoothCharacteristicType type, Property needed, const QString &operation)
@@ -56,15 +48,16 @@ void BluetoothService::checkProperty(BluetoothCharacteristicType type, Property 
             .arg(operation, characteristic.uuid, bluetoothPropertyName(needed), names.join(QStringLiteral(", "))));
 }
 
-QCoro::Task<std::shared_ptr<BluetoothService>> BluetoothService::initialize(BuildVariant variant)
+QCoro::Task<std::shared_ptr<BluetoothService>> BluetoothService::initialize(BoardModelLookup findModel,
+                                                                            BuildVariant variant)
 {
     std::shared_ptr<BluetoothStrategy> strategy;
     switch (variant) {
     case BuildVariant::current:
-        strategy = std::make_shared<PlatformBluetoothStrategy>(platformBleClient(), &findModelByBoardId);
+        strategy = std::make_shared<PlatformBluetoothStrategy>(platformBleClient(), std::move(findModel));
         break;
     case BuildVariant::previous:
-        strategy = std::make_shared<WindowsBluetoothStrategy>(platformBleServerClient(), &findModelByBoardId);
+        strategy = std::make_shared<WindowsBluetoothStrategy>(platformBleServerClient(), std::move(findModel));
         break;
     }
     co_await strategy->initialize();

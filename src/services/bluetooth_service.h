@@ -11,6 +11,7 @@
 #include "core/config/build_variant.h"
 #include "core/enums/bluetooth_characteristic_type.h"
 #include "core/utils/byte_stream.h"
+#include "repositories/bluetooth_repository/board_probe.h"
 #include "services/bluetooth/bluetooth_exchange.h"
 #include "services/bluetooth/device_links.h"
 
@@ -30,8 +31,10 @@ class BluetoothService final : public QObject, public std::enable_shared_from_th
 public:
     static constexpr std::chrono::milliseconds scanDuration{30000};
 
-    // Creates the build's strategy and waits until it follows the adapter.
-    static QCoro::Task<std::shared_ptr<BluetoothService>> initialize(BuildVariant variant = BuildVariant::current);
+    // Creates the build's strategy and waits until it follows the adapter;
+    // the scan's probe finds a board's model through findModel.
+    static QCoro::Task<std::shared_ptr<BluetoothService>> initialize(BoardModelLookup findModel,
+                                                                     BuildVariant variant = BuildVariant::current);
 
     // The variant picks the retry rules (see BluetoothUtils::executeWithRetry).
     explicit BluetoothService(std::shared_ptr<BluetoothStrategy> strategy,

@@ -5,7 +5,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/control_board_dao.h"
-#include "core/di/service_locator.h"
+#include "core/network/api_client.h"
 #include "repositories/control_board_entry_repository/control_board_entry_repository.h"
 #include "repositories/control_board_model_repository/control_board_model_repository.h"
 #include "repositories/user_repository/user_repository.h"
@@ -28,9 +28,9 @@ qint64 storeUser(AppDatabase &db, const UserApiDTO &user)
     return UserOfflineRepository::createFromServer(db, user);
 }
 
-QCoro::Task<FindAllResponse<ControlBoardEntrySimpleApiDTO>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<ControlBoardEntrySimpleApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
-    co_return co_await ControlBoardEntryRepository::online().findAll(std::move(request));
+    co_return co_await ControlBoardEntryRepository::online(*client).findAll(std::move(request));
 }
 
 // A pulled entry with its owner and its model, as the cloud gave them.
@@ -40,22 +40,23 @@ struct PulledEntry {
     ControlBoardModelApiDTO model;
 };
 
-QCoro::Task<PulledEntry> fetchWithLinks(ControlBoardEntryApiDTO entry)
+QCoro::Task<PulledEntry> fetchWithLinks(ApiClient *client, ControlBoardEntryApiDTO entry)
 {
     qCDebug(lcControlBoardEntryService).noquote()
         << QStringLiteral("Pulling user for entry ") + entry.fields().documentId;
-    const UserOnlineRepository users = UserRepository::online();
+    const UserOnlineRepository users = UserRepository::online(*client);
     UserApiDTO user = co_await users.findOne(entry.fields().user.fields().documentId);
-    const ControlBoardModelOnlineRepository models = ControlBoardModelRepository::online();
+    const ControlBoardModelOnlineRepository models = ControlBoardModelRepository::online(*client);
     ControlBoardModelApiDTO model = co_await models.findOneByBoardId(entry.controlBoardModel().externalCode());
     co_return PulledEntry{std::move(entry), std::move(user), std::move(model)};
 }
 
 // The list shows entries without configuration: each is read in full.
-QCoro::Task<PulledEntry> fetchOne(ControlBoardEntrySimpleApiDTO item)
+QCoro::Task<PulledEntry> fetchOne(ApiClient *client, ControlBoardEntrySimpleApiDTO item)
 {
-    ControlBoardEntryApiDTO entry = co_await ControlBoardEntryRepository::online().findOne(item.fields().documentId);
-    co_return co_await fetchWithLinks(std::move(entry));
+    ControlBoardEntryApiDTO entry =
+        co_await ControlBoardEntryRepository::online(*client).findOne(item.fields().documentId);
+    co_return co_await fetchWithLinks(client, std::move(entry));
 }
 
 qint64 storeWithLinks(AppDatabase &db, const PulledEntry &pulled, BuildVariant variant)
@@ -106,11 +107,17 @@ QString exportFingerprint(const ControlBoardEntryDbDTO &entry)
 
 } // namespace
 
+ControlBoardEntryService::ControlBoardEntryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                                                   std::shared_ptr<AppService> app, BuildVariant variant)
+    : m_db(std::move(db)), m_client(std::move(client)), m_app(std::move(app)), m_variant(variant)
+{
+}
+
 QCoro::Task<QList<ControlBoardEntrySimple>> ControlBoardEntryService::findAll(FindAllRequest request)
 {
     qCDebug(lcControlBoardEntryService).noquote()
         << QStringLiteral("Finding all control board entries with request: ") + requestText(request);
-    const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline();
+    const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline(*m_db);
     const auto page = co_await repository.findAll(std::move(request));
     QList<ControlBoardEntrySimple> entries;
     entries.reserve(page.data.size());
@@ -122,7 +129,7 @@ QCoro::Task<QList<ControlBoardEntrySimple>> ControlBoardEntryService::findAll(Fi
 QCoro::Task<ControlBoardEntry> ControlBoardEntryService::findOne(qint64 id)
 {
     qCDebug(lcControlBoardEntryService) << "Finding control board entry with id:" << id;
-    const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline();
+    const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline(*m_db);
     const ControlBoardEntryDbDTO entry = co_await repository.findOne(id);
     co_return ControlBoardEntry::fromDTO(entry);
 }
@@ -130,8 +137,8 @@ QCoro::Task<ControlBoardEntry> ControlBoardEntryService::findOne(qint64 id)
 QCoro::Task<qint64> ControlBoardEntryService::create(ControlBoardEntry entry)
 {
     const CreateControlBoardEntryDbRequest request = entry.toCreateDbRequest();
-    const std::optional<QString> email = co_await serviceLocator().get<AppService>().getCurrentUserEmail();
-    const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline();
+    const std::optional<QString> email = co_await m_app->getCurrentUserEmail();
+    const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline(*m_db);
     const ControlBoardEntryDbDTO created = co_await repository.create(request, email);
     co_return created.id();
 }
@@ -139,20 +146,22 @@ QCoro::Task<qint64> ControlBoardEntryService::create(ControlBoardEntry entry)
 QCoro::Task<qint64> ControlBoardEntryService::update(ControlBoardEntry entry)
 {
     const UpdateControlBoardEntryDbRequest request = entry.toUpdateDbRequest(); // throws before any database work
-    const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline();
+    const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline(*m_db);
     const ControlBoardEntryDbDTO updated = co_await repository.update(request);
     co_return updated.id();
 }
 
 QCoro::Task<> ControlBoardEntryService::remove(qint64 id)
 {
-    const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline();
+    const ControlBoardEntryOfflineRepository repository = ControlBoardEntryRepository::offline(*m_db);
     co_await repository.remove(id);
 }
 
 QCoro::Task<> ControlBoardEntryService::pull(QString account)
 {
     const EntityPull<ControlBoardEntrySimpleApiDTO, PulledEntry> pull{
+        m_db.get(),
+        m_client.get(),
         &lcControlBoardEntryService,
         [](AppDatabase &db) -> DaoBase & { return db.controlBoardDao(); },
         "control board entries",
@@ -170,15 +179,15 @@ QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO en
 {
     // The cloud is read first and everything written after in one transaction,
     // so that no transaction waits on the network and a failure stores nothing.
-    const PulledEntry pulled = co_await fetchWithLinks(std::move(entry));
-    QCoro::Task<qint64> stored =
-        onAppDatabase([pulled, variant = m_variant](AppDatabase &db) { return storeWithLinks(db, pulled, variant); });
+    const PulledEntry pulled = co_await fetchWithLinks(m_client.get(), std::move(entry));
+    QCoro::Task<qint64> stored = onAppDatabase(
+        *m_db, [pulled, variant = m_variant](AppDatabase &db) { return storeWithLinks(db, pulled, variant); });
     co_return co_await std::move(stored);
 }
 
 QCoro::Task<> ControlBoardEntryService::upload(qint64 ownerId)
 {
-    const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline();
+    const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline(*m_db);
     const QList<ControlBoardEntryDbDTO> rows = co_await offline.findAllToExport();
     QList<std::pair<qint64, QString>> uploaded;
     for (const ControlBoardEntryDbDTO &row : rows) {
@@ -199,7 +208,7 @@ QCoro::Task<> ControlBoardEntryService::upload(qint64 ownerId)
         ids.append(QString::number(id));
     qCDebug(lcControlBoardEntryService).noquote()
         << QStringLiteral("Successfully uploaded control board entries: [") + ids.join(QStringLiteral(", ")) + u']';
-    AppDatabase &db = serviceLocator().get<AppDatabase>();
+    AppDatabase &db = *m_db;
     QCoro::Task<int> marked = db.transaction([&db, uploaded](SqliteConnection &) {
         // An entry edited while it was on its way keeps its mark, so the edit
         // goes with the next run.
@@ -220,13 +229,13 @@ QCoro::Task<> ControlBoardEntryService::uploadOne(ControlBoardEntryDbDTO row)
     // creating it there would bring it back, undeleted, with the next pull.
     if (!row.documentId() && row.isDeleted())
         co_return;
-    const ControlBoardEntryOnlineRepository online = ControlBoardEntryRepository::online();
+    const ControlBoardEntryOnlineRepository online = ControlBoardEntryRepository::online(*m_client);
     ControlBoardEntryApiDTO answer;
     if (row.documentId())
         answer = co_await online.update(row.toApiUpdateRequest());
     else
         answer = co_await online.create(row.toApiCreateRequest());
-    const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline();
+    const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline(*m_db);
     co_await offline.updateServerMetadata(row.id(), answer.id(), answer.fields().documentId);
 }
 

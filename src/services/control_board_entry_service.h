@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <memory>
 
 #include "core/config/build_variant.h"
 #include "models/api/dto/control_board_entry_api_dto.h"
@@ -12,12 +13,17 @@
 
 namespace kelvora {
 
+class ApiClient;
+class AppDatabase;
+class AppService;
+
 // The saved board entries. Screens are served from the local database; the
 // cloud is reached only by pull and upload.
 class ControlBoardEntryService final {
 public:
     // The earlier build also stores and links the gateway of each pulled entry.
-    explicit ControlBoardEntryService(BuildVariant variant = BuildVariant::current) : m_variant(variant) {}
+    ControlBoardEntryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                             std::shared_ptr<AppService> app, BuildVariant variant = BuildVariant::current);
     ControlBoardEntryService(const ControlBoardEntryService &) = delete;
     ControlBoardEntryService &operator=(const ControlBoardEntryService &) = delete;
 
@@ -48,6 +54,9 @@ public:
     QCoro::Task<> uploadOne(ControlBoardEntryDbDTO row);
 
 private:
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<ApiClient> m_client;
+    std::shared_ptr<AppService> m_app;
     BuildVariant m_variant;
 };
 

@@ -4,7 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/control_board_model_dao.h"
-#include "core/di/service_locator.h"
+#include "core/network/api_client.h"
 #include "repositories/control_board_model_repository/control_board_model_repository.h"
 #include "services/entity_pull.h"
 
@@ -13,15 +13,15 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcControlBoardModelService, "kelvora.control_board_models", QtFatalMsg)
 
 namespace {
-QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
-    co_return co_await ControlBoardModelRepository::online().findAll(std::move(request));
+    co_return co_await ControlBoardModelRepository::online(*client).findAll(std::move(request));
 }
 
 // The list shows models without their settings: each is read in full.
-QCoro::Task<ControlBoardModelApiDTO> fetchOne(ControlBoardModelSimpleApiDTO item)
+QCoro::Task<ControlBoardModelApiDTO> fetchOne(ApiClient *client, ControlBoardModelSimpleApiDTO item)
 {
-    co_return co_await ControlBoardModelRepository::online().findOneByBoardId(item.externalCode());
+    co_return co_await ControlBoardModelRepository::online(*client).findOneByBoardId(item.externalCode());
 }
 
 void storeOne(AppDatabase &db, const ControlBoardModelApiDTO &model)
@@ -30,22 +30,29 @@ void storeOne(AppDatabase &db, const ControlBoardModelApiDTO &model)
 }
 } // namespace
 
+ControlBoardModelService::ControlBoardModelService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client)
+    : m_db(std::move(db)), m_client(std::move(client))
+{
+}
+
 QCoro::Task<ControlBoardModel> ControlBoardModelService::findOneByBoardId(QString boardId)
 {
-    const ControlBoardModelOfflineRepository repository = ControlBoardModelRepository::offline();
+    const ControlBoardModelOfflineRepository repository = ControlBoardModelRepository::offline(*m_db);
     const ControlBoardModelDbDTO model = co_await repository.findOneByBoardId(std::move(boardId));
     co_return ControlBoardModel::fromDTO(model);
 }
 
 QCoro::Task<bool> ControlBoardModelService::existsFromServer(QString documentId)
 {
-    const ControlBoardModelOfflineRepository repository = ControlBoardModelRepository::offline();
+    const ControlBoardModelOfflineRepository repository = ControlBoardModelRepository::offline(*m_db);
     co_return co_await repository.existsFromServer(std::move(documentId));
 }
 
 QCoro::Task<> ControlBoardModelService::pull()
 {
     const EntityPull<ControlBoardModelSimpleApiDTO, ControlBoardModelApiDTO> pull{
+        m_db.get(),
+        m_client.get(),
         &lcControlBoardModelService,
         [](AppDatabase &db) -> DaoBase & { return db.controlBoardModelDao(); },
         "control board models",
@@ -67,7 +74,7 @@ qint64 ControlBoardModelService::pullOne(AppDatabase &db, const ControlBoardMode
 
 QCoro::Task<qint64> ControlBoardModelService::pullOne(ControlBoardModelApiDTO model)
 {
-    AppDatabase &db = serviceLocator().get<AppDatabase>();
+    AppDatabase &db = *m_db;
     // One transaction: a second pull of the same record cannot slip between the look-up and the write.
     QCoro::Task<qint64> stored = db.transaction([&db, model](SqliteConnection &) { return pullOne(db, model); });
     co_return co_await std::move(stored);

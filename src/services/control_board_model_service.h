@@ -2,12 +2,14 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <memory>
 
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/entities/control_board_model.h"
 
 namespace kelvora {
 
+class ApiClient;
 class AppDatabase;
 
 // The board models: the settings that describe a board type, found by the
@@ -15,7 +17,7 @@ class AppDatabase;
 // brought by the synchronisation.
 class ControlBoardModelService final {
 public:
-    ControlBoardModelService() = default;
+    ControlBoardModelService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client);
     ControlBoardModelService(const ControlBoardModelService &) = delete;
     ControlBoardModelService &operator=(const ControlBoardModelService &) = delete;
 
@@ -32,6 +34,10 @@ public:
     QCoro::Task<qint64> pullOne(ControlBoardModelApiDTO model);
     // The same on the database worker, for a caller's transaction.
     static qint64 pullOne(AppDatabase &db, const ControlBoardModelApiDTO &model);
+
+private:
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<ApiClient> m_client;
 };
 
 } // namespace kelvora

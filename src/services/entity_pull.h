@@ -24,6 +24,8 @@
 
 namespace kelvora {
 
+class ApiClient;
+
 inline constexpr int kPullPageSize = 2000;
 // Pages of one kind that one pull follows at most.
 inline constexpr int kPullPageCeiling = 500;
@@ -66,13 +68,15 @@ private:
 // writes one item on the database worker, in a savepoint of its batch's
 // transaction.
 template <class Item, class Full = Item> struct EntityPull {
+    AppDatabase *db;
+    ApiClient *client;
     const QLoggingCategory &(*category)();
     DaoBase &(*dao)(AppDatabase &);
     const char *kind;        // named in the failure of an endless listing
     const char *pageLine;    // followed by the page index
     const char *failureLine; // followed by the item's key
-    QCoro::Task<FindAllResponse<Item>> (*list)(FindAllRequest);
-    QCoro::Task<Full> (*fetch)(Item);
+    QCoro::Task<FindAllResponse<Item>> (*list)(ApiClient *, FindAllRequest);
+    QCoro::Task<Full> (*fetch)(ApiClient *, Item);
     void (*store)(AppDatabase &, const Full &);
     QString (*key)(const Item &);
     // The account whose watermark the pull follows, for a kind the cloud
@@ -100,8 +104,8 @@ template <class Item, class Full = Item> struct EntityPull {
     QCoro::Task<> run() const
     {
         const auto daoOf = dao;
-        QCoro::Task<std::optional<qint64>> read =
-            onAppDatabase([daoOf, account = account](AppDatabase &db) { return daoOf(db).pullWatermark(account); });
+        QCoro::Task<std::optional<qint64>> read = onAppDatabase(
+            *db, [daoOf, account = account](AppDatabase &db) { return daoOf(db).pullWatermark(account); });
         const std::optional<qint64> stored = co_await std::move(read);
         const std::optional<ServerTime> since = stored ? std::optional(ServerTime{*stored}) : std::nullopt;
         QList<Item> items;
@@ -112,7 +116,7 @@ template <class Item, class Full = Item> struct EntityPull {
                                                QStringLiteral(", since: ") +
                                                (since ? JsonParserUtils::toJsonDateTime(*since)
                                                       : QStringLiteral("null"));
-            FindAllResponse<Item> answer = co_await list(pageRequest(page, since));
+            FindAllResponse<Item> answer = co_await list(client, pageRequest(page, since));
             QStringList keys;
             keys.reserve(answer.data.size());
             for (const Item &item : answer.data)
@@ -141,18 +145,18 @@ template <class Item, class Full = Item> struct EntityPull {
         }
         const std::optional<ServerTime> next = nextWatermark(since, outcomes);
         const std::optional<qint64> nextMicros = next ? std::optional(next->micros) : std::nullopt;
-        QCoro::Task<> finished = onAppDatabase([daoOf, nextMicros, account = account](AppDatabase &db) {
+        QCoro::Task<> finished = onAppDatabase(*db, [daoOf, nextMicros, account = account](AppDatabase &db) {
             daoOf(db).finishPull(nextMicros, storeNow(), account);
         });
         co_await std::move(finished);
     }
 
 private:
-    static QCoro::Task<Fetched> fetchOne(QCoro::Task<Full> (*fetch)(Item), Item item)
+    static QCoro::Task<Fetched> fetchOne(QCoro::Task<Full> (*fetch)(ApiClient *, Item), ApiClient *client, Item item)
     {
         Fetched fetched;
         try {
-            QCoro::Task<Full> reading = fetch(std::move(item));
+            QCoro::Task<Full> reading = fetch(client, std::move(item));
             Full full = co_await std::move(reading);
             fetched.full.emplace(std::move(full));
         } catch (...) {
@@ -175,7 +179,7 @@ private:
         }
         std::deque<QCoro::Task<Fetched>> underWay;
         for (const Item &item : batch) {
-            underWay.push_back(fetchOne(fetch, item));
+            underWay.push_back(fetchOne(fetch, client, item));
             if (underWay.size() >= kPullFetchWindow) {
                 Fetched done = co_await std::move(underWay.front());
                 fetched.append(std::move(done));
@@ -209,7 +213,7 @@ private:
         fetched.clear();
         try {
             QCoro::Task<QList<std::exception_ptr>> job =
-                onAppDatabase([storeOne, fulls = std::move(fulls)](AppDatabase &db) mutable {
+                onAppDatabase(*db, [storeOne, fulls = std::move(fulls)](AppDatabase &db) mutable {
                     QList<std::exception_ptr> stored(fulls.size());
                     db.connection().transaction([&] {
                         for (qsizetype i = 0; i < fulls.size(); ++i) {

@@ -57,8 +57,9 @@ private:
 
 } // namespace
 
-FirmwareService::FirmwareService(std::shared_ptr<ConnectivitySource> connectivity)
-    : m_networkInfo(std::move(connectivity))
+FirmwareService::FirmwareService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                                 std::shared_ptr<ConnectivitySource> connectivity)
+    : m_db(std::move(db)), m_client(std::move(client)), m_networkInfo(std::move(connectivity))
 {
 }
 
@@ -70,7 +71,7 @@ QCoro::Task<QList<FileSystemEntry>> FirmwareService::findAll(QString path)
     const QStringList folder = segmentsOf(path);
     const qsizetype depth = folder.size() + 1;
     EntrySet entries;
-    for (const FileSystemEntryDbDTO &record : co_await FileSystemRepository::offline().findAll(path)) {
+    for (const FileSystemEntryDbDTO &record : co_await FileSystemRepository::offline(*m_db).findAll(path)) {
         const QStringList segments = segmentsOf(record.path());
         // The store matches a text prefix; a sibling folder whose name merely
         // begins with the same text ("fw" and "fw2") is not this folder.
@@ -83,7 +84,7 @@ QCoro::Task<QList<FileSystemEntry>> FirmwareService::findAll(QString path)
     }
 
     if (online) {
-        for (const FileSystemEntryApiDTO &entry : co_await FirmwareRepository::online().findAll(path)) {
+        for (const FileSystemEntryApiDTO &entry : co_await FirmwareRepository::online(*m_client).findAll(path)) {
             if (!staysInTree(entry.path())) {
                 qCWarning(lcFirmwareService).noquote()
                     << QStringLiteral("Ignoring the firmware entry \"%1\": its path leaves the firmware folder")
@@ -103,7 +104,7 @@ QCoro::Task<QList<FileSystemEntry>> FirmwareService::findAll(QString path)
 QCoro::Task<> FirmwareService::download(QString path, ProgressCallback onProgress)
 {
     const bool online = co_await m_networkInfo.checkConnection();
-    const FileSystemOfflineRepository files = FileSystemRepository::offline();
+    const FileSystemOfflineRepository files = FileSystemRepository::offline(*m_db);
 
     // A database that cannot answer fails the download: taking it for "not
     // downloaded" would fetch the file again and record it twice.
@@ -122,7 +123,7 @@ QCoro::Task<> FirmwareService::download(QString path, ProgressCallback onProgres
     }
     // Tasks are named before they are awaited: g++ 12 destroys temporaries
     // made inside a co_await expression twice.
-    QCoro::Task<QString> fetched = FirmwareRepository::online().download(path, std::move(onProgress));
+    QCoro::Task<QString> fetched = FirmwareRepository::online(*m_client).download(path, std::move(onProgress));
     co_await std::move(fetched);
     if (!recorded)
         co_await files.save(path);
@@ -130,7 +131,7 @@ QCoro::Task<> FirmwareService::download(QString path, ProgressCallback onProgres
 
 QCoro::Task<> FirmwareService::checkOrphans()
 {
-    const FileSystemOfflineRepository files = FileSystemRepository::offline();
+    const FileSystemOfflineRepository files = FileSystemRepository::offline(*m_db);
     const QList<FileSystemEntryDbDTO> records = co_await files.findAll(QString());
     QStringList paths;
     QSet<QString> seen;
@@ -145,7 +146,8 @@ QCoro::Task<> FirmwareService::checkOrphans()
         co_return;
     }
 
-    QCoro::Task<CheckFirmwareApiResponse> checked = FirmwareRepository::online().check(CheckFirmwareApiRequest{paths});
+    QCoro::Task<CheckFirmwareApiResponse> checked =
+        FirmwareRepository::online(*m_client).check(CheckFirmwareApiRequest{paths});
     const CheckFirmwareApiResponse answer = co_await std::move(checked);
     QList<qint64> orphans;
     for (auto it = answer.paths.cbegin(); it != answer.paths.cend(); ++it) {

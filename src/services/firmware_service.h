@@ -12,6 +12,8 @@
 
 namespace kelvora {
 
+class ApiClient;
+class AppDatabase;
 class ConnectivitySource;
 
 // The firmware tree for the firmware screens: what is downloaded merged with
@@ -21,7 +23,8 @@ class ConnectivitySource;
 class FirmwareService final {
 public:
     // Without a source, the platform's own.
-    explicit FirmwareService(std::shared_ptr<ConnectivitySource> connectivity = {});
+    FirmwareService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                    std::shared_ptr<ConnectivitySource> connectivity = {});
     FirmwareService(const FirmwareService &) = delete;
     FirmwareService &operator=(const FirmwareService &) = delete;
 
@@ -37,6 +40,8 @@ public:
     QCoro::Task<> checkOrphans();
 
 private:
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<ApiClient> m_client;
     NetworkInfo m_networkInfo;
 };
 

@@ -5,7 +5,6 @@
 #include <QLoggingCategory>
 
 #include "core/database/app_database.h"
-#include "core/di/service_locator.h"
 #include "repositories/gateway_repository/gateway_repository.h"
 #include "services/entity_pull.h"
 
@@ -35,11 +34,16 @@ void logDeleteAll(qint64 entryRowId)
 }
 } // namespace
 
+GatewayService::GatewayService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client, BuildVariant variant)
+    : m_db(std::move(db)), m_client(std::move(client)), m_variant(variant)
+{
+}
+
 QCoro::Task<QList<GatewaySimple>> GatewayService::findAll(FindAllRequest request)
 {
     qCDebug(lcGatewayService).noquote() << QStringLiteral("Fetching all gateways with request: ") +
                                                requestText(request);
-    const auto page = co_await GatewayRepository::online().findAll(std::move(request));
+    const auto page = co_await GatewayRepository::online(*m_client).findAll(std::move(request));
     QList<GatewaySimple> gateways;
     gateways.reserve(page.data.size());
     // Each listed gateway is stored, in order; a failed store stops the list
@@ -66,7 +70,7 @@ qint64 GatewayService::pullOne(AppDatabase &db, const GatewayRelationApiDTO &gat
 
 QCoro::Task<qint64> GatewayService::pullOne(GatewayRelationApiDTO gateway)
 {
-    AppDatabase &db = serviceLocator().get<AppDatabase>();
+    AppDatabase &db = *m_db;
     // One transaction: two lists naming the same new gateway cannot both insert it.
     QCoro::Task<qint64> stored = db.transaction([&db, gateway, variant = m_variant](SqliteConnection &) {
         return variant == BuildVariant::previous ? pullOne(db, previous::GatewayRelationApiDTO::from(gateway))
@@ -83,20 +87,20 @@ qint64 GatewayService::pullOne(AppDatabase &db, const previous::GatewayRelationA
 QCoro::Task<previous::GatewaySimple> GatewayService::findOneByGatewayId(QString gatewayId)
 {
     qCDebug(lcGatewayService).noquote() << QStringLiteral("Finding gateway with gatewayId: ") + gatewayId;
-    const GatewaySimpleDbDTO found = co_await GatewayRepository::offline().findOneByGatewayId(gatewayId);
+    const GatewaySimpleDbDTO found = co_await GatewayRepository::offline(*m_db).findOneByGatewayId(gatewayId);
     co_return previous::GatewaySimple::fromDTO(found);
 }
 
 QCoro::Task<> GatewayService::linkControlBoardEntry(qint64 gatewayRowId, qint64 entryRowId)
 {
     logLink(gatewayRowId, entryRowId);
-    co_await GatewayRepository::offline().linkControlBoardEntry(gatewayRowId, entryRowId);
+    co_await GatewayRepository::offline(*m_db).linkControlBoardEntry(gatewayRowId, entryRowId);
 }
 
 QCoro::Task<> GatewayService::deleteAllByControlBoardEntry(qint64 entryRowId)
 {
     logDeleteAll(entryRowId);
-    co_await GatewayRepository::offline().deleteAllByControlBoardEntry(entryRowId);
+    co_await GatewayRepository::offline(*m_db).deleteAllByControlBoardEntry(entryRowId);
 }
 
 void GatewayService::linkControlBoardEntry(AppDatabase &db, qint64 gatewayRowId, qint64 entryRowId)

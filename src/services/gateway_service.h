@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <memory>
 
 #include "core/config/build_variant.h"
 #include "models/api/dto/gateway_relation_api_dto.h"
@@ -12,6 +13,7 @@
 
 namespace kelvora {
 
+class ApiClient;
 class AppDatabase;
 
 // The gateways through which boards are reached over the internet. The list
@@ -19,7 +21,8 @@ class AppDatabase;
 class GatewayService final {
 public:
     // The earlier build stores gateways in its own form (linked to entries, not models).
-    explicit GatewayService(BuildVariant variant = BuildVariant::current) : m_variant(variant) {}
+    GatewayService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                   BuildVariant variant = BuildVariant::current);
     GatewayService(const GatewayService &) = delete;
     GatewayService &operator=(const GatewayService &) = delete;
 
@@ -44,6 +47,8 @@ public:
     static void deleteAllByControlBoardEntry(AppDatabase &db, qint64 entryRowId);
 
 private:
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<ApiClient> m_client;
     BuildVariant m_variant;
 };
 

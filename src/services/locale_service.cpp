@@ -7,7 +7,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-#include "core/di/service_locator.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/localization/language_tag.h"
 #include "core/localization/localization_layer.h"
@@ -34,7 +33,11 @@ QList<LocaleInfo> LocaleService::startList()
     return {{QStringLiteral("it"), QStringLiteral("it"), true}, {QStringLiteral("en"), QStringLiteral("en"), false}};
 }
 
-LocaleService::LocaleService(QObject *parent) : QObject(parent), m_locales(startList()) {}
+LocaleService::LocaleService(std::shared_ptr<TranslationCacheService> cache, std::shared_ptr<ApiClient> client,
+                             QObject *parent)
+    : QObject(parent), m_cache(std::move(cache)), m_client(std::move(client)), m_locales(startList())
+{
+}
 
 QCoro::Task<> LocaleService::initialize()
 {
@@ -77,7 +80,7 @@ QCoro::Task<> LocaleService::refreshLocales()
 {
     QPointer<LocaleService> self = this;
     try {
-        QList<LocaleInfo> locales = co_await LocaleRepository::api().findAll();
+        QList<LocaleInfo> locales = co_await LocaleRepository::api(*m_client).findAll();
         if (!self || locales.isEmpty())
             co_return;
         QJsonArray stored;
@@ -95,7 +98,7 @@ QCoro::Task<> LocaleService::refreshLocales()
 QCoro::Task<QList<LocaleInfo>> LocaleService::cachedLocales()
 {
     QPointer<LocaleService> self = this;
-    const QStringList tags = co_await serviceLocator().get<TranslationCacheService>().cachedLocales();
+    const QStringList tags = co_await m_cache->cachedLocales();
     QList<LocaleInfo> cached;
     if (!self)
         co_return cached;
@@ -116,10 +119,11 @@ QStringList LocaleService::codes() const
 
 QCoro::Task<> LocaleService::switchLanguage(QString code)
 {
-    const auto cache = serviceLocator().getShared<TranslationCacheService>();
+    const auto cache = m_cache;
+    const TranslationsLoader loader(m_cache, m_client);
     if (!co_await cache->isTranslationCached(code)) {
         // Not the shipped table: a language switched to is one the service serves.
-        const std::optional<QJsonObject> table = co_await TranslationsLoader::fetchRemote(code);
+        const std::optional<QJsonObject> table = co_await loader.fetchRemote(code);
         if (!table)
             throw UnknownFailure(QStringLiteral("The translations of %1 are not available").arg(code));
         co_await cache->saveTranslations(code, *table);

@@ -3,10 +3,14 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <memory>
 
 #include "models/locale/locale_info.h"
 
 namespace kelvora {
+
+class ApiClient;
+class TranslationCacheService;
 
 // The languages the application offers: the last list the cloud service gave,
 // kept in the preferences store so that it is there at once at the next start.
@@ -17,7 +21,8 @@ public:
     // Italian, then English.
     static QList<LocaleInfo> startList();
 
-    explicit LocaleService(QObject *parent = nullptr);
+    LocaleService(std::shared_ptr<TranslationCacheService> cache, std::shared_ptr<ApiClient> client,
+                  QObject *parent = nullptr);
 
     const QList<LocaleInfo> &locales() const { return m_locales; }
 
@@ -42,6 +47,8 @@ private:
     void loadStored();
     void setLocales(QList<LocaleInfo> locales);
 
+    std::shared_ptr<TranslationCacheService> m_cache;
+    std::shared_ptr<ApiClient> m_client;
     QList<LocaleInfo> m_locales;
 };
 

@@ -89,15 +89,15 @@ void storeSentRemoteIds(AppDatabase &db, const MemoryDbDTO &sent, const MemoryAp
     }
 }
 
-QCoro::Task<FindAllResponse<MemorySimpleApiDTO>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<MemorySimpleApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
-    co_return co_await MemoryRepository::online().findAll(std::move(request));
+    co_return co_await MemoryRepository::online(*client).findAll(std::move(request));
 }
 
 // The list shows memories without their remotes: each is read in full.
-QCoro::Task<MemoryApiDTO> fetchOne(MemorySimpleApiDTO item)
+QCoro::Task<MemoryApiDTO> fetchOne(ApiClient *client, MemorySimpleApiDTO item)
 {
-    co_return co_await MemoryRepository::online().findOne(item.fields().documentId);
+    co_return co_await MemoryRepository::online(*client).findOne(item.fields().documentId);
 }
 
 void storeOne(AppDatabase &db, const MemoryApiDTO &memory)
@@ -107,10 +107,15 @@ void storeOne(AppDatabase &db, const MemoryApiDTO &memory)
 
 } // namespace
 
+MemoryService::MemoryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client)
+    : m_db(std::move(db)), m_client(std::move(client))
+{
+}
+
 QCoro::Task<QList<MemorySimple>> MemoryService::findAll(FindAllRequest request)
 {
     qCDebug(lcMemoryService) << "Finding all memory with request: page" << request.offset;
-    const auto page = co_await MemoryRepository::offline().findAll(std::move(request));
+    const auto page = co_await MemoryRepository::offline(*m_db).findAll(std::move(request));
     QList<MemorySimple> memories;
     memories.reserve(page.data.size());
     for (const MemorySimpleDbDTO &row : page.data)
@@ -121,7 +126,7 @@ QCoro::Task<QList<MemorySimple>> MemoryService::findAll(FindAllRequest request)
 QCoro::Task<Memory> MemoryService::findOne(qint64 id)
 {
     qCDebug(lcMemoryService) << "Finding one memory with id:" << id;
-    const MemoryDbDTO row = co_await MemoryRepository::offline().findOne(id);
+    const MemoryDbDTO row = co_await MemoryRepository::offline(*m_db).findOne(id);
     co_return Memory::fromDTO(row);
 }
 
@@ -148,7 +153,7 @@ qint64 MemoryService::update(AppDatabase &db, const Memory &memory, bool skipRem
 
 QCoro::Task<qint64> MemoryService::create(Memory memory)
 {
-    return onAppDatabase([memory = std::move(memory)](AppDatabase &db) { return create(db, memory); });
+    return onAppDatabase(*m_db, [memory = std::move(memory)](AppDatabase &db) { return create(db, memory); });
 }
 
 QCoro::Task<qint64> MemoryService::update(Memory memory, bool skipRemotes)
@@ -157,18 +162,20 @@ QCoro::Task<qint64> MemoryService::update(Memory memory, bool skipRemotes)
     if (!memory.id)
         throw std::invalid_argument("Memory id cannot be null for update operation.");
     QCoro::Task<qint64> saved = onAppDatabase(
-        [memory = std::move(memory), skipRemotes](AppDatabase &db) { return update(db, memory, skipRemotes); });
+        *m_db, [memory = std::move(memory), skipRemotes](AppDatabase &db) { return update(db, memory, skipRemotes); });
     co_return co_await std::move(saved);
 }
 
 QCoro::Task<bool> MemoryService::existsFromServer(QString documentId)
 {
-    return MemoryRepository::offline().existsFromServer(std::move(documentId));
+    return MemoryRepository::offline(*m_db).existsFromServer(std::move(documentId));
 }
 
 QCoro::Task<> MemoryService::pull(QString account)
 {
     const EntityPull<MemorySimpleApiDTO, MemoryApiDTO> pull{
+        m_db.get(),
+        m_client.get(),
         &lcMemoryService,
         [](AppDatabase &db) -> DaoBase & { return db.memoryDao(); },
         "memories",
@@ -211,23 +218,23 @@ qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
 
 QCoro::Task<qint64> MemoryService::pullOne(MemoryApiDTO memory)
 {
-    return onAppDatabase([memory = std::move(memory)](AppDatabase &db) { return pullOne(db, memory); });
+    return onAppDatabase(*m_db, [memory = std::move(memory)](AppDatabase &db) { return pullOne(db, memory); });
 }
 
 QCoro::Task<> MemoryService::upload(qint64 ownerId)
 {
-    const QList<MemorySimpleDbDTO> marked = co_await MemoryRepository::offline().findAllToExport();
+    const QList<MemorySimpleDbDTO> marked = co_await MemoryRepository::offline(*m_db).findAllToExport();
     QList<std::pair<qint64, QString>> uploaded;
     for (const MemorySimpleDbDTO &row : marked) {
         std::exception_ptr failure;
         try {
-            MemoryDbDTO memory = co_await MemoryRepository::offline().findOne(row.id());
+            MemoryDbDTO memory = co_await MemoryRepository::offline(*m_db).findOne(row.id());
             // Another local user's memory is never sent under this account.
             if (memory.user().id() != ownerId)
                 continue;
             const qint64 id = row.id();
             QCoro::Task<bool> changed =
-                onAppDatabase([id](AppDatabase &db) { return db.memoryDao().remotesChangedHere(id); });
+                onAppDatabase(*m_db, [id](AppDatabase &db) { return db.memoryDao().remotesChangedHere(id); });
             const bool withRemotes = co_await std::move(changed);
             const QString sent = exportFingerprint(memory);
             co_await uploadOne(std::move(memory), withRemotes);
@@ -243,7 +250,7 @@ QCoro::Task<> MemoryService::upload(qint64 ownerId)
     for (const auto &[id, sent] : uploaded)
         ids.append(id);
     qCDebug(lcMemoryService) << "Successfully uploaded memory entries:" << ids;
-    QCoro::Task<> clearing = onAppDatabase([uploaded](AppDatabase &db) {
+    QCoro::Task<> clearing = onAppDatabase(*m_db, [uploaded](AppDatabase &db) {
         db.connection().transaction([&] {
             // A row edited while it was on its way keeps its mark, so the
             // edit goes with the next run.
@@ -277,11 +284,11 @@ QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
             for (const RemoteDbDTO &remote : *memory.remoteRecords())
                 request.remotes->append(remote.toUpsertApiRequest());
         }
-        answer = co_await MemoryRepository::online().update(std::move(request));
+        answer = co_await MemoryRepository::online(*m_client).update(std::move(request));
     } else {
-        answer = co_await MemoryRepository::online().create(memory.toCreateApiRequest());
+        answer = co_await MemoryRepository::online(*m_client).create(memory.toCreateApiRequest());
     }
-    QCoro::Task<> stored = onAppDatabase([memory = std::move(memory), answer](AppDatabase &db) {
+    QCoro::Task<> stored = onAppDatabase(*m_db, [memory = std::move(memory), answer](AppDatabase &db) {
         db.connection().transaction([&] {
             // The mark is cleared after the whole run, for unchanged rows only.
             MemoryOfflineRepository::updateServerMetadata(db, memory.id(), answer.id(), answer.fields().documentId,

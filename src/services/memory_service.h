@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <memory>
 
 #include "models/api/dto/memory_api_dto.h"
 #include "models/db/dto/memory_db_dtos.h"
@@ -12,13 +13,14 @@
 
 namespace kelvora {
 
+class ApiClient;
 class AppDatabase;
 
 // Receiver memories with their remotes and the buttons each remote has in
 // them, saved locally and synchronised with the cloud service.
 class MemoryService final {
 public:
-    MemoryService() = default;
+    MemoryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client);
     MemoryService(const MemoryService &) = delete;
     MemoryService &operator=(const MemoryService &) = delete;
 
@@ -54,6 +56,10 @@ public:
     static qint64 create(AppDatabase &db, const Memory &memory);
     static qint64 update(AppDatabase &db, const Memory &memory, bool skipRemotes);
     static qint64 pullOne(AppDatabase &db, const MemoryApiDTO &memory);
+
+private:
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<ApiClient> m_client;
 };
 
 } // namespace kelvora

@@ -13,9 +13,9 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcMemoryTypeService, "kelvora.memory-types", QtFatalMsg)
 
 namespace {
-QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
-    co_return co_await MemoryTypeOnlineRepository().findAll(std::move(request));
+    co_return co_await MemoryTypeOnlineRepository(*client).findAll(std::move(request));
 }
 
 void storeOne(AppDatabase &db, const MemoryTypeApiDTO &memoryType)
@@ -24,10 +24,15 @@ void storeOne(AppDatabase &db, const MemoryTypeApiDTO &memoryType)
 }
 } // namespace
 
+MemoryTypeService::MemoryTypeService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client)
+    : m_db(std::move(db)), m_client(std::move(client))
+{
+}
+
 QCoro::Task<QList<MemoryType>> MemoryTypeService::findAll(FindAllRequest request)
 {
     qCDebug(lcMemoryTypeService) << "Finding all memory types with request: page" << request.offset;
-    const auto page = co_await MemoryTypeRepository::offline().findAll(std::move(request));
+    const auto page = co_await MemoryTypeRepository::offline(*m_db).findAll(std::move(request));
     QList<MemoryType> types;
     types.reserve(page.data.size());
     for (const MemoryTypeDbDTO &row : page.data)
@@ -37,13 +42,15 @@ QCoro::Task<QList<MemoryType>> MemoryTypeService::findAll(FindAllRequest request
 
 QCoro::Task<MemoryType> MemoryTypeService::findOneBySize(int size)
 {
-    const MemoryTypeDbDTO row = co_await MemoryTypeRepository::offline().findOneBySize(size);
+    const MemoryTypeDbDTO row = co_await MemoryTypeRepository::offline(*m_db).findOneBySize(size);
     co_return MemoryType::fromDTO(row);
 }
 
 QCoro::Task<> MemoryTypeService::pull()
 {
-    const EntityPull<MemoryTypeApiDTO> pull{&lcMemoryTypeService,
+    const EntityPull<MemoryTypeApiDTO> pull{m_db.get(),
+                                            m_client.get(),
+                                            &lcMemoryTypeService,
                                             [](AppDatabase &db) -> DaoBase & { return db.memoryTypeDao(); },
                                             "memory types",
                                             "Fetching memory type entries page with offset: ",
@@ -64,7 +71,8 @@ qint64 MemoryTypeService::pullOne(AppDatabase &db, const MemoryTypeApiDTO &memor
 
 QCoro::Task<qint64> MemoryTypeService::pullOne(MemoryTypeApiDTO memoryType)
 {
-    return onAppDatabase([memoryType = std::move(memoryType)](AppDatabase &db) { return pullOne(db, memoryType); });
+    return onAppDatabase(*m_db,
+                         [memoryType = std::move(memoryType)](AppDatabase &db) { return pullOne(db, memoryType); });
 }
 
 } // namespace kelvora

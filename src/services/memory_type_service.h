@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <memory>
 
 #include "models/api/dto/memory_type_api_dto.h"
 #include "models/entities/memory_type.h"
@@ -9,12 +10,13 @@
 
 namespace kelvora {
 
+class ApiClient;
 class AppDatabase;
 
 // Memory types, the receiver sizes; they come only from the cloud service.
 class MemoryTypeService final {
 public:
-    MemoryTypeService() = default;
+    MemoryTypeService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client);
     MemoryTypeService(const MemoryTypeService &) = delete;
     MemoryTypeService &operator=(const MemoryTypeService &) = delete;
 
@@ -31,6 +33,10 @@ public:
 
     // The same, inside a job on the database worker.
     static qint64 pullOne(AppDatabase &db, const MemoryTypeApiDTO &memoryType);
+
+private:
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<ApiClient> m_client;
 };
 
 } // namespace kelvora

@@ -18,16 +18,18 @@ QString compact(const QJsonObject &json)
 }
 } // namespace
 
+MqttService::MqttService(std::shared_ptr<ApiClient> client) : m_client(std::move(client)) {}
+
 QCoro::Task<> MqttService::publish(MqttApiRequest request)
 {
     qCDebug(lcMqtt).noquote() << "Publishing MQTT message:" << compact(request.toLogJson());
-    co_await MqttRepository::publish(std::move(request));
+    co_await MqttRepository(*m_client).publish(std::move(request));
 }
 
 QCoro::Task<QJsonObject> MqttService::receive(MqttApiRequest request)
 {
     qCDebug(lcMqtt).noquote() << "Receiving MQTT message with request:" << compact(request.toLogJson());
-    QJsonObject reply = co_await MqttRepository::receive(std::move(request));
+    QJsonObject reply = co_await MqttRepository(*m_client).receive(std::move(request));
     qCDebug(lcMqtt).noquote() << "Received MQTT message:" << compact(maskMqttSecrets(reply));
     co_return reply;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <type_traits>
 
 #include <QCoroTask>
@@ -10,12 +11,14 @@
 
 namespace kelvora {
 
+class ApiClient;
+
 // What board features call to reach a board behind a gateway: the command
 // goes to the cloud's relay and, for commands that expect one, the board's
 // reply comes back. Password values never reach the log.
 class MqttService final {
 public:
-    MqttService() = default;
+    explicit MqttService(std::shared_ptr<ApiClient> client);
     MqttService(const MqttService &) = delete;
     MqttService &operator=(const MqttService &) = delete;
 
@@ -32,6 +35,8 @@ private:
     // Throws JsonRecordError when the reply names another device; the letter
     // case of the id does not count.
     static void checkReplyDevice(const char *record, const QString &deviceId, const QString &replyId);
+
+    std::shared_ptr<ApiClient> m_client;
 };
 
 template <class Request> QCoro::Task<typename Request::Response> MqttService::sendCommand(Request request)

@@ -6,6 +6,8 @@
 
 namespace kelvora {
 
+RemoteButtonService::RemoteButtonService(std::shared_ptr<AppDatabase> db) : m_db(std::move(db)) {}
+
 qint64 RemoteButtonService::create(AppDatabase &db, const RemoteButton &button, qint64 remoteId, qint64 memoryId)
 {
     return RemoteButtonRepository::create(db, button.toCreateDbRequest(remoteId, memoryId));
@@ -38,17 +40,17 @@ void RemoteButtonService::pullAll(AppDatabase &db, const QList<RemoteButtonApiDT
 
 QCoro::Task<qint64> RemoteButtonService::create(RemoteButton button, qint64 remoteId, qint64 memoryId)
 {
-    return onAppDatabase([=](AppDatabase &db) { return create(db, button, remoteId, memoryId); });
+    return onAppDatabase(*m_db, [=](AppDatabase &db) { return create(db, button, remoteId, memoryId); });
 }
 
 QCoro::Task<> RemoteButtonService::deleteAllByRemoteAndMemory(qint64 remoteId, qint64 memoryId)
 {
-    return RemoteButtonRepository::deleteAllByRemoteAndMemory(remoteId, memoryId);
+    return RemoteButtonRepository(*m_db).deleteAllByRemoteAndMemory(remoteId, memoryId);
 }
 
 QCoro::Task<qint64> RemoteButtonService::pullOne(RemoteButtonApiDTO button, qint64 remoteId, qint64 memoryId)
 {
-    return onAppDatabase([=](AppDatabase &db) { return pullOne(db, button, remoteId, memoryId); });
+    return onAppDatabase(*m_db, [=](AppDatabase &db) { return pullOne(db, button, remoteId, memoryId); });
 }
 
 } // namespace kelvora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <memory>
 
 #include "models/api/dto/remote_button_api_dto.h"
 #include "models/entities/remote_button.h"
@@ -13,7 +14,7 @@ class AppDatabase;
 // buttons in another memory.
 class RemoteButtonService final {
 public:
-    RemoteButtonService() = default;
+    explicit RemoteButtonService(std::shared_ptr<AppDatabase> db);
     RemoteButtonService(const RemoteButtonService &) = delete;
     RemoteButtonService &operator=(const RemoteButtonService &) = delete;
 
@@ -31,6 +32,9 @@ public:
     // the pair's buttons are replaced by the list, else the list is added.
     static void pullAll(AppDatabase &db, const QList<RemoteButtonApiDTO> &buttons, qint64 remoteId, qint64 memoryId);
     static qint64 pullOne(AppDatabase &db, const RemoteButtonApiDTO &button, qint64 remoteId, qint64 memoryId);
+
+private:
+    std::shared_ptr<AppDatabase> m_db;
 };
 
 } // namespace kelvora

@@ -17,9 +17,9 @@ namespace kelvora {
 Q_LOGGING_CATEGORY(lcRemoteService, "kelvora.remotes", QtFatalMsg)
 
 namespace {
-QCoro::Task<FindAllResponse<RemoteApiDTO>> listPage(FindAllRequest request)
+QCoro::Task<FindAllResponse<RemoteApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
-    co_return co_await RemoteOnlineRepository().findAll(std::move(request));
+    co_return co_await RemoteOnlineRepository(*client).findAll(std::move(request));
 }
 
 void storeOne(AppDatabase &db, const RemoteApiDTO &remote)
@@ -42,6 +42,11 @@ QList<Remote> storeVirtuals(AppDatabase &db, const QList<RemoteApiDTO> &made)
     });
 }
 } // namespace
+
+RemoteService::RemoteService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client)
+    : m_db(std::move(db)), m_client(std::move(client))
+{
+}
 
 qint64 RemoteService::create(AppDatabase &db, const Remote &remote)
 {
@@ -70,17 +75,17 @@ qint64 RemoteService::pullOne(AppDatabase &db, const RemoteApiDTO &remote)
 
 QCoro::Task<qint64> RemoteService::create(Remote remote)
 {
-    return onAppDatabase([remote = std::move(remote)](AppDatabase &db) { return create(db, remote); });
+    return onAppDatabase(*m_db, [remote = std::move(remote)](AppDatabase &db) { return create(db, remote); });
 }
 
 QCoro::Task<qint64> RemoteService::update(Remote remote)
 {
-    return onAppDatabase([remote = std::move(remote)](AppDatabase &db) { return update(db, remote); });
+    return onAppDatabase(*m_db, [remote = std::move(remote)](AppDatabase &db) { return update(db, remote); });
 }
 
 QCoro::Task<Remote> RemoteService::findOneByCode(QString code)
 {
-    const std::optional<RemoteDbDTO> row = co_await RemoteRepository::offline().findOneByCode(code);
+    const std::optional<RemoteDbDTO> row = co_await RemoteRepository::offline(*m_db).findOneByCode(code);
     if (!row)
         throw std::runtime_error(QStringLiteral("Remote with code %1 not found").arg(code).toStdString());
     co_return Remote::fromDTO(*row);
@@ -88,13 +93,13 @@ QCoro::Task<Remote> RemoteService::findOneByCode(QString code)
 
 QCoro::Task<bool> RemoteService::existsInMemory(QString code, qint64 memoryId)
 {
-    return RemoteRepository::offline().existsInMemory(std::move(code), memoryId);
+    return RemoteRepository::offline(*m_db).existsInMemory(std::move(code), memoryId);
 }
 
 QCoro::Task<QList<Remote>> RemoteService::createVirtuals(int count)
 {
-    const QList<RemoteApiDTO> made = co_await RemoteOnlineRepository().createVirtuals({count});
-    QCoro::Task<QList<Remote>> stored = onAppDatabase([made](AppDatabase &db) {
+    const QList<RemoteApiDTO> made = co_await RemoteOnlineRepository(*m_client).createVirtuals({count});
+    QCoro::Task<QList<Remote>> stored = onAppDatabase(*m_db, [made](AppDatabase &db) {
         try {
             return storeVirtuals(db, made);
         } catch (...) {
@@ -108,7 +113,9 @@ QCoro::Task<QList<Remote>> RemoteService::createVirtuals(int count)
 
 QCoro::Task<> RemoteService::pull()
 {
-    const EntityPull<RemoteApiDTO> pull{&lcRemoteService,
+    const EntityPull<RemoteApiDTO> pull{m_db.get(),
+                                        m_client.get(),
+                                        &lcRemoteService,
                                         [](AppDatabase &db) -> DaoBase & { return db.remoteDao(); },
                                         "remotes",
                                         "Fetching remote entries page with offset: ",
@@ -122,7 +129,7 @@ QCoro::Task<> RemoteService::pull()
 
 QCoro::Task<qint64> RemoteService::pullOne(RemoteApiDTO remote)
 {
-    return onAppDatabase([remote = std::move(remote)](AppDatabase &db) { return pullOne(db, remote); });
+    return onAppDatabase(*m_db, [remote = std::move(remote)](AppDatabase &db) { return pullOne(db, remote); });
 }
 
 } // namespace kelvora

@@ -3,19 +3,21 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <memory>
 
 #include "models/api/dto/remote_api_dto.h"
 #include "models/entities/remote.h"
 
 namespace kelvora {
 
+class ApiClient;
 class AppDatabase;
 
 // Radio remotes in the local database, and virtual remotes made on the cloud
 // service.
 class RemoteService final {
 public:
-    RemoteService() = default;
+    RemoteService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client);
     RemoteService(const RemoteService &) = delete;
     RemoteService &operator=(const RemoteService &) = delete;
 
@@ -42,6 +44,10 @@ public:
     static qint64 create(AppDatabase &db, const Remote &remote);
     static qint64 update(AppDatabase &db, const Remote &remote);
     static qint64 pullOne(AppDatabase &db, const RemoteApiDTO &remote);
+
+private:
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<ApiClient> m_client;
 };
 
 } // namespace kelvora

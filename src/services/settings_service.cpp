@@ -6,7 +6,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-#include "core/di/service_locator.h"
 #include "core/storage/secure_storage_service.h"
 
 namespace kelvora {
@@ -33,6 +32,8 @@ QString toJsonText(const QMap<int, int> &configuration)
 }
 } // namespace
 
+SettingsService::SettingsService(std::shared_ptr<SecureStorageService> storage) : m_storage(std::move(storage)) {}
+
 QMap<int, int> SettingsService::builtInRemotesConfiguration()
 {
     return {{1, 1}, {2, 2}, {3, 3}, {4, 4}};
@@ -40,7 +41,7 @@ QMap<int, int> SettingsService::builtInRemotesConfiguration()
 
 QCoro::Task<QMap<int, int>> SettingsService::getRemotesDefaultConfiguration()
 {
-    const auto storage = serviceLocator().getShared<SecureStorageService>();
+    const auto storage = m_storage;
     const std::optional<QString> stored = co_await storage->readValue(SecureStorageService::remotesConfigurationKey);
     if (!stored)
         co_return builtInRemotesConfiguration();
@@ -65,7 +66,7 @@ QCoro::Task<> SettingsService::updateRemotesDefaultConfiguration(QMap<int, int> 
     QMap<int, int> merged = builtInRemotesConfiguration();
     merged.insert(configuration);
     qCInfo(lcSettingsService) << "Updating remotes default configuration:" << merged;
-    const auto storage = serviceLocator().getShared<SecureStorageService>();
+    const auto storage = m_storage;
     co_await storage->writeValue(SecureStorageService::remotesConfigurationKey, toJsonText(merged));
 }
 

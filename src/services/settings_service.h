@@ -2,14 +2,17 @@
 
 #include <QCoroTask>
 #include <QMap>
+#include <memory>
 
 namespace kelvora {
+
+class SecureStorageService;
 
 // The user's default receiver channel of each remote button (button order ->
 // channel), kept in the secure store under "REMOTES_CONFIGURATION".
 class SettingsService final {
 public:
-    SettingsService() = default;
+    explicit SettingsService(std::shared_ptr<SecureStorageService> storage);
     SettingsService(const SettingsService &) = delete;
     SettingsService &operator=(const SettingsService &) = delete;
 
@@ -22,6 +25,9 @@ public:
     QCoro::Task<QMap<int, int>> getRemotesDefaultConfiguration();
     // Stores the built-in map with the given entries put over it.
     QCoro::Task<> updateRemotesDefaultConfiguration(QMap<int, int> configuration);
+
+private:
+    std::shared_ptr<SecureStorageService> m_storage;
 };
 
 } // namespace kelvora

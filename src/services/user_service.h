@@ -1,18 +1,21 @@
 #pragma once
 
 #include <QCoroTask>
+#include <memory>
 
 #include "models/api/dto/user_api_dto.h"
 #include "models/entities/user.h"
 
 namespace kelvora {
 
+class ApiClient;
 class AppDatabase;
+class AppService;
 
 // The signed-in user: the local row whose e-mail the secure store keeps.
 class UserService final {
 public:
-    UserService() = default;
+    UserService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client, std::shared_ptr<AppService> app);
     UserService(const UserService &) = delete;
     UserService &operator=(const UserService &) = delete;
 
@@ -28,6 +31,11 @@ public:
 
     // The same, inside a job on the database worker.
     static qint64 pullOne(AppDatabase &db, const UserApiDTO &user);
+
+private:
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<ApiClient> m_client;
+    std::shared_ptr<AppService> m_app;
 };
 
 } // namespace kelvora

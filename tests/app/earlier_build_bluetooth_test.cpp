@@ -52,7 +52,8 @@ protected:
         Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:1"));
         server = std::make_unique<test::SimulatedBleServer>();
         setPlatformBleServerClient(server->client);
-        ASSERT_TRUE(configureServices(BuildVariant::previous));
+        ASSERT_TRUE(registerAppServices(
+            {.variant = BuildVariant::previous, .cloudBaseUrl = QStringLiteral("http://127.0.0.1:1")}));
         wakeLock = std::make_shared<test::FakeScreenWakeLock>();
         ScreenWakeLock::setInstance(wakeLock);
     }
@@ -74,7 +75,7 @@ TEST_F(EarlierBuildBluetoothTest, FindsABoardPassesItsPinReadsItsConfigurationAn
     const QJsonObject user = test::changed(test::jsonObject(test::kUserJson), {{"role", "technician"}});
     runTask(services.get<UserService>().pullOne(UserApiDTO::fromJson(user)));
     runTask(services.get<AppService>().setCurrentUserEmail(user.value("email").toString()));
-    test::storeProbedBoardModel();
+    test::storeProbedBoardModel(services.get<ControlBoardModelService>());
     server->addDevice(kBoard, "Lumivane", 2,
                       {{Type::eeType, test::kBoardAttached},
                        {Type::cbDiagnostics, test::boardInfoBlock()},
@@ -102,7 +103,7 @@ TEST_F(EarlierBuildBluetoothTest, FindsABoardPassesItsPinReadsItsConfigurationAn
     // Connection: a technician is asked for the board's PIN, which the sheet checks.
     ConnectionOrchestratorBloc connection(
         ConnectionType::bluetooth, device.id, device.eeprom.isBoardConnected(),
-        {services.getShared<UserService>(), bluetooth, std::make_shared<MqttService>()});
+        {services.getShared<UserService>(), bluetooth, services.getShared<MqttService>()});
     connection.add(ConnectionOrchestratorEvent::ConnectionRequested);
     ASSERT_TRUE(waitUntil([&] { return connection.state().status == ConnectionStatus::passwordRequested; }, 5s));
     EXPECT_EQ(connection.state().password, "246810");

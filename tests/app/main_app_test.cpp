@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "app/injection.h"
 #include "app/main_app.h"
 #include "core/config/env.h"
 #include "core/di/service_locator.h"
@@ -31,16 +32,8 @@ protected:
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
         Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:9"));
-        auto &locator = serviceLocator();
-        locator.registerSingleton<NotificationPlugin>(std::make_shared<DbusNotificationPlugin>());
-        auto client = std::make_shared<ApiClient>();
-        client->configure();
-        locator.registerSingleton(client);
-        locator.registerSingleton(std::make_shared<TranslationCacheService>(tempPath("translations")));
-        locator.registerSingleton(std::make_shared<SecureStorageService>(SecureStore::platform()));
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerSingleton(std::make_shared<LocaleService>());
-        locator.registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
+        ASSERT_TRUE(registerAppServices());
+        registerAppLinks(serviceLocator());
     }
     void TearDown() override
     {

@@ -12,6 +12,8 @@
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/exceptions/warnings/memory_warnings.h"
 #include "core/network/api_error.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/secure_storage_service.h"
 #include "core/utils/error_utils.h"
 #include "features/auth/exceptions/failures/login_failures.h"
 #include "features/auth/exceptions/failures/register_failures.h"
@@ -232,8 +234,7 @@ class ErrorMessageTest : public test::KelvoraTest {};
 
 TEST_F(ErrorMessageTest, KeyOrDebugFormByTheFlag)
 {
-    serviceLocator().registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-    auto &app = serviceLocator().get<AppService>();
+    AppService app(std::make_shared<SecureStorageService>(SecureStore::platform()));
     const EmptyMemoryWarning warning("anything at all");
 
     EXPECT_EQ(ErrorUtils::getErrorMessage(nullptr, app.debugMode()), "failures.unknown");

@@ -83,7 +83,7 @@ protected:
     {
         KelvoraTest::SetUp();
         ASSERT_TRUE(cloud.start());
-        test::useCloudDouble(cloud);
+        client->configure(cloud.baseUrl());
         const QJsonObject model = changed(jsonObject(test::modelJson()), {{"createdAt", "2024-05-01T08:00:00.000Z"},
                                                                           {"updatedAt", "2024-05-01T08:00:00.000Z"}});
         cloud.state().seed(QJsonObject{
@@ -108,6 +108,7 @@ protected:
     }
 
     CloudDouble cloud;
+    std::shared_ptr<ApiClient> client = std::make_shared<ApiClient>();
 };
 
 struct Pageful {
@@ -134,13 +135,13 @@ TEST_F(OnlineRepositoriesTest, ListsSendTheRequestAsTheirQueryAndReadThePage)
         const char *lastDocumentId;
     };
     const Case cases[] = {
-        {"/control-board-entries", [&] { return summary(ControlBoardEntryRepository::online().findAll(request)); },
-         "e212"},
-        {"/control-board-models", [&] { return summary(ControlBoardModelRepository::online().findAll(request)); },
-         "m92"},
-        {"/memories", [&] { return summary(MemoryRepository::online().findAll(request)); }, "mem112"},
-        {"/memory-types", [&] { return summary(MemoryTypeOnlineRepository().findAll(request)); }, "t12"},
-        {"/remotes", [&] { return summary(RemoteOnlineRepository().findAll(request)); }, "r402"},
+        {"/control-board-entries",
+         [&] { return summary(ControlBoardEntryRepository::online(*client).findAll(request)); }, "e212"},
+        {"/control-board-models",
+         [&] { return summary(ControlBoardModelRepository::online(*client).findAll(request)); }, "m92"},
+        {"/memories", [&] { return summary(MemoryRepository::online(*client).findAll(request)); }, "mem112"},
+        {"/memory-types", [&] { return summary(MemoryTypeOnlineRepository(*client).findAll(request)); }, "t12"},
+        {"/remotes", [&] { return summary(RemoteOnlineRepository(*client).findAll(request)); }, "r402"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -158,7 +159,7 @@ TEST_F(OnlineRepositoriesTest, ListsSendTheRequestAsTheirQueryAndReadThePage)
 
 TEST_F(OnlineRepositoriesTest, QueryFormsOfTextsAndOfAbsentLimitAndTimestamp)
 {
-    const MemoryTypeOnlineRepository repository;
+    const MemoryTypeOnlineRepository repository(*client);
     struct Case {
         const char *name;
         FindAllRequest request;
@@ -197,14 +198,17 @@ TEST_F(OnlineRepositoriesTest, FindOneReadsTheRecordAndAnUnknownIdIsNotFound)
     const QJsonObject model = jsonObject(test::modelJson());
     const Case cases[] = {
         {"/control-board-entries/e21",
-         [&](QString id) { return asJson(ControlBoardEntryRepository::online().findOne(std::move(id))); },
+         [&](QString id) { return asJson(ControlBoardEntryRepository::online(*client).findOne(std::move(id))); },
          jsonObject(test::entryJson())},
-        {"/memories/mem11", [&](QString id) { return asJson(MemoryRepository::online().findOne(std::move(id))); },
+        {"/memories/mem11",
+         [&](QString id) { return asJson(MemoryRepository::online(*client).findOne(std::move(id))); },
          jsonObject(test::memoryJson())},
         {"/control-board-models/board-id/12.3",
-         [&](QString id) { return asJson(ControlBoardModelRepository::online().findOneByBoardId(std::move(id))); },
+         [&](QString id) {
+             return asJson(ControlBoardModelRepository::online(*client).findOneByBoardId(std::move(id)));
+         },
          model},
-        {"/users/u3", [&](QString id) { return asJson(UserRepository::online().findOne(std::move(id))); },
+        {"/users/u3", [&](QString id) { return asJson(UserRepository::online(*client).findOne(std::move(id))); },
          jsonObject(test::kUserJson)},
     };
     for (const Case &c : cases) {
@@ -220,7 +224,7 @@ TEST_F(OnlineRepositoriesTest, FindOneReadsTheRecordAndAnUnknownIdIsNotFound)
 
 TEST_F(OnlineRepositoriesTest, BoardEntryCreateAndUpdateSendTheirBodies)
 {
-    const ControlBoardEntryOnlineRepository repository;
+    const ControlBoardEntryOnlineRepository repository(*client);
     const CreateControlBoardEntryApiRequest create{
         "Shop door", "Via Po 3", "12.3", QStringLiteral("GW-0005"), R"({"parameters":["01"],"parametersM2":null})",
         "4.0"};
@@ -255,7 +259,7 @@ TEST_F(OnlineRepositoriesTest, BoardEntryCreateAndUpdateSendTheirBodies)
 
 TEST_F(OnlineRepositoriesTest, MemoryCreateAndUpdateSendTheirBodiesWithRemotes)
 {
-    const MemoryOnlineRepository repository;
+    const MemoryOnlineRepository repository(*client);
     const CreateMemoryApiRequest create{
         "Gate", std::nullopt, "t1",
         QList<UpsertRemoteApiRequest>{
@@ -298,7 +302,7 @@ TEST_F(OnlineRepositoriesTest, IdsStayOneSegmentOfThePath)
 {
     const QString id = QString::fromUtf8("a/../b?c=1#d %é");
     cloud.state().memories.append(changed(jsonObject(test::memoryJson()), {{"documentId", id}}));
-    const MemoryApiDTO memory = runTask(MemoryRepository::online().findOne(id));
+    const MemoryApiDTO memory = runTask(MemoryRepository::online(*client).findOne(id));
     EXPECT_EQ(memory.documentId(), id);
     const CloudRequest sent = onlyRequest();
     EXPECT_EQ(sent.rawPath, "/memories/a%2F..%2Fb%3Fc%3D1%23d%20%25%C3%A9") << sent.rawPath.toStdString();
@@ -307,10 +311,11 @@ TEST_F(OnlineRepositoriesTest, IdsStayOneSegmentOfThePath)
     // Dot segments mean the same escaped or not: refused before anything is sent.
     for (const QString &bad : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
         SCOPED_TRACE(bad.toStdString());
-        EXPECT_THROW(runTask(MemoryRepository::online().findOne(bad)), std::invalid_argument);
-        EXPECT_THROW(runTask(UserRepository::online().findOne(bad)), std::invalid_argument);
-        EXPECT_THROW(runTask(ControlBoardModelRepository::online().findOneByBoardId(bad)), std::invalid_argument);
-        EXPECT_THROW(runTask(ControlBoardEntryRepository::online().update({bad, "n", "a", false})),
+        EXPECT_THROW(runTask(MemoryRepository::online(*client).findOne(bad)), std::invalid_argument);
+        EXPECT_THROW(runTask(UserRepository::online(*client).findOne(bad)), std::invalid_argument);
+        EXPECT_THROW(runTask(ControlBoardModelRepository::online(*client).findOneByBoardId(bad)),
+                     std::invalid_argument);
+        EXPECT_THROW(runTask(ControlBoardEntryRepository::online(*client).update({bad, "n", "a", false})),
                      std::invalid_argument);
     }
     EXPECT_TRUE(cloud.requests().isEmpty());
@@ -324,35 +329,39 @@ TEST_F(OnlineRepositoriesTest, ServerErrorsAndUnreadableAnswersReachTheCaller)
         std::function<QCoro::Task<>()> call;
     };
     const Case cases[] = {
-        {"GET", "/control-board-entries", [] { return discard(ControlBoardEntryRepository::online().findAll({})); }},
+        {"GET", "/control-board-entries",
+         [&] { return discard(ControlBoardEntryRepository::online(*client).findAll({})); }},
         {"GET", "/control-board-entries/e21",
-         [] { return discard(ControlBoardEntryRepository::online().findOne("e21")); }},
+         [&] { return discard(ControlBoardEntryRepository::online(*client).findOne("e21")); }},
         {"POST", "/control-board-entries",
-         [] {
-             return discard(ControlBoardEntryRepository::online().create({"n", "a", "12.3", std::nullopt, "", ""}));
+         [&] {
+             return discard(
+                 ControlBoardEntryRepository::online(*client).create({"n", "a", "12.3", std::nullopt, "", ""}));
          }},
         {"PUT", "/control-board-entries/e21",
-         [] {
-             return discard(ControlBoardEntryRepository::online().update({"e21", "n", "a", false}));
+         [&] {
+             return discard(ControlBoardEntryRepository::online(*client).update({"e21", "n", "a", false}));
          }},
-        {"GET", "/control-board-models", [] { return discard(ControlBoardModelRepository::online().findAll({})); }},
+        {"GET", "/control-board-models",
+         [&] { return discard(ControlBoardModelRepository::online(*client).findAll({})); }},
         {"GET", "/control-board-models/board-id/12.3",
-         [] { return discard(ControlBoardModelRepository::online().findOneByBoardId("12.3")); }},
-        {"GET", "/memories", [] { return discard(MemoryRepository::online().findAll({})); }},
-        {"GET", "/memories/mem11", [] { return discard(MemoryRepository::online().findOne("mem11")); }},
+         [&] { return discard(ControlBoardModelRepository::online(*client).findOneByBoardId("12.3")); }},
+        {"GET", "/memories", [&] { return discard(MemoryRepository::online(*client).findAll({})); }},
+        {"GET", "/memories/mem11", [&] { return discard(MemoryRepository::online(*client).findOne("mem11")); }},
         {"POST", "/memories",
-         [] {
-             return discard(MemoryRepository::online().create({"n", std::nullopt, "t1", std::nullopt, false}));
+         [&] {
+             return discard(MemoryRepository::online(*client).create({"n", std::nullopt, "t1", std::nullopt, false}));
          }},
         {"PUT", "/memories/mem11",
-         [] {
-             return discard(MemoryRepository::online().update(
+         [&] {
+             return discard(MemoryRepository::online(*client).update(
                  {"mem11", "n", std::nullopt, false, std::nullopt, false, std::nullopt}));
          }},
-        {"GET", "/memory-types", [] { return discard(MemoryTypeOnlineRepository().findAll({})); }},
-        {"GET", "/remotes", [] { return discard(RemoteOnlineRepository().findAll({})); }},
-        {"POST", "/remotes/create-virtual", [] { return discard(RemoteOnlineRepository().createVirtuals({2})); }},
-        {"GET", "/users/u3", [] { return discard(UserRepository::online().findOne("u3")); }},
+        {"GET", "/memory-types", [&] { return discard(MemoryTypeOnlineRepository(*client).findAll({})); }},
+        {"GET", "/remotes", [&] { return discard(RemoteOnlineRepository(*client).findAll({})); }},
+        {"POST", "/remotes/create-virtual",
+         [&] { return discard(RemoteOnlineRepository(*client).createVirtuals({2})); }},
+        {"GET", "/users/u3", [&] { return discard(UserRepository::online(*client).findOne("u3")); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.method) + ' ' + c.path);
@@ -372,16 +381,16 @@ TEST_F(OnlineRepositoriesTest, ServerErrorsAndUnreadableAnswersReachTheCaller)
     cloud.setFault("GET", "/memories",
                    {.status = 200, .body = R"({"data": [], "pagination": {"total": 0, "limit": 1, "offset": 0,
                                                                            "isLastPage": 1}})"});
-    EXPECT_THROW(runTask(MemoryRepository::online().findAll({})), JsonRecordError);
+    EXPECT_THROW(runTask(MemoryRepository::online(*client).findAll({})), JsonRecordError);
 
     // A page that is not JSON at all fails as the client reports such an answer.
     cloud.setFault("GET", "/memories", {.status = 200, .body = R"({"data": [)"});
-    EXPECT_THROW(runTask(MemoryRepository::online().findAll({})), ApiError);
+    EXPECT_THROW(runTask(MemoryRepository::online(*client).findAll({})), ApiError);
 }
 
 TEST_F(OnlineRepositoriesTest, CreateVirtualsAnswersTheServersRemotesInOrder)
 {
-    const QList<RemoteApiDTO> remotes = runTask(RemoteOnlineRepository().createVirtuals({3}));
+    const QList<RemoteApiDTO> remotes = runTask(RemoteOnlineRepository(*client).createVirtuals({3}));
     const CloudRequest sent = onlyRequest();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.path, "/remotes/create-virtual");
@@ -395,23 +404,23 @@ TEST_F(OnlineRepositoriesTest, CreateVirtualsAnswersTheServersRemotesInOrder)
     cloud.setFault("POST", "/remotes/create-virtual",
                    {.status = 200, .body = QByteArray("[") + test::remoteJson() + ", 7]"});
     try {
-        runTask(RemoteOnlineRepository().createVirtuals({2}));
+        runTask(RemoteOnlineRepository(*client).createVirtuals({2}));
         ADD_FAILURE() << "an item that is not an object was read";
     } catch (const JsonRecordError &error) {
         EXPECT_EQ(error.key(), "[1]");
     }
     cloud.clearFaults();
-    EXPECT_EQ(failedStatus(discard(RemoteOnlineRepository().createVirtuals({0}))), 400);
+    EXPECT_EQ(failedStatus(discard(RemoteOnlineRepository(*client).createVirtuals({0}))), 400);
 }
 
 TEST_F(OnlineRepositoriesTest, DeleteMeReadsNoBodyAndFailsOutsideSuccess)
 {
     cloud.setFault("DELETE", "/users/me", {.status = 200, .body = "not json at all", .times = 1});
-    runTask(UserRepository::online().deleteMe());
+    runTask(UserRepository::online(*client).deleteMe());
     EXPECT_EQ(onlyRequest().method, "DELETE");
     EXPECT_EQ(cloud.state().users.size(), 1) << "the forced answer stood in for the service";
 
-    runTask(UserRepository::online().deleteMe());
+    runTask(UserRepository::online(*client).deleteMe());
     const CloudRequest sent = onlyRequest();
     EXPECT_EQ(sent.path, "/users/me");
     EXPECT_TRUE(sent.body.isEmpty());
@@ -419,10 +428,10 @@ TEST_F(OnlineRepositoriesTest, DeleteMeReadsNoBodyAndFailsOutsideSuccess)
     EXPECT_TRUE(cloud.state().memories.isEmpty()) << "the account's memories go with it";
 
     // Signed out now: the service refuses.
-    EXPECT_EQ(failedStatus(UserRepository::online().deleteMe()), 401);
+    EXPECT_EQ(failedStatus(UserRepository::online(*client).deleteMe()), 401);
     for (const int status : {404, 500}) {
         cloud.setFault("DELETE", "/users/me", {.status = status, .times = 1});
-        EXPECT_EQ(failedStatus(UserRepository::online().deleteMe()), status);
+        EXPECT_EQ(failedStatus(UserRepository::online(*client).deleteMe()), status);
     }
 }
 
@@ -431,12 +440,12 @@ protected:
     void SetUp() override
     {
         OnlineRepositoriesTest::SetUp();
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("gw.sqlite"))));
-        serviceLocator().registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
+        db = std::make_shared<AppDatabase>(tempPath(QStringLiteral("gw.sqlite")));
+        gatewayService = std::make_shared<GatewayService>(db, client);
     }
-    static QStringList storedGateways()
+    QStringList storedGateways() const
     {
-        return test::onWorker(serviceLocator().get<AppDatabase>(), [](SqliteConnection &c) {
+        return test::onWorker(*db, [](SqliteConnection &c) {
             QStringList rows;
             SqlQuery query(c, QStringLiteral("SELECT id, server_id, gateway_id FROM gateways ORDER BY id"));
             while (query.next())
@@ -447,27 +456,30 @@ protected:
             return rows;
         });
     }
+
+    std::shared_ptr<AppDatabase> db;
+    std::shared_ptr<GatewayService> gatewayService;
 };
 
 TEST_F(GatewayListTest, TheServiceStoresEachListedGatewayInOrder)
 {
     FindAllRequest request;
     request.filters = {{"search", "GW-0005"}};
-    const auto page = runTask(GatewayRepository::online().findAll(request));
+    const auto page = runTask(GatewayRepository::online(*client).findAll(request));
     EXPECT_EQ(onlyRequest().query.toString(QUrl::FullyEncoded), "offset=0&search=GW-0005");
     ASSERT_EQ(page.data.size(), 3) << "the search matches GW-0005, GW-00051 and GW-00052";
     EXPECT_EQ(page.data[1].gatewayId(), "GW-00051");
     EXPECT_EQ(page.data[1].id(), 6) << "the repository answers server ids";
     EXPECT_TRUE(storedGateways().isEmpty()) << "a repository stores nothing";
 
-    const QList<GatewaySimple> listed = runTask(serviceLocator().get<GatewayService>().findAll(request));
+    const QList<GatewaySimple> listed = runTask((*gatewayService).findAll(request));
     ASSERT_EQ(listed.size(), 3);
     EXPECT_EQ(listed[1].id, "GW-00051");
     EXPECT_EQ(storedGateways(), (QStringList{"1:5:GW-0005", "2:6:GW-00051", "3:7:GW-00052"}));
 
     // Again, through the service, in a different order: the same rows.
     std::reverse(cloud.state().gateways.begin(), cloud.state().gateways.end());
-    const QList<GatewaySimple> gateways = runTask(serviceLocator().get<GatewayService>().findAll({}));
+    const QList<GatewaySimple> gateways = runTask((*gatewayService).findAll({}));
     ASSERT_EQ(gateways.size(), 3);
     EXPECT_EQ(gateways[0].id, "GW-00052");
     EXPECT_EQ(gateways[0].controlBoardModel.externalCode, "12.3");
@@ -475,22 +487,22 @@ TEST_F(GatewayListTest, TheServiceStoresEachListedGatewayInOrder)
 
     // An empty page stores nothing.
     cloud.state().gateways.clear();
-    const auto empty = runTask(GatewayRepository::online().findAll({}));
+    const auto empty = runTask(GatewayRepository::online(*client).findAll({}));
     EXPECT_TRUE(empty.data.isEmpty());
     EXPECT_TRUE(empty.pagination.isLastPage);
-    EXPECT_TRUE(runTask(serviceLocator().get<GatewayService>().findAll({})).isEmpty());
+    EXPECT_TRUE(runTask((*gatewayService).findAll({})).isEmpty());
     EXPECT_EQ(storedGateways().size(), 3);
 }
 
 TEST_F(GatewayListTest, AFailedStoreStopsTheListAndKeepsWhatWasStored)
 {
-    test::onWorker(serviceLocator().get<AppDatabase>(), [](SqliteConnection &c) {
+    test::onWorker(*db, [](SqliteConnection &c) {
         c.exec(QStringLiteral("CREATE TRIGGER refuse_gateway BEFORE INSERT ON gateways "
                               "WHEN NEW.gateway_id = 'GW-00051' BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
         return 0;
     });
     try {
-        runTask(serviceLocator().get<GatewayService>().findAll({}));
+        runTask((*gatewayService).findAll({}));
         ADD_FAILURE() << "the list passed over a gateway it could not store";
     } catch (const std::runtime_error &error) {
         const QString message = QString::fromUtf8(error.what());
@@ -500,7 +512,7 @@ TEST_F(GatewayListTest, AFailedStoreStopsTheListAndKeepsWhatWasStored)
     EXPECT_EQ(storedGateways(), (QStringList{"1:5:GW-0005"}));
 
     cloud.setFault("GET", "/gateways", {.status = 503, .times = 1});
-    EXPECT_EQ(failedStatus(discard(serviceLocator().get<GatewayService>().findAll({}))), 503);
+    EXPECT_EQ(failedStatus(discard((*gatewayService).findAll({}))), 503);
 }
 
 using GatewayServiceContainerTest = test::KelvoraTest;

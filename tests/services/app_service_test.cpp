@@ -23,15 +23,18 @@ protected:
         registerServices();
     }
 
-    static void registerServices()
+    void registerServices()
     {
-        serviceLocator().registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        serviceLocator().registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        m_storage = std::make_shared<SecureStorageService>(SecureStore::platform());
+        m_app = std::make_shared<AppService>(m_storage);
     }
 
-    AppService &app() { return serviceLocator().get<AppService>(); }
-    SecureStorageService &storage() { return serviceLocator().get<SecureStorageService>(); }
+    AppService &app() { return *m_app; }
+    SecureStorageService &storage() { return *m_storage; }
+
+private:
+    std::shared_ptr<SecureStorageService> m_storage;
+    std::shared_ptr<AppService> m_app;
 };
 
 TEST_F(AppServiceTest, FirstLaunch)
@@ -97,7 +100,6 @@ TEST_F(AppServiceTest, DebugFlagIsOffAtEveryStartAndNeverStored)
     app().setDebugMode(true);
     EXPECT_TRUE(app().debugMode());
 
-    serviceLocator().reset();
     registerServices();
     EXPECT_FALSE(app().debugMode());
 }

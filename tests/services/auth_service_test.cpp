@@ -52,9 +52,9 @@ template <class E, class T> std::optional<E> failureOf(QCoro::Task<T> task)
 }
 
 // Several calls through the shared client at once; their statuses in call order.
-QCoro::Task<QList<int>> callTogether(QStringList paths)
+QCoro::Task<QList<int>> callTogether(std::shared_ptr<ApiClient> shared, QStringList paths)
 {
-    ApiClient &client = serviceLocator().get<ApiClient>();
+    ApiClient &client = *shared;
     std::vector<QCoro::Task<ApiResponse>> calls;
     for (const QString &path : paths)
         calls.push_back(client.get(path)); // tasks start at once
@@ -73,28 +73,27 @@ public:
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
-        m_client = test::useCloudDouble(cloud);
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("auth.sqlite"))));
-        serviceLocator().registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        serviceLocator().registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        serviceLocator().registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+        m_client = std::make_shared<ApiClient>();
+        m_client->configure(cloud.baseUrl());
+        m_db = std::make_shared<AppDatabase>(tempPath(QStringLiteral("auth.sqlite")));
+        m_storage = std::make_shared<SecureStorageService>(SecureStore::platform());
+        m_app = std::make_shared<AppService>(m_storage);
+        m_users = std::make_shared<UserService>(m_db, m_client, m_app);
 
         cloud.state().seed(QJsonObject{{"users", QJsonArray{test::jsonObject(test::kUserJson)}}});
         cloud.state().auth.addAccount(kEmail, kPassword);
         cloud.state().auth.requireToken = true;
     }
 
-    // Starts the service as the container does and follows its events.
+    // Starts the service as start-up does and follows its events.
     AuthService &start()
     {
-        std::shared_ptr<AuthService> service = runTask(AuthService::initialize());
-        QObject::connect(service.get(), &AuthStatusSource::statusChanged, service.get(),
+        m_auth = runTask(AuthService::initialize(services()));
+        QObject::connect(m_auth.get(), &AuthStatusSource::statusChanged, m_auth.get(),
                          [this](AuthenticationStatus status) { events.append(status); });
-        serviceLocator().registerSingleton<AuthStatusSource>(service);
-        serviceLocator().registerSingleton(service);
-        return *service;
+        return *m_auth;
     }
+    AuthService::Services services() const { return {m_client, m_storage, m_app, m_users}; }
 
     AuthService &signedIn()
     {
@@ -106,16 +105,15 @@ public:
         return auth;
     }
 
-    SecureStorageService &storage() { return serviceLocator().get<SecureStorageService>(); }
+    SecureStorageService &storage() { return *m_storage; }
     std::optional<QString> stored(const QString &key) { return runTask(storage().readValue(key)); }
     void store(const QString &key, const QString &value) { runTask(storage().writeValue(key, value)); }
     QByteArray bearer() const { return m_client->defaultHeaders().value("Authorization"); }
 
     qint64 localUsers()
     {
-        return test::onWorker(serviceLocator().get<AppDatabase>(), [](SqliteConnection &c) {
-            return test::scalar(c, QStringLiteral("SELECT COUNT(*) FROM user"));
-        });
+        return test::onWorker(
+            *m_db, [](SqliteConnection &c) { return test::scalar(c, QStringLiteral("SELECT COUNT(*) FROM user")); });
     }
 
     // The secure-store keys that hold a value.
@@ -132,8 +130,13 @@ public:
     CloudDouble cloud;
     QList<AuthenticationStatus> events;
 
-private:
+protected:
     std::shared_ptr<ApiClient> m_client;
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<SecureStorageService> m_storage;
+    std::shared_ptr<AppService> m_app;
+    std::shared_ptr<UserService> m_users;
+    std::shared_ptr<AuthService> m_auth;
 };
 
 TEST_F(AuthServiceTest, SignInStoresTheSessionTheUserAndTheProperties)
@@ -152,10 +155,10 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionTheUserAndTheProperties)
     EXPECT_TRUE(cloud.state().auth.refreshTokens.contains(stored("REFRESH_TOKEN").value_or(QString())));
     EXPECT_EQ(bearer(), "Bearer " + token.toUtf8());
     EXPECT_EQ(stored("CURRENT_USER"), kEmail);
-    EXPECT_EQ(runTask(serviceLocator().get<AppService>().getAppProperties()), properties);
+    EXPECT_EQ(runTask((*m_app).getAppProperties()), properties);
 
     // The answer's user is now the local signed-in user.
-    const UserDbDTO me = runTask(UserOfflineRepository().findMe(kEmail));
+    const UserDbDTO me = runTask(UserOfflineRepository(*m_db).findMe(kEmail));
     EXPECT_EQ(me.email(), kEmail);
     EXPECT_EQ(me.firstname(), "Ada");
 
@@ -166,7 +169,7 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionTheUserAndTheProperties)
     EXPECT_FALSE(signIns[0].hasHeader("Authorization"));
 
     // Entity calls now carry the token.
-    EXPECT_EQ(runTask(serviceLocator().get<ApiClient>().get("/gateways")).statusCode, 200);
+    EXPECT_EQ(runTask((*m_client).get("/gateways")).statusCode, 200);
 
     // Signing in again updates the same row; absent or null properties are stored as {}.
     for (const std::optional<QJsonValue> &answer :
@@ -176,7 +179,7 @@ TEST_F(AuthServiceTest, SignInStoresTheSessionTheUserAndTheProperties)
         EXPECT_EQ(stored("PROPERTIES"), QStringLiteral("{}"));
     }
     EXPECT_EQ(localUsers(), 1);
-    EXPECT_EQ(runTask(UserOfflineRepository().findMe(kEmail)).id(), me.id());
+    EXPECT_EQ(runTask(UserOfflineRepository(*m_db).findMe(kEmail)).id(), me.id());
 }
 
 TEST_F(AuthServiceTest, FailedSignInLeavesNoTokensAndReachesTheCaller)
@@ -285,9 +288,7 @@ TEST_F(AuthServiceTest, RegistrationConfirmationAndPendingSignIn)
     // The link of the confirmation e-mail, then the confirmed screen's sign-in.
     const QString link = cloud.state().auth.codeFor(cloud.state().auth.confirmationTokens, email);
     ASSERT_FALSE(link.isEmpty());
-    EXPECT_EQ(
-        runTask(serviceLocator().get<ApiClient>().get("/auth/email-confirmation", {{"confirmation", link}})).statusCode,
-        200);
+    EXPECT_EQ(runTask((*m_client).get("/auth/email-confirmation", {{"confirmation", link}})).statusCode, 200);
     runTask(auth.savePendingCredentials(email, request.password));
     EXPECT_TRUE(runTask(auth.loginWithPendingCredentials()));
     EXPECT_EQ(auth.status(), AuthenticationStatus::authenticated);
@@ -353,7 +354,7 @@ TEST_F(AuthServiceTest, PasswordReset)
 TEST_F(AuthServiceTest, StartUpRestoresTheStoredLoginWithoutAskingTheServer)
 {
     // The local row of the user, as an earlier sign-in left it.
-    runTask(UserOfflineRepository().createFromServer(UserApiDTO::fromJson(test::jsonObject(test::kUserJson))));
+    runTask(UserOfflineRepository(*m_db).createFromServer(UserApiDTO::fromJson(test::jsonObject(test::kUserJson))));
 
     const struct {
         const char *name;
@@ -374,10 +375,10 @@ TEST_F(AuthServiceTest, StartUpRestoresTheStoredLoginWithoutAskingTheServer)
             store("TOKEN", *c.token);
         if (c.email)
             store("CURRENT_USER", *c.email);
-        serviceLocator().get<ApiClient>().removeBearerToken();
+        (*m_client).removeBearerToken();
         events.clear();
 
-        std::shared_ptr<AuthService> service = runTask(AuthService::initialize());
+        std::shared_ptr<AuthService> service = runTask(AuthService::initialize(services()));
         EXPECT_EQ(service->status(), c.status);
         // The header set in the attempt stays, also when no user was found.
         EXPECT_EQ(bearer(), c.token ? "Bearer " + c.token->toUtf8() : QByteArray());
@@ -391,7 +392,7 @@ TEST_F(AuthServiceTest, ExpiredAccessTokenIsRefreshedAndTheCallRepeated)
     const QString oldRefresh = *stored("REFRESH_TOKEN");
     cloud.state().auth.expireAccessTokens();
 
-    EXPECT_EQ(runTask(serviceLocator().get<ApiClient>().get("/gateways")).statusCode, 200);
+    EXPECT_EQ(runTask((*m_client).get("/gateways")).statusCode, 200);
 
     const auto refreshes = cloud.requestsTo("POST", "/token/refresh");
     ASSERT_EQ(refreshes.size(), 1);
@@ -411,7 +412,7 @@ TEST_F(AuthServiceTest, ExpiredAccessTokenIsRefreshedAndTheCallRepeated)
     cloud.clearRequests();
     for (int status : {403, 404, 500}) {
         cloud.setFault("GET", "/gateways", CloudFault{.status = status, .times = 1});
-        const auto error = failureOf<ApiError>(serviceLocator().get<ApiClient>().get("/gateways"));
+        const auto error = failureOf<ApiError>((*m_client).get("/gateways"));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->statusCode(), status);
     }
@@ -427,7 +428,7 @@ TEST_F(AuthServiceTest, CallsFailingTogetherShareOneRefresh)
     cloud.setFault("POST", "/token/refresh", CloudFault{.delay = 300ms});
 
     const QList<int> statuses =
-        runTask(callTogether({"/gateways", "/control-board-models", "/gateways", "/control-board-entries"}));
+        runTask(callTogether(m_client, {"/gateways", "/control-board-models", "/gateways", "/control-board-entries"}));
 
     EXPECT_EQ(statuses, (QList<int>{200, 200, 200, 200}));
     EXPECT_EQ(cloud.requestsTo("POST", "/token/refresh").size(), 1);
@@ -445,7 +446,7 @@ TEST_F(AuthServiceTest, CallsFailingTogetherShareOneRefresh)
     cloud.clearFaults();
     cloud.state().auth.expireAccessTokens();
     const QString refresh = *stored("REFRESH_TOKEN");
-    EXPECT_EQ(runTask(callTogether({"/gateways"})), QList<int>{200});
+    EXPECT_EQ(runTask(callTogether(m_client, {"/gateways"})), QList<int>{200});
     const auto refreshes = cloud.requestsTo("POST", "/token/refresh");
     ASSERT_EQ(refreshes.size(), 2);
     EXPECT_EQ(refreshes[1].json(), QJsonValue(QJsonObject{{"refreshToken", refresh}}));
@@ -485,7 +486,7 @@ TEST_F(AuthServiceTest, FailedRefreshEndsTheSession)
         cloud.clearRequests();
         events.clear();
 
-        const auto error = failureOf<ApiError>(serviceLocator().get<ApiClient>().get("/gateways"));
+        const auto error = failureOf<ApiError>((*m_client).get("/gateways"));
         ASSERT_TRUE(error);
         // The caller receives the first 401.
         EXPECT_EQ(error->statusCode(), 401);
@@ -522,7 +523,7 @@ TEST_F(AuthServiceTest, ARefreshTheServiceCannotAnswerKeepsTheSessionAndFailsOnl
         cloud.setFault("POST", "/token/refresh", c.fault);
         cloud.clearRequests();
 
-        const auto error = failureOf<ApiError>(serviceLocator().get<ApiClient>().get("/gateways"));
+        const auto error = failureOf<ApiError>((*m_client).get("/gateways"));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->statusCode(), 401);
         EXPECT_EQ(cloud.requestsTo("POST", "/token/refresh").size(), 1);
@@ -532,7 +533,7 @@ TEST_F(AuthServiceTest, ARefreshTheServiceCannotAnswerKeepsTheSessionAndFailsOnl
         EXPECT_FALSE(bearer().isEmpty());
 
         // Once the service answers again, the next call is refreshed and repeated.
-        EXPECT_EQ(runTask(serviceLocator().get<ApiClient>().get("/gateways")).statusCode, 200);
+        EXPECT_EQ(runTask((*m_client).get("/gateways")).statusCode, 200);
         EXPECT_EQ(auth.status(), AuthenticationStatus::authenticated);
     }
 }
@@ -560,7 +561,7 @@ protected:
         AuthService &auth = signedIn();
         cloud.state().auth.expireAccessTokens();
         cloud.setFault("POST", "/token/refresh", CloudFault{.delay = 1500ms});
-        QCoro::Task<ApiResponse> call = serviceLocator().get<ApiClient>().get("/gateways");
+        QCoro::Task<ApiResponse> call = (*m_client).get("/gateways");
         ASSERT_TRUE(test::waitUntil([&] { return !cloud.requestsTo("POST", "/token/refresh").isEmpty(); }));
         meanwhile(auth);
         const auto error = failureOf<ApiError>(std::move(call));
@@ -576,7 +577,7 @@ protected:
 TEST_F(RefreshRaceTest, LogoutWhileTheRefreshRunsStaysLoggedOut)
 {
     ASSERT_NO_FATAL_FAILURE(race([&](AuthService &auth) { runTask(auth.logout()); }));
-    AuthService &auth = serviceLocator().get<AuthService>();
+    AuthService &auth = *m_auth;
     EXPECT_EQ(auth.status(), AuthenticationStatus::unauthenticated);
     EXPECT_EQ(events, QList{AuthenticationStatus::unauthenticated});
     EXPECT_EQ(storedKeys(), QStringList{});
@@ -596,7 +597,7 @@ TEST_F(RefreshRaceTest, AnotherSignInWhileTheRefreshRunsKeepsItsOwnTokens)
     ASSERT_NO_FATAL_FAILURE(race([&](AuthService &auth) {
         runTask(auth.login(AuthApiRequest{other, QStringLiteral("bea's own")}));
     }));
-    AuthService &auth = serviceLocator().get<AuthService>();
+    AuthService &auth = *m_auth;
     EXPECT_EQ(auth.status(), AuthenticationStatus::authenticated);
     EXPECT_EQ(stored("CURRENT_USER"), other);
     const std::optional<QString> token = stored("TOKEN");
@@ -622,7 +623,7 @@ TEST_F(AuthServiceTest, LogoutErasesTheWholeStore)
     // The next call goes without a token and is refused: that call fails, and
     // nothing else happens (no expiry, the store as the logout left it).
     store("FIRST_LAUNCH", "false");
-    const auto error = failureOf<ApiError>(serviceLocator().get<ApiClient>().get("/gateways"));
+    const auto error = failureOf<ApiError>((*m_client).get("/gateways"));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->statusCode(), 401);
     EXPECT_FALSE(cloud.requestsTo("GET", "/gateways")[0].hasHeader("Authorization"));
@@ -647,15 +648,15 @@ TEST_F(AuthServiceTest, TokensAndPasswordsNeverReachTheLogs)
     runTask(auth.login(AuthApiRequest{kEmail, kPassword}));
     keep();
     cloud.state().auth.expireAccessTokens();
-    runTask(serviceLocator().get<ApiClient>().get("/gateways"));
+    runTask((*m_client).get("/gateways"));
     keep();
     cloud.setFault("POST", "/token/refresh", CloudFault{.status = 500});
     cloud.state().auth.expireAccessTokens();
-    EXPECT_TRUE(failureOf<ApiError>(serviceLocator().get<ApiClient>().get("/gateways")));
+    EXPECT_TRUE(failureOf<ApiError>((*m_client).get("/gateways")));
     runTask(auth.registerUser(RegisterApiRequest{"n@example.com", "n@example.com", "s3cret-pass", "C", "IT"}));
     runTask(auth.sendPasswordReset(kEmail));
     cloud.setFault("GET", "/gateways", CloudFault{.status = 500, .times = 1});
-    EXPECT_TRUE(failureOf<ApiError>(serviceLocator().get<ApiClient>().get("/gateways")));
+    EXPECT_TRUE(failureOf<ApiError>((*m_client).get("/gateways")));
 
     // The capture works: the service's own lines are there.
     const QString all = log.messages().join(u'\n');
@@ -672,8 +673,7 @@ TEST_F(AuthServiceTest, ContainerRegistersTheServiceForTheGuard)
 {
     serviceLocator().reset();
     ASSERT_TRUE(cloud.isRunning());
-    Env::loadFromText(QStringLiteral("BASE_URL=") + cloud.baseUrl());
-    ASSERT_TRUE(configureServices());
+    ASSERT_TRUE(registerAppServices({.cloudBaseUrl = cloud.baseUrl()}));
 
     AuthService &auth = serviceLocator().get<AuthService>();
     EXPECT_EQ(&serviceLocator().get<AuthStatusSource>(), &auth);

@@ -9,6 +9,7 @@
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/database/tables/table_writer.h"
 #include "core/exceptions/failures/db_failures.h"
+#include "core/network/api_client.h"
 #include "core/network/api_error.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
@@ -124,16 +125,15 @@ protected:
     {
         KelvoraTest::SetUp();
         ASSERT_TRUE(cloud.start());
-        test::useCloudDouble(cloud);
         const BuildVariant build = variant();
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("boards.sqlite")),
-                                                                         AppDatabase::schemaVersionOf(build)));
-        serviceLocator().registerLazySingleton<ControlBoardEntryService>(
-            [build] { return std::make_shared<ControlBoardEntryService>(build); });
-        serviceLocator().registerLazySingleton<ControlBoardModelService>(
-            [] { return std::make_shared<ControlBoardModelService>(); });
-        serviceLocator().registerLazySingleton<GatewayService>(
-            [build] { return std::make_shared<GatewayService>(build); });
+        auto client = std::make_shared<ApiClient>();
+        client->configure(cloud.baseUrl());
+        database = std::make_shared<AppDatabase>(tempPath(QStringLiteral("boards.sqlite")),
+                                                 AppDatabase::schemaVersionOf(build));
+        app = std::make_shared<AppService>(std::make_shared<SecureStorageService>(SecureStore::platform()));
+        entryService = std::make_shared<ControlBoardEntryService>(database, client, app, build);
+        modelService = std::make_shared<ControlBoardModelService>(database, client);
+        gatewayService = std::make_shared<GatewayService>(database, client, build);
         cloud.state().seed(QJsonObject{
             {"users", QJsonArray{jsonObject(test::kUserJson)}},
             {"currentUser", "u3"},
@@ -142,9 +142,25 @@ protected:
         });
     }
 
-    static AppDatabase &db() { return serviceLocator().get<AppDatabase>(); }
-    static ControlBoardEntryService &entries() { return serviceLocator().get<ControlBoardEntryService>(); }
-    static ControlBoardModelService &models() { return serviceLocator().get<ControlBoardModelService>(); }
+    void TearDown() override
+    {
+        gatewayService.reset();
+        modelService.reset();
+        entryService.reset();
+        app.reset();
+        database.reset();
+        KelvoraTest::TearDown();
+    }
+
+    static AppDatabase &db() { return *database; }
+    static ControlBoardEntryService &entries() { return *entryService; }
+    static ControlBoardModelService &models() { return *modelService; }
+
+    static inline std::shared_ptr<AppDatabase> database;
+    static inline std::shared_ptr<AppService> app;
+    static inline std::shared_ptr<ControlBoardEntryService> entryService;
+    static inline std::shared_ptr<ControlBoardModelService> modelService;
+    static inline std::shared_ptr<GatewayService> gatewayService;
 
     static qint64 sql(const QString &query)
     {
@@ -172,10 +188,7 @@ protected:
     void signIn()
     {
         ASSERT_TRUE(startKeychain());
-        serviceLocator().registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        serviceLocator().registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("ada@example.com")));
+        runTask(app->setCurrentUserEmail(QStringLiteral("ada@example.com")));
         onWorker(db(), [](SqliteConnection &c) {
             insertRow(c, UserCompanion::insert("ada@example.com", "Ada", "Rossi", "ada@example.com", Role::technician));
             return 0;
@@ -558,11 +571,11 @@ TEST_F(BoardServicesTest, AFailedUploadCallKeepsTheRowForTheNextRun)
 TEST_F(BoardServicesTest, GatewayPullOneUpdatesTheRowWithTheSameGatewayId)
 {
     GatewayRelationApiDTO gateway = GatewayRelationApiDTO::fromJson(jsonObject(test::kGatewayJson));
-    const qint64 id = runTask(serviceLocator().get<GatewayService>().pullOne(gateway));
+    const qint64 id = runTask((*gatewayService).pullOne(gateway));
     exec(QStringLiteral("UPDATE gateways SET is_deleted = 1"));
     QJsonObject later =
         changed(jsonObject(test::kGatewayJson), {{"id", 77}, {"updatedAt", "2025-01-01T00:00:00.000Z"}});
-    EXPECT_EQ(runTask(serviceLocator().get<GatewayService>().pullOne(GatewayRelationApiDTO::fromJson(later))), id);
+    EXPECT_EQ(runTask((*gatewayService).pullOne(GatewayRelationApiDTO::fromJson(later))), id);
     EXPECT_EQ(sql("SELECT COUNT(*) FROM gateways"), 1);
     EXPECT_EQ(column("gateways", "is_deleted"), "0");
     EXPECT_EQ(column("gateways", "updated_at_server"),
@@ -575,7 +588,7 @@ class EarlierBuildGatewayLinkTest : public BoardServicesTest {
 protected:
     BuildVariant variant() const override { return BuildVariant::previous; }
 
-    static GatewayService &gateways() { return serviceLocator().get<GatewayService>(); }
+    static GatewayService &gateways() { return *gatewayService; }
 
     static QJsonObject cloudGateway(qint64 id, const QString &gatewayId)
     {
@@ -671,8 +684,7 @@ using BoardServicesContainerTest = test::KelvoraTest;
 
 TEST_F(BoardServicesContainerTest, EachServiceIsOneSharedLazyInstance)
 {
-    Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:1"));
-    ASSERT_TRUE(configureServices());
+    ASSERT_TRUE(registerAppServices({.cloudBaseUrl = QStringLiteral("http://127.0.0.1:1")}));
     EXPECT_EQ(&serviceLocator().get<ControlBoardEntryService>(), &serviceLocator().get<ControlBoardEntryService>());
     EXPECT_EQ(&serviceLocator().get<ControlBoardModelService>(), &serviceLocator().get<ControlBoardModelService>());
 }

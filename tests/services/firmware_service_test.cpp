@@ -78,10 +78,11 @@ protected:
         ASSERT_TRUE(m_firmware.startsWith(tempPath(QStringLiteral("home/")))) << m_firmware.toStdString();
         ASSERT_EQ(FirmwareFolder::path(), m_firmware);
 
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("db.sqlite"))));
+        database = std::make_shared<AppDatabase>(tempPath(QStringLiteral("db.sqlite")));
         ASSERT_TRUE(cloud.start());
-        test::useCloudDouble(cloud);
-        service = std::make_unique<FirmwareService>(connectivity);
+        client = std::make_shared<ApiClient>();
+        client->configure(cloud.baseUrl());
+        service = std::make_unique<FirmwareService>(database, client, connectivity);
     }
 
     void TearDown() override
@@ -95,10 +96,10 @@ protected:
 
     // A downloaded file's record, made `age` seconds old so that the
     // newest-first order is fixed.
-    static qint64 record(const QString &path, qint64 age = 0)
+    qint64 record(const QString &path, qint64 age = 0) const
     {
-        const qint64 id = *runTask(FileSystemRepository::offline().save(path)).id();
-        test::onWorker(serviceLocator().get<AppDatabase>(), [id, age](SqliteConnection &c) {
+        const qint64 id = *runTask(FileSystemRepository::offline(*database).save(path)).id();
+        test::onWorker(*database, [id, age](SqliteConnection &c) {
             SqlQuery(c, QStringLiteral("UPDATE file SET updated_at_local = updated_at_local - ? WHERE id = ?"))
                 .bindAll(age, id)
                 .execute();
@@ -107,10 +108,10 @@ protected:
         return id;
     }
 
-    static QStringList recordedPaths()
+    QStringList recordedPaths() const
     {
         QStringList paths;
-        for (const auto &entry : runTask(FileSystemRepository::offline().findAll(QString())))
+        for (const auto &entry : runTask(FileSystemRepository::offline(*database).findAll(QString())))
             paths << entry.path();
         paths.sort();
         return paths;
@@ -121,6 +122,8 @@ protected:
 
     CloudDouble cloud;
     std::shared_ptr<test::FakeConnectivitySource> connectivity = std::make_shared<test::FakeConnectivitySource>();
+    std::shared_ptr<AppDatabase> database;
+    std::shared_ptr<ApiClient> client;
     std::unique_ptr<FirmwareService> service;
 
 private:
@@ -223,7 +226,7 @@ TEST_F(FirmwareServiceTest, DownloadWritesTheFileWithProgressAndRecordsItOnce)
 TEST_F(FirmwareServiceTest, RepositoryDownloadAnswersThePlaceUnderTheDataFolder)
 {
     cloud.state().firmware = {{"x/y.hex", "y"}};
-    EXPECT_EQ(runTask(FirmwareRepository::online().download(QStringLiteral("x/y.hex"), {})),
+    EXPECT_EQ(runTask(FirmwareRepository::online(*client).download(QStringLiteral("x/y.hex"), {})),
               QStringLiteral("firmware/x/y.hex"));
     EXPECT_EQ(readAll(placeOf(QStringLiteral("x/y.hex"))), QByteArray("y"));
     EXPECT_TRUE(recordedPaths().isEmpty()) << "recording is the service's";
@@ -249,7 +252,7 @@ TEST_F(FirmwareServiceTest, OfflineWithoutTheFileFailsWithTheDownloadFailure)
 TEST_F(FirmwareServiceTest, ADatabaseThatCannotAnswerFailsTheDownloadInsteadOfFetchingAgain)
 {
     cloud.state().firmware = {{"a.hex", "a"}};
-    test::onWorker(serviceLocator().get<AppDatabase>(), [](SqliteConnection &c) {
+    test::onWorker(*database, [](SqliteConnection &c) {
         SqlQuery(c, QStringLiteral("DROP TABLE file")).execute();
         return 0;
     });

@@ -24,7 +24,6 @@
 #include "support/cloud_double.h"
 #include "support/database_support.h"
 #include "support/json_support.h"
-#include "support/memory_services_support.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -96,8 +95,8 @@ protected:
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
-        test::useCloudDouble(cloud);
-        test::registerMemoryServices(tempPath(QStringLiteral("services.sqlite")));
+        ASSERT_TRUE(registerAppServices(
+            {.databasePath = tempPath(QStringLiteral("services.sqlite")), .cloudBaseUrl = cloud.baseUrl()}));
         cloud.state().seed(QJsonObject{{"users", QJsonArray{jsonObject(test::kUserJson)}}, {"currentUser", "u3"}});
     }
 
@@ -755,8 +754,7 @@ using MemoryServicesContainerTest = test::KelvoraTest;
 
 TEST_F(MemoryServicesContainerTest, EachServiceIsOneSharedInstance)
 {
-    Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:1"));
-    ASSERT_TRUE(configureServices());
+    ASSERT_TRUE(registerAppServices({.cloudBaseUrl = QStringLiteral("http://127.0.0.1:1")}));
     EXPECT_EQ(&serviceLocator().get<MemoryService>(), &serviceLocator().get<MemoryService>());
     EXPECT_EQ(&serviceLocator().get<MemoryTypeService>(), &serviceLocator().get<MemoryTypeService>());
     EXPECT_EQ(&serviceLocator().get<RemoteButtonService>(), &serviceLocator().get<RemoteButtonService>());

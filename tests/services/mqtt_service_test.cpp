@@ -63,7 +63,7 @@ protected:
     {
         KelvoraTest::SetUp();
         ASSERT_TRUE(cloud.start());
-        test::useCloudDouble(cloud);
+        client->configure(cloud.baseUrl());
         board = std::make_shared<test::SimulatedBoard>();
         gateway = cloud.relay().attach(gw, board);
     }
@@ -94,7 +94,8 @@ public:
     test::CloudDouble cloud;
     std::shared_ptr<test::SimulatedBoard> board;
     std::shared_ptr<test::SimulatedGateway> gateway;
-    MqttService service;
+    std::shared_ptr<ApiClient> client = std::make_shared<ApiClient>();
+    MqttService service{client};
 };
 
 TEST_F(MqttServiceTest, ReadCommandsBringBackTheBoardsBytes)
@@ -457,12 +458,10 @@ TEST_F(MqttServiceTest, EachCallWaitsAsLongAsItsTimeoutSays)
 
     // Without a limit of its own a call outlasts the client's 10 seconds; the
     // double answers after 1.5 s while the base limit is squeezed to 1 s.
-    serviceLocator().reset();
-    auto squeezed = std::make_shared<ApiClient>(ApiClientOptions{cloud.baseUrl(), 1s, 0ms, 1s});
-    serviceLocator().registerSingleton(squeezed);
+    MqttService squeezed(std::make_shared<ApiClient>(ApiClientOptions{cloud.baseUrl(), 1s, 0ms, 1s}));
     board->setValue(Type::cbParameters, QByteArray::fromHex("07"));
     cloud.setFault("POST", receivePath, {.delay = 1500ms, .times = 1});
-    EXPECT_EQ(runTask(service.sendCommand(GetParametersMqttRequest(gw))).data, bytes("07"));
+    EXPECT_EQ(runTask(squeezed.sendCommand(GetParametersMqttRequest(gw))).data, bytes("07"));
 }
 
 TEST_F(MqttServiceTest, PasswordsNeverReachTheLog)

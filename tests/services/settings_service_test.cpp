@@ -8,12 +8,10 @@ namespace {
 
 using test::runTask;
 
-using SettingsServiceTest = test::SettingsTest;
-
-std::optional<QString> stored()
-{
-    return runTask(serviceLocator().get<SecureStorageService>().readValue("REMOTES_CONFIGURATION"));
-}
+class SettingsServiceTest : public test::SettingsTest {
+protected:
+    std::optional<QString> stored() const { return runTask(storage().readValue("REMOTES_CONFIGURATION")); }
+};
 
 TEST_F(SettingsServiceTest, BuiltInDefaultsUntilTheUserChangesThem)
 {

@@ -21,7 +21,6 @@
 #include "support/cloud_double.h"
 #include "support/database_support.h"
 #include "support/json_support.h"
-#include "support/memory_services_support.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -86,14 +85,9 @@ protected:
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
-        test::useCloudDouble(cloud);
-        test::registerMemoryServices(tempPath(QStringLiteral("sync.sqlite")));
+        ASSERT_TRUE(registerAppServices(
+            {.databasePath = tempPath(QStringLiteral("sync.sqlite")), .cloudBaseUrl = cloud.baseUrl()}));
         ServiceLocator &locator = serviceLocator();
-        locator.registerLazySingleton<ControlBoardEntryService>(
-            [] { return std::make_shared<ControlBoardEntryService>(); });
-        locator.registerLazySingleton<ControlBoardModelService>(
-            [] { return std::make_shared<ControlBoardModelService>(); });
-        locator.registerLazySingleton<FirmwareService>([] { return std::make_shared<FirmwareService>(); });
         sync = std::make_unique<SyncService>(SyncService::Services{
             locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
             locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),

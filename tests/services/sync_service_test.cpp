@@ -359,7 +359,7 @@ TEST_F(SyncServiceTest, PulledRecordDatesKeepTheServersMicrosecondsInTheFile)
 
     const qint64 id = sql(QStringLiteral("SELECT id FROM memory WHERE server_document_id = 'mem1'"));
     const auto text = [](ServerTime time) { return JsonParserUtils::toJsonDateTime(time); };
-    const MemoryDbDTO stored = runTask(MemoryRepository::offline().findOne(id));
+    const MemoryDbDTO stored = runTask(MemoryRepository::offline(db()).findOne(id));
     EXPECT_EQ(text(stored.createdAt()), QStringLiteral("2026-01-01T09:00:00.000Z"));
     EXPECT_EQ(text(stored.updatedAt()), QStringLiteral("2026-01-01T10:00:00.123456Z"));
     ASSERT_EQ(stored.remoteRecords().value_or(QList<RemoteDbDTO>()).size(), 1);
@@ -369,7 +369,7 @@ TEST_F(SyncServiceTest, PulledRecordDatesKeepTheServersMicrosecondsInTheFile)
 
     // A row of a file written before holds whole seconds and still reads.
     exec(QStringLiteral("UPDATE memory SET updated_at_server = 1767261600 WHERE id = %1").arg(id));
-    EXPECT_EQ(text(runTask(MemoryRepository::offline().findOne(id)).updatedAt()),
+    EXPECT_EQ(text(runTask(MemoryRepository::offline(db()).findOne(id)).updatedAt()),
               QStringLiteral("2026-01-01T10:00:00.000Z"));
 }
 
@@ -678,10 +678,10 @@ protected:
         SyncServiceTest::SetUp();
         cloud.state().auth.addAccount(QStringLiteral("ada@example.com"), kPassword);
         cloud.state().auth.requireToken = true;
-        auth = runTask(AuthService::initialize());
+        // The sign-in the application's list restored at start-up.
+        auth = serviceLocator().getShared<AuthService>();
         QObject::connect(auth.get(), &AuthStatusSource::statusChanged, auth.get(),
                          [this](AuthenticationStatus status) { events.append(status); });
-        serviceLocator().registerSingleton<AuthStatusSource>(auth);
         ServiceLocator &locator = serviceLocator();
         sync = std::make_unique<SyncService>(SyncService::Services{
             locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QStringList>
 
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/record_fixtures.h"
+#include "repositories/bluetooth_repository/board_probe.h"
 #include "services/control_board_model_service.h"
 #include "support/json_support.h"
 #include "support/run_task.h"
@@ -28,12 +31,17 @@ inline QByteArray boardInfoBlock(int major = 12, int minor = 3)
     return block;
 }
 
-// Model 9 ("12.3", "Gate 2") in the local database; the database and the
-// model service must be in the container.
-inline void storeProbedBoardModel(const QJsonObject &changes = {})
+// Model 9 ("12.3", "Gate 2") in the local database of the model service.
+inline void storeProbedBoardModel(ControlBoardModelService &models, const QJsonObject &changes = {})
 {
     const QJsonObject model = changed(jsonObject(modelJson()), changes);
-    runTask(ControlBoardModelService().pullOne(ControlBoardModelApiDTO::fromJson(model)));
+    runTask(models.pullOne(ControlBoardModelApiDTO::fromJson(model)));
+}
+
+// The scan's lookup of a board's model through the model service.
+inline BoardModelLookup modelLookup(std::shared_ptr<ControlBoardModelService> models)
+{
+    return [models](QString boardId) { return models->findOneByBoardId(std::move(boardId)); };
 }
 
 } // namespace kelvora::test

@@ -444,7 +444,7 @@ std::shared_ptr<ApiClient> useCloudDouble(const CloudDouble &cloud)
 {
     Env::loadFromText(QStringLiteral("BASE_URL=") + cloud.baseUrl());
     auto client = std::make_shared<ApiClient>();
-    client->configure();
+    client->configure(cloud.baseUrl());
     serviceLocator().registerSingleton(client);
     return client;
 }

@@ -6,6 +6,7 @@
 
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
+#include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
@@ -32,12 +33,18 @@ inline void registerMemoryServices(const QString &databasePath)
     locator.registerSingleton(std::make_shared<AppDatabase>(databasePath));
     locator.registerLazySingleton<SecureStorageService>(
         [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-    locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-    locator.registerLazySingleton<MemoryService>([] { return std::make_shared<MemoryService>(); });
-    locator.registerLazySingleton<MemoryTypeService>([] { return std::make_shared<MemoryTypeService>(); });
-    locator.registerLazySingleton<RemoteButtonService>([] { return std::make_shared<RemoteButtonService>(); });
-    locator.registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
-    locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+    // The client is the one a test registers before the first online call.
+    const auto db = [] { return serviceLocator().getShared<AppDatabase>(); };
+    const auto client = [] { return serviceLocator().getShared<ApiClient>(); };
+    locator.registerLazySingleton<AppService>(
+        [] { return std::make_shared<AppService>(serviceLocator().getShared<SecureStorageService>()); });
+    locator.registerLazySingleton<MemoryService>([=] { return std::make_shared<MemoryService>(db(), client()); });
+    locator.registerLazySingleton<MemoryTypeService>(
+        [=] { return std::make_shared<MemoryTypeService>(db(), client()); });
+    locator.registerLazySingleton<RemoteButtonService>([=] { return std::make_shared<RemoteButtonService>(db()); });
+    locator.registerLazySingleton<RemoteService>([=] { return std::make_shared<RemoteService>(db(), client()); });
+    locator.registerLazySingleton<UserService>(
+        [=] { return std::make_shared<UserService>(db(), client(), serviceLocator().getShared<AppService>()); });
 }
 
 // A document of its own, over the registered services.
@@ -71,8 +78,10 @@ inline void registerMemoryConfigurationServices(const QString &databasePath)
 {
     registerMemoryServices(databasePath);
     ServiceLocator &locator = serviceLocator();
-    locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
-    locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+    locator.registerLazySingleton<SettingsService>(
+        [] { return std::make_shared<SettingsService>(serviceLocator().getShared<SecureStorageService>()); });
+    locator.registerLazySingleton<MqttService>(
+        [] { return std::make_shared<MqttService>(serviceLocator().getShared<ApiClient>()); });
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
     locator.registerLazySingleton<MemoryConfigurationDocument>([] { return newMemoryDocument(); });

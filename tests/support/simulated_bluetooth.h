@@ -8,6 +8,7 @@
 #include "core/platform/ble_client.h"
 #include "core/utils/bluetooth/ble_timing.h"
 #include "services/bluetooth_service.h"
+#include "services/control_board_model_service.h"
 #include "support/run_task.h"
 #include "support/simulated_board.h"
 
@@ -15,15 +16,24 @@ namespace kelvora::test {
 
 // The device link over a simulated board: the board stands in for the
 // platform client, BluetoothService is created as at start-up and put in the
-// service container, and retry pauses are recorded instead of slept.
+// service container (unless the application's list takes it: registered
+// false), and retry pauses are recorded instead of slept. The scan's probe
+// finds models through findModel, else through the container's
+// ControlBoardModelService at each probe.
 class SimulatedBluetooth final {
 public:
-    SimulatedBluetooth() : board(std::make_shared<SimulatedBoard>())
+    explicit SimulatedBluetooth(BoardModelLookup findModel = {}, bool registered = true)
+        : board(std::make_shared<SimulatedBoard>())
     {
         setPlatformBleClient(board);
         BleTiming::setSleeper([this](std::chrono::milliseconds duration) { return recordWait(this, duration); });
-        service = runTask(BluetoothService::initialize());
-        serviceLocator().registerLazySingleton<BluetoothService>([shared = service] { return shared; });
+        if (!findModel)
+            findModel = [](QString boardId) {
+                return serviceLocator().get<ControlBoardModelService>().findOneByBoardId(std::move(boardId));
+            };
+        service = runTask(BluetoothService::initialize(std::move(findModel)));
+        if (registered)
+            serviceLocator().registerLazySingleton<BluetoothService>([shared = service] { return shared; });
     }
     ~SimulatedBluetooth()
     {

@@ -12,6 +12,7 @@ namespace kelvora::test {
 void KelvoraTest::SetUp()
 {
     serviceLocator().reset();
+    followRegisteredBuildVariant();
     // Start-up loads the environment before it fills the container; every test
     // starts from the same one, whatever an earlier test in the shard left.
     Env::loadFromText(QStringLiteral("BASE_URL=http://127.0.0.1:9"));
@@ -50,6 +51,18 @@ QString KelvoraTest::screenshotDir()
     if (auto started = startKeychain(); !started)
         return started;
     runTask(configureDependencies(variant));
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult KelvoraTest::registerAppServices(DependencyOptions options) const
+{
+    if (auto started = startKeychain(); !started)
+        return started;
+    if (options.databasePath.isEmpty())
+        options.databasePath = tempPath(QStringLiteral("app.sqlite"));
+    if (options.translationsDirectory.isEmpty())
+        options.translationsDirectory = tempPath(QStringLiteral("translations"));
+    runTask(registerDependencies(serviceLocator(), std::move(options)));
     return ::testing::AssertionSuccess();
 }
 

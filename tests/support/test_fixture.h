@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "app/injection.h"
 #include "core/config/build_variant.h"
 #include "core/di/service_locator.h"
 
@@ -34,6 +35,13 @@ protected:
     // the bus starts on its own comes up locked for every later test.
     // ASSERT_TRUE(configureServices());
     static ::testing::AssertionResult configureServices(BuildVariant variant = BuildVariant::current);
+
+    // Fills the container from the same list with what tests replace: the
+    // database file and the translations cache in this test's folder unless
+    // given, the cloud at options.cloudBaseUrl (none: "BASE_URL"), the
+    // secure store and the device link when given. The keychain starts first.
+    // ASSERT_TRUE(registerAppServices({.cloudBaseUrl = cloud.baseUrl()}));
+    ::testing::AssertionResult registerAppServices(DependencyOptions options = {}) const;
 
 private:
     QTemporaryDir m_temp;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdexcept>
+
 #include <QHash>
 #include <QString>
 
@@ -27,6 +29,12 @@ public:
 class EnvFileException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Thrown when a value is asked for before start-up has loaded the file.
+class EnvNotInitializedError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
 };
 
 } // namespace kelvora

@@ -1,13 +1,23 @@
 #include "core/config/running_build.h"
 
-#include "core/di/service_locator.h"
-
 namespace kelvora {
+
+namespace {
+std::function<BuildVariant()> &source()
+{
+    static std::function<BuildVariant()> variantSource;
+    return variantSource;
+}
+} // namespace
 
 BuildVariant runningBuildVariant()
 {
-    ServiceLocator &services = serviceLocator();
-    return services.isRegistered<BuildConfig>() ? services.get<BuildConfig>().variant : BuildVariant::current;
+    return source() ? source()() : BuildVariant::current;
+}
+
+void setRunningBuildSource(std::function<BuildVariant()> source)
+{
+    kelvora::source() = std::move(source);
 }
 
 } // namespace kelvora

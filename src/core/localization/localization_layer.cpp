@@ -23,8 +23,9 @@ QString languageOf(const QString &localeName)
 }
 } // namespace
 
-LocalizationLayer::LocalizationLayer(std::shared_ptr<TranslationCacheService> cache, QObject *parent)
-    : QObject(parent), m_cache(std::move(cache))
+LocalizationLayer::LocalizationLayer(std::shared_ptr<TranslationCacheService> cache, std::shared_ptr<ApiClient> client,
+                                     QObject *parent)
+    : QObject(parent), m_cache(std::move(cache)), m_client(std::move(client))
 {
     live = this;
     if (m_cache)
@@ -46,6 +47,11 @@ LocalizationLayer::~LocalizationLayer()
 {
     if (live == this)
         live = nullptr;
+}
+
+TranslationsLoader LocalizationLayer::loader() const
+{
+    return TranslationsLoader(m_cache, m_client);
 }
 
 LocalizationLayer *LocalizationLayer::current()
@@ -89,7 +95,8 @@ QCoro::Task<> LocalizationLayer::switchLanguage(QPointer<LocalizationLayer> self
         throw UnknownFailure(QStringLiteral("No localisation layer is live"));
     if (!self->supportedLanguages().contains(code))
         throw UnknownFailure(QStringLiteral("The language %1 is not supported").arg(code));
-    const QJsonObject table = co_await TranslationsLoader().load(TranslationsLoader::bundledAssetPath(), code);
+    const TranslationsLoader loader = self->loader();
+    const QJsonObject table = co_await loader.load(TranslationsLoader::bundledAssetPath(), code);
     if (!self)
         co_return;
     // A reload still running for the former language drops its result.
@@ -118,7 +125,8 @@ QCoro::Task<> LocalizationLayer::reload(QPointer<LocalizationLayer> self)
         std::exception_ptr error;
         QJsonObject table;
         try {
-            table = co_await TranslationsLoader().load(TranslationsLoader::bundledAssetPath(), language);
+            const TranslationsLoader loader = self->loader();
+            table = co_await loader.load(TranslationsLoader::bundledAssetPath(), language);
         } catch (...) {
             error = std::current_exception();
         }

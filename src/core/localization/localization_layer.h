@@ -7,15 +7,18 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "core/localization/translations_loader.h"
+
 namespace kelvora {
 
+class ApiClient;
 class TranslationCacheService;
 
 // Picks the current language among the supported ones, loads its table into
 // the translate call, and loads it again when the language, the supported
 // list or the cache version changes. The chosen language is kept in the
-// preferences store. The application hands it the cache and keeps its list
-// of supported languages up to date.
+// preferences store. The application hands it the cache and the client of
+// the translations service, and keeps its list of supported languages up to date.
 class LocalizationLayer final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocalizationLayer)
@@ -23,7 +26,8 @@ public:
     static inline const QString fallbackLanguage = QStringLiteral("it");
 
     // A new cache version loads the table again; without a cache it never changes.
-    explicit LocalizationLayer(std::shared_ptr<TranslationCacheService> cache = {}, QObject *parent = nullptr);
+    explicit LocalizationLayer(std::shared_ptr<TranslationCacheService> cache = {},
+                               std::shared_ptr<ApiClient> client = {}, QObject *parent = nullptr);
     ~LocalizationLayer() override;
 
     // The live layer (the root view's), for the language screen.
@@ -54,7 +58,10 @@ private:
     static QCoro::Task<> reload(QPointer<LocalizationLayer> self);
     void scheduleReload();
 
+    TranslationsLoader loader() const;
+
     std::shared_ptr<TranslationCacheService> m_cache;
+    std::shared_ptr<ApiClient> m_client;
     QStringList m_supported;
     QString m_language;
     bool m_loaded = false;

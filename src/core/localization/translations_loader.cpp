@@ -8,7 +8,6 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
-#include "core/di/service_locator.h"
 #include "core/localization/language_tag.h"
 #include "core/localization/translation_cache_service.h"
 #include "core/network/api_client.h"
@@ -51,26 +50,37 @@ ApiRequest translationsRequest(const QString &tag)
 
 } // namespace
 
+TranslationsLoader::TranslationsLoader(std::shared_ptr<TranslationCacheService> cache,
+                                       std::shared_ptr<ApiClient> client)
+    : m_cache(std::move(cache)), m_client(std::move(client))
+{
+}
+
 QString TranslationsLoader::bundledAssetPath()
 {
     initTranslationResources();
     return QStringLiteral(":/translations");
 }
 
-QCoro::Task<QJsonObject> TranslationsLoader::load(QString assetPath, QString tag)
+QCoro::Task<QJsonObject> TranslationsLoader::load(QString assetPath, QString tag) const
 {
+    const TranslationsLoader self = *this;
     // The refresh starts once this load has yielded.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [tag] { runDetached(refreshCachedTranslations(tag)); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [self, tag] { runDetached(self.refreshCachedTranslations(tag)); },
+        Qt::QueuedConnection);
 
-    auto cache = serviceLocator().getShared<TranslationCacheService>();
-    if (std::optional<QJsonObject> cached = co_await cache->loadTranslations(tag)) {
-        qCInfo(lcTranslations) << "Loaded translations from cache for" << tag;
-        co_return *cached;
+    const auto &cache = self.m_cache;
+    if (cache) {
+        if (std::optional<QJsonObject> cached = co_await cache->loadTranslations(tag)) {
+            qCInfo(lcTranslations) << "Loaded translations from cache for" << tag;
+            co_return *cached;
+        }
     }
-    if (std::optional<QJsonObject> remote = co_await fetchRemote(tag)) {
+    if (std::optional<QJsonObject> remote = co_await self.fetchRemote(tag)) {
         try {
-            co_await cache->saveTranslations(tag, *remote);
+            if (cache)
+                co_await cache->saveTranslations(tag, *remote);
         } catch (const std::exception &error) {
             qCWarning(lcTranslations) << "Failed to cache remote translations:" << error.what();
         }
@@ -94,8 +104,11 @@ QJsonObject TranslationsLoader::loadAsset(const QString &assetPath, const QStrin
     return readAssetTable(assetPath, italian);
 }
 
-QCoro::Task<std::optional<QJsonObject>> TranslationsLoader::fetchRemote(QString tag)
+QCoro::Task<std::optional<QJsonObject>> TranslationsLoader::fetchRemote(QString tag) const
 {
+    const std::shared_ptr<ApiClient> client = m_client;
+    if (!client)
+        co_return std::nullopt;
     if (!isPlainLanguageTag(tag)) {
         qCWarning(lcTranslations) << "Not asking the service for a language tag that is not plain";
         co_return std::nullopt;
@@ -103,7 +116,7 @@ QCoro::Task<std::optional<QJsonObject>> TranslationsLoader::fetchRemote(QString 
     const ApiRequest request = translationsRequest(tag);
     qCInfo(lcTranslations) << "Attempting to load translations from:" << request.path;
     try {
-        const ApiResponse response = co_await serviceLocator().get<ApiClient>().send(request);
+        const ApiResponse response = co_await client->send(request);
         if (!response.data.isObject())
             throw std::runtime_error("the answer is not a JSON object");
         qCInfo(lcTranslations) << "Successfully loaded remote translations for" << tag;
@@ -117,13 +130,16 @@ QCoro::Task<std::optional<QJsonObject>> TranslationsLoader::fetchRemote(QString 
     co_return std::nullopt;
 }
 
-QCoro::Task<> TranslationsLoader::refreshCachedTranslations(QString currentTag)
+QCoro::Task<> TranslationsLoader::refreshCachedTranslations(QString currentTag) const
 {
+    const TranslationsLoader self = *this;
+    const auto &cache = self.m_cache;
+    if (!cache)
+        co_return;
     try {
-        auto cache = serviceLocator().getShared<TranslationCacheService>();
         const QStringList tags = co_await cache->cachedLocales();
         for (const QString &tag : tags) {
-            const std::optional<QJsonObject> remote = co_await fetchRemote(tag);
+            const std::optional<QJsonObject> remote = co_await self.fetchRemote(tag);
             if (!remote)
                 continue;
             const std::optional<QJsonObject> cached = co_await cache->loadTranslations(tag);

@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "core/config/env.h"
 #include "core/network/error_logging_interceptor.h"
 #include "core/network/network_access.h"
 #include "core/utils/json_parser_utils.h"
@@ -567,11 +566,8 @@ ApiClient::ApiClient(ApiClientOptions options) : m_state(std::make_shared<State>
 
 ApiClient::~ApiClient() = default;
 
-void ApiClient::configure()
+void ApiClient::configure(const QString &baseUrl)
 {
-    if (!Env::isLoaded())
-        throw EnvNotInitializedError("The environment file has not been loaded");
-    const QString baseUrl = Env::value(QStringLiteral("BASE_URL"));
     requireSecureBaseUrl(baseUrl);
     m_state->options.baseUrl = baseUrl;
     m_state->options.connectTimeout = defaultTimeout;

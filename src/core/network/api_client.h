@@ -21,12 +21,6 @@ struct ApiClientOptions {
     std::chrono::milliseconds receiveTimeout{0};
 };
 
-// Thrown by configure() when start-up has not loaded the environment file yet.
-class EnvNotInitializedError : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
-
 // Thrown by configure() for a base address that would carry the tokens and
 // passwords in the clear.
 class InsecureBaseUrlError : public std::runtime_error {
@@ -46,11 +40,11 @@ public:
     ~ApiClient();
     Q_DISABLE_COPY_MOVE(ApiClient)
 
-    // Applies the base settings (base URL from "BASE_URL", 10 s connect and
-    // receive time-outs) and installs the error-logging hook first in the chain.
-    // A base address other than https (plain http on a loopback address
-    // aside) throws InsecureBaseUrlError.
-    void configure();
+    // Applies the base settings (the base address the application gives, 10 s
+    // connect and receive time-outs) and installs the error-logging hook first
+    // in the chain. A base address other than https (plain http on a loopback
+    // address aside) throws InsecureBaseUrlError.
+    void configure(const QString &baseUrl);
     static void requireSecureBaseUrl(const QString &baseUrl);
 
     const ApiClientOptions &options() const;

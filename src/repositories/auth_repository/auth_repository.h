@@ -11,15 +11,17 @@
 
 namespace kelvora {
 
-// The four authentication calls, each one call through the shared client;
-// the client's error reaches the caller.
+// The four authentication calls, each one call through the client; the
+// client's error reaches the caller.
 class AuthRepository final : private OnlineRepository {
 public:
-    static QCoro::Task<AuthApiResponse> login(AuthApiRequest request);
+    using OnlineRepository::OnlineRepository;
+
+    QCoro::Task<AuthApiResponse> login(AuthApiRequest request) const;
     // The answers of the other three are not read.
-    static QCoro::Task<> registerUser(RegisterApiRequest request);
-    static QCoro::Task<> sendPasswordReset(SendPasswordResetApiRequest request);
-    static QCoro::Task<> resetPassword(ResetPasswordApiRequest request);
+    QCoro::Task<> registerUser(RegisterApiRequest request) const;
+    QCoro::Task<> sendPasswordReset(SendPasswordResetApiRequest request) const;
+    QCoro::Task<> resetPassword(ResetPasswordApiRequest request) const;
 };
 
 } // namespace kelvora

@@ -100,46 +100,49 @@ void ControlBoardEntryOfflineRepository::linkUser(AppDatabase &db, qint64 entryI
 QCoro::Task<FindAllResponse<ControlBoardEntrySimpleDbDTO>>
 ControlBoardEntryOfflineRepository::findAll(FindAllRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) { return findAll(db, request); });
+    return onAppDatabase(database(), [request](AppDatabase &db) { return findAll(db, request); });
 }
 
 QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::findOne(qint64 id) const
 {
-    return onAppDatabase([id](AppDatabase &db) { return findOne(db, id); });
+    return onAppDatabase(database(), [id](AppDatabase &db) { return findOne(db, id); });
 }
 
 QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::create(CreateControlBoardEntryDbRequest request,
                                                                                std::optional<QString> email) const
 {
-    const UserOfflineRepository users;
+    // Taken before the first wait: the repository may be gone after it.
+    AppDatabase &database = this->database();
+    const UserOfflineRepository users(database);
     QCoro::Task<UserDbDTO> lookup = users.findMe(std::move(email));
     const qint64 userId = (co_await std::move(lookup)).id();
     // Named tasks: see UserOfflineRepository::findMe.
     QCoro::Task<ControlBoardEntryDbDTO> creation =
-        onAppDatabase([request, userId](AppDatabase &db) { return create(db, request, userId); });
+        onAppDatabase(database, [request, userId](AppDatabase &db) { return create(db, request, userId); });
     co_return co_await std::move(creation);
 }
 
 QCoro::Task<ControlBoardEntryDbDTO>
 ControlBoardEntryOfflineRepository::update(UpdateControlBoardEntryDbRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) { return update(db, request); });
+    return onAppDatabase(database(), [request](AppDatabase &db) { return update(db, request); });
 }
 
 QCoro::Task<> ControlBoardEntryOfflineRepository::remove(qint64 id) const
 {
-    return onAppDatabase([id](AppDatabase &db) { remove(db, id); });
+    return onAppDatabase(database(), [id](AppDatabase &db) { remove(db, id); });
 }
 
 QCoro::Task<QList<ControlBoardEntryDbDTO>> ControlBoardEntryOfflineRepository::findAllToExport() const
 {
-    return onAppDatabase([](AppDatabase &db) { return findAllToExport(db); });
+    return onAppDatabase(database(), [](AppDatabase &db) { return findAllToExport(db); });
 }
 
 QCoro::Task<> ControlBoardEntryOfflineRepository::updateServerMetadata(qint64 id, qint64 serverId,
                                                                        QString documentId) const
 {
-    return onAppDatabase([=](AppDatabase &db) { db.controlBoardDao().updateServerMetadata(id, serverId, documentId); });
+    return onAppDatabase(database(),
+                         [=](AppDatabase &db) { db.controlBoardDao().updateServerMetadata(id, serverId, documentId); });
 }
 
 void ControlBoardEntryOfflineRepository::markAsExported(AppDatabase &db, const QList<qint64> &ids)
@@ -149,42 +152,42 @@ void ControlBoardEntryOfflineRepository::markAsExported(AppDatabase &db, const Q
 
 QCoro::Task<> ControlBoardEntryOfflineRepository::markAsExported(QList<qint64> ids) const
 {
-    return onAppDatabase([ids](AppDatabase &db) { markAsExported(db, ids); });
+    return onAppDatabase(database(), [ids](AppDatabase &db) { markAsExported(db, ids); });
 }
 
 QCoro::Task<bool> ControlBoardEntryOfflineRepository::existsFromServer(QString documentId) const
 {
-    return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+    return onAppDatabase(database(), [documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
 }
 
 QCoro::Task<qint64> ControlBoardEntryOfflineRepository::createFromServer(ControlBoardEntryApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return createFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return createFromServer(db, record); });
 }
 
 QCoro::Task<qint64> ControlBoardEntryOfflineRepository::updateFromServer(ControlBoardEntryApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return updateFromServer(db, record); });
 }
 
 QCoro::Task<> ControlBoardEntryOfflineRepository::linkModel(qint64 entryId, qint64 modelId) const
 {
-    return onAppDatabase([=](AppDatabase &db) { linkModel(db, entryId, modelId); });
+    return onAppDatabase(database(), [=](AppDatabase &db) { linkModel(db, entryId, modelId); });
 }
 
 QCoro::Task<> ControlBoardEntryOfflineRepository::linkUser(qint64 entryId, qint64 userId) const
 {
-    return onAppDatabase([=](AppDatabase &db) { linkUser(db, entryId, userId); });
+    return onAppDatabase(database(), [=](AppDatabase &db) { linkUser(db, entryId, userId); });
 }
 
 QCoro::Task<std::optional<QDateTime>> ControlBoardEntryOfflineRepository::getLastSyncDate() const
 {
-    return onAppDatabase([](AppDatabase &db) { return db.controlBoardDao().getLastSyncDate(); });
+    return onAppDatabase(database(), [](AppDatabase &db) { return db.controlBoardDao().getLastSyncDate(); });
 }
 
 QCoro::Task<> ControlBoardEntryOfflineRepository::updateServerSyncDate() const
 {
-    return onAppDatabase([](AppDatabase &db) { db.controlBoardDao().updateServerSyncDate(storeNow()); });
+    return onAppDatabase(database(), [](AppDatabase &db) { db.controlBoardDao().updateServerSyncDate(storeNow()); });
 }
 
 ControlBoardEntryCompanion ControlBoardEntryOfflineRepository::toRow(const ControlBoardEntryApiDTO &record)

@@ -7,6 +7,7 @@
 #include "models/db/requests/db_requests.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
+#include "repositories/offline_repository.h"
 
 namespace kelvora {
 
@@ -14,8 +15,10 @@ class AppDatabase;
 struct ControlBoardEntryCompanion;
 
 // Saved board entries in the local database (static forms: on the database worker).
-class ControlBoardEntryOfflineRepository final {
+class ControlBoardEntryOfflineRepository final : private OfflineRepository {
 public:
+    using OfflineRepository::OfflineRepository;
+
     // The row of a record the cloud service sent: server ids and dates, deletion mark, name, address, configuration and
     // firmware version; the owner and model links are the repository's.
     static ControlBoardEntryCompanion toRow(const ControlBoardEntryApiDTO &record);

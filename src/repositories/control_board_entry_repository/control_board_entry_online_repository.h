@@ -15,6 +15,8 @@ class ControlBoardEntryOnlineRepository final
                                       ControlBoardEntryApiDTO, CreateControlBoardEntryApiRequest,
                                       UpdateControlBoardEntryApiRequest> {
 public:
+    using DocumentOnlineRepository::DocumentOnlineRepository;
+
     static QString collection() { return QStringLiteral("/control-board-entries"); }
     static QString record() { return QStringLiteral("ControlBoardEntryApiDTO"); }
 };

@@ -43,32 +43,33 @@ qint64 ControlBoardModelOfflineRepository::updateFromServer(AppDatabase &db, con
 
 QCoro::Task<ControlBoardModelDbDTO> ControlBoardModelOfflineRepository::findOneByBoardId(QString boardId) const
 {
-    return onAppDatabase([boardId](AppDatabase &db) { return findOneByBoardId(db, boardId); });
+    return onAppDatabase(database(), [boardId](AppDatabase &db) { return findOneByBoardId(db, boardId); });
 }
 
 QCoro::Task<bool> ControlBoardModelOfflineRepository::existsFromServer(QString documentId) const
 {
-    return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+    return onAppDatabase(database(), [documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
 }
 
 QCoro::Task<qint64> ControlBoardModelOfflineRepository::createFromServer(ControlBoardModelApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return createFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return createFromServer(db, record); });
 }
 
 QCoro::Task<qint64> ControlBoardModelOfflineRepository::updateFromServer(ControlBoardModelApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return updateFromServer(db, record); });
 }
 
 QCoro::Task<std::optional<QDateTime>> ControlBoardModelOfflineRepository::getLastSyncDate() const
 {
-    return onAppDatabase([](AppDatabase &db) { return db.controlBoardModelDao().getLastSyncDate(); });
+    return onAppDatabase(database(), [](AppDatabase &db) { return db.controlBoardModelDao().getLastSyncDate(); });
 }
 
 QCoro::Task<> ControlBoardModelOfflineRepository::updateServerSyncDate() const
 {
-    return onAppDatabase([](AppDatabase &db) { db.controlBoardModelDao().updateServerSyncDate(storeNow()); });
+    return onAppDatabase(database(),
+                         [](AppDatabase &db) { db.controlBoardModelDao().updateServerSyncDate(storeNow()); });
 }
 
 ControlBoardModelCompanion ControlBoardModelOfflineRepository::toRow(const ControlBoardModelApiDTO &record)

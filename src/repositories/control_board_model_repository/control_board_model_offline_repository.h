@@ -4,6 +4,7 @@
 
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/db/dto/board_db_dtos.h"
+#include "repositories/offline_repository.h"
 
 namespace kelvora {
 
@@ -12,8 +13,10 @@ struct ControlBoardModelCompanion;
 
 // Board models in the local database. The static forms run on the database
 // worker (inside a job or transaction); the others post them and are awaited.
-class ControlBoardModelOfflineRepository final {
+class ControlBoardModelOfflineRepository final : private OfflineRepository {
 public:
+    using OfflineRepository::OfflineRepository;
+
     // The row of a record the cloud service sent: server ids, external code, name and the settings as compact JSON
     // text.
     static ControlBoardModelCompanion toRow(const ControlBoardModelApiDTO &record);

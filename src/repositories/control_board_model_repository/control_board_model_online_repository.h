@@ -13,6 +13,8 @@ namespace kelvora {
 // Board models on the cloud service ("/control-board-models").
 class ControlBoardModelOnlineRepository final : private OnlineRepository {
 public:
+    using OnlineRepository::OnlineRepository;
+
     QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> findAll(FindAllRequest request) const;
     // The model whose external code is boardId.
     QCoro::Task<ControlBoardModelApiDTO> findOneByBoardId(QString boardId) const;

@@ -81,28 +81,28 @@ void FileSystemOfflineRepository::deleteMany(AppDatabase &db, const QList<qint64
 
 QCoro::Task<QList<FileSystemEntryDbDTO>> FileSystemOfflineRepository::findAll(QString path) const
 {
-    return onAppDatabase([path](AppDatabase &db) { return findAll(db, path); });
+    return onAppDatabase(database(), [path](AppDatabase &db) { return findAll(db, path); });
 }
 
 QCoro::Task<FileSystemEntryDbDTO> FileSystemOfflineRepository::findOne(QString path) const
 {
-    return onAppDatabase([path](AppDatabase &db) { return findOne(db, path); });
+    return onAppDatabase(database(), [path](AppDatabase &db) { return findOne(db, path); });
 }
 
 QCoro::Task<std::optional<FileSystemEntryDbDTO>> FileSystemOfflineRepository::find(QString path) const
 {
-    return onAppDatabase([path](AppDatabase &db) { return find(db, path); });
+    return onAppDatabase(database(), [path](AppDatabase &db) { return find(db, path); });
 }
 
 QCoro::Task<FileSystemEntryDbDTO> FileSystemOfflineRepository::save(QString path) const
 {
-    return onAppDatabase([path](AppDatabase &db) { return save(db, path); });
+    return onAppDatabase(database(), [path](AppDatabase &db) { return save(db, path); });
 }
 
 QCoro::Task<> FileSystemOfflineRepository::deleteMany(QList<qint64> ids) const
 {
     const QString folder = firmwareFolder(); // fails the whole call before any id
-    return onAppDatabase([ids, folder](AppDatabase &db) { deleteMany(db, ids, folder); });
+    return onAppDatabase(database(), [ids, folder](AppDatabase &db) { deleteMany(db, ids, folder); });
 }
 
 } // namespace kelvora

@@ -5,14 +5,17 @@
 #include <QCoroTask>
 
 #include "models/db/dto/memory_db_dtos.h"
+#include "repositories/offline_repository.h"
 
 namespace kelvora {
 
 class AppDatabase;
 
 // Downloaded firmware files recorded in the local database (static forms: on the database worker).
-class FileSystemOfflineRepository final {
+class FileSystemOfflineRepository final : private OfflineRepository {
 public:
+    using OfflineRepository::OfflineRepository;
+
     static QList<FileSystemEntryDbDTO> findAll(AppDatabase &db, const QString &path);
     static FileSystemEntryDbDTO findOne(AppDatabase &db, const QString &path);
     static std::optional<FileSystemEntryDbDTO> find(AppDatabase &db, const QString &path);

@@ -13,6 +13,8 @@ namespace kelvora {
 // root of the firmware tree; the root is the empty path.
 class FirmwareOnlineRepository final : private OnlineRepository {
 public:
+    using OnlineRepository::OnlineRepository;
+
     // The entries of one level, as the server lists them.
     QCoro::Task<QList<FileSystemEntryApiDTO>> findAll(QString path) const;
     // Writes the file to the folder "firmware" of the application's data

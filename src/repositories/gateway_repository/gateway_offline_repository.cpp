@@ -37,17 +37,17 @@ qint64 GatewayOfflineRepository::updateFromServer(AppDatabase &db, const Gateway
 
 QCoro::Task<bool> GatewayOfflineRepository::existsFromServer(QString gatewayId) const
 {
-    return onAppDatabase([gatewayId](AppDatabase &db) { return existsFromServer(db, gatewayId); });
+    return onAppDatabase(database(), [gatewayId](AppDatabase &db) { return existsFromServer(db, gatewayId); });
 }
 
 QCoro::Task<qint64> GatewayOfflineRepository::createFromServer(GatewayRelationApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return createFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return createFromServer(db, record); });
 }
 
 QCoro::Task<qint64> GatewayOfflineRepository::updateFromServer(GatewayRelationApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return updateFromServer(db, record); });
 }
 
 GatewaysCompanion GatewayOfflineRepository::toRow(const GatewayRelationApiDTO &record)
@@ -114,17 +114,17 @@ void GatewayOfflineRepository::deleteAllByControlBoardEntry(AppDatabase &db, qin
 
 QCoro::Task<GatewaySimpleDbDTO> GatewayOfflineRepository::findOneByGatewayId(QString gatewayId) const
 {
-    return onAppDatabase([gatewayId](AppDatabase &db) { return findOneByGatewayId(db, gatewayId); });
+    return onAppDatabase(database(), [gatewayId](AppDatabase &db) { return findOneByGatewayId(db, gatewayId); });
 }
 
 QCoro::Task<> GatewayOfflineRepository::linkControlBoardEntry(qint64 gatewayRowId, qint64 entryRowId) const
 {
-    return onAppDatabase([=](AppDatabase &db) { linkControlBoardEntry(db, gatewayRowId, entryRowId); });
+    return onAppDatabase(database(), [=](AppDatabase &db) { linkControlBoardEntry(db, gatewayRowId, entryRowId); });
 }
 
 QCoro::Task<> GatewayOfflineRepository::deleteAllByControlBoardEntry(qint64 entryRowId) const
 {
-    return onAppDatabase([entryRowId](AppDatabase &db) { deleteAllByControlBoardEntry(db, entryRowId); });
+    return onAppDatabase(database(), [entryRowId](AppDatabase &db) { deleteAllByControlBoardEntry(db, entryRowId); });
 }
 
 } // namespace kelvora

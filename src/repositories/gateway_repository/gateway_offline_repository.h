@@ -5,6 +5,7 @@
 #include "models/api/dto/gateway_relation_api_dto.h"
 #include "models/api/dto/previous_gateway_relation_api_dto.h"
 #include "models/db/dto/gateway_simple_db_dto.h"
+#include "repositories/offline_repository.h"
 
 namespace kelvora {
 
@@ -15,8 +16,10 @@ struct GatewaysCompanion;
 }
 
 // Gateways stored from the server's list, matched by gateway id (static forms: on the database worker).
-class GatewayOfflineRepository final {
+class GatewayOfflineRepository final : private OfflineRepository {
 public:
+    using OfflineRepository::OfflineRepository;
+
     // The row of a record the cloud service sent: server ids and dates, the gateway id and the board-model column,
     // which takes the model's server id as the record carries it.
     static GatewaysCompanion toRow(const GatewayRelationApiDTO &record);

@@ -12,6 +12,8 @@ namespace kelvora {
 // Gateways on the cloud service ("/gateways").
 class GatewayOnlineRepository final : private OnlineRepository {
 public:
+    using OnlineRepository::OnlineRepository;
+
     // The page as the cloud service answers it, with server ids.
     QCoro::Task<FindAllResponse<GatewaySimpleApiDTO>> findAll(FindAllRequest request) const;
 };

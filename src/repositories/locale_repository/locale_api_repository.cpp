@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 
-#include "core/di/service_locator.h"
 #include "core/localization/language_tag.h"
 #include "core/network/api_client.h"
 #include "models/api/json_record_error.h"
@@ -36,8 +35,7 @@ QList<LocaleInfo> readLocales(const QJsonValue &body)
 
 QCoro::Task<QList<LocaleInfo>> LocaleApiRepository::findAll()
 {
-    auto client = serviceLocator().getShared<ApiClient>();
-    const ApiResponse response = co_await client->get(QStringLiteral("/i18n/locales"));
+    const ApiResponse response = co_await m_client->get(QStringLiteral("/i18n/locales"));
     co_return readLocales(response.data);
 }
 

@@ -112,68 +112,69 @@ qint64 MemoryOfflineRepository::updateFromServer(AppDatabase &db, const MemoryAp
 
 QCoro::Task<FindAllResponse<MemorySimpleDbDTO>> MemoryOfflineRepository::findAll(FindAllRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) { return findAll(db, request); });
+    return onAppDatabase(database(), [request](AppDatabase &db) { return findAll(db, request); });
 }
 
 QCoro::Task<QList<MemorySimpleDbDTO>> MemoryOfflineRepository::findAllToExport() const
 {
-    return onAppDatabase([](AppDatabase &db) { return findAllToExport(db); });
+    return onAppDatabase(database(), [](AppDatabase &db) { return findAllToExport(db); });
 }
 
 QCoro::Task<MemoryDbDTO> MemoryOfflineRepository::findOne(qint64 id) const
 {
-    return onAppDatabase([id](AppDatabase &db) { return findOne(db, id); });
+    return onAppDatabase(database(), [id](AppDatabase &db) { return findOne(db, id); });
 }
 
 QCoro::Task<MemoryDbDTO> MemoryOfflineRepository::create(CreateMemoryDbRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) { return create(db, request); });
+    return onAppDatabase(database(), [request](AppDatabase &db) { return create(db, request); });
 }
 
 QCoro::Task<MemoryDbDTO> MemoryOfflineRepository::update(UpdateMemoryDbRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) { return update(db, request); });
+    return onAppDatabase(database(), [request](AppDatabase &db) { return update(db, request); });
 }
 
 QCoro::Task<> MemoryOfflineRepository::linkRemotes(qint64 memoryId, QList<qint64> remoteIds) const
 {
-    return onAppDatabase([memoryId, remoteIds](AppDatabase &db) { linkRemotes(db, memoryId, remoteIds); });
+    return onAppDatabase(database(), [memoryId, remoteIds](AppDatabase &db) { linkRemotes(db, memoryId, remoteIds); });
 }
 
 QCoro::Task<> MemoryOfflineRepository::updateServerMetadata(qint64 id, qint64 serverId, QString documentId) const
 {
-    return onAppDatabase([=](AppDatabase &db) { updateServerMetadata(db, id, serverId, documentId); });
+    return onAppDatabase(database(), [=](AppDatabase &db) { updateServerMetadata(db, id, serverId, documentId); });
 }
 
 QCoro::Task<> MemoryOfflineRepository::markAsExported(QList<qint64> ids) const
 {
-    return onAppDatabase([ids](AppDatabase &db) { markAsExported(db, ids); });
+    return onAppDatabase(database(), [ids](AppDatabase &db) { markAsExported(db, ids); });
 }
 
 QCoro::Task<bool> MemoryOfflineRepository::existsFromServer(QString documentId) const
 {
-    return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+    return onAppDatabase(database(), [documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
 }
 
 QCoro::Task<qint64> MemoryOfflineRepository::createFromServer(MemoryApiDTO record, qint64 memoryTypeId,
                                                               qint64 userId) const
 {
-    return onAppDatabase([=](AppDatabase &db) { return createFromServer(db, record, memoryTypeId, userId); });
+    return onAppDatabase(database(),
+                         [=](AppDatabase &db) { return createFromServer(db, record, memoryTypeId, userId); });
 }
 
 QCoro::Task<qint64> MemoryOfflineRepository::updateFromServer(MemoryApiDTO record, qint64 memoryTypeId) const
 {
-    return onAppDatabase([=](AppDatabase &db) { return updateFromServer(db, record, memoryTypeId); });
+    return onAppDatabase(database(), [=](AppDatabase &db) { return updateFromServer(db, record, memoryTypeId); });
 }
 
 QCoro::Task<std::optional<QDateTime>> MemoryOfflineRepository::getLastSyncDate() const
 {
-    return onAppDatabase([](AppDatabase &db) { return db.memoryDao().getLastSyncDate(); });
+    return onAppDatabase(database(), [](AppDatabase &db) { return db.memoryDao().getLastSyncDate(); });
 }
 
 QCoro::Task<> MemoryOfflineRepository::updateServerSyncDate() const
 {
-    return onAppDatabase([](AppDatabase &db) { db.memoryDao().updateServerSyncDate(storeNow()); });
+    return onAppDatabase(database(), [](AppDatabase &db) { db.memoryDao().updateServerSyncDate(storeNow()); });
 }
 
 MemoryCompanion MemoryOfflineRepository::toRow(const MemoryApiDTO &record)

@@ -7,6 +7,7 @@
 #include "models/db/requests/db_requests.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
+#include "repositories/offline_repository.h"
 
 namespace kelvora {
 
@@ -14,8 +15,10 @@ class AppDatabase;
 struct MemoryCompanion;
 
 // Saved memories in the local database (static forms: on the database worker).
-class MemoryOfflineRepository final {
+class MemoryOfflineRepository final : private OfflineRepository {
 public:
+    using OfflineRepository::OfflineRepository;
+
     // The row of a record the cloud service sent: server ids and dates, name, blocked flag, and the address only when
     // the record has one (none keeps the stored address). The deletion mark and the type and owner links are not
     // written.

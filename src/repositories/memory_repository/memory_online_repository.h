@@ -14,6 +14,8 @@ class MemoryOnlineRepository final
     : public DocumentOnlineRepository<MemoryOnlineRepository, MemorySimpleApiDTO, MemoryApiDTO, CreateMemoryApiRequest,
                                       UpdateMemoryApiRequest> {
 public:
+    using DocumentOnlineRepository::DocumentOnlineRepository;
+
     static QString collection() { return QStringLiteral("/memories"); }
     static QString record() { return QStringLiteral("MemoryApiDTO"); }
 };

@@ -53,42 +53,42 @@ qint64 MemoryTypeOfflineRepository::updateFromServer(AppDatabase &db, const Memo
 
 QCoro::Task<FindAllResponse<MemoryTypeDbDTO>> MemoryTypeOfflineRepository::findAll(FindAllRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) { return findAll(db, request); });
+    return onAppDatabase(database(), [request](AppDatabase &db) { return findAll(db, request); });
 }
 
 QCoro::Task<MemoryTypeDbDTO> MemoryTypeOfflineRepository::findOneBySize() const
 {
-    return onAppDatabase([](AppDatabase &db) { return findOneBySize(db); });
+    return onAppDatabase(database(), [](AppDatabase &db) { return findOneBySize(db); });
 }
 
 QCoro::Task<MemoryTypeDbDTO> MemoryTypeOfflineRepository::findOneBySize(int size) const
 {
-    return onAppDatabase([size](AppDatabase &db) { return findOneBySize(db, size); });
+    return onAppDatabase(database(), [size](AppDatabase &db) { return findOneBySize(db, size); });
 }
 
 QCoro::Task<bool> MemoryTypeOfflineRepository::existsFromServer(QString documentId) const
 {
-    return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+    return onAppDatabase(database(), [documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
 }
 
 QCoro::Task<qint64> MemoryTypeOfflineRepository::createFromServer(MemoryTypeApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return createFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return createFromServer(db, record); });
 }
 
 QCoro::Task<qint64> MemoryTypeOfflineRepository::updateFromServer(MemoryTypeApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return updateFromServer(db, record); });
 }
 
 QCoro::Task<std::optional<QDateTime>> MemoryTypeOfflineRepository::getLastSyncDate() const
 {
-    return onAppDatabase([](AppDatabase &db) { return db.memoryTypeDao().getLastSyncDate(); });
+    return onAppDatabase(database(), [](AppDatabase &db) { return db.memoryTypeDao().getLastSyncDate(); });
 }
 
 QCoro::Task<> MemoryTypeOfflineRepository::updateServerSyncDate() const
 {
-    return onAppDatabase([](AppDatabase &db) { db.memoryTypeDao().updateServerSyncDate(storeNow()); });
+    return onAppDatabase(database(), [](AppDatabase &db) { db.memoryTypeDao().updateServerSyncDate(storeNow()); });
 }
 
 MemoryTypeCompanion MemoryTypeOfflineRepository::toRow(const MemoryTypeApiDTO &record)

@@ -6,6 +6,7 @@
 #include "models/db/dto/memory_db_dtos.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
+#include "repositories/offline_repository.h"
 
 namespace kelvora {
 
@@ -13,8 +14,10 @@ class AppDatabase;
 struct MemoryTypeCompanion;
 
 // Memory types in the local database (static forms: on the database worker).
-class MemoryTypeOfflineRepository final {
+class MemoryTypeOfflineRepository final : private OfflineRepository {
 public:
+    using OfflineRepository::OfflineRepository;
+
     // The row of a record the cloud service sent: server ids and dates, size and type.
     static MemoryTypeCompanion toRow(const MemoryTypeApiDTO &record);
 

@@ -12,6 +12,8 @@ namespace kelvora {
 // Memory types on the cloud service ("/memory-types").
 class MemoryTypeOnlineRepository final : private OnlineRepository {
 public:
+    using OnlineRepository::OnlineRepository;
+
     QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> findAll(FindAllRequest request) const;
 };
 

@@ -3,7 +3,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "models/api/json_record_error.h"
 #include "models/api/json_record_reader.h"
@@ -48,16 +47,14 @@ std::chrono::milliseconds MqttRepository::receiveTimeoutOf(const MqttApiRequest 
     return defaultReceiveTimeout;
 }
 
-QCoro::Task<> MqttRepository::publish(MqttApiRequest request)
+QCoro::Task<> MqttRepository::publish(MqttApiRequest request) const
 {
-    auto client = serviceLocator().getShared<ApiClient>();
-    co_await client->send(relayCall(QStringLiteral("/mqtt-handler/publish"), request));
+    co_await m_client->send(relayCall(QStringLiteral("/mqtt-handler/publish"), request));
 }
 
-QCoro::Task<QJsonObject> MqttRepository::receive(MqttApiRequest request)
+QCoro::Task<QJsonObject> MqttRepository::receive(MqttApiRequest request) const
 {
-    auto client = serviceLocator().getShared<ApiClient>();
-    const ApiResponse response = co_await client->send(relayCall(QStringLiteral("/mqtt-handler/receive"), request));
+    const ApiResponse response = co_await m_client->send(relayCall(QStringLiteral("/mqtt-handler/receive"), request));
     co_return replyObject(response.body);
 }
 

@@ -43,30 +43,30 @@ bool RemoteButtonRepository::existsFromServer(AppDatabase &db, const QString &do
     return db.remoteButtonDao().findOneBy("server_document_id", documentId).has_value();
 }
 
-QCoro::Task<RemoteButtonDbDTO> RemoteButtonRepository::create(CreateRemoteButtonDbRequest request)
+QCoro::Task<RemoteButtonDbDTO> RemoteButtonRepository::create(CreateRemoteButtonDbRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) { return findOne(db, create(db, request)); });
+    return onAppDatabase(database(), [request](AppDatabase &db) { return findOne(db, create(db, request)); });
 }
 
-QCoro::Task<RemoteButtonDbDTO> RemoteButtonRepository::findOne(qint64 id)
+QCoro::Task<RemoteButtonDbDTO> RemoteButtonRepository::findOne(qint64 id) const
 {
-    return onAppDatabase([id](AppDatabase &db) { return findOne(db, id); });
+    return onAppDatabase(database(), [id](AppDatabase &db) { return findOne(db, id); });
 }
 
-QCoro::Task<> RemoteButtonRepository::deleteAllByRemoteAndMemory(qint64 remoteId, qint64 memoryId)
+QCoro::Task<> RemoteButtonRepository::deleteAllByRemoteAndMemory(qint64 remoteId, qint64 memoryId) const
 {
-    return onAppDatabase([=](AppDatabase &db) { deleteAllByRemoteAndMemory(db, remoteId, memoryId); });
+    return onAppDatabase(database(), [=](AppDatabase &db) { deleteAllByRemoteAndMemory(db, remoteId, memoryId); });
 }
 
 QCoro::Task<qint64> RemoteButtonRepository::createFromServer(RemoteButtonApiDTO record, qint64 remoteId,
-                                                             qint64 memoryId)
+                                                             qint64 memoryId) const
 {
-    return onAppDatabase([=](AppDatabase &db) { return createFromServer(db, record, remoteId, memoryId); });
+    return onAppDatabase(database(), [=](AppDatabase &db) { return createFromServer(db, record, remoteId, memoryId); });
 }
 
-QCoro::Task<bool> RemoteButtonRepository::existsFromServer(QString documentId)
+QCoro::Task<bool> RemoteButtonRepository::existsFromServer(QString documentId) const
 {
-    return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+    return onAppDatabase(database(), [documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
 }
 
 void RemoteButtonRepository::updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId,

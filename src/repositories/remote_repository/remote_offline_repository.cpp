@@ -101,61 +101,61 @@ qint64 RemoteOfflineRepository::updateFromServer(AppDatabase &db, const RemoteAp
 
 QCoro::Task<std::optional<RemoteDbDTO>> RemoteOfflineRepository::findOne(qint64 id) const
 {
-    return onAppDatabase([id](AppDatabase &db) { return findOne(db, id); });
+    return onAppDatabase(database(), [id](AppDatabase &db) { return findOne(db, id); });
 }
 
 QCoro::Task<std::optional<RemoteDbDTO>> RemoteOfflineRepository::findOneByCode(QString code) const
 {
-    return onAppDatabase([code](AppDatabase &db) { return findOneByCode(db, code); });
+    return onAppDatabase(database(), [code](AppDatabase &db) { return findOneByCode(db, code); });
 }
 
 QCoro::Task<bool> RemoteOfflineRepository::exists(qint64 id) const
 {
-    return onAppDatabase([id](AppDatabase &db) { return exists(db, id); });
+    return onAppDatabase(database(), [id](AppDatabase &db) { return exists(db, id); });
 }
 
 QCoro::Task<bool> RemoteOfflineRepository::existsInMemory(QString code, qint64 memoryId) const
 {
-    return onAppDatabase([=](AppDatabase &db) { return existsInMemory(db, code, memoryId); });
+    return onAppDatabase(database(), [=](AppDatabase &db) { return existsInMemory(db, code, memoryId); });
 }
 
 QCoro::Task<RemoteDbDTO> RemoteOfflineRepository::create(CreateRemoteDbRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) {
+    return onAppDatabase(database(), [request](AppDatabase &db) {
         return storedRow(db, create(db, request), QStringLiteral("Failed to retrieve newly created remote."));
     });
 }
 
 QCoro::Task<RemoteDbDTO> RemoteOfflineRepository::update(UpdateRemoteDbRequest request) const
 {
-    return onAppDatabase([request](AppDatabase &db) {
+    return onAppDatabase(database(), [request](AppDatabase &db) {
         return storedRow(db, update(db, request), QStringLiteral("Failed to retrieve updated remote."));
     });
 }
 
 QCoro::Task<bool> RemoteOfflineRepository::existsFromServer(QString documentId) const
 {
-    return onAppDatabase([documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
+    return onAppDatabase(database(), [documentId](AppDatabase &db) { return existsFromServer(db, documentId); });
 }
 
 QCoro::Task<qint64> RemoteOfflineRepository::createFromServer(RemoteApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return createFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return createFromServer(db, record); });
 }
 
 QCoro::Task<qint64> RemoteOfflineRepository::updateFromServer(RemoteApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return updateFromServer(db, record); });
 }
 
 QCoro::Task<std::optional<QDateTime>> RemoteOfflineRepository::getLastSyncDate() const
 {
-    return onAppDatabase([](AppDatabase &db) { return db.remoteDao().getLastSyncDate(); });
+    return onAppDatabase(database(), [](AppDatabase &db) { return db.remoteDao().getLastSyncDate(); });
 }
 
 QCoro::Task<> RemoteOfflineRepository::updateServerSyncDate() const
 {
-    return onAppDatabase([](AppDatabase &db) { db.remoteDao().updateServerSyncDate(storeNow()); });
+    return onAppDatabase(database(), [](AppDatabase &db) { db.remoteDao().updateServerSyncDate(storeNow()); });
 }
 
 void RemoteOfflineRepository::updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId,

@@ -5,6 +5,7 @@
 #include "models/api/dto/remote_api_dto.h"
 #include "models/db/dto/memory_db_dtos.h"
 #include "models/db/requests/db_requests.h"
+#include "repositories/offline_repository.h"
 
 namespace kelvora {
 
@@ -12,8 +13,10 @@ class AppDatabase;
 struct RemoteCompanion;
 
 // Remotes in the local database (static forms: on the database worker).
-class RemoteOfflineRepository final {
+class RemoteOfflineRepository final : private OfflineRepository {
 public:
+    using OfflineRepository::OfflineRepository;
+
     // The row of a record the cloud service sent: server ids and dates, name, code, counter (none stored as none) and
     // the type's value text.
     static RemoteCompanion toRow(const RemoteApiDTO &record);

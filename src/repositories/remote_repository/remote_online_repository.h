@@ -14,6 +14,8 @@ namespace kelvora {
 // Remotes on the cloud service ("/remotes").
 class RemoteOnlineRepository final : private OnlineRepository {
 public:
+    using OnlineRepository::OnlineRepository;
+
     QCoro::Task<FindAllResponse<RemoteApiDTO>> findAll(FindAllRequest request) const;
     // The new virtual remotes in the server's order; the answer must be an
     // array of remote objects.

@@ -37,30 +37,30 @@ QCoro::Task<UserDbDTO> UserOfflineRepository::findMe(std::optional<QString> emai
 {
     // Named first: g++ 12 destroys a lambda made inside a co_await expression
     // twice, which frees its captured text twice.
-    QCoro::Task<UserDbDTO> found = onAppDatabase([email](AppDatabase &db) { return findMe(db, email); });
+    QCoro::Task<UserDbDTO> found = onAppDatabase(database(), [email](AppDatabase &db) { return findMe(db, email); });
     co_return co_await std::move(found);
 }
 
 QCoro::Task<> UserOfflineRepository::deleteMe(std::optional<QString> email) const
 {
     QCoro::Task<> deletion =
-        onAppDatabase([email](AppDatabase &db) { db.userDao().deleteOne(findMe(db, email).id()); });
+        onAppDatabase(database(), [email](AppDatabase &db) { db.userDao().deleteOne(findMe(db, email).id()); });
     co_await std::move(deletion);
 }
 
 QCoro::Task<bool> UserOfflineRepository::exists(QString email) const
 {
-    return onAppDatabase([email](AppDatabase &db) { return exists(db, email); });
+    return onAppDatabase(database(), [email](AppDatabase &db) { return exists(db, email); });
 }
 
 QCoro::Task<qint64> UserOfflineRepository::createFromServer(UserApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return createFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return createFromServer(db, record); });
 }
 
 QCoro::Task<qint64> UserOfflineRepository::updateFromServer(UserApiDTO record) const
 {
-    return onAppDatabase([record](AppDatabase &db) { return updateFromServer(db, record); });
+    return onAppDatabase(database(), [record](AppDatabase &db) { return updateFromServer(db, record); });
 }
 
 UserCompanion UserOfflineRepository::toRow(const UserApiDTO &record)

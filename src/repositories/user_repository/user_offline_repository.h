@@ -4,6 +4,7 @@
 
 #include "models/api/dto/user_api_dto.h"
 #include "models/db/dto/board_db_dtos.h"
+#include "repositories/offline_repository.h"
 
 namespace kelvora {
 
@@ -11,8 +12,10 @@ class AppDatabase;
 struct UserCompanion;
 
 // Users in the local database (static forms: on the database worker).
-class UserOfflineRepository final {
+class UserOfflineRepository final : private OfflineRepository {
 public:
+    using OfflineRepository::OfflineRepository;
+
     // The row of a record the cloud service sent: server ids and dates and the account; the username column takes the
     // e-mail, not the received username.
     static UserCompanion toRow(const UserApiDTO &record);

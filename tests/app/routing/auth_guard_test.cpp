@@ -48,7 +48,9 @@ protected:
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
         serviceLocator().registerSingleton<AuthStatusSource>(auth);
-        serviceLocator().registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        // Made at the guard's first look, over the store the test picks.
+        serviceLocator().registerLazySingleton<AppService>(
+            [] { return std::make_shared<AppService>(serviceLocator().getShared<SecureStorageService>()); });
         notifier = std::make_unique<AuthNotifier>();
     }
 

@@ -39,13 +39,13 @@ template <class F> void expectNotFound(F call, const QString &message)
     }
 }
 
-// The database in the service container, as the repositories find it.
+// The database the repositories are made with.
 class LocalStoresTest : public test::KelvoraTest {
 protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("local.sqlite"))));
+        database = std::make_shared<AppDatabase>(tempPath(QStringLiteral("local.sqlite")));
         onWorker(db(), [](SqliteConnection &c) {
             insertRow(c, UserCompanion::insert("a@x.io", "Ada", "Rossi", "a@x.io", Role::technician));
             insertRow(c, UserCompanion::insert("b@x.io", "Bea", "Verdi", "b@x.io", Role::administrator));
@@ -58,13 +58,17 @@ protected:
     // The signed-in user's e-mail lives in the real secure store.
     void signIn(const std::optional<QString> &email)
     {
-        serviceLocator().registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        serviceLocator().registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
+        AppService app(std::make_shared<SecureStorageService>(SecureStore::platform()));
         if (email)
-            runTask(serviceLocator().get<AppService>().setCurrentUserEmail(*email));
+            runTask(app.setCurrentUserEmail(*email));
     }
-    static AppDatabase &db() { return serviceLocator().get<AppDatabase>(); }
+    void TearDown() override
+    {
+        database.reset();
+        KelvoraTest::TearDown();
+    }
+    static AppDatabase &db() { return *database; }
+    static inline std::shared_ptr<AppDatabase> database;
     static qint64 count(const char *table)
     {
         return onWorker(db(), [table](SqliteConnection &c) {
@@ -132,7 +136,7 @@ TEST_F(LocalStoresTest, BoardEntryListFiltersSearchesAndPages)
         FindAllRequest request;
         request.offset = c.page;
         request.filters = c.filters;
-        const auto page = runTask(ControlBoardEntryOfflineRepository().findAll(request));
+        const auto page = runTask(ControlBoardEntryOfflineRepository(db()).findAll(request));
         QStringList names;
         for (const auto &item : page.data)
             names << item.name();
@@ -144,7 +148,8 @@ TEST_F(LocalStoresTest, BoardEntryListFiltersSearchesAndPages)
     for (const char *filter : {"search", "boardId"}) {
         FindAllRequest request;
         request.filters = {{QLatin1String(filter), 5}};
-        EXPECT_THROW(runTask(ControlBoardEntryOfflineRepository().findAll(request)), std::invalid_argument) << filter;
+        EXPECT_THROW(runTask(ControlBoardEntryOfflineRepository(db()).findAll(request)), std::invalid_argument)
+            << filter;
     }
 }
 
@@ -152,7 +157,7 @@ TEST_F(LocalStoresTest, BoardEntryLocalLifeAndItsExportMark)
 {
     ASSERT_TRUE(startKeychain());
     signIn(QStringLiteral("b@x.io"));
-    const ControlBoardEntryOfflineRepository repository;
+    const ControlBoardEntryOfflineRepository repository(db());
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     const ControlBoardEntryDbDTO created =
         runTask(repository.create({QStringLiteral("Villa"), QStringLiteral("AA:BB"), QStringLiteral("B2"),
@@ -235,14 +240,14 @@ TEST_F(LocalStoresTest, SignedInUserLookupAndDeletion)
 {
     ASSERT_TRUE(startKeychain());
     signIn(std::nullopt);
-    const UserOfflineRepository users;
+    const UserOfflineRepository users(db());
     try {
         runTask(users.findMe(std::nullopt));
         ADD_FAILURE() << "expected a storage failure";
     } catch (const StorageNotFoundFailure &failure) {
         EXPECT_EQ(failure.message(), QStringLiteral("No current user email found in local storage."));
     }
-    EXPECT_THROW(runTask(ControlBoardEntryOfflineRepository().create({"X", "Y", "B1", "", ""}, std::nullopt)),
+    EXPECT_THROW(runTask(ControlBoardEntryOfflineRepository(db()).create({"X", "Y", "B1", "", ""}, std::nullopt)),
                  StorageNotFoundFailure);
     EXPECT_EQ(count("control_board_entry"), 0);
 
@@ -274,7 +279,7 @@ TEST_F(LocalStoresTest, BoardModelLookupByBoardId)
         insertRow(c, ControlBoardModelCompanion::insert("B4", "[1, 2]", "Broken"));
         return 0;
     });
-    const ControlBoardModelOfflineRepository models;
+    const ControlBoardModelOfflineRepository models(db());
     const ControlBoardModelDbDTO one = runTask(models.findOneByBoardId(QStringLiteral("B1")));
     EXPECT_EQ(one.name(), QStringLiteral("One"));
     EXPECT_NE(one.settings().diagnostics(), nullptr);
@@ -294,7 +299,7 @@ TEST_F(LocalStoresTest, RemotesAndTheirButtonsPerMemory)
     });
     const qint64 home = ids.first;
     const qint64 shop = ids.second;
-    const RemoteOfflineRepository remotes;
+    const RemoteOfflineRepository remotes(db());
 
     // A local remote without counter stores the empty text and answers no button list.
     const RemoteDbDTO created =
@@ -313,7 +318,7 @@ TEST_F(LocalStoresTest, RemotesAndTheirButtonsPerMemory)
     });
     for (const auto &[order, memory] :
          std::initializer_list<std::pair<qint64, qint64>>{{1, home}, {2, home}, {3, shop}}) {
-        const RemoteButtonDbDTO button = runTask(RemoteButtonRepository::create({order, order * 10, id, memory}));
+        const RemoteButtonDbDTO button = runTask(RemoteButtonRepository(db()).create({order, order * 10, id, memory}));
         EXPECT_EQ(button.order(), order);
     }
     EXPECT_EQ(onWorker(db(),
@@ -329,7 +334,7 @@ TEST_F(LocalStoresTest, RemotesAndTheirButtonsPerMemory)
     EXPECT_TRUE(runTask(remotes.existsInMemory(QStringLiteral("111"), home)));
     EXPECT_FALSE(runTask(remotes.existsInMemory(QStringLiteral("111"), shop))) << "buttons there, but no link";
 
-    runTask(RemoteButtonRepository::deleteAllByRemoteAndMemory(id, home));
+    runTask(RemoteButtonRepository(db()).deleteAllByRemoteAndMemory(id, home));
     EXPECT_EQ(runTask(remotes.findOne(id))->buttons()->size(), 1) << "the other memory's button stays";
 
     // Local edit: its own columns, from the stored state.
@@ -364,7 +369,7 @@ TEST_F(LocalStoresTest, RemotesAndTheirButtonsPerMemory)
             runTask(remotes.update({999, "x", "1", "", RemoteType::physical}));
         },
         QStringLiteral("Remote with id 999 not found in local database."));
-    expectNotFound([&] { runTask(RemoteButtonRepository::findOne(999)); },
+    expectNotFound([&] { runTask(RemoteButtonRepository(db()).findOne(999)); },
                    QStringLiteral("Remote button with id 999 not found"));
 }
 

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("repo.sqlite"))));
+        database = std::make_shared<AppDatabase>(tempPath(QStringLiteral("repo.sqlite")));
         onWorker(db(), [](SqliteConnection &c) {
             MemoryTypeCompanion type = MemoryTypeCompanion::insert(30, QStringLiteral("standard"));
             type.serverDocumentId = QStringLiteral("type-doc");
@@ -34,7 +34,13 @@ protected:
             return 0;
         });
     }
-    static AppDatabase &db() { return serviceLocator().get<AppDatabase>(); }
+    void TearDown() override
+    {
+        database.reset();
+        KelvoraTest::TearDown();
+    }
+    static AppDatabase &db() { return *database; }
+    static inline std::shared_ptr<AppDatabase> database;
     template <class T> static void expectNotFound(QCoro::Task<T> task, const QString &message)
     {
         try {
@@ -49,7 +55,7 @@ protected:
 
 TEST_F(OfflineRepositoriesTest, MemoryCreateUpdateAndExportThroughTheRepository)
 {
-    const MemoryOfflineRepository repository;
+    const MemoryOfflineRepository repository(db());
     const MemoryDbDTO created = runTask(repository.create({QStringLiteral("Garage"), QStringLiteral("7"), 1, 1, true}));
     EXPECT_EQ(created.name(), QStringLiteral("Garage"));
     EXPECT_EQ(created.address(), QStringLiteral("7"));
@@ -83,17 +89,17 @@ TEST_F(OfflineRepositoriesTest, MemoryCreateUpdateAndExportThroughTheRepository)
 
 TEST_F(OfflineRepositoriesTest, LookupsThatFindNothingFailWithTheirMessages)
 {
-    expectNotFound(MemoryOfflineRepository().findOne(42),
+    expectNotFound(MemoryOfflineRepository(db()).findOne(42),
                    QStringLiteral("Memory with id 42 not found in local database."));
-    expectNotFound(MemoryOfflineRepository().update({42, QStringLiteral("x"), std::nullopt, 1, false}),
+    expectNotFound(MemoryOfflineRepository(db()).update({42, QStringLiteral("x"), std::nullopt, 1, false}),
                    QStringLiteral("Memory with id 42 not found in local database."));
-    expectNotFound(ControlBoardModelOfflineRepository().findOneByBoardId(QStringLiteral("b1")),
+    expectNotFound(ControlBoardModelOfflineRepository(db()).findOneByBoardId(QStringLiteral("b1")),
                    QStringLiteral("Control board model with boardId b1 not found in local database."));
     onWorker(db(), [](SqliteConnection &c) {
         SqlQuery(c, QStringLiteral("UPDATE memory_type SET size = 31")).execute();
         return 0;
     });
-    expectNotFound(MemoryTypeOfflineRepository().findOneBySize(),
+    expectNotFound(MemoryTypeOfflineRepository(db()).findOneBySize(),
                    QStringLiteral("Memory type with size 30 not found in local database."));
 }
 
@@ -108,7 +114,7 @@ TEST_F(OfflineRepositoriesTest, FilterValuesOfTheWrongKindFailBeforeAnyQuery)
         SCOPED_TRACE(item.name);
         FindAllRequest request;
         request.filters = {{QLatin1String(item.name), item.value}};
-        EXPECT_THROW(runTask(MemoryOfflineRepository().findAll(request)), std::invalid_argument);
+        EXPECT_THROW(runTask(MemoryOfflineRepository(db()).findAll(request)), std::invalid_argument);
     }
 }
 
@@ -121,7 +127,7 @@ TEST_F(OfflineRepositoriesTest, MemoryTypesListSmallestFirstAndPageByTen)
     });
     FindAllRequest request;
     request.offset = 1;
-    const auto page = runTask(MemoryTypeOfflineRepository().findAll(request));
+    const auto page = runTask(MemoryTypeOfflineRepository(db()).findAll(request));
     ASSERT_EQ(page.data.size(), 2);
     EXPECT_EQ(page.data.first().size(), 1000);
     EXPECT_EQ(page.pagination.total, 2);
@@ -151,7 +157,7 @@ TEST_F(OfflineRepositoriesTest, FileCleanUpDeletesOnlyInsideTheFirmwareFolder)
     });
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/boards/a.hex")));
     EXPECT_TRUE(QFile::exists(outside)) << "a path that climbs out deletes nothing";
-    const QList<FileSystemEntryDbDTO> left = runTask(FileSystemOfflineRepository().findAll(QString()));
+    const QList<FileSystemEntryDbDTO> left = runTask(FileSystemOfflineRepository(db()).findAll(QString()));
     QStringList paths;
     for (const auto &entry : left)
         paths << entry.path();

@@ -45,9 +45,9 @@ protected:
     {
         KelvoraTest::SetUp();
         ASSERT_TRUE(cloud.start());
-        test::useCloudDouble(cloud);
+        client = std::make_shared<ApiClient>();
+        client->configure(cloud.baseUrl());
         cache = std::make_shared<TranslationCacheService>(tempPath("documents/translations"));
-        serviceLocator().registerSingleton(cache);
     }
     void TearDown() override
     {
@@ -57,7 +57,10 @@ protected:
 
     QString assets() const { return tempPath("assets"); }
     QString cached(const QString &tag) const { return cache->directory() + "/" + tag + ".json"; }
-    QJsonObject load(const QString &tag) { return test::runTask(TranslationsLoader().load(assets(), tag)); }
+    QJsonObject load(const QString &tag)
+    {
+        return test::runTask(TranslationsLoader(cache, client).load(assets(), tag));
+    }
     int translationRequests() const
     {
         int count = 0;
@@ -68,6 +71,7 @@ protected:
 
     test::CloudDouble cloud;
     std::shared_ptr<TranslationCacheService> cache;
+    std::shared_ptr<ApiClient> client;
 };
 
 TEST_F(TranslationsTest, LoadTakesCacheThenCloudThenAssetThenItalian)
@@ -208,7 +212,7 @@ TEST_F(TranslationsTest, LocaleListFromPreferencesAndCloud)
     // Nothing stored, cloud unreachable: Italian then English.
     cloud.setFault("GET", "/i18n/locales", CloudFault{.status = 503});
     {
-        LocaleService service;
+        LocaleService service(cache, client);
         test::runTask(service.refreshLocales());
         EXPECT_EQ(service.locales(), LocaleService::startList());
         EXPECT_EQ(service.locales().first().code, "it");
@@ -218,7 +222,7 @@ TEST_F(TranslationsTest, LocaleListFromPreferencesAndCloud)
     cloud.clearFaults();
     cloud.state().locales = QJsonArray{};
     {
-        LocaleService service;
+        LocaleService service(cache, client);
         test::runTask(service.refreshLocales());
         EXPECT_EQ(service.locales(), LocaleService::startList());
         EXPECT_FALSE(PreferencesStore::platform()->getString(PreferenceKeys::supportedLocales));
@@ -233,7 +237,7 @@ TEST_F(TranslationsTest, LocaleListFromPreferencesAndCloud)
     };
     const QList<LocaleInfo> served{{"de", "Deutsch", false}, {"en", "English", false}};
     {
-        LocaleService service;
+        LocaleService service(cache, client);
         int changes = 0;
         QObject::connect(&service, &LocaleService::localesChanged, &service, [&changes] { ++changes; });
         test::runTask(service.refreshLocales());
@@ -242,7 +246,7 @@ TEST_F(TranslationsTest, LocaleListFromPreferencesAndCloud)
     }
     cloud.setFault("GET", "/i18n/locales", CloudFault{.status = 503});
     {
-        LocaleService service;
+        LocaleService service(cache, client);
         test::runTask(service.initialize());
         EXPECT_EQ(service.locales(), served);
     }
@@ -251,14 +255,14 @@ TEST_F(TranslationsTest, LocaleListFromPreferencesAndCloud)
     for (const QString stored : {"[]", "{\"code\":\"de\"}", "not json", "[{\"code\": 5}]"}) {
         SCOPED_TRACE(stored.toStdString());
         PreferencesStore::platform()->setString(PreferenceKeys::supportedLocales, stored);
-        LocaleService service;
+        LocaleService service(cache, client);
         test::runTask(service.initialize());
         EXPECT_EQ(service.locales(), LocaleService::startList());
     }
 
     // Only languages whose tables are cached.
     writeJson(cached("en"), table("en"));
-    LocaleService service;
+    LocaleService service(cache, client);
     EXPECT_EQ(test::runTask(service.cachedLocales()), (QList<LocaleInfo>{{"en", "en", false}}));
 }
 
@@ -267,20 +271,20 @@ TEST_F(TranslationsTest, LocaleRequestReadsOnlyAnArrayOfEntries)
     cloud.addRoute("GET", "/i18n/locales", [](const test::CloudRequest &) {
         return test::CloudResponse::json(QJsonObject{{"code", "it"}});
     });
-    EXPECT_TRUE(test::runTask(LocaleRepository::api().findAll()).isEmpty());
+    EXPECT_TRUE(test::runTask(LocaleRepository::api(*client).findAll()).isEmpty());
 
     cloud.addRoute("GET", "/i18n/locales", [](const test::CloudRequest &) {
         return test::CloudResponse::json(QJsonArray{QJsonObject{{"code", "it"}}});
     });
-    EXPECT_EQ(test::runTask(LocaleRepository::api().findAll()), (QList<LocaleInfo>{{"it", "", false}}));
+    EXPECT_EQ(test::runTask(LocaleRepository::api(*client).findAll()), (QList<LocaleInfo>{{"it", "", false}}));
 
     cloud.addRoute("GET", "/i18n/locales", [](const test::CloudRequest &) {
         return test::CloudResponse::json(QJsonArray{QJsonObject{{"code", "it"}, {"isDefault", "yes"}}});
     });
-    EXPECT_ANY_THROW(test::runTask(LocaleRepository::api().findAll()));
+    EXPECT_ANY_THROW(test::runTask(LocaleRepository::api(*client).findAll()));
 
     cloud.setFault("GET", "/i18n/locales", CloudFault{.status = 500});
-    EXPECT_ANY_THROW(test::runTask(LocaleRepository::api().findAll()));
+    EXPECT_ANY_THROW(test::runTask(LocaleRepository::api(*client).findAll()));
 }
 
 // Every key the code names has a text in both shipped tables.

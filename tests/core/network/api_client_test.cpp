@@ -63,7 +63,7 @@ protected:
     {
         Env::loadFromText(QStringLiteral("BASE_URL=") + baseUrl);
         auto client = std::make_unique<ApiClient>();
-        client->configure();
+        client->configure(cloudBaseUrl());
         return client;
     }
 
@@ -468,7 +468,7 @@ TEST_F(ApiClientTest, ConfigurationReadsTheEnvironmentAndRegistersTheSharedClien
 {
     // Start-up loads the environment before the container is filled.
     Env::clear();
-    EXPECT_THROW(ApiClient().configure(), EnvNotInitializedError);
+    EXPECT_THROW(ApiClient().configure(cloudBaseUrl()), EnvNotInitializedError);
 
     Env::loadFromText(QStringLiteral("BASE_URL=") + cloud.baseUrl());
     ASSERT_TRUE(configureServices());
@@ -484,7 +484,7 @@ TEST_F(ApiClientTest, ConfigurationReadsTheEnvironmentAndRegistersTheSharedClien
     // Without "BASE_URL" the base is empty and calls fail with the client's error.
     Env::loadFromText(QStringLiteral("OTHER=1"));
     ApiClient bare;
-    bare.configure();
+    bare.configure(cloudBaseUrl());
     EXPECT_EQ(bare.baseUrl(), QString());
     test::LogCapture log("kelvora.network");
     const ApiError error = failureOf(bare.get("/translations/it"));
@@ -557,11 +557,11 @@ TEST_F(ApiClientTest, StartUpRefusesABaseAddressThatIsNotHttps)
         Env::loadFromText(QStringLiteral("BASE_URL=") + QString::fromUtf8(c.baseUrl));
         ApiClient client;
         if (c.accepted) {
-            EXPECT_NO_THROW(client.configure()) << c.baseUrl;
+            EXPECT_NO_THROW(client.configure(cloudBaseUrl())) << c.baseUrl;
             continue;
         }
         try {
-            client.configure();
+            client.configure(cloudBaseUrl());
             ADD_FAILURE() << c.baseUrl << " accepted";
         } catch (const InsecureBaseUrlError &error) {
             const QString message = QString::fromUtf8(error.what());

@@ -28,6 +28,7 @@
 #include "core/localization/translation_cache_service.h"
 #include "core/localization/translations.h"
 #include "core/localization/translations_loader.h"
+#include "core/network/api_client.h"
 #include "core/platform/preferences_store.h"
 #include "core/presentation/base/base_loading_screen.h"
 #include "core/presentation/base/base_primary_screen.h"
@@ -985,13 +986,13 @@ TEST_F(KitGalleryTest, LanguageScreenRendersToPicture)
           std::pair{"fr", "Français"}, std::pair{"pt", "Português"}})
         offered.append(QJsonObject{{"code", code}, {"name", name}, {"isDefault", QLatin1String(code) == "it"}});
     cloud.state().seed(QJsonObject{{"locales", offered}});
-    test::useCloudDouble(cloud);
-    serviceLocator().registerSingleton(std::make_shared<TranslationCacheService>(tempPath("translations")));
-    auto locales = std::make_shared<LocaleService>();
-    serviceLocator().registerSingleton(locales);
+    auto client = std::make_shared<ApiClient>();
+    client->configure(cloud.baseUrl());
+    auto cache = std::make_shared<TranslationCacheService>(tempPath("translations"));
+    auto locales = std::make_shared<LocaleService>(cache, client);
     test::runTask(locales->refreshLocales());
     PreferencesStore::platform()->setString(PreferenceKeys::locale, QStringLiteral("it"));
-    LocalizationLayer layer;
+    LocalizationLayer layer(cache, client);
     layer.start();
     ASSERT_TRUE(test::waitUntil([&] { return layer.isLoaded(); }));
 

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "app/app_entry.h"
+#include "app/injection.h"
 #include "app/main_app.h"
 #include "app/routing/router_options.h"
 #include "core/config/build_variant.h"
@@ -112,7 +113,10 @@ protected:
 
     AuthService &startAuth()
     {
-        auth = runTask(AuthService::initialize());
+        ServiceLocator &locator = serviceLocator();
+        auth =
+            runTask(AuthService::initialize({locator.getShared<ApiClient>(), locator.getShared<SecureStorageService>(),
+                                             locator.getShared<AppService>(), locator.getShared<UserService>()}));
         serviceLocator().registerSingleton<AuthStatusSource>(auth);
         serviceLocator().registerSingleton(auth);
         return *auth;
@@ -124,15 +128,21 @@ protected:
         auto &locator = serviceLocator();
         // Short time-outs, so that a silent cloud shows within the test.
         const QString baseUrl = Env::isLoaded() ? Env::value("BASE_URL") : cloud.baseUrl();
-        locator.registerSingleton(std::make_shared<ApiClient>(ApiClientOptions{baseUrl, 1500ms, 0ms, 1500ms}));
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("auth.sqlite"))));
-        locator.registerSingleton(std::make_shared<SecureStorageService>(SecureStore::platform()));
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+        auto client = std::make_shared<ApiClient>(ApiClientOptions{baseUrl, 1500ms, 0ms, 1500ms});
+        auto database = std::make_shared<AppDatabase>(tempPath(QStringLiteral("auth.sqlite")));
+        auto storage = std::make_shared<SecureStorageService>(SecureStore::platform());
+        auto appService = std::make_shared<AppService>(storage);
+        auto cache = std::make_shared<TranslationCacheService>(tempPath("translations"));
+        // The sign-in starts later, in startAuth: a test decides what it finds stored.
+        locator.registerSingleton(client);
+        locator.registerSingleton(database);
+        locator.registerSingleton(storage);
+        locator.registerSingleton(appService);
+        locator.registerSingleton(std::make_shared<UserService>(database, client, appService));
         locator.registerSingleton<NotificationPlugin>(std::make_shared<DbusNotificationPlugin>());
-        locator.registerSingleton(std::make_shared<TranslationCacheService>(tempPath("translations")));
-        locator.registerSingleton(std::make_shared<LocaleService>());
-        locator.registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
+        locator.registerSingleton(cache);
+        locator.registerSingleton(std::make_shared<LocaleService>(cache, client));
+        registerAppLinks(locator);
     }
 
     // Ends the running application; the next openApp is a new start.
@@ -687,7 +697,10 @@ TEST_F(AuthFlowTest, RegistrationWithoutSecureStoreSaysSoAndSendsNothing)
 {
     SecureStore::setPlatform(std::make_shared<UnavailableStore>());
     restart();
-    auth = std::make_shared<AuthService>(); // over the broken store
+    ServiceLocator &locator = serviceLocator();
+    auth = std::make_shared<AuthService>( // over the broken store
+        AuthService::Services{locator.getShared<ApiClient>(), locator.getShared<SecureStorageService>(),
+                              locator.getShared<AppService>(), locator.getShared<UserService>()});
     AppRouter::Options options = test::routerOptions();
     options.animated = false;
     const std::shared_ptr<AuthService> service = auth;

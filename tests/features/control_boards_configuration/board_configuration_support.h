@@ -8,6 +8,7 @@
 #include "app/routing/route_screens.h"
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
+#include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
@@ -33,16 +34,22 @@ inline void registerBoardConfigurationServices(const QString &databasePath,
     ServiceLocator &locator = serviceLocator();
     locator.registerSingleton(std::make_shared<AppDatabase>(databasePath, AppDatabase::schemaVersionOf(variant)));
     locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
-    locator.registerLazySingleton<GatewayService>([variant] { return std::make_shared<GatewayService>(variant); });
+    // The client is the one a test registers before the first online call.
+    const auto db = [] { return serviceLocator().getShared<AppDatabase>(); };
+    const auto client = [] { return serviceLocator().getShared<ApiClient>(); };
+    const auto app = [] { return serviceLocator().getShared<AppService>(); };
+    locator.registerLazySingleton<GatewayService>(
+        [=] { return std::make_shared<GatewayService>(db(), client(), variant); });
     locator.registerLazySingleton<SecureStorageService>(
         [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-    locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-    locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+    locator.registerLazySingleton<AppService>(
+        [] { return std::make_shared<AppService>(serviceLocator().getShared<SecureStorageService>()); });
+    locator.registerLazySingleton<UserService>([=] { return std::make_shared<UserService>(db(), client(), app()); });
     locator.registerLazySingleton<ControlBoardModelService>(
-        [] { return std::make_shared<ControlBoardModelService>(); });
+        [=] { return std::make_shared<ControlBoardModelService>(db(), client()); });
     locator.registerLazySingleton<ControlBoardEntryService>(
-        [variant] { return std::make_shared<ControlBoardEntryService>(variant); });
-    locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
+        [=] { return std::make_shared<ControlBoardEntryService>(db(), client(), app(), variant); });
+    locator.registerLazySingleton<MqttService>([=] { return std::make_shared<MqttService>(client()); });
 }
 
 // What the board's screens and orchestrator are built with: the services

@@ -4,6 +4,7 @@
 
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/control_boards_connection/bloc/connection_orchestrator_bloc.h"
@@ -43,13 +44,12 @@ protected:
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
-        test::useCloudDouble(cloud);
-        ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("connection.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
+        auto client = std::make_shared<ApiClient>();
+        client->configure(cloud.baseUrl());
+        app = std::make_shared<AppService>(std::make_shared<SecureStorageService>(SecureStore::platform()));
+        users = std::make_shared<UserService>(
+            std::make_shared<AppDatabase>(tempPath(QStringLiteral("connection.sqlite"))), client, app);
+        mqtt = std::make_shared<MqttService>(client);
         ble = std::make_unique<test::SimulatedBluetooth>();
         relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
         cloud.relay().attach(kGateway, relayBoard);
@@ -68,8 +68,8 @@ protected:
     void signIn(const QString &role)
     {
         const QJsonObject user = test::changed(test::jsonObject(test::kUserJson), {{"role", role}});
-        test::runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
-        test::runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+        test::runTask(users->pullOne(UserApiDTO::fromJson(user)));
+        test::runTask(app->setCurrentUserEmail(user.value("email").toString()));
     }
     void setPassword(const QByteArray &password)
     {
@@ -80,8 +80,7 @@ protected:
     {
         bloc = std::make_unique<ConnectionOrchestratorBloc>(
             path, path == ConnectionType::bluetooth ? ble->deviceId() : kGateway, attached,
-            ConnectionOrchestratorBloc::Services{serviceLocator().getShared<UserService>(), ble->service,
-                                                 std::make_shared<MqttService>()});
+            ConnectionOrchestratorBloc::Services{users, ble->service, mqtt});
         QObject::connect(bloc.get(), &StateHolderBase::stateChanged, bloc.get(),
                          [this] { history.append(bloc->state().status); });
         return *bloc;
@@ -104,6 +103,9 @@ protected:
     }
 
     test::CloudDouble cloud;
+    std::shared_ptr<AppService> app;
+    std::shared_ptr<UserService> users;
+    std::shared_ptr<MqttService> mqtt;
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::shared_ptr<test::SimulatedBoard> relayBoard;
     std::unique_ptr<ConnectionOrchestratorBloc> bloc;

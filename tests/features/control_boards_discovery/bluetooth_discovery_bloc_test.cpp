@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/network/api_client.h"
 #include "features/control_boards_discovery/bloc/bluetooth_discovery_bloc.h"
 #include "repositories/bluetooth_repository/scan_result_stream.h"
 #include "services/bluetooth_service.h"
@@ -41,11 +42,10 @@ protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("discovery.sqlite"))));
-        serviceLocator().registerLazySingleton<ControlBoardModelService>(
-            [] { return std::make_shared<ControlBoardModelService>(); });
-        test::storeProbedBoardModel();
-        ble = std::make_unique<test::SimulatedBluetooth>();
+        models = std::make_shared<ControlBoardModelService>(
+            std::make_shared<AppDatabase>(tempPath(QStringLiteral("discovery.sqlite"))), std::make_shared<ApiClient>());
+        test::storeProbedBoardModel(*models);
+        ble = std::make_unique<test::SimulatedBluetooth>(test::modelLookup(models));
         ble->board->setValue(Type::eeType, test::kBoardAttached);
         ble->board->setValue(Type::cbDiagnostics, test::boardInfoBlock());
         clock = std::make_shared<test::ManualClock>();
@@ -55,6 +55,7 @@ protected:
         bloc.reset();
         EXPECT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
         ble.reset();
+        models.reset();
         KelvoraTest::TearDown();
     }
 
@@ -68,6 +69,7 @@ protected:
     ScanResultStream &stream() { return *ble->service->scanResultStream(); }
     bool scanning() const { return bloc->state().status == Status::scanning; }
 
+    std::shared_ptr<ControlBoardModelService> models;
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::shared_ptr<test::ManualClock> clock;
     std::unique_ptr<BluetoothDiscoveryBloc> bloc;

@@ -70,19 +70,12 @@ protected:
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
-        test::useCloudDouble(cloud);
-        ServiceLocator &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("screens.sqlite"))));
-        locator.registerLazySingleton<SecureStorageService>(
-            [] { return std::make_shared<SecureStorageService>(SecureStore::platform()); });
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<ControlBoardModelService>(
-            [] { return std::make_shared<ControlBoardModelService>(); });
-        locator.registerLazySingleton<GatewayService>([] { return std::make_shared<GatewayService>(); });
-        locator.registerLazySingleton<MqttService>([] { return std::make_shared<MqttService>(); });
-        test::storeProbedBoardModel();
-        ble = std::make_unique<test::SimulatedBluetooth>();
+        Env::loadFromText(QStringLiteral("BASE_URL=") + cloud.baseUrl());
+        ble = std::make_unique<test::SimulatedBluetooth>(BoardModelLookup{}, false);
+        ASSERT_TRUE(registerAppServices({.databasePath = tempPath(QStringLiteral("screens.sqlite")),
+                                         .cloudBaseUrl = cloud.baseUrl(),
+                                         .bluetooth = ble->service}));
+        test::storeProbedBoardModel(serviceLocator().get<ControlBoardModelService>());
         ble->board->setPlatformName(QStringLiteral("Lumivane 0001"));
         ble->board->setValue(Type::eeType, test::kBoardAttached);
         ble->board->setValue(Type::cbDiagnostics, test::boardInfoBlock());

@@ -2,6 +2,7 @@
 
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/network/api_client.h"
 #include "features/control_boards_discovery/internet_discovery_utils.h"
 #include "services/mqtt_service.h"
 #include "support/board_lookup_support.h"
@@ -29,11 +30,10 @@ protected:
     {
         KelvoraTest::SetUp();
         ASSERT_TRUE(cloud.start());
-        test::useCloudDouble(cloud);
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("relay.sqlite"))));
-        models = std::make_shared<ControlBoardModelService>();
-        serviceLocator().registerSingleton(models);
-        test::storeProbedBoardModel();
+        client->configure(cloud.baseUrl());
+        models = std::make_shared<ControlBoardModelService>(
+            std::make_shared<AppDatabase>(tempPath(QStringLiteral("relay.sqlite"))), client);
+        test::storeProbedBoardModel(*models);
         board = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
         cloud.relay().attach(QStringLiteral("GW-0005"), board);
     }
@@ -46,7 +46,7 @@ protected:
 
     GatewayProbe probe(const GatewaySimple &g)
     {
-        InternetDiscoveryUtils utils(std::make_shared<MqttService>(), models);
+        InternetDiscoveryUtils utils(std::make_shared<MqttService>(client), models);
         return test::runTask(utils.handleGatewaySelection(g));
     }
     QStringList commands() const
@@ -58,6 +58,7 @@ protected:
     }
 
     test::CloudDouble cloud;
+    std::shared_ptr<ApiClient> client = std::make_shared<ApiClient>();
     std::shared_ptr<ControlBoardModelService> models;
     std::shared_ptr<test::SimulatedBoard> board;
 };
@@ -89,6 +90,7 @@ TEST_F(InternetDiscoveryUtilsTest, TheBoardsOwnIdNamesTheModelWhateverTheGateway
     diagnostics.insert("trimmers", test::changed(diagnostics.value("trimmers").toObject(), {{"accessIndex", 20}}));
     settings.insert("diagnostics", diagnostics);
     test::storeProbedBoardModel(
+        *models,
         {{"id", 10}, {"documentId", "m10"}, {"externalCode", "7.7"}, {"name", "Swing 1"}, {"settings", settings}});
     board->setValue(Type::eeType, test::kBoardAttached);
     const struct {

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/injection.h"
 #include "app/routing/route_screens.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/table_writer.h"
@@ -62,14 +63,9 @@ protected:
     {
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
+        ASSERT_TRUE(registerAppServices({.databasePath = tempPath(QStringLiteral("entries.sqlite"))}));
         auto &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("entries.sqlite"))));
-        locator.registerSingleton(std::make_shared<SecureStorageService>(SecureStore::platform()));
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<ControlBoardEntryService>(
-            [] { return std::make_shared<ControlBoardEntryService>(); });
-        locator.registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
+        registerAppLinks(locator);
         runTask(locator.get<AppService>().setCurrentUserEmail(QStringLiteral("ada@example.com")));
         onWorker(db(), [this](SqliteConnection &c) {
             ada = insertRow(

@@ -10,6 +10,7 @@
 #include "app/routing/board_screens.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/network/api_client.h"
 #include "core/platform/screen_wake_lock.h"
 #include "core/utils/firmware_folder.h"
 #include "features/firmware/utils/firmware_codec.h"
@@ -68,7 +69,9 @@ protected:
         locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("firmware.sqlite"))));
         ASSERT_TRUE(cloud.start());
         useCloudDouble(cloud);
-        firmware = std::make_shared<FirmwareService>(connectivity);
+        firmware = std::make_shared<FirmwareService>(locator.getShared<AppDatabase>(), locator.getShared<ApiClient>(),
+                                                     connectivity);
+        mqtt = std::make_shared<MqttService>(locator.getShared<ApiClient>());
         ble = std::make_unique<SimulatedBluetooth>();
         bleFirmware = std::make_unique<SimulatedFirmware>(*ble->board);
         relayBoard = std::make_shared<SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:09"));
@@ -106,7 +109,7 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
-        runTask(FileSystemRepository::offline().save(path));
+        runTask(FileSystemRepository::offline(serviceLocator().get<AppDatabase>()).save(path));
     }
     static QByteArray imageText(int records)
     {
@@ -129,7 +132,7 @@ protected:
     CloudDouble cloud;
     std::shared_ptr<FakeConnectivitySource> connectivity = std::make_shared<FakeConnectivitySource>();
     std::shared_ptr<FirmwareService> firmware;
-    std::shared_ptr<MqttService> mqtt = std::make_shared<MqttService>();
+    std::shared_ptr<MqttService> mqtt;
     std::shared_ptr<FirmwareCodec> codec = std::make_shared<FirmwareCodec>();
     std::unique_ptr<SimulatedBluetooth> ble;
     std::unique_ptr<SimulatedFirmware> bleFirmware;

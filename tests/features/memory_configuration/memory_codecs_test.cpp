@@ -385,7 +385,8 @@ protected:
     {
         KelvoraTest::SetUp();
         serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("remotes.sqlite"))));
-        serviceLocator().registerLazySingleton<RemoteService>([] { return std::make_shared<RemoteService>(); });
+        serviceLocator().registerLazySingleton<RemoteService>(
+            [] { return std::make_shared<RemoteService>(serviceLocator().getShared<AppDatabase>(), nullptr); });
         m_memoryId = test::onWorker(serviceLocator().get<AppDatabase>(), [](SqliteConnection &c) {
             insertRow(c, UserCompanion::insert("a@x.io", "Ada", "Rossi", "a@x.io", Role::technician));
             insertRow(c, MemoryTypeCompanion::insert(30, QStringLiteral("standard")));
@@ -403,10 +404,11 @@ protected:
 
 TEST_F(RemoteCodecEnrichTest, DecodedButtonsWinOverStoredOnesOfTheSameOrder)
 {
-    const RemoteDbDTO stored = runTask(RemoteOfflineRepository().create(
-        {QStringLiteral("Front gate"), QStringLiteral("1193046"), QStringLiteral("7"), RemoteType::virtual_}));
-    runTask(RemoteButtonRepository::create({1, 4, stored.id(), m_memoryId}));
-    runTask(RemoteButtonRepository::create({3, 2, stored.id(), m_memoryId}));
+    const RemoteDbDTO stored = runTask(RemoteOfflineRepository(serviceLocator().get<AppDatabase>())
+                                           .create({QStringLiteral("Front gate"), QStringLiteral("1193046"),
+                                                    QStringLiteral("7"), RemoteType::virtual_}));
+    runTask(RemoteButtonRepository(serviceLocator().get<AppDatabase>()).create({1, 4, stored.id(), m_memoryId}));
+    runTask(RemoteButtonRepository(serviceLocator().get<AppDatabase>()).create({3, 2, stored.id(), m_memoryId}));
 
     Remote decoded = codec.parseRemoteData(bytes({0, 0, 86, 52, 18, 0, 64, 1, 2}), {true, true});
     const QDateTime decodedAt = decoded.updatedAt;
@@ -436,7 +438,7 @@ TEST_F(RemoteCodecEnrichTest, NothingStoredOrNoLookupLeavesTheRemoteAsItIs)
     EXPECT_EQ(same.updatedAt, decoded.updatedAt);
 
     try {
-        runTask(RemoteService().findOneByCode(QStringLiteral("9")));
+        runTask(serviceLocator().get<RemoteService>().findOneByCode(QStringLiteral("9")));
         ADD_FAILURE() << "found";
     } catch (const std::runtime_error &error) {
         EXPECT_STREQ(error.what(), "Remote with code 9 not found");

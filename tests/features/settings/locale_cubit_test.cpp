@@ -5,6 +5,7 @@
 
 #include "core/localization/localization_layer.h"
 #include "core/localization/translation_cache_service.h"
+#include "core/network/api_client.h"
 #include "core/platform/preferences_store.h"
 #include "features/settings/cubits/locale_cubit.h"
 #include "services/locale_service.h"
@@ -31,13 +32,13 @@ protected:
             {"locales", QJsonArray{QJsonObject{{"code", "it"}, {"name", "Italiano"}, {"isDefault", true}},
                                    QJsonObject{{"code", "en"}, {"name", "English"}, {"isDefault", false}}}}});
         cloud.state().translations.insert("en", QJsonObject{{"title", "Language"}});
-        test::useCloudDouble(cloud);
+        client = std::make_shared<ApiClient>();
+        client->configure(cloud.baseUrl());
         cache = std::make_shared<TranslationCacheService>(tempPath("translations"));
-        serviceLocator().registerSingleton(cache);
-        locales = std::make_shared<LocaleService>();
+        locales = std::make_shared<LocaleService>(cache, client);
         test::runTask(locales->refreshLocales());
         PreferencesStore::platform()->setString(PreferenceKeys::locale, QStringLiteral("it"));
-        layer = std::make_unique<LocalizationLayer>(cache);
+        layer = std::make_unique<LocalizationLayer>(cache, client);
         layer->setSupportedLanguages(locales->codes());
         layer->start();
         ASSERT_TRUE(waitUntil([&] { return layer->isLoaded(); }));
@@ -55,6 +56,7 @@ protected:
 
     test::CloudDouble cloud;
     std::shared_ptr<TranslationCacheService> cache;
+    std::shared_ptr<ApiClient> client;
     std::shared_ptr<LocaleService> locales;
     std::shared_ptr<test::FakeConnectivitySource> online =
         std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::wifi});

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/injection.h"
 #include "app/routing/route_screens.h"
 #include "core/config/env.h"
 #include "core/di/service_locator.h"
@@ -13,6 +14,7 @@
 #include "core/localization/localization_layer.h"
 #include "core/localization/translation_cache_service.h"
 #include "core/localization/translations.h"
+#include "core/network/api_client.h"
 #include "core/platform/app_links.h"
 #include "core/platform/preferences_store.h"
 #include "core/presentation/base/base_secondary_screen.h"
@@ -64,18 +66,19 @@ protected:
                                    QJsonObject{{"code", "en"}, {"name", "English"}, {"isDefault", false}},
                                    QJsonObject{{"code", "de"}, {"name", "Deutsch"}, {"isDefault", false}},
                                    QJsonObject{{"code", "pt-BR"}, {"name", "Português"}, {"isDefault", false}}}}});
-        test::useCloudDouble(cloud);
+        client = std::make_shared<ApiClient>();
+        client->configure(cloud.baseUrl());
         cache = std::make_shared<TranslationCacheService>(tempPath("documents/translations"));
-        serviceLocator().registerSingleton(cache);
-        locales = std::make_shared<LocaleService>();
+        locales = std::make_shared<LocaleService>(cache, client);
+        // The language route's binding takes the list from the container.
         serviceLocator().registerSingleton(locales);
-        serviceLocator().registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
+        registerAppLinks(serviceLocator());
         AppLinks::instance().takePendingLinks();
         test::runTask(locales->refreshLocales());
         ASSERT_EQ(locales->locales().size(), 4);
 
         PreferencesStore::platform()->setString(PreferenceKeys::locale, QStringLiteral("it"));
-        layer = std::make_unique<LocalizationLayer>(cache);
+        layer = std::make_unique<LocalizationLayer>(cache, client);
         layer->setSupportedLanguages(locales->codes());
         layer->start();
         ASSERT_TRUE(waitUntil([&] { return layer->isLoaded(); }));
@@ -143,6 +146,7 @@ protected:
 
     test::CloudDouble cloud;
     std::shared_ptr<TranslationCacheService> cache;
+    std::shared_ptr<ApiClient> client;
     std::shared_ptr<LocaleService> locales;
     std::shared_ptr<test::FakeConnectivitySource> connection;
     std::unique_ptr<LocalizationLayer> layer;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/injection.h"
 #include "app/main_app.h"
 #include "app/routing/router_options.h"
 #include "core/config/build_variant.h"
@@ -113,22 +114,13 @@ protected:
         Translations::instance().setTable("en", bundledTable("en"));
         Env::loadFromText(QStringLiteral("BASE_URL=") + cloud.baseUrl());
 
-        auto &locator = serviceLocator();
-        locator.registerSingleton(std::make_shared<ApiClient>(ApiClientOptions{cloud.baseUrl(), 1500ms, 0ms, 1500ms}));
-        locator.registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("settings.sqlite"))));
-        locator.registerSingleton(std::make_shared<SecureStorageService>(SecureStore::platform()));
-        locator.registerLazySingleton<AppService>([] { return std::make_shared<AppService>(); });
-        locator.registerLazySingleton<UserService>([] { return std::make_shared<UserService>(); });
-        locator.registerLazySingleton<SettingsService>([] { return std::make_shared<SettingsService>(); });
-        locator.registerSingleton<NotificationPlugin>(std::make_shared<DbusNotificationPlugin>());
-        locator.registerSingleton(std::make_shared<TranslationCacheService>(tempPath("translations")));
-        locator.registerSingleton(std::make_shared<LocaleService>());
-        locator.registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
+        ASSERT_TRUE(registerAppServices(
+            {.databasePath = tempPath(QStringLiteral("settings.sqlite")),
+             .apiClient = std::make_shared<ApiClient>(ApiClientOptions{cloud.baseUrl(), 1500ms, 0ms, 1500ms})}));
+        registerAppLinks(serviceLocator());
         AppLinks::instance().takePendingLinks();
 
-        auth = runTask(AuthService::initialize());
-        locator.registerSingleton<AuthStatusSource>(auth);
-        locator.registerSingleton(auth);
+        auth = serviceLocator().getShared<AuthService>();
         runTask(auth->login(AuthApiRequest{kEmail, kPassword}));
         ASSERT_EQ(auth->status(), AuthenticationStatus::authenticated);
     }
@@ -319,7 +311,7 @@ TEST_F(SettingsScreensTest, MainMenuOpensSettingsAboveItselfAndBackShowsTheMenuA
 
 TEST_F(SettingsScreensTest, EarlierBuildListsNoAccountEntry)
 {
-    serviceLocator().registerSingleton(std::make_shared<BuildConfig>(BuildConfig{BuildVariant::previous}));
+    serviceLocator().get<BuildConfig>().variant = BuildVariant::previous;
     const QString prefix = QStringLiteral("features.settings.presentation.screens.settings.menu.");
     for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
         ASSERT_NO_FATAL_FAILURE(openScreen(SettingsRoute(), size));

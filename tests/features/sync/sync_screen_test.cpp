@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/injection.h"
 #include "core/extensions/string_extensions.h"
 #include "core/localization/translations.h"
 #include "core/localization/translations_loader.h"
@@ -37,7 +38,7 @@ protected:
         SyncServiceTest::SetUp();
         signIn(false);
         englishTexts.use();
-        serviceLocator().registerSingleton(std::shared_ptr<AppLinks>(&AppLinks::instance(), [](AppLinks *) {}));
+        registerAppLinks(serviceLocator());
         AppLinks::instance().takePendingLinks();
     }
 

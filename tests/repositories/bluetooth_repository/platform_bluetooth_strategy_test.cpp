@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/network/api_client.h"
 #include "repositories/bluetooth_repository/scan_result_stream.h"
 #include "repositories/bluetooth_repository/strategies/platform_bluetooth_strategy.h"
 #include "services/bluetooth_service.h"
@@ -28,11 +29,10 @@ protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("probe.sqlite"))));
-        serviceLocator().registerLazySingleton<ControlBoardModelService>(
-            [] { return std::make_shared<ControlBoardModelService>(); });
-        test::storeProbedBoardModel();
-        ble = std::make_unique<test::SimulatedBluetooth>();
+        models = std::make_shared<ControlBoardModelService>(
+            std::make_shared<AppDatabase>(tempPath(QStringLiteral("probe.sqlite"))), std::make_shared<ApiClient>());
+        test::storeProbedBoardModel(*models);
+        ble = std::make_unique<test::SimulatedBluetooth>(test::modelLookup(models));
         QObject::connect(service().scanResultStream(), &ScanResultStream::deviceFound, service().scanResultStream(),
                          [this](const CustomBluetoothDevice &device) { found.append(device); });
     }
@@ -41,10 +41,12 @@ protected:
         EXPECT_TRUE(waitUntil([this] { return !board().isBusy() && !board().isConnected(); }))
             << "no probe leaves the board held: " << board().journalText().join(u',').toStdString();
         ble.reset();
+        models.reset();
         KelvoraTest::TearDown();
     }
 
     BluetoothService &service() { return *ble->service; }
+    std::shared_ptr<ControlBoardModelService> models;
     test::SimulatedBoard &board() { return *ble->board; }
     QString id() const { return ble->deviceId(); }
     int count(SimOp op) const

@@ -5,6 +5,7 @@
 
 #include "core/database/app_database.h"
 #include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/network/api_client.h"
 #include "repositories/bluetooth_repository/scan_result_stream.h"
 #include "repositories/bluetooth_repository/strategies/windows_bluetooth_strategy.h"
 #include "services/control_board_model_service.h"
@@ -40,20 +41,16 @@ protected:
     void SetUp() override
     {
         KelvoraTest::SetUp();
-        serviceLocator().registerSingleton(std::make_shared<AppDatabase>(tempPath(QStringLiteral("probe.sqlite"))));
-        serviceLocator().registerLazySingleton<ControlBoardModelService>(
-            [] { return std::make_shared<ControlBoardModelService>(); });
-        test::storeProbedBoardModel();
+        models = std::make_shared<ControlBoardModelService>(
+            std::make_shared<AppDatabase>(tempPath(QStringLiteral("probe.sqlite"))), std::make_shared<ApiClient>());
+        test::storeProbedBoardModel(*models);
     }
 
     void start(std::chrono::milliseconds scanDuration = WindowsBluetoothStrategy::defaultScanDuration,
                QStringList arguments = {})
     {
         server = std::make_unique<test::SimulatedBleServer>(std::move(arguments));
-        BoardModelLookup lookup = [](QString boardId) -> QCoro::Task<ControlBoardModel> {
-            co_return co_await serviceLocator().get<ControlBoardModelService>().findOneByBoardId(boardId);
-        };
-        strategy = std::make_shared<WindowsBluetoothStrategy>(server->client, lookup, scanDuration);
+        strategy = std::make_shared<WindowsBluetoothStrategy>(server->client, test::modelLookup(models), scanDuration);
         runTask(strategy->initialize());
         QObject::connect(strategy->scanStream(), &ScanResultStream::deviceFound, strategy.get(),
                          [this](const CustomBluetoothDevice &device) { found.append(device); });
@@ -71,6 +68,7 @@ protected:
 
     std::unique_ptr<test::SimulatedBleServer> server;
     std::shared_ptr<WindowsBluetoothStrategy> strategy;
+    std::shared_ptr<ControlBoardModelService> models;
     QList<CustomBluetoothDevice> found;
 };
 
