@@ -6,6 +6,7 @@
 
 #ifndef Q_MOC_RUN // moc cannot parse the standard library's concepts
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -155,7 +156,21 @@ private:
         std::shared_ptr<Waiter> m_waiter;
     };
 
-    void post(std::function<void()> work);
+    // Runs functions on the thread it lives in, in order, one posted event each.
+    // They cross under a mutex of ours, held while the event is posted: Qt's
+    // event queue locks with primitives a thread checker cannot see.
+    class Mailbox final : public QObject {
+    public:
+        void post(std::function<void()> work);
+
+    protected:
+        bool event(QEvent *event) override;
+
+    private:
+        std::mutex m_mutex;
+        std::deque<std::function<void()>> m_queue;
+    };
+
     void openIfNeeded();
     template <class Dao> Dao &dao(std::unique_ptr<Dao> &slot, std::once_flag &flag);
 
@@ -163,7 +178,9 @@ private:
     const int m_schemaVersion;
     const QString m_adoptFrom;
     std::unique_ptr<QThread> m_thread;
-    std::unique_ptr<QObject> m_worker;
+    // Lives on the worker thread.
+    std::unique_ptr<Mailbox> m_toWorker;
+    Mailbox m_toCaller;
     // Caller-side state, by call order: the answers still on their way.
     std::map<quint64, std::shared_ptr<Waiter>> m_waiters;
     quint64 m_nextWaiter = 0;
