@@ -122,12 +122,6 @@ std::mutex &closingMutex()
     return mutex;
 }
 
-QEvent::Type mailboxEvent()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
 bool hasTable(SqliteConnection &connection, const QString &table)
 {
     SqlQuery query(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -144,7 +138,8 @@ AppDatabase::AppDatabase(QString path, int schemaVersion, QObject *parent)
 
 AppDatabase::AppDatabase(QString path, int schemaVersion, QString adoptFrom, QObject *parent)
     : QObject(parent), m_path(path.isEmpty() ? defaultPath() : std::move(path)), m_schemaVersion(schemaVersion),
-      m_adoptFrom(std::move(adoptFrom)), m_thread(std::make_unique<QThread>()), m_toWorker(std::make_unique<Mailbox>())
+      m_adoptFrom(std::move(adoptFrom)), m_thread(std::make_unique<QThread>()),
+      m_toWorker(std::make_unique<DatabaseMailbox>())
 {
     m_thread->setObjectName(QStringLiteral("AppDatabase"));
     m_toWorker->moveToThread(m_thread.get());
@@ -200,26 +195,22 @@ SqliteConnection &AppDatabase::connection()
     return *m_connection;
 }
 
-void AppDatabase::Mailbox::post(std::function<void()> work)
+void DatabaseMailbox::post(std::function<void()> work)
 {
     std::lock_guard lock(m_mutex);
     m_queue.push_back(std::move(work));
-    QCoreApplication::postEvent(this, new QEvent(mailboxEvent()));
+    QMetaObject::invokeMethod(this, "runNext", Qt::QueuedConnection);
 }
 
-bool AppDatabase::Mailbox::event(QEvent *event)
+void DatabaseMailbox::runNext()
 {
-    // Locked before the event is read: it was made under the lock.
-    std::unique_lock lock(m_mutex);
-    if (event->type() != mailboxEvent()) {
-        lock.unlock();
-        return QObject::event(event);
+    std::function<void()> work;
+    {
+        std::lock_guard lock(m_mutex);
+        work = std::move(m_queue.front());
+        m_queue.pop_front();
     }
-    std::function<void()> work = std::move(m_queue.front());
-    m_queue.pop_front();
-    lock.unlock();
     work();
-    return true;
 }
 
 void AppDatabase::JobAwaiter::await_suspend(std::coroutine_handle<> handle)

@@ -35,6 +35,23 @@ class RemoteButtonDao;
 class UserDao;
 class FileDao;
 
+// Runs functions on the thread it lives in, in order, one queued call each.
+// They cross under a mutex of ours, held while the call is posted: Qt's event
+// queue locks with primitives a thread checker cannot see. The call is made
+// by name, so that everything the receiving thread reads before the lock was
+// written by Qt.
+class DatabaseMailbox final : public QObject {
+    Q_OBJECT
+public:
+    void post(std::function<void()> work);
+
+private:
+    Q_INVOKABLE void runNext();
+
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_queue;
+};
+
 // A call that could not be answered because the database closed first.
 class DatabaseClosedError : public std::runtime_error {
 public:
@@ -156,21 +173,6 @@ private:
         std::shared_ptr<Waiter> m_waiter;
     };
 
-    // Runs functions on the thread it lives in, in order, one posted event each.
-    // They cross under a mutex of ours, held while the event is posted: Qt's
-    // event queue locks with primitives a thread checker cannot see.
-    class Mailbox final : public QObject {
-    public:
-        void post(std::function<void()> work);
-
-    protected:
-        bool event(QEvent *event) override;
-
-    private:
-        std::mutex m_mutex;
-        std::deque<std::function<void()>> m_queue;
-    };
-
     void openIfNeeded();
     template <class Dao> Dao &dao(std::unique_ptr<Dao> &slot, std::once_flag &flag);
 
@@ -179,8 +181,8 @@ private:
     const QString m_adoptFrom;
     std::unique_ptr<QThread> m_thread;
     // Lives on the worker thread.
-    std::unique_ptr<Mailbox> m_toWorker;
-    Mailbox m_toCaller;
+    std::unique_ptr<DatabaseMailbox> m_toWorker;
+    DatabaseMailbox m_toCaller;
     // Caller-side state, by call order: the answers still on their way.
     std::map<quint64, std::shared_ptr<Waiter>> m_waiters;
     quint64 m_nextWaiter = 0;

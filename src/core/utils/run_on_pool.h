@@ -15,52 +15,56 @@
 namespace kelvora {
 
 namespace detail {
-// What a pool thread and the caller share: the work before it runs, its
-// outcome after. The pool's queue and the promise lock with primitives a
-// thread checker cannot see, so each side also passes through a mutex of ours.
+// The pool's queue and the promise lock with primitives a thread checker
+// cannot see: the work and its outcome also pass under this lock, which
+// exists before any job, on both sides.
+inline std::mutex &poolHandOffMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 template <class F, class R> struct PoolHandOff {
     explicit PoolHandOff(F job) : work(std::move(job)) {}
-    std::mutex mutex;
     std::optional<F> work;
     std::optional<R> value;
     std::exception_ptr error;
     QPromise<void> promise;
 };
 
+// The pool deletes it when it has run.
 template <class F, class R> class PoolJob final : public QRunnable {
 public:
     explicit PoolJob(std::shared_ptr<PoolHandOff<F, R>> handOff) : m_handOff(std::move(handOff)) {}
 
-    // The pool deletes the job when it has run.
-    void startOn(QThreadPool *pool)
-    {
-        std::lock_guard lock(m_started);
-        pool->start(this);
-    }
-
     void run() override
     {
-        // Taken before any member is read: the caller made the job before it
-        // let go of this lock.
-        std::lock_guard started(m_started);
+        std::optional<F> work;
+        std::shared_ptr<PoolHandOff<F, R>> handOff;
+        {
+            // Taken before any member is read: the caller queued the job under it.
+            std::lock_guard lock(poolHandOffMutex());
+            handOff = m_handOff;
+            work.emplace(std::move(*handOff->work));
+            handOff->work.reset();
+        }
         std::optional<R> value;
         std::exception_ptr error;
         try {
-            value.emplace((*m_handOff->work)());
+            value.emplace((*work)());
         } catch (...) {
             error = std::current_exception();
         }
-        m_handOff->work.reset();
+        work.reset();
         {
-            std::lock_guard lock(m_handOff->mutex);
-            m_handOff->value = std::move(value);
-            m_handOff->error = error;
+            std::lock_guard lock(poolHandOffMutex());
+            handOff->value = std::move(value);
+            handOff->error = error;
         }
-        m_handOff->promise.finish();
+        handOff->promise.finish();
     }
 
 private:
-    std::mutex m_started;
     std::shared_ptr<PoolHandOff<F, R>> m_handOff;
 };
 } // namespace detail
@@ -76,10 +80,12 @@ template <class F> auto runOnPool(F work) -> QCoro::Task<std::invoke_result_t<F 
     const auto handOff = std::make_shared<detail::PoolHandOff<F, R>>(std::move(work));
     QFuture<void> future = handOff->promise.future();
     handOff->promise.start();
-    auto *job = new detail::PoolJob<F, R>(handOff);
-    job->startOn(QThreadPool::globalInstance());
+    {
+        std::lock_guard lock(detail::poolHandOffMutex());
+        QThreadPool::globalInstance()->start(new detail::PoolJob<F, R>(handOff));
+    }
     co_await future;
-    std::lock_guard lock(handOff->mutex);
+    std::lock_guard lock(detail::poolHandOffMutex());
     if (handOff->error)
         std::rethrow_exception(handOff->error);
     co_return std::move(*handOff->value);
