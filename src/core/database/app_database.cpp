@@ -113,6 +113,15 @@ void copyDatabase(const QString &from, const QString &to)
     }
 }
 
+// Taken by the worker's last job and by the destructor once the worker ended,
+// so that a thread checker sees the one after the other: QThread::wait() on a
+// thread that has already finished synchronises through no lock it can see.
+std::mutex &closingMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool hasTable(SqliteConnection &connection, const QString &table)
 {
     SqlQuery query(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
@@ -129,10 +138,11 @@ AppDatabase::AppDatabase(QString path, int schemaVersion, QObject *parent)
 
 AppDatabase::AppDatabase(QString path, int schemaVersion, QString adoptFrom, QObject *parent)
     : QObject(parent), m_path(path.isEmpty() ? defaultPath() : std::move(path)), m_schemaVersion(schemaVersion),
-      m_adoptFrom(std::move(adoptFrom)), m_thread(std::make_unique<QThread>()), m_worker(std::make_unique<QObject>())
+      m_adoptFrom(std::move(adoptFrom)), m_thread(std::make_unique<QThread>()),
+      m_toWorker(std::make_unique<DatabaseMailbox>())
 {
     m_thread->setObjectName(QStringLiteral("AppDatabase"));
-    m_worker->moveToThread(m_thread.get());
+    m_toWorker->moveToThread(m_thread.get());
     m_thread->start();
 }
 
@@ -145,16 +155,17 @@ AppDatabase::AppDatabase(BuildVariant variant, QObject *parent)
 AppDatabase::~AppDatabase()
 {
     // Queued behind every job already posted, so they finish first and no write is lost.
-    QMetaObject::invokeMethod(
-        m_worker.get(),
-        [this] {
-            m_connection.reset();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    m_toWorker->post([this] {
+        std::lock_guard lock(closingMutex());
+        m_connection.reset();
+        QThread::currentThread()->quit();
+    });
     m_thread->wait();
-    m_worker.reset();
-    // Their answers were posted to this object and die with it. The callers
+    {
+        std::lock_guard lock(closingMutex());
+    }
+    m_toWorker.reset();
+    // Their answers wait in the caller's mailbox and die with it. The callers
     // resume now with a failure, so their frames unwind; what they call on the
     // way out fails at once.
     m_closed = true;
@@ -184,9 +195,22 @@ SqliteConnection &AppDatabase::connection()
     return *m_connection;
 }
 
-void AppDatabase::post(std::function<void()> work)
+void DatabaseMailbox::post(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(m_worker.get(), std::move(work), Qt::QueuedConnection);
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(work));
+    QMetaObject::invokeMethod(this, "runNext", Qt::QueuedConnection);
+}
+
+void DatabaseMailbox::runNext()
+{
+    std::function<void()> work;
+    {
+        std::lock_guard lock(m_mutex);
+        work = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+    work();
 }
 
 void AppDatabase::JobAwaiter::await_suspend(std::coroutine_handle<> handle)
@@ -194,16 +218,13 @@ void AppDatabase::JobAwaiter::await_suspend(std::coroutine_handle<> handle)
     AppDatabase *db = m_db;
     m_waiter = std::make_shared<Waiter>(Waiter{db->m_nextWaiter++, handle});
     db->m_waiters.emplace(m_waiter->id, m_waiter);
-    db->post([db, job = std::move(m_job), waiter = m_waiter]() {
+    db->m_toWorker->post([db, job = std::move(m_job), waiter = m_waiter]() {
         job();
         // Resumed on the caller's side, unless closing has resumed it already.
-        QMetaObject::invokeMethod(
-            db,
-            [db, waiter] {
-                if (db->m_waiters.erase(waiter->id))
-                    waiter->handle.resume();
-            },
-            Qt::QueuedConnection);
+        db->m_toCaller.post([db, waiter] {
+            if (db->m_waiters.erase(waiter->id))
+                waiter->handle.resume();
+        });
     });
 }
 
@@ -219,13 +240,12 @@ void AppDatabase::runDetachedJob(std::function<void(SqliteConnection &)> job)
         ErrorHooks::reportUncaught(std::make_exception_ptr(DatabaseClosedError()));
         return;
     }
-    post([this, job = std::move(job)]() {
+    m_toWorker->post([this, job = std::move(job)]() {
         try {
             job(connection());
         } catch (...) {
             auto error = std::current_exception();
-            QMetaObject::invokeMethod(
-                this, [error] { ErrorHooks::reportUncaught(error); }, Qt::QueuedConnection);
+            m_toCaller.post([error] { ErrorHooks::reportUncaught(error); });
         }
     });
 }

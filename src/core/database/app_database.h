@@ -6,6 +6,7 @@
 
 #ifndef Q_MOC_RUN // moc cannot parse the standard library's concepts
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -33,6 +34,23 @@ class RemoteDao;
 class RemoteButtonDao;
 class UserDao;
 class FileDao;
+
+// Runs functions on the thread it lives in, in order, one queued call each.
+// They cross under a mutex of ours, held while the call is posted: Qt's event
+// queue locks with primitives a thread checker cannot see. The call is made
+// by name, so that everything the receiving thread reads before the lock was
+// written by Qt.
+class DatabaseMailbox final : public QObject {
+    Q_OBJECT
+public:
+    void post(std::function<void()> work);
+
+private:
+    Q_INVOKABLE void runNext();
+
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_queue;
+};
 
 // A call that could not be answered because the database closed first.
 class DatabaseClosedError : public std::runtime_error {
@@ -155,7 +173,6 @@ private:
         std::shared_ptr<Waiter> m_waiter;
     };
 
-    void post(std::function<void()> work);
     void openIfNeeded();
     template <class Dao> Dao &dao(std::unique_ptr<Dao> &slot, std::once_flag &flag);
 
@@ -163,7 +180,9 @@ private:
     const int m_schemaVersion;
     const QString m_adoptFrom;
     std::unique_ptr<QThread> m_thread;
-    std::unique_ptr<QObject> m_worker;
+    // Lives on the worker thread.
+    std::unique_ptr<DatabaseMailbox> m_toWorker;
+    DatabaseMailbox m_toCaller;
     // Caller-side state, by call order: the answers still on their way.
     std::map<quint64, std::shared_ptr<Waiter>> m_waiters;
     quint64 m_nextWaiter = 0;

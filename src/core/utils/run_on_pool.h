@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 
@@ -13,6 +14,61 @@
 
 namespace kelvora {
 
+namespace detail {
+// The pool's queue and the promise lock with primitives a thread checker
+// cannot see: the work and its outcome also pass under this lock, which
+// exists before any job, on both sides.
+inline std::mutex &poolHandOffMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+template <class F, class R> struct PoolHandOff {
+    explicit PoolHandOff(F job) : work(std::move(job)) {}
+    std::optional<F> work;
+    std::optional<R> value;
+    std::exception_ptr error;
+    QPromise<void> promise;
+};
+
+// The pool deletes it when it has run.
+template <class F, class R> class PoolJob final : public QRunnable {
+public:
+    explicit PoolJob(std::shared_ptr<PoolHandOff<F, R>> handOff) : m_handOff(std::move(handOff)) {}
+
+    void run() override
+    {
+        std::optional<F> work;
+        std::shared_ptr<PoolHandOff<F, R>> handOff;
+        {
+            // Taken before any member is read: the caller queued the job under it.
+            std::lock_guard lock(poolHandOffMutex());
+            handOff = m_handOff;
+            work.emplace(std::move(*handOff->work));
+            handOff->work.reset();
+        }
+        std::optional<R> value;
+        std::exception_ptr error;
+        try {
+            value.emplace((*work)());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        work.reset();
+        {
+            std::lock_guard lock(poolHandOffMutex());
+            handOff->value = std::move(value);
+            handOff->error = error;
+        }
+        handOff->promise.finish();
+    }
+
+private:
+    std::shared_ptr<PoolHandOff<F, R>> m_handOff;
+};
+} // namespace detail
+
 // Runs `work` on a thread of the global pool and resumes the caller on its
 // own thread with the result, or with the exception `work` threw. For work
 // long enough to stall the caller's event loop (reading a large answer).
@@ -21,28 +77,18 @@ template <class F> auto runOnPool(F work) -> QCoro::Task<std::invoke_result_t<F 
 {
     using R = std::invoke_result_t<F &>;
     static_assert(!std::is_void_v<R>, "runOnPool gives a value");
-    struct Outcome {
-        std::optional<R> value;
-        std::exception_ptr error;
-    };
-    // Shared: the pool takes copyable callables only, and a promise is not.
-    const auto promise = std::make_shared<QPromise<Outcome>>();
-    QFuture<Outcome> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        Outcome outcome;
-        try {
-            outcome.value.emplace(work());
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    });
-    Outcome outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
+    const auto handOff = std::make_shared<detail::PoolHandOff<F, R>>(std::move(work));
+    QFuture<void> future = handOff->promise.future();
+    handOff->promise.start();
+    {
+        std::lock_guard lock(detail::poolHandOffMutex());
+        QThreadPool::globalInstance()->start(new detail::PoolJob<F, R>(handOff));
+    }
+    co_await future;
+    std::lock_guard lock(detail::poolHandOffMutex());
+    if (handOff->error)
+        std::rethrow_exception(handOff->error);
+    co_return std::move(*handOff->value);
 }
 
 } // namespace kelvora
