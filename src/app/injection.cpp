@@ -7,6 +7,7 @@
 #include "core/notifications/notification_module.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
+#include "core/utils/async.h"
 #include "core/utils/error_utils.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "features/firmware/utils/firmware_codec.h"
@@ -34,12 +35,24 @@
 namespace kelvora {
 
 namespace {
+// A failure to open is kept by the database and reported by the start-up checks.
+QCoro::Task<> openEarly(AppDatabase *database)
+{
+    try {
+        co_await database->run([](SqliteConnection &) {});
+    } catch (...) {
+    }
+}
+
 QCoro::Task<> registerServices(ServiceLocator &locator, BuildVariant variant)
 {
     locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
     locator.registerSingleton(NotificationModule().notificationPlugin());
-    // 2: the file opens on the database worker at the first call.
-    locator.registerSingleton(std::make_shared<AppDatabase>(variant));
+    // 2: the file opens on the database worker at the first call, made here so that it opens
+    // while the keyring is read.
+    auto database = std::make_shared<AppDatabase>(variant);
+    runDetached(openEarly(database.get()));
+    locator.registerSingleton(std::move(database));
 
     auto apiClient = std::make_shared<ApiClient>();
     apiClient->configure();
