@@ -1,7 +1,7 @@
 // Start-up against a bare Qt window, in the same run: the time from process
 // start to the first frame that shows the first screen's content, and to the
-// end of the process once that window closes, median of N runs of each,
-// alternating. The application runs from a copy of the build with its own
+// end of the process once that window closes, and the peak resident memory,
+// median of N runs of each, alternating. The application runs from a copy of the build with its own
 // home folder, against the cloud double, on this session bus with an unlocked
 // keyring (one is started when the bus has none). Run it on a bus of its own:
 //   dbus-run-session -- build/bench/startup_bench [runs]
@@ -25,11 +25,13 @@ namespace {
 struct Timing {
     double firstFrameMs = -1;
     double processMs = -1;
+    double peakMiB = -1;
 };
 
 struct Series {
     std::vector<double> firstFrame;
     std::vector<double> process;
+    std::vector<double> peak;
 };
 
 double median(std::vector<double> values)
@@ -51,6 +53,19 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// The process's peak resident memory so far (VmHWM), or -1 once it is gone.
+double peakMiBOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return -1;
+}
+
 // The application must start quietly; the yardstick's platform notes are its own.
 Timing runOnce(const QString &program, const QProcessEnvironment &env, bool quiet)
 {
@@ -62,7 +77,11 @@ Timing runOnce(const QString &program, const QProcessEnvironment &env, bool quie
     Timing timing;
     if (!process.waitForStarted(10000))
         return timing;
+    const qint64 pid = process.processId();
     while (process.state() != QProcess::NotRunning) {
+        // The high-water mark only grows: its last reading before the end is the peak, give or
+        // take the few milliseconds of the exit.
+        timing.peakMiB = std::max(timing.peakMiB, peakMiBOf(pid));
         if (!process.canReadLine() && !process.waitForReadyRead(5))
             continue;
         while (process.canReadLine()) {
@@ -151,8 +170,10 @@ int main(int argc, char **argv)
         }
         application.firstFrame.push_back(a.firstFrameMs);
         application.process.push_back(a.processMs);
+        application.peak.push_back(a.peakMiB);
         yardstick.firstFrame.push_back(b.firstFrameMs);
         yardstick.process.push_back(b.processMs);
+        yardstick.peak.push_back(b.peakMiB);
     }
     cloud.terminate();
     cloud.waitForFinished(3000);
@@ -165,5 +186,8 @@ int main(int argc, char **argv)
                 appFrame / bareFrame);
     std::printf("whole process        application %.1f ms  bare window %.1f ms  ratio %.2f\n", appProcess, bareProcess,
                 appProcess / bareProcess);
+    const double appPeak = median(application.peak), barePeak = median(yardstick.peak);
+    std::printf("peak memory          application %.1f MiB  bare window %.1f MiB  ratio %.2f\n", appPeak, barePeak,
+                appPeak / barePeak);
     return 0;
 }

@@ -53,6 +53,16 @@ std::optional<QString> applicationLibraryName()
     return std::nullopt;
 }
 
+// PNG files rendered from the drawing (icon/render_window_icon.cpp): an SVG icon would load a
+// plug-in and QtSvg.
+QIcon windowIcon()
+{
+    QIcon icon;
+    for (const int side : {32, 64, 256})
+        icon.addFile(QStringLiteral(":/host/kelvora-%1.png").arg(side), QSize(side, side));
+    return icon;
+}
+
 // Serving ends before the application object goes.
 struct StopServing {
     SingleInstance &instance;
@@ -89,9 +99,13 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(KELVORA_APP_VERSION));
     // Task bars and notifications match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kelvora.Kelvora"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/host/kelvora.svg")));
     StopServing stopServing{instance};
-    instance.listen();
+    // In the first pause of the start, which waits on the keyring soon after: neither is needed for
+    // the first frame. Until it listens, the claim stays held and later starts wait for it.
+    QTimer::singleShot(0, &app, [&instance] {
+        QGuiApplication::setWindowIcon(windowIcon());
+        instance.listen();
+    });
 
     // Beside the executable, never relative to the working directory.
     const QDir dataDir(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));

@@ -29,8 +29,6 @@ constexpr qsizetype headerBytes = sizeof(magic) + sizeof(quint32);
 constexpr char acknowledgement = '\x01';
 constexpr int connectMs = 2000;
 constexpr int answerMs = 5000;
-constexpr int lockNoticeMs = 5000;
-constexpr int messageMs = 3000;
 
 // The socket's permissions already keep other users out; the peer's identity
 // is checked as well, on both ends.
@@ -99,8 +97,8 @@ QString SingleInstance::defaultSocketPath()
     return QDir(runtime).filePath(QStringLiteral("kelvora.instance"));
 }
 
-SingleInstance::SingleInstance(QString socketPath, std::chrono::milliseconds patience, QObject *parent)
-    : QObject(parent), m_socketPath(std::move(socketPath)), m_patience(patience)
+SingleInstance::SingleInstance(QString socketPath, std::chrono::milliseconds patience, Waits waits, QObject *parent)
+    : QObject(parent), m_socketPath(std::move(socketPath)), m_patience(patience), m_waits(waits)
 {
 }
 
@@ -116,6 +114,7 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string> &argu
     m_lock->setStaleLockTime(0); // stale only when its process is gone
     // A live holder is a start that is coming up and will serve this one soon.
     const int patienceMs = static_cast<int>(m_patience.count());
+    const int lockNoticeMs = static_cast<int>(m_waits.notice.count());
     if (!m_lock->tryLock(std::min(lockNoticeMs, patienceMs))) {
         if (patienceMs > lockNoticeMs)
             std::fprintf(stderr, "kelvora: waiting for another start of Kelvora to come up\n");
@@ -196,7 +195,7 @@ void SingleInstance::acceptConnections()
         }
         socket->setReadBufferSize(headerBytes + maxMessageBytes + 1);
         // A peer that connects and sends nothing is dropped.
-        QTimer::singleShot(messageMs, socket, [socket] {
+        QTimer::singleShot(m_waits.silentPeer, socket, [socket] {
             socket->abort();
             socket->deleteLater();
         });

@@ -16,6 +16,14 @@ class QLockFile;
 
 namespace kelvora::host {
 
+// The single-instance check's shorter waits, fixed for the application; tests shorten them.
+struct SingleInstanceWaits {
+    // After this much of the patience a waiting start says why it waits.
+    std::chrono::milliseconds notice{5000};
+    // A peer that connects and sends nothing for this long is dropped.
+    std::chrono::milliseconds silentPeer{3000};
+};
+
 // Keeps one running instance per user. A later start hands its arguments to
 // the running one over a local socket in the user's runtime folder, which only
 // this user can reach, and ends. What arrives on the socket is untrusted: one
@@ -37,10 +45,12 @@ public:
     // Empty when the user has no runtime folder.
     static QString defaultSocketPath();
 
+    using Waits = SingleInstanceWaits;
+
     // patience: how long a start waits for another start that is still
     // coming up, before it gives up rather than run unguarded beside it.
     explicit SingleInstance(QString socketPath, std::chrono::milliseconds patience = std::chrono::minutes(1),
-                            QObject *parent = nullptr);
+                            Waits waits = {}, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Runs before the application object exists. Between a `first` claim and
@@ -65,6 +75,7 @@ private:
 
     QString m_socketPath;
     std::chrono::milliseconds m_patience;
+    Waits m_waits;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

@@ -94,9 +94,19 @@ QCoro::Task<bool> runApplication(StartupContext context)
     std::exception_ptr failure;
     try {
         co_await AppConfig::initialize(std::move(context));
-        co_await checkStartupNeeds();
-        if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
-            AppTheme::apply(*application);
+        // The checks wait on the keyring and the database's worker: the theme is built meanwhile.
+        // Their failures come first, as they say more than the theme's.
+        auto checks = checkStartupNeeds();
+        std::exception_ptr themeFailure;
+        try {
+            if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+                AppTheme::apply(*application);
+        } catch (...) {
+            themeFailure = std::current_exception();
+        }
+        co_await std::move(checks);
+        if (themeFailure)
+            std::rethrow_exception(themeFailure);
         showRoot(host, new MainApp());
         co_return true;
     } catch (...) {

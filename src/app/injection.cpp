@@ -11,6 +11,7 @@
 #include "core/platform/app_links.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
+#include "core/utils/async.h"
 #include "core/utils/error_utils.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/firmware/utils/firmware_codec.h"
@@ -38,6 +39,15 @@
 namespace kelvora {
 
 namespace {
+// A failure to open is kept by the database and reported by the start-up checks.
+QCoro::Task<> openEarly(AppDatabase *database)
+{
+    try {
+        co_await database->run([](SqliteConnection &) {});
+    } catch (...) {
+    }
+}
+
 // Each service receives what it uses here; a lazy one is made at its first
 // use, as before, so the order in which screens reach them does not matter.
 QCoro::Task<> registerServices(ServiceLocator &locator, DependencyOptions options)
@@ -46,10 +56,12 @@ QCoro::Task<> registerServices(ServiceLocator &locator, DependencyOptions option
     locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
     followRegisteredBuildVariant();
     locator.registerSingleton(NotificationModule().notificationPlugin());
-    // 2: the file opens on the database worker at the first call.
+    // 2: the file opens on the database worker, started here so that it opens while the keyring
+    // is read.
     auto database = options.databasePath.isEmpty()
                         ? std::make_shared<AppDatabase>(variant)
                         : std::make_shared<AppDatabase>(options.databasePath, AppDatabase::schemaVersionOf(variant));
+    runDetached(openEarly(database.get()));
     locator.registerSingleton(database);
 
     std::shared_ptr<ApiClient> apiClient = options.apiClient;

@@ -172,7 +172,9 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
         {"database",
          [&] {
              writeEnv(goodEnv);
-             // A folder where the database file belongs cannot be opened as one.
+             // A folder where the database file belongs cannot be opened as one. (The file opens
+             // while the keyring is read, so the starts above that failed later have made it.)
+             QFile::remove(database);
              ASSERT_TRUE(QDir().mkpath(database));
          },
          "The local database " + database + " cannot be opened", "that its folder can be written"},

@@ -24,6 +24,10 @@ QByteArray frame(const QByteArray &payload, const QByteArray &magic = "KLV1")
     return magic + QByteArray(reinterpret_cast<const char *>(&length), sizeof(length)) + payload;
 }
 
+// The application's waits, shortened; each case still waits past them.
+const SingleInstance::Waits shortWaits{.notice = std::chrono::milliseconds(300),
+                                       .silentPeer = std::chrono::milliseconds(500)};
+
 class SingleInstanceTest : public test::KelvoraTest {
 protected:
     QString socketPath() const { return tempPath("kelvora.instance"); }
@@ -89,9 +93,9 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceDoNotBothBecomeFirst)
     EXPECT_EQ(received.size(), 1);
 }
 
-// A start that comes up slowly (here past the five seconds after which a later
-// start used to give up and run unguarded) is waited for; one that never comes
-// up makes the later start end, never run beside it.
+// A start that comes up slowly (past the notice, after which a later start
+// used to give up and run unguarded) is waited for; one that never comes up
+// makes the later start end, never run beside it.
 TEST_F(SingleInstanceTest, ALaterStartWaitsForASlowFirstAndNeverRunsUnguardedBesideIt)
 {
     const struct {
@@ -100,7 +104,7 @@ TEST_F(SingleInstanceTest, ALaterStartWaitsForASlowFirstAndNeverRunsUnguardedBes
         std::chrono::milliseconds firstListensAfter; // 0: never
         SingleInstance::Claim expected;
     } cases[] = {
-        {"slow first", std::chrono::seconds(20), std::chrono::milliseconds(5500), SingleInstance::Claim::handedOver},
+        {"slow first", std::chrono::seconds(20), 2 * shortWaits.notice, SingleInstance::Claim::handedOver},
         {"stuck first", std::chrono::milliseconds(400), std::chrono::milliseconds(0), SingleInstance::Claim::busy},
     };
     for (const auto &c : cases) {
@@ -109,7 +113,7 @@ TEST_F(SingleInstanceTest, ALaterStartWaitsForASlowFirstAndNeverRunsUnguardedBes
         SingleInstance first(socketPath());
         ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
         auto later = std::async(std::launch::async, [path = socketPath(), patience = c.patience] {
-            SingleInstance second(path, patience);
+            SingleInstance second(path, patience, shortWaits);
             return second.claim({"kelvora://email-confirmed"});
         });
         if (c.firstListensAfter.count() > 0) {
@@ -163,7 +167,7 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheStartGoesOnAlone)
 
 TEST_F(SingleInstanceTest, RefusesMalformedOrOversizedMessagesWithoutDeliveringThem)
 {
-    SingleInstance first(socketPath());
+    SingleInstance first(socketPath(), std::chrono::minutes(1), shortWaits);
     ASSERT_EQ(first.claim({}), SingleInstance::Claim::first);
     ASSERT_TRUE(first.listen());
     QSignalSpy received(&first, &SingleInstance::argumentsReceived);
@@ -192,7 +196,7 @@ TEST_F(SingleInstanceTest, RefusesMalformedOrOversizedMessagesWithoutDeliveringT
         EXPECT_TRUE(hungUpAfter(c.bytes));
     }
     // A peer that says nothing is dropped too.
-    EXPECT_TRUE(hungUpAfter({}, std::chrono::seconds(6)));
+    EXPECT_TRUE(hungUpAfter({}, 4 * shortWaits.silentPeer));
     EXPECT_EQ(received.size(), 0);
 
     // The instance still serves a well-formed hand-over afterwards.

@@ -271,14 +271,21 @@ TEST_F(PlatformBluetoothStrategyTest, ARefusedOrFailingBoardIsLeftOutAndGivenBac
     }
 }
 
-TEST_F(PlatformBluetoothStrategyTest, AProbeTooSlowToConnectIsGivenUpAfterFiveSeconds)
+// Given up at the strategy's limit (five seconds in the application), long
+// before the board would answer, and the board is given back.
+TEST_F(PlatformBluetoothStrategyTest, AProbeTooSlowToConnectIsGivenUpAtItsLimit)
 {
-    board().setConnectDelay(6s);
-    test::runTask(service().startScan());
-    ASSERT_TRUE(waitUntil([&] { return count(SimOp::disconnect) == 1; }, 8s));
-    EXPECT_TRUE(found.isEmpty());
+    board().setConnectDelay(3s);
+    PlatformBluetoothStrategy strategy(ble->board, {}, 200ms);
+    QList<CustomBluetoothDevice> listed;
+    QObject::connect(strategy.scanStream(), &ScanResultStream::deviceFound, strategy.scanStream(),
+                     [&listed](const CustomBluetoothDevice &device) { listed.append(device); });
+    test::runTask(strategy.initialize());
+    test::runTask(strategy.startScan(30s));
+    ASSERT_TRUE(waitUntil([&] { return count(SimOp::disconnect) == 1; }, 2500ms));
+    EXPECT_TRUE(listed.isEmpty());
     EXPECT_EQ(board().journalText().mid(0, 2), (QStringList{"scanStart", "connect"}));
-    test::runTask(service().stopScan());
+    test::runTask(strategy.stopScan());
 }
 
 TEST_F(PlatformBluetoothStrategyTest, StoppingTheScanEndsItsProbesAndStopsThePlatformEvenBeforeItReports)

@@ -26,9 +26,9 @@ class ProbeAbandoned : public std::exception {};
 } // namespace
 
 PlatformBluetoothStrategy::PlatformBluetoothStrategy(std::shared_ptr<BleClient> client, ModelLookup findModel,
-                                                     QObject *parent)
+                                                     std::chrono::milliseconds probeConnectLimit, QObject *parent)
     : BluetoothStrategy(parent), m_client(std::move(client)), m_findModel(std::move(findModel)),
-      m_scanResults(new ScanResultStream(this))
+      m_probeConnectLimit(probeConnectLimit), m_scanResults(new ScanResultStream(this))
 {
     QObject::connect(m_client.get(), &BleClient::valueReceived, this, &PlatformBluetoothStrategy::onValue);
     QObject::connect(m_client.get(), &BleClient::deviceDisconnected, this, &PlatformBluetoothStrategy::onDisconnected);
@@ -102,16 +102,17 @@ void PlatformBluetoothStrategy::onScanResults(const QList<BleScanResult> &result
         // Marked before any wait, so a later report of the same device
         // arriving while this probe runs skips it.
         m_probed.insert(result.remoteId);
-        runDetached(probe(this, m_client, m_findModel, result, m_scanGeneration));
+        runDetached(probe(this, m_client, m_findModel, m_probeConnectLimit, result, m_scanGeneration));
     }
 }
 
 QCoro::Task<> PlatformBluetoothStrategy::probe(QPointer<PlatformBluetoothStrategy> self,
                                                std::shared_ptr<BleClient> client, ModelLookup findModel,
-                                               BleScanResult result, quint64 generation)
+                                               std::chrono::milliseconds connectLimit, BleScanResult result,
+                                               quint64 generation)
 {
     std::optional<CustomBluetoothDevice> device;
-    QCoro::Task<CustomBluetoothDevice> reading = readBoard(self, client, findModel, result, generation);
+    QCoro::Task<CustomBluetoothDevice> reading = readBoard(self, client, findModel, connectLimit, result, generation);
     try {
         device = co_await std::move(reading);
     } catch (...) {
@@ -130,15 +131,16 @@ QCoro::Task<> PlatformBluetoothStrategy::probe(QPointer<PlatformBluetoothStrateg
 
 QCoro::Task<CustomBluetoothDevice> PlatformBluetoothStrategy::readBoard(QPointer<PlatformBluetoothStrategy> self,
                                                                         std::shared_ptr<BleClient> client,
-                                                                        ModelLookup findModel, BleScanResult result,
-                                                                        quint64 generation)
+                                                                        ModelLookup findModel,
+                                                                        std::chrono::milliseconds connectLimit,
+                                                                        BleScanResult result, quint64 generation)
 {
     const QString id = result.remoteId;
     const auto checkCurrent = [&self, generation] {
         if (!self || !self->isProbeCurrent(generation))
             throw ProbeAbandoned();
     };
-    co_await client->connectDevice(id, connectTimeout);
+    co_await client->connectDevice(id, connectLimit);
     checkCurrent();
     co_await client->discoverServices(id);
     checkCurrent();

@@ -35,7 +35,10 @@ public:
 
     using ModelLookup = BoardModelLookup;
 
+    // probeConnectLimit: how long a scan's probe waits for a device to connect before it gives
+    // the device up.
     explicit PlatformBluetoothStrategy(std::shared_ptr<BleClient> client, ModelLookup findModel = {},
+                                       std::chrono::milliseconds probeConnectLimit = connectTimeout,
                                        QObject *parent = nullptr);
     ~PlatformBluetoothStrategy() override;
 
@@ -77,10 +80,12 @@ private:
     void endScanSubscription(bool abandonProbes);
     bool isProbeCurrent(quint64 generation) const { return generation == m_scanGeneration; }
     static QCoro::Task<> probe(QPointer<PlatformBluetoothStrategy> self, std::shared_ptr<BleClient> client,
-                               ModelLookup findModel, BleScanResult result, quint64 generation);
+                               ModelLookup findModel, std::chrono::milliseconds connectLimit, BleScanResult result,
+                               quint64 generation);
     static QCoro::Task<CustomBluetoothDevice> readBoard(QPointer<PlatformBluetoothStrategy> self,
                                                         std::shared_ptr<BleClient> client, ModelLookup findModel,
-                                                        BleScanResult result, quint64 generation);
+                                                        std::chrono::milliseconds connectLimit, BleScanResult result,
+                                                        quint64 generation);
     Characteristic lookUp(const QString &deviceId, const QString &serviceUuid, const QString &characteristicUuid) const;
     void onValue(const QString &deviceId, const QBluetoothUuid &service, const QBluetoothUuid &characteristic,
                  const QByteArray &value);
@@ -88,6 +93,7 @@ private:
 
     std::shared_ptr<BleClient> m_client;
     ModelLookup m_findModel;
+    std::chrono::milliseconds m_probeConnectLimit;
     ScanResultStream *m_scanResults;
     QMetaObject::Connection m_scanSubscription;
     // Remote ids probed in the current scan.
