@@ -10,12 +10,12 @@
 #include "core/presentation/base/locale.h"
 #include "core/presentation/widgets/control_board_card.h"
 #include "core/presentation/widgets/kit_painting.h"
+#include "core/presentation/widgets/page_answer.h"
 #include "core/presentation/widgets/paged_list_model.h"
 #include "core/presentation/widgets/search_field.h"
 #include "core/presentation/widgets/standard_paged_child_builder_delegate.h"
 #include "core/presentation/widgets/text_controller.h"
 #include "core/utils/async.h"
-#include "core/utils/error_utils.h"
 
 namespace kelvora {
 
@@ -154,8 +154,10 @@ ControlBoardEntryList::ControlBoardEntryList(PageLoader loader, QWidget *parent)
         if (index.isValid() && row < m_controller->itemCount())
             emit entryTapped(m_controller->item(row));
     });
-    connect(m_controller, &PagingControllerBase::pageRequested, this,
-            [this](const PageRequest &request) { runDetached(answer(this, request)); });
+    connect(m_controller, &PagingControllerBase::pageRequested, this, [this](const PageRequest &request) {
+        runDetached(
+            answerPage<ControlBoardEntrySimple>(m_controller, request, m_loader(request.pageKey, m_text->text())));
+    });
     connect(m_controller, &PagingControllerBase::changed, this, &ControlBoardEntryList::onChanged);
 
     // The spinner of the row being loaded turns while it shows.
@@ -204,26 +206,6 @@ QRect ControlBoardEntryList::rowRect(int index) const
 {
     const QRect rect = m_view->visualRect(m_view->model()->index(index, 0)).marginsRemoved(m_rowMargins);
     return QRect(m_view->viewport()->mapTo(this, rect.topLeft()), rect.size());
-}
-
-QCoro::Task<> ControlBoardEntryList::answer(QPointer<ControlBoardEntryList> self, PageRequest request)
-{
-    QCoro::Task<QList<ControlBoardEntrySimple>> loading = self->m_loader(request.pageKey, self->m_text->text());
-    std::optional<QList<ControlBoardEntrySimple>> items;
-    FailurePtr failure;
-    // Named first: g++ 12 destroys temporaries made inside co_await twice.
-    QCoro::Task<> guarded = ErrorUtils::runWithErrorHandling(
-        [&loading, &items]() -> QCoro::Task<> { items = co_await std::move(loading); },
-        [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
-    co_await std::move(guarded);
-    if (!self)
-        co_return;
-    if (failure)
-        self->m_controller->setError(request, std::move(failure));
-    else if (items->isEmpty())
-        self->m_controller->appendLastPage(request, {});
-    else
-        self->m_controller->appendPage(request, *items, request.pageKey + 1);
 }
 
 void ControlBoardEntryList::onChanged()

@@ -60,7 +60,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    static QCoro::Task<> answer(QPointer<ControlBoardEntryList> self, PageRequest request);
     void onChanged();
 
     PageLoader m_loader;

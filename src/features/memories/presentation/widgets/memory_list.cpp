@@ -4,13 +4,13 @@
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/page_answer.h"
 #include "core/presentation/widgets/paged_item_list.h"
 #include "core/presentation/widgets/paged_list_model.h"
 #include "core/presentation/widgets/search_field.h"
 #include "core/presentation/widgets/standard_paged_child_builder_delegate.h"
 #include "core/presentation/widgets/text_controller.h"
 #include "core/utils/async.h"
-#include "core/utils/error_utils.h"
 
 namespace kelvora {
 
@@ -47,8 +47,10 @@ MemoryList::MemoryList(PageLoader loader, const RowDelegate &rows, QString searc
         if (index.isValid() && row < m_controller->itemCount())
             emit memoryTapped(m_controller->item(row));
     });
-    connect(m_controller, &PagingControllerBase::pageRequested, this,
-            [this](const PageRequest &request) { runDetached(answer(this, request)); });
+    connect(m_controller, &PagingControllerBase::pageRequested, this, [this](const PageRequest &request) {
+        runDetached(answerPage<MemorySimple>(m_controller, request, m_loader(request.pageKey, m_text->text()),
+                                             m_lastPageBelow));
+    });
 }
 
 void MemoryList::setSpacing(int spacing)
@@ -60,26 +62,6 @@ void MemoryList::refresh()
 {
     m_debounce->stop();
     m_controller->refresh();
-}
-
-QCoro::Task<> MemoryList::answer(QPointer<MemoryList> self, PageRequest request)
-{
-    QCoro::Task<QList<MemorySimple>> loading = self->m_loader(request.pageKey, self->m_text->text());
-    std::optional<QList<MemorySimple>> page;
-    FailurePtr failure;
-    // Named first: g++ 12 destroys temporaries made inside co_await twice.
-    QCoro::Task<> guarded = ErrorUtils::runWithErrorHandling(
-        [&loading, &page]() -> QCoro::Task<> { page = co_await std::move(loading); },
-        [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
-    co_await std::move(guarded);
-    if (!self)
-        co_return;
-    if (failure)
-        self->m_controller->setError(request, std::move(failure));
-    else if (page->isEmpty() || page->size() < self->m_lastPageBelow)
-        self->m_controller->appendLastPage(request, *page);
-    else
-        self->m_controller->appendPage(request, *page, request.pageKey + 1);
 }
 
 } // namespace kelvora

@@ -53,8 +53,6 @@ signals:
     void memoryTapped(const kelvora::MemorySimple &memory);
 
 private:
-    static QCoro::Task<> answer(QPointer<MemoryList> self, PageRequest request);
-
     PageLoader m_loader;
     int m_lastPageBelow;
     TextController *m_text;
