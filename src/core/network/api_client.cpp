@@ -120,13 +120,16 @@ bool isCompressed(const QByteArray &encoding)
 }
 
 // Follows one reply: measures the connect, send and receive time-outs, and for
-// a download streams a successful body into its file. Owned by the reply.
+// a download streams a successful body into its file. Owned by the call and
+// released before the reply, on this thread: a connection still held by the
+// reply when it goes would be freed by the network thread, which tears down
+// its side of the reply at the same time.
 class CallWatch final : public QObject {
 public:
     enum class Phase { connecting, sending, receiving };
 
     CallWatch(QNetworkReply *reply, const ApiRequest &request, const ApiClientOptions &options)
-        : QObject(reply), m_reply(reply), m_connectTimeout(request.connectTimeout.value_or(options.connectTimeout)),
+        : m_reply(reply), m_connectTimeout(request.connectTimeout.value_or(options.connectTimeout)),
           m_sendTimeout(request.body ? request.sendTimeout.value_or(options.sendTimeout)
                                      : std::chrono::milliseconds{0}),
           m_receiveTimeout(request.receiveTimeout.value_or(options.receiveTimeout)),
@@ -421,7 +424,7 @@ QCoro::Task<ApiResponse> performAt(ApiClientOptions options, QHash<QByteArray, Q
         reply.reset(manager.sendCustomRequest(networkRequest, request.method));
     }
 
-    auto *watch = new CallWatch(reply.get(), request, options); // owned by the reply
+    const auto watch = std::make_unique<CallWatch>(reply.get(), request, options);
     if (request.responseType == ResponseType::file) {
         QString error;
         if (!watch->openFile(request.savePath, &error)) {
