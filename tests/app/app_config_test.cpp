@@ -148,6 +148,18 @@ TEST_F(StartupTest, ReusesAMatchingDefaultFirebaseAppAndRejectsADifferentOne)
     EXPECT_TRUE(showsFailurePage());
 }
 
+TEST_F(StartupTest, TheDefaultFirebaseAppStaysKnownAcrossInitialisations)
+{
+    FirebaseOptions options;
+    options.apiKey = "key";
+    options.storageBucket = "bucket";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(test::runTask(Firebase::initializeApp(options)).options.storageBucket, "bucket");
+    FirebaseOptions other = options;
+    other.storageBucket = "other";
+    EXPECT_THROW(test::runTask(Firebase::initializeApp(other)), FirebaseDuplicateAppException);
+}
+
 TEST_F(StartupTest, AfterStartUpUncaughtErrorsAreHandledSilently)
 {
     writeEnv("BASE_URL=x\n");

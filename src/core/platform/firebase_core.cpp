@@ -31,7 +31,8 @@ FirebaseCorePlatform &FirebaseCorePlatform::instance()
 QCoro::Task<QList<FirebaseAppInfo>> FirebaseCorePlatform::initializeCore()
 {
     m_coreInitialized = true;
-    co_return m_apps;
+    // A copy: QCoro moves from an lvalue handed to co_return, and the list stays the platform's.
+    co_return QList<FirebaseAppInfo>(m_apps);
 }
 
 QCoro::Task<FirebaseAppInfo> FirebaseCorePlatform::initializeApp(QString name, FirebaseOptions options)

@@ -323,8 +323,9 @@ void QtBleClient::forget(const QString &deviceId)
 QCoro::Task<QList<BleServiceInfo>> QtBleClient::discoverServices(QString deviceId)
 {
     Device *device = &connectedDevice(deviceId);
+    // Copies: QCoro moves from an lvalue handed to co_return, and the device keeps its list.
     if (device->discovered)
-        co_return device->info;
+        co_return QList<BleServiceInfo>(device->info);
     QLowEnergyController *controller = device->controller.get();
     if (controller->state() != QLowEnergyController::DiscoveredState) {
         RequestWait wait;
@@ -371,7 +372,7 @@ QCoro::Task<QList<BleServiceInfo>> QtBleClient::discoverServices(QString deviceI
         device->services.push_back(std::move(service));
     }
     device->discovered = true;
-    co_return device->info;
+    co_return QList<BleServiceInfo>(device->info);
 }
 
 QList<BleServiceInfo> QtBleClient::discoveredServices(const QString &deviceId) const
