@@ -1,7 +1,9 @@
 // Start-up against a bare Qt window, in the same run: the time from process
 // start to the first frame that shows the first screen's content, and to the
 // end of the process once that window closes, and the peak resident memory,
-// median of N runs of each, alternating. The application runs from a copy of the build with its own
+// median of N runs of each, alternating. Also the floor of any start whose
+// first screen depends on the stored login: the bare window shown after one
+// keychain read (bare_keyring_window). The application runs from a copy of the build with its own
 // home folder, against the cloud double, on this session bus with an unlocked
 // keyring (one is started when the bus has none). Run it on a bus of its own:
 //   dbus-run-session -- build/bench/startup_bench [runs]
@@ -110,6 +112,7 @@ int main(int argc, char **argv)
     const QDir benchDir(QCoreApplication::applicationDirPath());
     const QString bin = benchDir.filePath(QStringLiteral("../bin"));
     const QString bare = benchDir.filePath(QStringLiteral("bare_window"));
+    const QString floorWindow = benchDir.filePath(QStringLiteral("bare_keyring_window"));
     const QString cloudServer = benchDir.filePath(QStringLiteral("../tests/cloud_double_server"));
 
     QString error;
@@ -160,11 +163,13 @@ int main(int argc, char **argv)
     // One of each first, unmeasured: the first start creates the database and the caches.
     runOnce(host, environment, true);
     runOnce(bare, environment, false);
-    Series application, yardstick;
+    runOnce(floorWindow, environment, false);
+    Series application, yardstick, floor;
     for (int i = 0; i < runs; ++i) {
         const Timing a = runOnce(host, environment, true);
         const Timing b = runOnce(bare, environment, false);
-        if (a.firstFrameMs < 0 || b.firstFrameMs < 0) {
+        const Timing f = runOnce(floorWindow, environment, false);
+        if (a.firstFrameMs < 0 || b.firstFrameMs < 0 || f.firstFrameMs < 0) {
             std::fprintf(stderr, "run %d: no first frame\n", i);
             return 1;
         }
@@ -174,16 +179,20 @@ int main(int argc, char **argv)
         yardstick.firstFrame.push_back(b.firstFrameMs);
         yardstick.process.push_back(b.processMs);
         yardstick.peak.push_back(b.peakMiB);
+        floor.firstFrame.push_back(f.firstFrameMs);
     }
     cloud.terminate();
     cloud.waitForFinished(3000);
 
     const double appFrame = median(application.firstFrame), bareFrame = median(yardstick.firstFrame);
+    const double floorFrame = median(floor.firstFrame);
     const double appProcess = median(application.process), bareProcess = median(yardstick.process);
     std::printf("platform %s, median of %d runs each\n",
                 qPrintable(environment.value(QStringLiteral("QT_QPA_PLATFORM"))), runs);
     std::printf("first content frame  application %.1f ms  bare window %.1f ms  ratio %.2f\n", appFrame, bareFrame,
                 appFrame / bareFrame);
+    std::printf("keyring floor        one keychain read  %.1f ms  bare window %.1f ms  ratio %.2f\n", floorFrame,
+                bareFrame, floorFrame / bareFrame);
     std::printf("whole process        application %.1f ms  bare window %.1f ms  ratio %.2f\n", appProcess, bareProcess,
                 appProcess / bareProcess);
     const double appPeak = median(application.peak), barePeak = median(yardstick.peak);

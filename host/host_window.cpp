@@ -1,5 +1,10 @@
 #include "host_window.h"
 
+#include <utility>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QJsonArray>
 
 #include "kelvora_app_abi.h"
@@ -7,6 +12,9 @@
 namespace kelvora::host {
 
 namespace {
+
+// Posted at low priority behind the first paint, which waits at that priority too.
+const QEvent::Type setIconEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // -1 (or anything missing or negative) stands for an unbounded dimension.
 int limit(const QJsonValue &value)
@@ -34,6 +42,17 @@ void HostWindow::setRootView(QWidget *view)
     show();
     if (view)
         view->setFocus();
+    if (m_iconSource)
+        QCoreApplication::postEvent(this, new QEvent(setIconEvent), Qt::LowEventPriority);
+}
+
+bool HostWindow::event(QEvent *event)
+{
+    if (event->type() != setIconEvent)
+        return QMainWindow::event(event);
+    if (const auto source = std::exchange(m_iconSource, {}))
+        QGuiApplication::setWindowIcon(source());
+    return true;
 }
 
 bool HostWindow::showsContent() const

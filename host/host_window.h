@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include <QIcon>
 #include <QJsonValue>
 #include <QMainWindow>
 
@@ -21,6 +24,9 @@ public:
     void openWindow(const QString &title, QPoint origin, QSize size);
 
     void setRootView(QWidget *view);
+    // The window's icon, read once the first root view has had its first paint: nothing needs
+    // it earlier, and reading it would hold up the first screen.
+    void setIconSource(std::function<QIcon()> source) { m_iconSource = std::move(source); }
     bool hasRootView() const { return centralWidget() != nullptr; }
     // Whether the root view shows a screen with content yet (the application
     // marks its root view with KELVORA_CONTENT_SHOWN_PROPERTY).
@@ -33,6 +39,12 @@ public:
     // when it was so before), a maximised one stays maximised, and the window
     // comes to the front. Before the root view exists it stays hidden.
     void bringToFront();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    std::function<QIcon()> m_iconSource;
 };
 
 } // namespace kelvora::host

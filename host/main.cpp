@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibrary>
+#include <QPixmap>
 #include <QTimer>
 
 #include "command_line.h"
@@ -54,12 +56,15 @@ std::optional<QString> applicationLibraryName()
 }
 
 // PNG files rendered from the drawing (icon/render_window_icon.cpp): an SVG icon would load a
-// plug-in and QtSvg.
+// plug-in and QtSvg. Read as PNG by name: a reader left to guess loads every image plug-in first.
 QIcon windowIcon()
 {
     QIcon icon;
-    for (const int side : {32, 64, 256})
-        icon.addFile(QStringLiteral(":/host/kelvora-%1.png").arg(side), QSize(side, side));
+    for (const int side : {32, 64, 256}) {
+        QImageReader reader(QStringLiteral(":/host/kelvora-%1.png").arg(side), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return icon;
 }
 
@@ -100,12 +105,9 @@ int main(int argc, char *argv[])
     // Task bars and notifications match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kelvora.Kelvora"));
     StopServing stopServing{instance};
-    // In the first pause of the start, which waits on the keyring soon after: neither is needed for
+    // In the first pause of the start, which waits on the keyring soon after: it is not needed for
     // the first frame. Until it listens, the claim stays held and later starts wait for it.
-    QTimer::singleShot(0, &app, [&instance] {
-        QGuiApplication::setWindowIcon(windowIcon());
-        instance.listen();
-    });
+    QTimer::singleShot(0, &app, [&instance] { instance.listen(); });
 
     // Beside the executable, never relative to the working directory.
     const QDir dataDir(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
@@ -123,6 +125,7 @@ int main(int argc, char *argv[])
 
     HostWindow window;
     window.openWindow(QStringLiteral("kelvora"), QPoint(10, 10), QSize(390, 696));
+    window.setIconSource(windowIcon);
 
     // A later start's link first, then the window to the front.
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &window,

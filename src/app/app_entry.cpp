@@ -18,6 +18,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "core/utils/error_hooks.h"
+#include "core/utils/run_on_pool.h"
 
 namespace kelvora {
 
@@ -78,6 +79,29 @@ QCoro::Task<> startAndShow(StartupContext context)
     co_await runApplication(std::move(context));
 }
 
+QApplication *widgetApplication()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance());
+}
+
+// The bundled fonts load on a pool thread while the keyring and the database answer (the
+// font database is thread-safe); palette and style sheet follow on this one.
+QCoro::Task<bool> loadFontsAside()
+{
+    if (!widgetApplication())
+        co_return false;
+    co_return co_await runOnPool([] {
+        AppTheme::loadFonts();
+        return true;
+    });
+}
+
+void applyTheme()
+{
+    if (QApplication *application = widgetApplication())
+        AppTheme::apply(*application);
+}
+
 void showRoot(HostChannel *host, QWidget *root)
 {
     if (host)
@@ -92,21 +116,13 @@ QCoro::Task<bool> runApplication(StartupContext context)
 {
     HostChannel *host = context.host;
     std::exception_ptr failure;
+    auto fonts = loadFontsAside();
     try {
         co_await AppConfig::initialize(std::move(context));
-        // The checks wait on the keyring and the database's worker: the theme is built meanwhile.
-        // Their failures come first, as they say more than the theme's.
-        auto checks = checkStartupNeeds();
-        std::exception_ptr themeFailure;
-        try {
-            if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
-                AppTheme::apply(*application);
-        } catch (...) {
-            themeFailure = std::current_exception();
-        }
-        co_await std::move(checks);
-        if (themeFailure)
-            std::rethrow_exception(themeFailure);
+        co_await checkStartupNeeds();
+        // The checks' failures come first, as they say more than the theme's.
+        co_await std::move(fonts);
+        applyTheme();
         showRoot(host, new MainApp());
         co_return true;
     } catch (...) {
@@ -115,9 +131,9 @@ QCoro::Task<bool> runApplication(StartupContext context)
     const StartupProblem problem = StartupProblem::from(failure);
     std::fprintf(stderr, "Kelvora could not start: %s\n", qPrintable(problem.text()));
     std::fflush(stderr);
-    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    if (QApplication *application = widgetApplication()) {
         try {
-            AppTheme::apply(*application);
+            applyTheme();
         } catch (...) {
             // The page reads without the bundled fonts too.
         }

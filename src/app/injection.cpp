@@ -56,6 +56,12 @@ QCoro::Task<> registerServices(ServiceLocator &locator, DependencyOptions option
     locator.registerSingleton(std::make_shared<BuildConfig>(BuildConfig{variant}));
     followRegisteredBuildVariant();
     locator.registerSingleton(NotificationModule().notificationPlugin());
+    locator.registerLazySingleton<SecureStorageService>([store = options.secureStore] {
+        return std::make_shared<SecureStorageService>(store ? store : SecureStore::platform());
+    });
+    // The first screen waits on both: they are read while the rest starts.
+    locator.get<SecureStorageService>().prefetch(
+        {SecureStorageService::tokenKey, SecureStorageService::firstLaunchKey});
     // 2: the file opens on the database worker, started here so that it opens while the keyring
     // is read.
     auto database = options.databasePath.isEmpty()
@@ -74,9 +80,6 @@ QCoro::Task<> registerServices(ServiceLocator &locator, DependencyOptions option
     locator.registerLazySingleton<TranslationCacheService>([directory = options.translationsDirectory] {
         return directory.isEmpty() ? std::make_shared<TranslationCacheService>()
                                    : std::make_shared<TranslationCacheService>(directory);
-    });
-    locator.registerLazySingleton<SecureStorageService>([store = options.secureStore] {
-        return std::make_shared<SecureStorageService>(store ? store : SecureStore::platform());
     });
     locator.registerLazySingleton<BoardConfigurationDocument>(
         [] { return std::make_shared<BoardConfigurationDocument>(); });

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QJsonArray>
+#include <QPixmap>
 #include <QPointer>
 
 #include "host_window.h"
@@ -25,6 +29,31 @@ TEST(HostWindowTest, StaysHiddenUntilTheRootViewArrivesThenShowsIt)
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.centralWidget(), view);
     EXPECT_EQ(view->size(), window.size());
+}
+
+TEST(HostWindowTest, TheIconIsReadOnceAfterTheFirstRootViewIsShown)
+{
+    HostWindow window;
+    int reads = 0;
+    window.setIconSource([&reads] {
+        ++reads;
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::red);
+        return QIcon(pixmap);
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 0);
+
+    window.setRootView(new QWidget);
+    EXPECT_EQ(reads, 0) << "read before the first paint";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+
+    window.setRootView(new QWidget);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 1);
+    QGuiApplication::setWindowIcon(QIcon());
 }
 
 TEST(HostWindowTest, WindowSizeChannelSetsTitleAndSizeLimits)

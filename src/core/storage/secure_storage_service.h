@@ -4,6 +4,8 @@
 #include <optional>
 
 #include <QCoroTask>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 namespace kelvora {
@@ -24,6 +26,10 @@ public:
     QCoro::Task<> deleteValue(QString key);
     // Erases every key of the application.
     QCoro::Task<> deleteAll();
+    // Starts reading these keys now, so that the start does not wait for the
+    // store once per key: a later read of one of them takes this answer until
+    // the key is written or deleted here. A read that failed is not kept.
+    void prefetch(const QList<QString> &keys);
 
     static inline const QString firstLaunchKey = QStringLiteral("FIRST_LAUNCH");
     static inline const QString currentUserKey = QStringLiteral("CURRENT_USER");
@@ -34,8 +40,11 @@ public:
     static inline const QString pendingPasswordKey = QStringLiteral("PENDING_PASSWORD");
     static inline const QString remotesConfigurationKey = QStringLiteral("REMOTES_CONFIGURATION");
 
+    struct EarlyRead;
+
 private:
     std::shared_ptr<SecureStore> m_store;
+    QHash<QString, std::shared_ptr<EarlyRead>> m_early;
 };
 
 } // namespace kelvora

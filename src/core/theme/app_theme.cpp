@@ -1,5 +1,7 @@
 #include "core/theme/app_theme.h"
 
+#include <mutex>
+
 #include <stdexcept>
 
 #include <QApplication>
@@ -139,7 +141,10 @@ const ThemeData &AppTheme::light()
 
 void AppTheme::loadFonts()
 {
+    // The start loads them on a pool thread; the font database is thread-safe, this flag is not.
+    static std::mutex mutex;
     static bool loaded = false;
+    const std::lock_guard lock(mutex);
     if (loaded)
         return;
     initThemeResources();

@@ -52,7 +52,7 @@ public:
     static void apply(QApplication &application);
 
     // Registers the bundled "Poppins" files with the font database; throws
-    // when they cannot be loaded. Safe to call again.
+    // when they cannot be loaded. Safe to call again, from any thread.
     static void loadFonts();
 };
 

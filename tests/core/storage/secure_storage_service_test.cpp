@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoroTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -118,6 +120,83 @@ TEST_F(SecureStorageTest, NoSecretServiceOrALockedKeyringIsAClearFailure)
 {
     EXPECT_TRUE(test::runIsolated("SecureStoreIsolatedTest", "NoSecretService", tempPath()));
     EXPECT_TRUE(test::runIsolated("SecureStoreIsolatedTest", "LockedKeyring", tempPath()));
+}
+
+// Answers after a turn of the event loop and counts what reaches it.
+class CountingStore final : public SecureStore {
+public:
+    QHash<QString, QString> values;
+    QHash<QString, int> reads;
+    bool failReads = false;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        ++reads[key];
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (failReads)
+            throw SecureStoreError(SecureStoreError::Kind::locked, "keyring locked");
+        co_return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        values.remove(key);
+        co_return;
+    }
+    QCoro::Task<> removeAll() override
+    {
+        values.clear();
+        co_return;
+    }
+};
+
+TEST(SecureStoragePrefetchTest, ReadsTakeTheEarlyAnswerUntilTheKeyChanges)
+{
+    auto store = std::make_shared<CountingStore>();
+    store->values = {{SecureStorageService::tokenKey, "token"}, {SecureStorageService::firstLaunchKey, "false"}};
+    SecureStorageService storage(store);
+    storage.prefetch({SecureStorageService::tokenKey, SecureStorageService::firstLaunchKey});
+
+    // Two reads while the early one is under way and one after it: the store answers once.
+    auto first = storage.readValue(SecureStorageService::firstLaunchKey);
+    auto second = storage.readValue(SecureStorageService::firstLaunchKey);
+    EXPECT_EQ(runTask(std::move(first)), std::optional<QString>("false"));
+    EXPECT_EQ(runTask(std::move(second)), std::optional<QString>("false"));
+    EXPECT_EQ(runTask(storage.readValue(SecureStorageService::firstLaunchKey)), std::optional<QString>("false"));
+    EXPECT_EQ(runTask(storage.readValue(SecureStorageService::tokenKey)), std::optional<QString>("token"));
+    EXPECT_EQ(store->reads.value(SecureStorageService::firstLaunchKey), 1);
+    EXPECT_EQ(store->reads.value(SecureStorageService::tokenKey), 1);
+
+    // What is written or deleted here is read from the store again.
+    runTask(storage.writeValue(SecureStorageService::firstLaunchKey, "true"));
+    EXPECT_EQ(runTask(storage.readValue(SecureStorageService::firstLaunchKey)), std::optional<QString>("true"));
+    runTask(storage.deleteValue(SecureStorageService::tokenKey));
+    EXPECT_EQ(runTask(storage.readValue(SecureStorageService::tokenKey)), std::nullopt);
+    EXPECT_EQ(store->reads.value(SecureStorageService::firstLaunchKey), 2);
+    EXPECT_EQ(store->reads.value(SecureStorageService::tokenKey), 2);
+
+    storage.prefetch({SecureStorageService::currentUserKey});
+    store->values.insert(SecureStorageService::currentUserKey, "someone@example.org");
+    runTask(storage.deleteAll());
+    EXPECT_EQ(runTask(storage.readValue(SecureStorageService::currentUserKey)), std::nullopt);
+}
+
+TEST(SecureStoragePrefetchTest, AFailedEarlyReadReachesItsWaitersAndIsNotKept)
+{
+    auto store = std::make_shared<CountingStore>();
+    store->values.insert(SecureStorageService::tokenKey, "token");
+    store->failReads = true;
+    SecureStorageService storage(store);
+    storage.prefetch({SecureStorageService::tokenKey});
+    EXPECT_THROW(runTask(storage.readValue(SecureStorageService::tokenKey)), SecureStoreError);
+
+    store->failReads = false;
+    EXPECT_EQ(runTask(storage.readValue(SecureStorageService::tokenKey)), std::optional<QString>("token"));
+    EXPECT_EQ(store->reads.value(SecureStorageService::tokenKey), 2);
 }
 
 class SecureStoreIsolatedTest : public test::KelvoraTest {
