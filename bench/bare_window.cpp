@@ -1,32 +1,8 @@
-// The yardstick of the start-up benchmark: a bare Qt Widgets window of the
-// host's size with one line of text, timed as the host times the application.
+// The yardstick of the start-up benchmark: the bare window, shown at once.
 // It links Qt Widgets only.
-#include <cstdio>
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QMainWindow>
-#include <QTimer>
+#include "bare_window.h"
 
 int main(int argc, char **argv)
 {
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("bare"));
-    window.move(10, 10);
-    window.resize(390, 696);
-    auto *label = new QLabel(QStringLiteral("A bare window"), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.show();
-    QTimer::singleShot(0, &window, [&] {
-        window.grab();
-        std::printf("first-frame-ms %lld\n", static_cast<long long>(sinceStart.elapsed()));
-        std::fflush(stdout);
-        window.close();
-    });
-    return app.exec();
+    return runBareWindow(argc, argv, [](const std::function<void()> &show) { show(); });
 }

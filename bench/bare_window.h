@@ -1,0 +1,37 @@
+// The start-up benchmark's bare window: a Qt Widgets window of the host's size
+// with one line of text, timed as the host times the application. `ready` gets
+// the call that shows it.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+
+inline int runBareWindow(int argc, char **argv, const std::function<void(std::function<void()> show)> &ready)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    window.move(10, 10);
+    window.resize(390, 696);
+    auto *label = new QLabel(QStringLiteral("A bare window"), &window);
+    label->setAlignment(Qt::AlignCenter);
+    window.setCentralWidget(label);
+    ready([&] {
+        window.show();
+        QTimer::singleShot(0, &window, [&] {
+            window.grab();
+            std::printf("first-frame-ms %lld\n", static_cast<long long>(sinceStart.elapsed()));
+            std::fflush(stdout);
+            window.close();
+        });
+    });
+    return app.exec();
+}
