@@ -1,16 +1,16 @@
 // The start-up benchmark's bare window: a Qt Widgets window of the host's size
-// with one line of text, timed as the host times the application. `ready` gets
-// the call that shows it.
+// with one line of text, timed as the host times the application (the host's
+// report of the first frame). `ready` gets the call that shows it.
 #pragma once
 
-#include <cstdio>
 #include <functional>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
-#include <QTimer>
+
+#include "first_frame_report.h"
 
 inline int runBareWindow(int argc, char **argv, const std::function<void(std::function<void()> show)> &ready)
 {
@@ -24,14 +24,8 @@ inline int runBareWindow(int argc, char **argv, const std::function<void(std::fu
     auto *label = new QLabel(QStringLiteral("A bare window"), &window);
     label->setAlignment(Qt::AlignCenter);
     window.setCentralWidget(label);
-    ready([&] {
-        window.show();
-        QTimer::singleShot(0, &window, [&] {
-            window.grab();
-            std::printf("first-frame-ms %lld\n", static_cast<long long>(sinceStart.elapsed()));
-            std::fflush(stdout);
-            window.close();
-        });
-    });
+    const kelvora::host::FirstFrameReport firstFrame(
+        window, [] { return true; }, [&window] { window.close(); }, sinceStart);
+    ready([&window] { window.show(); });
     return app.exec();
 }

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "command_line.h"
+#include "first_frame_report.h"
 #include "host_window.h"
 #include "kelvora_app_abi.h"
 #include "single_instance.h"
@@ -143,19 +144,11 @@ int main(int argc, char *argv[])
     // For the start-up benchmark and the tests: report the first frame that shows
     // a screen's content, then close the window, so the exit status is the
     // application's own.
-    if (qEnvironmentVariableIsSet("KELVORA_EXIT_AFTER_FIRST_FRAME")) {
-        auto *poll = new QTimer(&app);
-        QObject::connect(poll, &QTimer::timeout, &app, [&window, &sinceStart, poll] {
-            if (!window.isVisible() || !window.showsContent())
-                return;
-            poll->stop();
-            window.grab(); // forces the first complete frame
-            std::printf("first-frame-ms %lld\n", static_cast<long long>(sinceStart.elapsed()));
-            std::fflush(stdout);
-            window.close();
-        });
-        poll->start(1);
-    }
+    std::optional<kelvora::host::FirstFrameReport> firstFrame;
+    if (qEnvironmentVariableIsSet("KELVORA_EXIT_AFTER_FIRST_FRAME"))
+        firstFrame.emplace(
+            window, [&window] { return window.isVisible() && window.showsContent(); }, [&window] { window.close(); },
+            sinceStart);
 
     const std::string assets = dataDir.filePath(QStringLiteral("zandrel_assets")).toStdString();
     KelvoraHost host{KELVORA_APP_INTERFACE_VERSION, &window, assets.c_str(), &invokeMethod, &setRootView};
