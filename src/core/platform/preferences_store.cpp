@@ -45,6 +45,9 @@ std::optional<QString> SettingsPreferencesStore::getString(const QString &key) c
 
 void SettingsPreferencesStore::setString(const QString &key, const QString &value)
 {
+    // Each write is synced to disk, and the start stores the same languages every time.
+    if (getString(key) == value)
+        return;
     m_settings->setValue(group + key, value);
     m_settings->sync();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "core/localization/localization.h"
 #include "core/platform/preferences_store.h"
 #include "support/run_task.h"
@@ -33,6 +35,19 @@ TEST_F(PreferencesStoreTest, ValuesSurviveAReopenExactly)
         reopened.remove(PreferenceKeys::supportedLocales);
         EXPECT_EQ(reopened.getString(PreferenceKeys::supportedLocales), std::nullopt);
     }
+}
+
+TEST_F(PreferencesStoreTest, AnUnchangedValueIsNotWrittenAgain)
+{
+    // Every start stores the languages it was sent: the file is only written when they change.
+    const QString file = tempPath("preferences.conf");
+    SettingsPreferencesStore store(file);
+    store.setString(PreferenceKeys::locale, "en");
+    ASSERT_TRUE(QFile::remove(file));
+    store.setString(PreferenceKeys::locale, "en");
+    EXPECT_FALSE(QFile::exists(file));
+    store.setString(PreferenceKeys::locale, "it");
+    EXPECT_EQ(SettingsPreferencesStore(file).getString(PreferenceKeys::locale), std::optional<QString>("it"));
 }
 
 TEST_F(PreferencesStoreTest, LocalisationReadsTheSavedLanguage)
