@@ -35,6 +35,9 @@ protected:
         plant("src/core/di/service_locator.h", "#pragma once\ninline ServiceLocator &serviceLocator();\n");
         plant("src/core/utils/async.h", "#pragma once\n#include <QString>\n#include <QtCore/QObject>\n"
                                         "// Services get what they use; serviceLocator is for src/app.\n");
+        plant("src/core/utils/cache.cpp", "QCoro::Task<QString> a() { co_return value; }\n"
+                                          "QCoro::Task<QString> b() { co_return std::move(*found); }\n"
+                                          "QCoro::Task<QList<int>> c() { co_return QList<int>(m_kept); }\n");
         plant("src/models/db/row.h", "#pragma once\n#include \"core/database/sqlite/statement.h\"\n");
         plant("src/services/auth_service.cpp", "#include \"services/auth_service.h\"\n"
                                                "#include \"repositories/user_repository.h\"\n");
@@ -100,6 +103,10 @@ TEST_F(CheckLayersTest, FailsOnOneBrokenRuleNamingTheFileAndTheRule)
         {"src/features/sync/sync_cubit.cpp", "#include \"sync_cubit.h\"\n", "relative to the file"},
         {"src/core/utils/async.cpp", "#include <QtWidgets/QWidget>\n", "no widgets in the core library"},
         {"src/features/sync/sync_cubit.cpp", "#include <QtWidgets>\n", "no widgets in the core library"},
+        {"src/core/platform/firebase_core.cpp", "QCoro::Task<QList<int>> f() { co_return m_apps; }\n",
+         "returns a member or pointee"},
+        {"src/core/platform/qt_ble_client.cpp", "    co_return device->info;\n", "returns a member or pointee"},
+        {"src/core/utils/cache.cpp", "    co_return *cached;\n", "returns a member or pointee"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path + std::string(": ") + c.text);

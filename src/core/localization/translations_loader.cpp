@@ -74,7 +74,7 @@ QCoro::Task<QJsonObject> TranslationsLoader::load(QString assetPath, QString tag
     if (cache) {
         if (std::optional<QJsonObject> cached = co_await cache->loadTranslations(tag)) {
             qCInfo(lcTranslations) << "Loaded translations from cache for" << tag;
-            co_return *cached;
+            co_return std::move(*cached);
         }
     }
     if (std::optional<QJsonObject> remote = co_await self.fetchRemote(tag)) {
@@ -84,7 +84,7 @@ QCoro::Task<QJsonObject> TranslationsLoader::load(QString assetPath, QString tag
         } catch (const std::exception &error) {
             qCWarning(lcTranslations) << "Failed to cache remote translations:" << error.what();
         }
-        co_return *remote;
+        co_return std::move(*remote);
     }
     qCInfo(lcTranslations) << "Loading translations from local assets for" << tag;
     co_return loadAsset(assetPath, tag);

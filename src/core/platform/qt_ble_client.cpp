@@ -48,7 +48,7 @@ public:
         if (!outcome)
             throw BleException(QStringLiteral("Request abandoned"));
         if (outcome->error.isEmpty())
-            co_return outcome->value;
+            co_return std::move(outcome->value);
         if (outcome->clientError)
             throw BleClientException(outcome->error);
         throw BleException(outcome->error);

@@ -80,11 +80,11 @@ struct ExchangeRequests {
         // The wait below starts while the write is still under way, and the queue
         // keeps an acknowledgement that comes before the write completes.
         runDetached(writeUnacknowledged(acks->exchange, acks->type, std::move(bytes)));
-        const std::optional<QByteArray> ack = co_await acks->queue.next(acks->timeout);
+        std::optional<QByteArray> ack = co_await acks->queue.next(acks->timeout);
         if (!ack)
             throw BluetoothOperationFailure(
                 QStringLiteral("Write-notify semaphore: notification stream closed unexpectedly."));
-        co_return *ack;
+        co_return std::move(*ack);
     }
 
     static QCoro::Task<> unsubscribeQuietly(StatePtr state, BluetoothCharacteristicType type)

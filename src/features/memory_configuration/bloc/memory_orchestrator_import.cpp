@@ -24,8 +24,8 @@ QCoro::Task<QByteArray> MemoryConfigurationOrchestratorBloc::readStatusBytes(Ser
 {
     if (path == ConnectionType::bluetooth)
         co_return co_await services.bluetooth->readCharacteristic(deviceId, Type::eeType);
-    const GetEepromRcMqttResponse reply = co_await services.mqtt->sendCommand(GetEepromRcMqttRequest(deviceId));
-    co_return reply.data;
+    GetEepromRcMqttResponse reply = co_await services.mqtt->sendCommand(GetEepromRcMqttRequest(deviceId));
+    co_return std::move(reply.data);
 }
 
 QCoro::Task<> MemoryConfigurationOrchestratorBloc::onPrepareMemoryImport()
@@ -117,7 +117,7 @@ MemoryConfigurationOrchestratorBloc::readMemoryOverBluetooth(Self self, Services
     co_await exchange.close();
     if (services.memoryCodec->isEmpty(run->replies))
         throw EmptyMemoryWarning(QStringLiteral("Memory is empty"));
-    co_return run->replies;
+    co_return std::move(run->replies);
 }
 
 QCoro::Task<QList<QByteArray>> MemoryConfigurationOrchestratorBloc::readMemoryOverRelay(Self self, Services services,

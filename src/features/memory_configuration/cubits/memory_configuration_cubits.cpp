@@ -148,7 +148,7 @@ QCoro::Task<QList<MemoryType>> MemoryTypeSelectorCubit::findAll()
         co_return QList<MemoryType>();
     if (MemoryTypeSelectorCubit *holder = self.open())
         holder->safeEmit(holder->state().copyWith(MemoryTypeSelectorStatus::success));
-    co_return *types;
+    co_return std::move(*types);
 }
 
 MemoryListCubit::MemoryListCubit(std::shared_ptr<MemoryConfigurationDocument> document,
