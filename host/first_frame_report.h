@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

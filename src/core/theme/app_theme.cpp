@@ -1,7 +1,6 @@
 #include "core/theme/app_theme.h"
 
 #include <mutex>
-
 #include <stdexcept>
 
 #include <QApplication>
