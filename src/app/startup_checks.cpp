@@ -11,7 +11,6 @@
 #include "core/database/migrations/schema_migrations.h"
 #include "core/database/sqlite/sqlite_error.h"
 #include "core/di/service_locator.h"
-#include "core/extensions/string_extensions.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/error_hooks.h"
 
@@ -23,8 +22,9 @@ void requireSetting(const QString &key)
 {
     if (!Env::value(key).trimmed().isEmpty())
         return;
+    // The settings file's name is read with the page's other texts.
     const QString file =
-        Env::sourcePath().isEmpty() ? kelvora::tr(QStringLiteral("failures.startup.settings_file")) : Env::sourcePath();
+        Env::sourcePath().isEmpty() ? QStringLiteral("failures.startup.settings_file") : Env::sourcePath();
     throw StartupProblem(QStringLiteral("failures.startup.setting_missing"),
                          QStringLiteral("failures.startup.setting_missing_remedy"),
                          {{QStringLiteral("key"), key}, {QStringLiteral("file"), file}});

@@ -15,10 +15,20 @@
 namespace kelvora {
 
 namespace {
+// Read with the other texts, in the language in force then.
 QString settingsFile()
 {
-    return Env::sourcePath().isEmpty() ? kelvora::tr(QStringLiteral("failures.startup.settings_file"))
-                                       : Env::sourcePath();
+    return Env::sourcePath().isEmpty() ? QStringLiteral("failures.startup.settings_file") : Env::sourcePath();
+}
+
+// Arguments that name one of these texts are read in the same language.
+StartupProblem::Arguments shown(const StartupProblem::Arguments &arguments)
+{
+    StartupProblem::Arguments read = arguments;
+    for (QString &value : read)
+        if (value.startsWith(QLatin1String("failures.startup.")))
+            value = kelvora::tr(value);
+    return read;
 }
 
 // The language of a tag ("pt-BR", "it_IT") when the application ships its texts.
@@ -37,12 +47,12 @@ StartupProblem::StartupProblem(QString reasonKey, QString remedyKey, Arguments a
 
 QString StartupProblem::reason() const
 {
-    return kelvora::tr(m_reasonKey, m_arguments);
+    return kelvora::tr(m_reasonKey, shown(m_arguments));
 }
 
 QString StartupProblem::remedy() const
 {
-    return kelvora::tr(m_remedyKey, m_arguments);
+    return kelvora::tr(m_remedyKey, shown(m_arguments));
 }
 
 QString StartupProblem::text() const
