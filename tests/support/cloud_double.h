@@ -99,7 +99,8 @@ struct CloudState {
     // Accounts, tokens and the codes the service sends by e-mail.
     CloudAuthState auth;
 
-    // Merges a seed: {"translations": {tag: table}, "locales": [...]}, and
+    // Merges a seed: {"translations": {tag: table}} (its texts join the tag's table),
+    // "locales": [...], and
     // the entity lists under the names above ("users", "memories", ...), which
     // replace the held ones, "firmware" ({path: text}, replacing the tree) and
     // "currentUser".
