@@ -241,6 +241,9 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorMovesOnlyTheFirstButtonAndK
             EXPECT_EQ(buttonsOf(edit->remote()), moved);
             EXPECT_EQ(edit->buttonCard()->channelNumber(), 3);
             snap(QStringLiteral("memory_remote_edit_%1_%2x%3").arg(language).arg(size.width()).arg(size.height()));
+            // A short window scrolls; it never squeezes a row over its text.
+            for (ActionListTile *tile : others)
+                EXPECT_GE(tile->height(), tile->sizeHint().height());
         }
     }
 

@@ -92,11 +92,7 @@ MemoryConfigurationRemotesEditScreen::MemoryConfigurationRemotesEditScreen(
         }
         m_otherButtons = new ActionList(rows, std::nullopt, false, content);
         m_otherButtons->setObjectName(QStringLiteral("otherButtons"));
-        // Room for both lines and the row's margins: a short window scrolls
-        // rather than squeezing the rows.
-        const int rowHeight = 2 * 16 + 2 * kit::lineHeight(TextStyles::bodyLight.font());
-        for (ActionListTile *tile : m_otherButtons->tiles())
-            tile->setMinimumHeight(rowHeight);
+        // Its whole height: a short window scrolls rather than squeezing the rows.
         m_otherButtons->setFixedHeight(m_otherButtons->sizeHint().height());
         column->addWidget(
             new LabeledField(kelvora::tr(prefix + QStringLiteral("subtitle.other_buttons")), m_otherButtons, content));
