@@ -147,6 +147,7 @@ QCoro::Task<> BleServerClient::startServer()
     m_exitReason.clear();
     m_endReason.clear();
     m_ready = false;
+    m_endedReady = false;
     m_lines = BleServerProtocol::LineReader();
     // A restart's callers may wait on its start already.
     auto start = m_start && !m_start->isSettled() ? m_start : std::make_shared<BleServerReply>();
@@ -258,8 +259,10 @@ void BleServerClient::onFinished()
     }
     m_exitReason = reason;
     qWarning("%s", qPrintable(reason));
-    const bool wasReady = std::exchange(m_ready, false);
-    if (m_start)
+    const bool wasReady = std::exchange(m_ready, false) || std::exchange(m_endedReady, false);
+    const bool restarting = wasReady && m_restartsLeft > 0;
+    // A start under way failed; the start that requests wait on stays open for the restart.
+    if (m_start && !restarting)
         m_start->settle(std::nullopt, reason);
     failAll(reason);
     // No radio without the server.
@@ -269,10 +272,11 @@ void BleServerClient::onFinished()
     }
     emit serverExited(reason);
     // A server that never came up would not come up again.
-    if (wasReady && m_restartsLeft > 0) {
+    if (restarting) {
         --m_restartsLeft;
         // Requests wait for the new server; it starts once the old one's end is handled.
-        m_start = std::make_shared<BleServerReply>();
+        if (!m_start || m_start->isSettled())
+            m_start = std::make_shared<BleServerReply>();
         QTimer::singleShot(0, this, [this] { runDetached(restart(this)); });
         return;
     }
@@ -285,6 +289,12 @@ void BleServerClient::endHungServer(const QString &reason)
     if (m_process.state() == QProcess::NotRunning || !m_endReason.isEmpty())
         return;
     m_endReason = reason;
+    // Not ready from here on: until its end is handled, a request would go
+    // to the dying server and fail with this reason. Later requests wait for
+    // the server that replaces it, or fail at once when none will.
+    m_endedReady = std::exchange(m_ready, false);
+    if (m_endedReady && m_restartsLeft > 0 && (!m_start || m_start->isSettled()))
+        m_start = std::make_shared<BleServerReply>();
     m_process.kill();
 }
 
@@ -310,8 +320,12 @@ QCoro::Task<QJsonValue> BleServerClient::call(QString method, QJsonObject params
     // Requests made while the server (re)starts go to it once it is ready.
     if (const std::shared_ptr<BleServerReply> start = m_start; start && !start->isSettled())
         co_await qCoro(start.get(), &BleServerReply::settled);
-    if (!isRunning())
-        throw BleServerException(m_exitReason.isEmpty() ? QStringLiteral("BLE server is not running") : m_exitReason);
+    if (!isRunning()) {
+        const QString reason = !m_exitReason.isEmpty()  ? m_exitReason
+                               : !m_endReason.isEmpty() ? m_endReason
+                                                        : QStringLiteral("BLE server is not running");
+        throw BleServerException(reason);
+    }
     // Only the request bound says the server hangs; a shorter one of the caller's says nothing about it.
     const bool requestBound = timeout <= std::chrono::milliseconds::zero();
     const std::chrono::milliseconds bound = requestBound ? m_requestTimeout : timeout;

@@ -191,6 +191,8 @@ private:
     QProcess m_process;
     BleServerProtocol::LineReader m_lines;
     bool m_ready = false;
+    // It was ready when this client ended it: its end starts it again.
+    bool m_endedReady = false;
     QString m_exitReason;
     // Why this client ended the server itself, when it did.
     QString m_endReason;

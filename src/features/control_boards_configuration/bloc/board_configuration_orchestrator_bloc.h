@@ -99,10 +99,17 @@ private:
         QStringList first;
         std::optional<QStringList> second;
     };
+    // The banks this session last sent, whether or not the board confirmed them.
+    struct SentBanks {
+        std::optional<QStringList> first;
+        std::optional<QStringList> second;
+    };
     // Refuses with StaleConfigurationFailure when the board holds another
     // block than the edits were made on (a firmware update restarts a board
-    // with its own block, another technician may have written it).
-    static QCoro::Task<> requireUnchanged(Services services, State board, BoardBanks read);
+    // with its own block, another technician may have written it). A bank
+    // this session sent itself is no one else's change: a write that reached
+    // the board unconfirmed can be repeated.
+    static QCoro::Task<> requireUnchanged(Services services, State board, BoardBanks read, SentBanks sent);
 
     Services m_services;
 
@@ -110,6 +117,7 @@ private:
     // the bloc goes finds the lock alive.
     std::shared_ptr<AsyncMutex> m_boardTurn = std::make_shared<AsyncMutex>();
     std::optional<BoardBanks> m_boardBanks;
+    SentBanks m_sentBanks;
 };
 
 } // namespace kelvora

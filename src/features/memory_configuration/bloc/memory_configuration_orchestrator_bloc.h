@@ -129,6 +129,9 @@ private:
     // The running radio learning and search, ended by stop and by close.
     std::shared_ptr<Listening> m_learning;
     std::shared_ptr<Listening> m_search;
+    // One save at a time: a second one beside it would write the receiver
+    // twice over and store a new memory twice.
+    bool m_saving = false;
 };
 
 } // namespace kelvora

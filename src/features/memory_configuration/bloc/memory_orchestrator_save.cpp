@@ -3,9 +3,11 @@
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/platform/screen_wake_lock.h"
 #include "features/memory_configuration/bloc/memory_orchestrator_support.h"
+#include "features/memory_configuration/exceptions/failures/memory_write_failures.h"
 #include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
+#include "models/mqtt/requests/get_rc_password_mqtt_request.h"
 #include "models/mqtt/requests/lock_eeprom_rc_mqtt_request.h"
 #include "models/mqtt/requests/set_rc_password_mqtt_request.h"
 #include "models/mqtt/requests/write_eeprom_rc_mqtt_request.h"
@@ -23,6 +25,11 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onSaveMemoryConfiguration(Mem
                                                                              std::optional<QString> password)
 {
     Self self(this);
+    if (m_saving) {
+        qCWarning(lcMemoryConfiguration) << "A save is already running; this one is refused";
+        co_return;
+    }
+    m_saving = true;
     co_await ScreenWakeLock::instance().enable();
     if (!self)
         co_return;
@@ -38,6 +45,8 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onSaveMemoryConfiguration(Mem
             s.writeToMemoryProgress = 0;
         });
     const bool saved = co_await std::move(work);
+    if (self)
+        m_saving = false;
     if (self && saved) {
         update([](State &s) {
             s.saveMemoryConfigurationStatus = SaveMemoryConfigurationStatus::success;
@@ -92,6 +101,15 @@ void requireSlotsAccepted(const QList<bool> &accepted, qsizetype slotCount)
 {
     if (accepted.size() < slotCount || accepted.contains(false))
         throw BluetoothOperationFailure(QStringLiteral("Failed to write all remotes to memory."));
+}
+
+// The empty password is the cleared form, which reads as none.
+bool holdsPassword(const MemoryCodec &codec, const QString &held, const QString &sent)
+{
+    QList<int> units;
+    for (const QChar unit : held)
+        units.append(unit.unicode());
+    return codec.parsePassword(units) == (sent.isEmpty() ? std::nullopt : std::optional<QString>(sent));
 }
 
 struct MemoryWrite {
@@ -157,6 +175,11 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::writeMemory(Self self, Servic
     if (!write->lockChanged)
         co_return;
     co_await relay.sendCommand(SetRcPasswordMqttRequest(board.deviceId, newPassword));
+    // A publish has no outcome: a lock after a password that never arrived
+    // would shut the receiver under one nobody holds.
+    const GetRcPasswordMqttResponse held = co_await relay.sendCommand(GetRcPasswordMqttRequest(board.deviceId));
+    if (!holdsPassword(*services.memoryCodec, held.password, newPassword))
+        throw UnconfirmedMemoryPasswordFailure(QStringLiteral("The receiver does not hold the new password"));
     co_await relay.sendCommand(LockEepromRcMqttRequest{.id = board.deviceId, .lock = write->lock});
 }
 
