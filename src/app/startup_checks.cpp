@@ -8,6 +8,7 @@
 #include "app/startup_problem.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/database/earlier_database_error.h"
 #include "core/database/migrations/schema_migrations.h"
 #include "core/database/sqlite/sqlite_error.h"
 #include "core/di/service_locator.h"
@@ -55,6 +56,44 @@ QCoro::Task<Outcome> secureStoreProblem()
     co_return Outcome{};
 }
 
+// The current build's first start copies the earlier build's file and never
+// changes it: each way out names that file and what lets the copy succeed.
+StartupProblem earlierDatabaseProblem(const EarlierDatabaseError &error)
+{
+    const QString &path = error.path();
+    const QString again = QStringLiteral("then start Kelvora again.");
+    switch (error.reason()) {
+    case EarlierDatabaseError::Reason::damaged:
+        return StartupProblem(
+            QStringLiteral("The earlier build's database %1 is damaged (%2), so Kelvora cannot carry its data over.")
+                .arg(path, error.detail()),
+            QStringLiteral("Move %1 aside (for example rename it to %2), %3 Kelvora then starts without the earlier "
+                           "build's data: what that build had not uploaded to the cloud stays in the moved file.")
+                .arg(path, QFileInfo(path).fileName() + QStringLiteral(".damaged"), again));
+    case EarlierDatabaseError::Reason::interrupted:
+        return StartupProblem(
+            QStringLiteral("The earlier build's database %1 holds a write that was interrupted (its journal %2 is "
+                           "still there); Kelvora copies it only once that write is finished or undone.")
+                .arg(path, path + QStringLiteral("-journal")),
+            QStringLiteral("Start the earlier build of Kelvora once (KELVORA_BUILD=previous) so that it finishes its "
+                           "write, close it, ") +
+                again);
+    case EarlierDatabaseError::Reason::locked:
+        return StartupProblem(
+            QStringLiteral("The earlier build's database %1 is locked by another program (%2), and it stayed locked "
+                           "while Kelvora waited.")
+                .arg(path, error.detail()),
+            QStringLiteral("Close the program that holds it (for example the earlier build of Kelvora), ") + again);
+    case EarlierDatabaseError::Reason::unreadable:
+        break;
+    }
+    return StartupProblem(
+        QStringLiteral("The earlier build's database %1 cannot be read: %2.").arg(path, error.detail()),
+        QStringLiteral("Check that your user may read %1, %2 To start without the earlier build's data, move the "
+                       "file aside instead.")
+            .arg(path, again));
+}
+
 // Names the file this build opened (each build has its own), and the one thing that mends what is
 // wrong with it.
 StartupProblem databaseProblemOf(std::exception_ptr error, const QString &path)
@@ -67,6 +106,8 @@ StartupProblem databaseProblemOf(std::exception_ptr error, const QString &path)
                 .arg(path, QString::fromUtf8(newer.what())),
             QStringLiteral("Kelvora has left the file untouched. Start the current build of Kelvora (without "
                            "KELVORA_BUILD=previous), which reads it."));
+    } catch (const EarlierDatabaseError &earlier) {
+        return earlierDatabaseProblem(earlier);
     } catch (const SqliteError &e) {
         // Rights and room do not mend a file that is not a database: only moving it aside does.
         if (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT)
