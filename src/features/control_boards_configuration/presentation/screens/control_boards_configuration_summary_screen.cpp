@@ -298,8 +298,14 @@ ControlBoardsConfigurationSummaryScreen::askAdvancedModePin(QPointer<ControlBoar
 {
     QCoro::Task<std::optional<QString>> asking = self->m_bloc->advancedModeCode();
     const std::optional<QString> code = co_await std::move(asking);
-    if (!self || !self->isVisible() || !code)
+    if (!self || !self->isVisible())
         co_return;
+    if (!code) {
+        // The menu has closed: without a word the entry would seem broken.
+        CustomToast::show(ToastType::warning, kelvora::tr(QStringLiteral("miscellaneous.toasts.warning.title")),
+                          summaryText(QStringLiteral("toasts.warning.advanced_mode_not_enabled")));
+        co_return;
+    }
     const QString coreKey = QStringLiteral("core.presentation.widgets.password_bottom_sheet.");
     PasswordBottomSheet::show(
         self, kelvora::tr(coreKey + QStringLiteral("error")),
