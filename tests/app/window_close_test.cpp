@@ -37,6 +37,7 @@ using Type = BluetoothCharacteristicType;
 using namespace std::chrono_literals;
 
 const QString kBoardId = QStringLiteral("12.3");
+const QString kGateway = QStringLiteral("GW-7");
 
 // The host's window around a root view that answers its close as the
 // application's does, over a router whose screens stand in for the real ones.
@@ -117,8 +118,9 @@ void useLanguage(const QString &language)
     Translations::instance().setTable(language, test::bundledTable(language));
 }
 
-// A memory write, a board write and a firmware upload to one simulated board
-// over Bluetooth, with a real database, noted in a real journal file.
+// A memory write, a board write and a firmware upload to a simulated board
+// over Bluetooth, and a memory write through the cloud double's relay to a
+// second one, with a real database, noted in a real journal file.
 class WindowCloseTest : public test::KelvoraTest {
 protected:
     void SetUp() override
@@ -147,6 +149,9 @@ protected:
         receiver = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, QByteArray("\x01\x00\x00", 3));
         firmware = std::make_unique<test::SimulatedFirmware>(*ble->board);
         ble->board->setValue(Type::cbParameters, QByteArray::fromHex("0a0b0cff"));
+        relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
+        relayReceiver = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, QByteArray("\x01\x00\x00", 3));
+        cloud.relay().attach(kGateway, relayBoard);
         wakeLock = std::make_shared<test::FakeScreenWakeLock>();
         ScreenWakeLock::setInstance(wakeLock);
 
@@ -165,9 +170,11 @@ protected:
         memoryBloc.reset();
         boardBloc.reset();
         firmwareBloc.reset();
-        EXPECT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }, 20s));
+        for (test::SimulatedBoard *board : {ble->board.get(), relayBoard.get()})
+            EXPECT_TRUE(waitUntil([board] { return !board->isBusy() && !board->isConnected(); }, 20s));
         ScreenWakeLock::setInstance(nullptr);
         receiver.reset();
+        relayReceiver.reset();
         firmware.reset();
         ble.reset();
         english.restore();
@@ -179,8 +186,11 @@ protected:
     QString journalPath() const { return tempPath(QStringLiteral("device_writes.json")); }
 
 public:
+    void writeMemory() { saveMemory(ConnectionType::bluetooth, ble->deviceId()); }
+    void writeMemoryOverRelay() { saveMemory(ConnectionType::internet, kGateway); }
+
     // A stored memory of the receiver, saved again with its write.
-    void writeMemory()
+    void saveMemory(ConnectionType path, const QString &deviceId)
     {
         Memory memory;
         memory.name = QStringLiteral("Garage north");
@@ -191,8 +201,7 @@ public:
         MemoryConfigurationOrchestratorBloc::Services services =
             test::memoryOrchestratorServices(test::newMemoryDocument());
         services.writes = journal;
-        memoryBloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(ble->deviceId(), ConnectionType::bluetooth,
-                                                                           true, services);
+        memoryBloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(deviceId, path, true, services);
         memoryBloc->add(SaveMemoryConfigurationRequested{memory, std::nullopt});
     }
 
@@ -232,6 +241,8 @@ protected:
     test::CloudDouble cloud;
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::unique_ptr<test::SimulatedReceiverMemory> receiver;
+    std::shared_ptr<test::SimulatedBoard> relayBoard;
+    std::unique_ptr<test::SimulatedReceiverMemory> relayReceiver;
     std::unique_ptr<test::SimulatedFirmware> firmware;
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
     std::shared_ptr<DeviceWriteJournal> journal;
@@ -253,18 +264,25 @@ TEST_F(WindowCloseTest, ClosingDuringAWriteAsksAndTheNextStartTellsWhatALeftWrit
         void (WindowCloseTest::*start)();
         QString names;
         QString opens;
+        test::SimulatedBoard *board;
+        // Slow enough for the user to read the question before the write ends.
+        std::chrono::milliseconds roundTrip;
     } cases[] = {
-        {"memory", &WindowCloseTest::writeMemory, "\"Garage north\"", MemoriesDetailRoute::name},
-        {"board", &WindowCloseTest::writeBoard, "Gate 2 (", ControlBoardsDiscoveryBluetoothRoute::name},
-        {"firmware", &WindowCloseTest::uploadFirmware, "GATE_2_1", ControlBoardsDiscoveryBluetoothRoute::name},
+        {"memory", &WindowCloseTest::writeMemory, "\"Garage north\"", MemoriesDetailRoute::name, ble->board.get(),
+         60ms},
+        {"memory_relay", &WindowCloseTest::writeMemoryOverRelay, "\"Garage north\"", MemoriesDetailRoute::name,
+         relayBoard.get(), 60ms},
+        {"board", &WindowCloseTest::writeBoard, "Gate 2 (", ControlBoardsDiscoveryBluetoothRoute::name,
+         ble->board.get(), 700ms},
+        {"firmware", &WindowCloseTest::uploadFirmware, "GATE_2_1", ControlBoardsDiscoveryBluetoothRoute::name,
+         ble->board.get(), 700ms},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         const QString kind = QString::fromLatin1(c.kind);
         QFile::remove(journalPath());
         journal = std::make_shared<DeviceWriteJournal>(journalPath());
-        // Slow enough for the user to read the question before the write ends.
-        ble->board->setRoundTrip(c.start == &WindowCloseTest::writeMemory ? 60ms : 700ms);
+        c.board->setRoundTrip(c.roundTrip);
         {
             HostedApp app(journal);
             ASSERT_TRUE(app.exposed);
@@ -295,13 +313,14 @@ TEST_F(WindowCloseTest, ClosingDuringAWriteAsksAndTheNextStartTellsWhatALeftWrit
             ASSERT_TRUE(waitUntil([&app] { return !app.window.isVisible(); }));
         }
         // The write runs to its end here, where a real process would have ended: the record stays.
-        ASSERT_TRUE(waitUntil([this] { return !ble->board->isBusy() && !ble->board->isConnected(); }, 20s));
-        ble->board->setRoundTrip(0ms);
+        ASSERT_TRUE(waitUntil([&c] { return !c.board->isBusy() && !c.board->isConnected(); }, 20s));
+        c.board->setRoundTrip(0ms);
 
         // The next start.
         auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
         ASSERT_EQ(nextRun->unfinished().size(), 1);
-        EXPECT_EQ(nextRun->unfinished().constFirst().deviceId, ble->deviceId());
+        EXPECT_EQ(nextRun->unfinished().constFirst().deviceId,
+                  c.board == ble->board.get() ? ble->deviceId() : kGateway);
         for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
             useLanguage(language);
             HostedApp app(nextRun);
