@@ -8,6 +8,7 @@
 #include "app/startup_problem.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/database/earlier_database_error.h"
 #include "core/database/migrations/schema_migrations.h"
 #include "core/database/sqlite/sqlite_error.h"
 #include "core/di/service_locator.h"
@@ -58,6 +59,31 @@ QCoro::Task<Outcome> secureStoreProblem()
     co_return Outcome{};
 }
 
+// The current build's first start copies the earlier build's file and never
+// changes it: each way out names that file and what lets the copy succeed.
+StartupProblem earlierDatabaseProblem(const EarlierDatabaseError &error)
+{
+    const QString &path = error.path();
+    StartupProblem::Arguments arguments{{QStringLiteral("path"), path}, {QStringLiteral("detail"), error.detail()}};
+    switch (error.reason()) {
+    case EarlierDatabaseError::Reason::damaged:
+        arguments.insert(QStringLiteral("name"), QFileInfo(path).fileName() + QStringLiteral(".damaged"));
+        return {QStringLiteral("failures.startup.earlier_damaged"),
+                QStringLiteral("failures.startup.earlier_damaged_remedy"), arguments};
+    case EarlierDatabaseError::Reason::interrupted:
+        arguments.insert(QStringLiteral("journal"), path + QStringLiteral("-journal"));
+        return {QStringLiteral("failures.startup.earlier_interrupted"),
+                QStringLiteral("failures.startup.earlier_interrupted_remedy"), arguments};
+    case EarlierDatabaseError::Reason::locked:
+        return {QStringLiteral("failures.startup.earlier_locked"),
+                QStringLiteral("failures.startup.earlier_locked_remedy"), arguments};
+    case EarlierDatabaseError::Reason::unreadable:
+        break;
+    }
+    return {QStringLiteral("failures.startup.earlier_unreadable"),
+            QStringLiteral("failures.startup.earlier_unreadable_remedy"), arguments};
+}
+
 // Names the file this build opened (each build has its own), and the one thing that mends what is
 // wrong with it.
 StartupProblem databaseProblemOf(std::exception_ptr error, const QString &path)
@@ -69,6 +95,8 @@ StartupProblem databaseProblemOf(std::exception_ptr error, const QString &path)
         arguments.insert(QStringLiteral("error"), QString::fromUtf8(newer.what()));
         return {QStringLiteral("failures.startup.database_newer"),
                 QStringLiteral("failures.startup.database_newer_remedy"), arguments};
+    } catch (const EarlierDatabaseError &earlier) {
+        return earlierDatabaseProblem(earlier);
     } catch (const SqliteError &e) {
         // Rights and room do not mend a file that is not a database: only moving it aside does.
         if (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT) {

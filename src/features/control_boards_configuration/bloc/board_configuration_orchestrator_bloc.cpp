@@ -23,6 +23,7 @@
 #include "services/bluetooth_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
+#include "services/device_write_journal.h"
 #include "services/gateway_service.h"
 #include "services/mqtt_service.h"
 #include "services/user_service.h"
@@ -110,6 +111,15 @@ QCoro::Task<bool> holdsPassword(std::shared_ptr<MqttService> mqtt, QString devic
 {
     const GetPasswordMqttResponse held = co_await mqtt->sendCommand(GetPasswordMqttRequest(std::move(deviceId)));
     co_return held.password == expected;
+}
+
+DeviceWriteJournal::Mark noteBoardWrite(const Services &services, const BoardConfigurationOrchestratorState &board)
+{
+    return DeviceWriteJournal::begin(
+        services.writes.get(), {.kind = DeviceWrite::Kind::board,
+                                .connectionType = board.connectionType,
+                                .deviceId = board.deviceId,
+                                .name = board.boardModel ? board.boardModel->name : board.boardId.value_or(QString())});
 }
 
 // Best effort: a desktop without the service must not stop a write.
@@ -310,6 +320,7 @@ QCoro::Task<> BoardConfigurationOrchestratorBloc::writeParameters(Self self, Ser
     co_await requireUnchanged(services, board, read, self ? self->m_sentBanks : SentBanks{});
     if (!self)
         co_return;
+    const DeviceWriteJournal::Mark writing = noteBoardWrite(services, board);
 
     const QStringList firstHex = hexOf(first);
     self->m_sentBanks.first = firstHex;
@@ -364,6 +375,7 @@ QCoro::Task<> BoardConfigurationOrchestratorBloc::onSavePasswordRequested(QStrin
 QCoro::Task<> BoardConfigurationOrchestratorBloc::writePassword(Self self, Services services, State board,
                                                                 QString password)
 {
+    const DeviceWriteJournal::Mark writing = noteBoardWrite(services, board);
     if (board.connectionType == ConnectionType::bluetooth)
         co_await services.bluetooth->writeCharacteristic(board.deviceId, Type::cbPassword, passwordBytes(password));
     else {

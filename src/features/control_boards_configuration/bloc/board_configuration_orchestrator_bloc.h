@@ -22,6 +22,7 @@ class BluetoothService;
 class BoardConfigurationDocument;
 class ControlBoardEntryService;
 class ControlBoardModelService;
+class DeviceWriteJournal;
 class GatewayService;
 class MqttService;
 class UserService;
@@ -52,6 +53,8 @@ public:
         std::shared_ptr<BoardConfigurationDocument> document;
         // The earlier build saves over the internet only through a known gateway.
         BuildVariant variant = BuildVariant::current;
+        // Notes each board write while it runs; may be none.
+        std::shared_ptr<DeviceWriteJournal> writes;
     };
 
     BoardConfigurationOrchestratorBloc(std::optional<ControlBoardInfo> boardInfo, std::optional<QString> boardId,

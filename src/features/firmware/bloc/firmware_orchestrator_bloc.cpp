@@ -20,6 +20,7 @@
 #include "models/mqtt/requests/start_firmware_mqtt_request.h"
 #include "services/bluetooth/bluetooth_exchange.h"
 #include "services/bluetooth_service.h"
+#include "services/device_write_journal.h"
 #include "services/firmware_service.h"
 #include "services/mqtt_service.h"
 
@@ -269,6 +270,11 @@ QCoro::Task<> FirmwareOrchestratorBloc::upload(Self self, Services services, Con
     QCoro::Task<QStringList> reading = services.codec->getFirmwareData(path);
     const QStringList records = co_await std::move(reading);
     FirmwareCodec::checkRecords(records);
+    const DeviceWriteJournal::Mark writing =
+        DeviceWriteJournal::begin(services.writes.get(), {.kind = DeviceWrite::Kind::firmware,
+                                                          .connectionType = connection,
+                                                          .deviceId = deviceId,
+                                                          .name = FirmwareCodec::firmwareName(path)});
     QCoro::Task<> sending =
         connection == ConnectionType::bluetooth
             ? uploadOverBluetooth(self, services.bluetooth, std::move(deviceId), std::move(path), records, timings)

@@ -15,6 +15,7 @@ namespace kelvora {
 
 class BluetoothExchange;
 class BluetoothService;
+class DeviceWriteJournal;
 class MemoryCodec;
 class MemoryConfigurationDocument;
 class MemoryService;
@@ -55,6 +56,8 @@ public:
         std::shared_ptr<const RemoteCodec> remoteCodec;
         // Read for the memory's id while learning and its lock change on a write.
         std::shared_ptr<const MemoryConfigurationDocument> document;
+        // Notes each memory write while it runs; may be none.
+        std::shared_ptr<DeviceWriteJournal> writes;
     };
 
     MemoryConfigurationOrchestratorBloc(QString deviceId, ConnectionType connectionType, bool isConnected,

@@ -13,6 +13,7 @@
 #include "models/mqtt/requests/write_eeprom_rc_mqtt_request.h"
 #include "services/bluetooth/bluetooth_exchange.h"
 #include "services/bluetooth_service.h"
+#include "services/device_write_journal.h"
 #include "services/memory_service.h"
 #include "services/mqtt_service.h"
 
@@ -154,6 +155,12 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::writeMemory(Self self, Servic
             self->update([progress](State &s) { s.writeToMemoryProgress = progress; });
     };
 
+    const DeviceWriteJournal::Mark writing =
+        DeviceWriteJournal::begin(services.writes.get(), {.kind = DeviceWrite::Kind::memory,
+                                                          .connectionType = board.connectionType,
+                                                          .deviceId = board.deviceId,
+                                                          .name = memory.name,
+                                                          .memoryId = memory.id});
     if (board.connectionType == ConnectionType::bluetooth) {
         // Built before connecting: a password the board cannot hold fails
         // before any slot is written.

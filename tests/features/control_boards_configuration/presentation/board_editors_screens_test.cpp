@@ -7,8 +7,10 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/routing/route_screens.h"
+#include "app/window_close_guard.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/extensions/string_extensions.h"
@@ -44,6 +46,7 @@
 #include "features/control_boards_configuration/presentation/widgets/card_list.h"
 #include "features/control_boards_configuration/presentation/widgets/dip_switches_list.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
+#include "host_window.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
 #include "models/record_fixtures.h"
@@ -343,6 +346,42 @@ TEST_F(BoardEditorsScreensTest, LeavingWithAnUnwrittenChangeAsksFirst)
     EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
     // Nothing was written: the codec and the board keep the word.
     EXPECT_EQ(codec().readParameter(1, DataType::word), 0x000d);
+}
+
+// Closing the host's window asks as back does; once the change is undone it closes at once.
+TEST_F(BoardEditorsScreensTest, ClosingTheWindowWithAnUnwrittenChangeAsksFirst)
+{
+    connect();
+    auto *screen = open<ControlBoardsConfigurationDipSwitchesScreen>(
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+    host::HostWindow window;
+    auto *root = new QWidget;
+    (new QVBoxLayout(root))->addWidget(router->view());
+    new WindowCloseGuard(root, router.get(), nullptr);
+    window.openWindow(QStringLiteral("Kelvora"), QPoint(10, 10), QSize(390, 696));
+    window.setRootView(root);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(screen->list()->switchAt(1), Qt::LeftButton);
+
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    EXPECT_EQ(dialog()->findChild<QLabel *>(QStringLiteral("dialogContent"))->text(),
+              QStringLiteral("There are unsaved changes. Leave without saving them?"));
+    ASSERT_TRUE(test::settleForPicture(&window));
+    QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(router->currentScreen(), screen);
+
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    ASSERT_TRUE(test::settleForPicture(&window));
+    QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&window] { return !window.isVisible(); }));
+
+    window.show();
+    QTest::mouseClick(screen->list()->switchAt(1), Qt::LeftButton);
+    EXPECT_TRUE(window.close());
 }
 
 TEST_F(BoardEditorsScreensTest, OutputNibblesAreDecodedAndOneFunctionIsEditedOverTheRelay)
