@@ -7,6 +7,11 @@ QCoro::Task<FindAllResponse<RemoteApiDTO>> RemoteOnlineRepository::findAll(FindA
     return getPage<RemoteApiDTO>(QStringLiteral("/remotes"), request.toJson());
 }
 
+QCoro::Task<FindAllResponse<RemoteApiDTO>> RemoteOnlineRepository::findAllKeepingGood(FindAllRequest request) const
+{
+    return getGoodItems<RemoteApiDTO>(QStringLiteral("/remotes"), request.toJson());
+}
+
 QCoro::Task<QList<RemoteApiDTO>> RemoteOnlineRepository::createVirtuals(CreateVirtualRemotesApiRequest request) const
 {
     const ApiResponse response = co_await post(QStringLiteral("/remotes/create-virtual"), request.toJson());
