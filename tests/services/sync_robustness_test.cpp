@@ -25,6 +25,22 @@ using test::SyncServiceTest;
 
 class SyncRobustnessTest : public SyncServiceTest {
 protected:
+    // Remotes r0 to r<count - 1>, oldest first, on a server that lists two
+    // a page in that order. The hook runs as each of their second pages is asked for.
+    void oldestFirstRemotes(int count, std::function<void(QList<QJsonObject> &)> atSecondPage)
+    {
+        signIn(false);
+        cloud.state().pageSizeCap = 2;
+        cloud.state().oldestFirst = true;
+        for (int i = 0; i < count; ++i)
+            cloud.state().remotes.append(changed(remote(QStringLiteral("r%1").arg(i), QString::number(100 + i), {}),
+                                                 {{"updatedAt", isoAt(i - 600)}}));
+        cloud.beforeAnswer = [this, atSecondPage](const CloudRequest &request) {
+            if (request.path == QLatin1String("/remotes") && request.queryValue(QStringLiteral("offset")) == "1")
+                atSecondPage(cloud.state().remotes);
+        };
+    }
+
     QStringList documentIds(const QString &table)
     {
         return column(QStringLiteral("SELECT server_document_id FROM %1 ORDER BY server_document_id").arg(table));
@@ -228,22 +244,13 @@ TEST_F(SyncRobustnessTest, AnAccountOfMoreThanFiveHundredSmallPagesSyncsWhole)
 
 TEST_F(SyncRobustnessTest, AnItemChangedDuringTheWalkOfAnOldestFirstServerArrivesByTheEndOfTheRun)
 {
-    signIn(false);
-    cloud.state().pageSizeCap = 2;
-    cloud.state().oldestFirst = true;
-    for (int i = 0; i < 6; ++i)
-        cloud.state().remotes.append(changed(remote(QStringLiteral("r%1").arg(i), QString::number(100 + i), {}),
-                                             {{"updatedAt", isoAt(i - 600)}}));
-    // While the second page is asked for, the first item changes and goes to
-    // the end of the list: every later item moves up one place.
+    // While the second page is asked for the first time, the first item
+    // changes and goes to the end of the list: every later item moves up one place.
     int changes = 0;
-    cloud.beforeAnswer = [&](const CloudRequest &request) {
-        if (request.path != QLatin1String("/remotes") || request.queryValue(QStringLiteral("offset")) != "1" ||
-            changes++ > 0)
-            return;
-        QJsonObject *first = test::CloudState::find(cloud.state().remotes, QStringLiteral("r0"));
-        *first = changed(*first, {{"name", "Changed"}, {"updatedAt", isoAt(-1)}});
-    };
+    oldestFirstRemotes(6, [&](QList<QJsonObject> &remotes) {
+        if (changes++ == 0)
+            remotes.first() = changed(remotes.first(), {{"name", "Changed"}, {"updatedAt", isoAt(-1)}});
+    });
 
     runTask(sync->syncAll());
 
@@ -254,20 +261,11 @@ TEST_F(SyncRobustnessTest, AnItemChangedDuringTheWalkOfAnOldestFirstServerArrive
 
 TEST_F(SyncRobustnessTest, AListThatKeepsMovingIsWalkedAFewTimesAndTheWatermarkStays)
 {
-    signIn(false);
-    cloud.state().pageSizeCap = 2;
-    cloud.state().oldestFirst = true;
-    for (int i = 0; i < 6; ++i)
-        cloud.state().remotes.append(changed(remote(QStringLiteral("r%1").arg(i), QString::number(100 + i), {}),
-                                             {{"updatedAt", isoAt(i - 600)}}));
     // At every second page the oldest item changes.
     int changes = 0;
-    cloud.beforeAnswer = [&](const CloudRequest &request) {
-        if (request.path != QLatin1String("/remotes") || request.queryValue(QStringLiteral("offset")) != "1")
-            return;
-        QJsonObject &oldest = cloud.state().remotes.first();
-        oldest = changed(oldest, {{"updatedAt", isoAt(++changes)}});
-    };
+    oldestFirstRemotes(6, [&](QList<QJsonObject> &remotes) {
+        remotes.first() = changed(remotes.first(), {{"updatedAt", isoAt(++changes)}});
+    });
 
     runTask(sync->syncAll());
     EXPECT_EQ(cloud.requestsTo("GET", "/remotes").size(), kPullWalks * 3);
