@@ -11,13 +11,16 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <sqlite3.h>
 
 #include "app/app_entry.h"
 #include "app/startup_failure_view.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/platform/firebase_core.h"
+#include "core/platform/preferences_store.h"
 #include "core/platform/secure_store.h"
+#include "core/presentation/widgets/custom_primary_button.h"
 #include "core/utils/error_hooks.h"
 #include "support/database_support.h"
 #include "support/fake_host_channel.h"
@@ -71,6 +74,8 @@ protected:
         qputenv("HOME", tempPath("home").toUtf8());
         m_prepared = true;
         QDir(tempPath()).mkpath("assets");
+        // The page speaks the chosen language; these cases read it in English.
+        PreferencesStore::platform()->setString(PreferenceKeys::locale, QStringLiteral("en"));
     }
     void TearDown() override
     {
@@ -249,6 +254,55 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
     SecureStore::setPlatform(nullptr);
     serviceLocator().reset(); // closes the newer file
     EXPECT_EQ(fileBytes(earlierDatabase), newerBytes);
+}
+
+// The page speaks the language the user chose in an earlier run, as the application would have;
+// without a choice, the system's when it is one the application speaks, else English.
+TEST_F(StartupFailureTest, ThePageSpeaksTheChosenLanguageForADatabaseHeldByAnotherProgram)
+{
+    writeEnv(goodEnv);
+    const QString database = AppDatabase::defaultPath(BuildVariant::current);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(database).path()));
+    // Another program holds the file with a write of its own under way.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE held(x); BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const struct {
+        const char *chosen;
+        const char *title;
+        QString reason;
+        const char *remedy;
+        const char *close;
+    } cases[] = {
+        {"it", "Kelvora non può avviarsi",
+         "Il database locale " + database + " è in uso da parte di un altro programma.",
+         "Chiudi il programma che tiene aperto il file", "Chiudi"},
+        {"en", "Kelvora cannot start", "The local database " + database + " is in use by another program.",
+         "Close the program that holds the file", "Close"},
+        // A language with a region is the language's.
+        {"it-CH", "Kelvora non può avviarsi", "Il database locale " + database, "Chiudi il programma", "Chiudi"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        serviceLocator().reset();
+        Env::clear();
+        SecureStore::setPlatform(nullptr);
+        PreferencesStore::platform()->setString(PreferenceKeys::locale, QString::fromLatin1(c.chosen));
+        const Outcome outcome = start();
+        ASSERT_TRUE(outcome.page) << "no failure page in the window";
+        EXPECT_EQ(outcome.page->findChild<QLabel *>("startupFailureTitle")->text(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(outcome.page->reason().startsWith(c.reason)) << outcome.page->reason().toStdString();
+        EXPECT_TRUE(outcome.page->remedy().startsWith(QString::fromUtf8(c.remedy)))
+            << outcome.page->remedy().toStdString();
+        EXPECT_EQ(outcome.page->findChild<CustomPrimaryButton *>("startupFailureClose")->label(),
+                  QString::fromUtf8(c.close));
+        EXPECT_EQ(outcome.err,
+                  "Kelvora could not start: " + outcome.page->reason() + " " + outcome.page->remedy() + "\n");
+        look(outcome.page, QStringLiteral("database_in_use_%1").arg(QString::fromLatin1(c.chosen)));
+    }
+    serviceLocator().reset();
 }
 
 // The page stays until the user closes it; then the process ends with status 1.

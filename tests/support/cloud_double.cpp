@@ -151,8 +151,14 @@ CloudResponse CloudResponse::redirect(int status, const QString &location)
 void CloudState::seed(const QJsonObject &data)
 {
     const QJsonObject tables = data.value(QStringLiteral("translations")).toObject();
-    for (auto it = tables.begin(); it != tables.end(); ++it)
-        translations.insert(it.key(), it.value().toObject());
+    // A seed's texts join the language's table (a board model's texts beside the application's).
+    for (auto it = tables.begin(); it != tables.end(); ++it) {
+        QJsonObject table = translations.value(it.key());
+        const QJsonObject added = it.value().toObject();
+        for (auto text = added.begin(); text != added.end(); ++text)
+            table.insert(text.key(), text.value());
+        translations.insert(it.key(), table);
+    }
     if (data.contains(QStringLiteral("locales")))
         locales = data.value(QStringLiteral("locales")).toArray();
     const std::pair<const char *, QList<QJsonObject> *> lists[] = {

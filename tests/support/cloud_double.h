@@ -107,7 +107,8 @@ struct CloudState {
     // order held (the held lists are sorted so at each call).
     bool oldestFirst = false;
 
-    // Merges a seed: {"translations": {tag: table}, "locales": [...]}, and
+    // Merges a seed: {"translations": {tag: table}} (its texts join the tag's table),
+    // "locales": [...], and
     // the entity lists under the names above ("users", "memories", ...), which
     // replace the held ones, "firmware" ({path: text}, replacing the tree) and
     // "currentUser".

@@ -322,6 +322,9 @@ TEST_F(SettingsScreensTest, EarlierBuildListsNoAccountEntry)
         EXPECT_EQ(titles, (QStringList{en(prefix + "debug_mode"), en(prefix + "remotes_configuration"),
                                        en(prefix + "change_locale")}));
         EXPECT_FALSE(tile("settingsAccount"));
+        // Nor does its heading promise one.
+        EXPECT_FALSE(settings->heading()->subtitleLabel()->text().contains("account", Qt::CaseInsensitive))
+            << settings->heading()->subtitleLabel()->text().toStdString();
         EXPECT_EQ(settings->accountList()->tiles().size(), 2);
         ASSERT_TRUE(waitUntil([&] { return settings->versionLabel()->isVisible(); }));
         expectNoRawKeys();

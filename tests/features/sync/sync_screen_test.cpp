@@ -60,8 +60,8 @@ protected:
             return new HomeScreen(
                 source, [this] { return bluetoothOn; }, [this] { return bluetoothLost; });
         });
-        for (const QString &name :
-             {ControlBoardsDiscoveryInternetRoute::name, ControlBoardsDiscoveryBluetoothRoute::name}) {
+        for (const QString &name : {ControlBoardsDiscoveryInternetRoute::name,
+                                    ControlBoardsDiscoveryBluetoothRoute::name, SettingsRoute::name}) {
             options.screens.insert(name, [name](const PageRouteInfo &) -> QWidget * {
                 auto *screen = new QLabel(name);
                 screen->setObjectName(name);
@@ -69,8 +69,9 @@ protected:
             });
         }
         options.animated = false;
+        options.links = &AppLinks::instance();
         ASSERT_TRUE(test::showRouter(router, options, size));
-        router->replaceAll({SyncRoute()});
+        router->start(); // the initial route "/" is the sync screen's
     }
 
     bool settledOn(const QStringList &stack) const
@@ -117,6 +118,36 @@ TEST_F(SyncScreenTest, OfflineItGoesHomeAtOnceWithoutARequest)
     ASSERT_TRUE(settledOn({HomeRoute::name}));
     EXPECT_TRUE(cloud.requests().isEmpty());
     EXPECT_TRUE(toasts().isEmpty()) << "no message either";
+}
+
+TEST_F(SyncScreenTest, ARunThatEndsUnderALinkedScreenPutsHomeUnderIt)
+{
+    const struct {
+        const char *name;
+        bool online;
+        bool beforeFirstFrame;
+    } cases[] = {
+        {"online, link during the run", true, false},
+        {"online, link before the first frame", true, true},
+        {"offline, link before the first frame", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.clearRequests();
+        cloud.setFault("GET", "/memory-types", {.delay = std::chrono::milliseconds(300)});
+        connection->kinds = {c.online ? ConnectionKind::wifi : ConnectionKind::none};
+        open();
+        if (!c.beforeFirstFrame) {
+            ASSERT_TRUE(
+                waitUntil([&] { return syncScreen() && syncScreen()->bloc()->state().status == SyncStatus::loading; }));
+        }
+        AppLinks::instance().deliver(QUrl(QStringLiteral("kelvora://settings-route")));
+        ASSERT_TRUE(settledOn({HomeRoute::name, SettingsRoute::name}));
+        EXPECT_EQ(cloud.requestsTo("GET", "/control-board-entries").size(), c.online ? 1 : 0);
+        ASSERT_TRUE(router->pop());
+        EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name});
+        router.reset();
+    }
 }
 
 TEST_F(SyncScreenTest, AFailedRunShowsItsErrorAndOnlyASuccessfulRetryLeadsOn)

@@ -214,6 +214,31 @@ protected:
         EXPECT_TRUE(settledOnTop(name));
         return qobject_cast<Screen *>(router->currentScreen());
     }
+    // The real summary this time, over its own orchestrator, in a router of the board screens.
+    ControlBoardsConfigurationSummaryScreen *openSummary(QSize size = {390, 696})
+    {
+        if (!summaryRouter) {
+            AppRouter::Options options = test::routerOptions();
+            options.screens = test::boardScreensWith(document);
+            options.animated = false;
+            if (!test::showRouter(router, options, size))
+                return nullptr;
+            summaryRouter = true;
+        }
+        router->view()->resize(size);
+        ControlBoardInfo info;
+        info.boardId = kBoardId;
+        info.modelIndex = 1;
+        const auto model = runTask(serviceLocator().get<ControlBoardModelService>().findOneByBoardId(kBoardId));
+        router->replaceAll({ControlBoardsConfigurationSummaryRoute(info, model, ble->deviceId(),
+                                                                   ConnectionType::bluetooth, Eeprom{})});
+        if (!settledOnTop(ControlBoardsConfigurationSummaryRoute::name))
+            return nullptr;
+        auto *summary = qobject_cast<ControlBoardsConfigurationSummaryScreen *>(router->currentScreen());
+        if (!summary || !waitUntil([summary] { return summary->bloc()->state().configurationLoaded; }, 5s))
+            return nullptr;
+        return summary;
+    }
     bool settledOnTop(const QString &name) const
     {
         return waitUntil([&] { return router->isIdle() && router->currentRouteName() == name; });
@@ -242,6 +267,7 @@ protected:
             messages.append(toast->message());
         return messages;
     }
+    void dismissToasts() const { qDeleteAll(router->view()->window()->findChildren<CustomToast *>()); }
     void picture(const QString &name) const
     {
         ASSERT_TRUE(test::settleForPicture(router->view()->window()));
@@ -255,6 +281,7 @@ protected:
     std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
     std::unique_ptr<BoardConfigurationOrchestratorBloc> bloc;
     std::unique_ptr<AppRouter> router;
+    bool summaryRouter = false;
     ConnectionType connection = ConnectionType::bluetooth;
     test::EnglishTexts englishTexts;
 };
@@ -413,19 +440,21 @@ TEST_F(BoardEditorsScreensTest, TheParameterFieldChecksInOrderAndOnlyAValidChang
     const struct {
         const char *typed;
         const char *error;
-    } refused[] = {{"", "Motor force is required."},
-                   {"12.5", "Enter a whole number."},
-                   {"9", "The value must be at least 10."},
-                   {"501", "The value must be at most 500."}};
+    } refused[] = {{"", "Motor force is required."},        {"12.5", "Enter a whole number."},
+                   {"abc", "Enter a whole number."},        {"-", "Enter a whole number."},
+                   {"9", "The value must be at least 10."}, {"501", "The value must be at most 500."}};
     for (const auto &c : refused) {
         SCOPED_TRACE(c.typed);
         type(QString::fromLatin1(c.typed));
         EXPECT_EQ(edit->field()->errorText(), std::optional<QString>(QString::fromLatin1(c.error)));
         EXPECT_EQ(edit->currentValue(), QStringLiteral("300"));
         EXPECT_EQ(edit->slider()->slider()->value(), 300 * CustomSlider::resolution);
-        EXPECT_TRUE(edit->writeButton()->isEnabled());
+        // What the field shows is what would be written: nothing to write while it is no value.
+        EXPECT_FALSE(edit->writeButton()->isEnabled());
     }
     picture(QStringLiteral("board_params_edit_error_390x696"));
+    type(QStringLiteral("300"));
+    EXPECT_TRUE(edit->writeButton()->isEnabled());
     // Back at the value read: nothing to write.
     type(QStringLiteral("258"));
     EXPECT_FALSE(edit->writeButton()->isEnabled());
@@ -534,21 +563,8 @@ TEST_F(BoardEditorsScreensTest, AdvancedModeReadsAndWritesAnyByteOrWordWithinIts
 TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOfSixOrMoreCharacters)
 {
     connect();
-    // The real summary this time, over its own orchestrator.
-    AppRouter::Options options = test::routerOptions();
-    options.screens = test::boardScreensWith(document);
-    options.animated = false;
-    ASSERT_TRUE(test::showRouter(router, options, {390, 696}));
-    ControlBoardInfo info;
-    info.boardId = kBoardId;
-    info.modelIndex = 1;
-    const auto model = runTask(serviceLocator().get<ControlBoardModelService>().findOneByBoardId(kBoardId));
-    router->replaceAll(
-        {ControlBoardsConfigurationSummaryRoute(info, model, ble->deviceId(), ConnectionType::bluetooth, Eeprom{})});
-    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
-    auto *summary = qobject_cast<ControlBoardsConfigurationSummaryScreen *>(router->currentScreen());
+    ControlBoardsConfigurationSummaryScreen *summary = openSummary();
     ASSERT_NE(summary, nullptr);
-    ASSERT_TRUE(waitUntil([summary] { return summary->bloc()->state().configurationLoaded; }, 5s));
 
     const auto sheet = [this] { return router->view()->findChild<PasswordBottomSheet *>(); };
     const struct {
@@ -565,7 +581,14 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
         runTask(serviceLocator().get<AppService>().setAppProperties(properties));
         summary->openAdvancedMode();
         if (!c.asks) {
+            // Not silence: the user learns why nothing opens.
+            ASSERT_TRUE(waitUntil([&] { return !toastMessages().isEmpty(); }));
+            EXPECT_FALSE(toastMessages().constFirst().startsWith(QStringLiteral("features."))) << "a text";
+            EXPECT_EQ(toastMessages(), QStringList{kelvora::tr(QStringLiteral(
+                                           "features.control_boards_configuration.presentation.screens.summary."
+                                           "toasts.warning.advanced_mode_not_enabled"))});
             EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100), [&] { return !sheet(); }));
+            dismissToasts();
             continue;
         }
         ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
@@ -573,6 +596,39 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
         EXPECT_TRUE(sheet()->check());
         EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationAdvancedModeRoute::name));
         EXPECT_TRUE(qobject_cast<ControlBoardsConfigurationAdvancedModeScreen *>(router->currentScreen()));
+    }
+}
+
+TEST_F(BoardEditorsScreensTest, RefusalsReadInEitherLanguageAtTheSmallestAndAWideWindow)
+{
+    connect();
+    runTask(serviceLocator().get<AppService>().setAppProperties(QJsonObject{}));
+    const QString notEnabled = QStringLiteral(
+        "features.control_boards_configuration.presentation.screens.summary.toasts.warning.advanced_mode_not_enabled");
+    for (const QString language : {"en", "it"}) {
+        Translations::instance().setTable(language, test::bundledTable(language));
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(language).arg(size.width()).arg(size.height()).toStdString());
+            const QString suffix = QStringLiteral("_%1_%2x%3").arg(language).arg(size.width()).arg(size.height());
+            ControlBoardsConfigurationSummaryScreen *summary = openSummary(size);
+            ASSERT_NE(summary, nullptr);
+            summary->openAdvancedMode();
+            ASSERT_TRUE(waitUntil([&] { return !toastMessages().isEmpty(); }));
+            EXPECT_EQ(toastMessages(), QStringList{kelvora::tr(notEnabled)});
+            EXPECT_NE(toastMessages().constFirst(), notEnabled);
+            picture(QStringLiteral("board_summary_advanced_mode_not_enabled") + suffix);
+            dismissToasts();
+
+            // A parameter typed as no number: the write stays grey and off.
+            auto *edit = open<ControlBoardsConfigurationParamsEditScreen>(
+                ControlBoardsConfigurationParamsEditRoute(bloc.get(), parameterGroup().at(1)));
+            ASSERT_NE(edit, nullptr);
+            edit->field()->lineEdit()->selectAll();
+            edit->field()->lineEdit()->insert(QStringLiteral("12a"));
+            EXPECT_EQ(edit->field()->errorText(), kelvora::tr(QStringLiteral("miscellaneous.validations.numeric")));
+            EXPECT_FALSE(edit->writeButton()->isEnabled());
+            picture(QStringLiteral("board_params_edit_refused") + suffix);
+        }
     }
 }
 

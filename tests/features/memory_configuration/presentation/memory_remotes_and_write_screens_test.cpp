@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 
@@ -15,9 +17,11 @@
 #include "core/presentation/widgets/custom_small_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/icon_view.h"
+#include "core/presentation/widgets/labeled_text_field.h"
 #include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/remote_button_configuration_card.h"
 #include "core/utils/error_utils.h"
+#include "features/memories/presentation/screens/memories_detail_screen.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
@@ -27,6 +31,7 @@
 #include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
 #include "features/memory_configuration/presentation/widgets/add_virtual_remotes_dialog.h"
 #include "features/memory_configuration/presentation/widgets/memory_type_selector.h"
+#include "features/memory_configuration/presentation/widgets/remote_card.h"
 #include "features/memory_configuration/presentation/widgets/remote_list_view.h"
 #include "features/memory_configuration/presentation/widgets/remotes_list.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
@@ -145,6 +150,53 @@ protected:
     MemoryConfigurationOrchestratorBloc::Timings timings;
 };
 
+// What a label puts on the screen, as a screen reader reads it off: markup it took as rich
+// text is gone from it.
+QString shownText(QLabel *label)
+{
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(label);
+    return shown ? shown->text(QAccessible::Name) : QString();
+}
+
+// The texts of `root`'s labels that hold `typed`, as they are shown.
+QStringList shownTexts(QWidget *root, const QString &typed)
+{
+    QStringList shown;
+    const auto labels = root->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        if (label->text().contains(typed))
+            shown.append(shownText(label));
+    return shown;
+}
+
+// Names, addresses and remote names typed here or coming from the cloud are shown as typed,
+// markup and all, never drawn bold or cut at a "<".
+TEST_F(MemoryRemotesAndWriteScreensTest, MarkupInANameAnAddressAndARemoteNameShowsAsTyped)
+{
+    const QString name = QStringLiteral("<b>Gate</b> north");
+    const QString address = QStringLiteral("Via Roma 1 <b>x</b>");
+    const QString remoteName = QStringLiteral("<b>Bianchi</b>");
+    const qint64 id = store(memoryOf(name, address, {physical("11", remoteName)}));
+    open({MemoriesDetailRoute(id)}, {1280, 800});
+    auto *detail = screen<MemoriesDetailScreen>();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(waitUntil([&] { return detail->bloc()->state().status == DetailStatus::success; }));
+    ASSERT_TRUE(test::settleForPicture(router->view()));
+    for (const QString &typed : {name, address}) {
+        SCOPED_TRACE(typed.toStdString());
+        const QStringList shown = shownTexts(detail, typed);
+        EXPECT_FALSE(shown.isEmpty());
+        for (const QString &text : shown)
+            EXPECT_EQ(text.toStdString(), typed.toStdString());
+    }
+
+    // A remote's row in the lists is its card, drawn as the list's delegate draws it.
+    RemoteCard card(remoteName);
+    card.resize(358, card.sizeHint().height());
+    (void)card.grab();
+    EXPECT_EQ(shownTexts(&card, remoteName).join(u'|').toStdString(), remoteName.toStdString());
+}
+
 TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryHidesVirtualsCountsThemAndKeepsThemOnDelete)
 {
     QList<Remote> remotes;
@@ -205,6 +257,13 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorKeepsOneButtonOnTheNewChann
     EXPECT_EQ(edit->buttonCard()->buttonNumber(), 2);
     EXPECT_EQ(edit->buttonCard()->channelNumber(), 3);
     EXPECT_TRUE(edit->codeField()->lineEdit()->isReadOnly());
+    // The note on required fields stands under a field it speaks of: the required name.
+    ASSERT_TRUE(edit->findChild<QLabel *>(QStringLiteral("formNote")));
+    QStringList marked;
+    for (const LabeledField *field : edit->findChildren<LabeledField *>())
+        if (field->caption()->text().endsWith(QStringLiteral(" *")))
+            marked.append(field->caption()->text());
+    EXPECT_EQ(marked, QStringList{en("models.remote.name") + " *"});
     edit->setChannel(4);
     ASSERT_EQ(edit->remote().remoteButtons->size(), 1);
     EXPECT_EQ(edit->remote().remoteButtons->first().order, 2);

@@ -59,7 +59,8 @@ MemoryConfigurationRemotesEditScreen::MemoryConfigurationRemotesEditScreen(
     m_name->setAutofocus(m_remote.name.isEmpty());
     m_name->setValidator(Validators::required(
         kelvora::tr(QStringLiteral("miscellaneous.validations.required"), {{QStringLiteral("field"), nameLabel}})));
-    column->addWidget(new LabeledField(nameLabel, m_name, content));
+    // Marked, as the note under the fields says of required ones.
+    column->addWidget(new LabeledField(nameLabel + QStringLiteral(" *"), m_name, content));
     m_code = new CustomTextField(QStringLiteral("code"), m_remote.code);
     m_code->setReadOnly(true);
     column->addWidget(new LabeledField(kelvora::tr(QStringLiteral("models.remote.code")), m_code, content));

@@ -21,7 +21,8 @@ class SyncBloc;
 // The first guarded screen: online it runs one full synchronisation and then
 // replaces the whole stack with the home screen; offline it goes home at
 // once. A failed run shows its error with a retry button; only a successful
-// run leads on.
+// run leads on. A screen opened above it meanwhile (a link) stays where it is,
+// with home under it.
 class SyncScreen final : public BaseScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SyncScreen)
@@ -41,6 +42,9 @@ protected:
 
 private:
     static QCoro::Task<> start(QPointer<SyncScreen> self);
+    void begin();
+    // On the router's stack, also under a screen opened above it (on its own: shown).
+    bool isStillShown() const;
     void render();
     void goHome();
 
