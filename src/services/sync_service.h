@@ -9,6 +9,8 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include "services/sync_record_failure.h"
+
 namespace kelvora {
 
 class AppService;
@@ -46,10 +48,15 @@ public:
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
 
-    // One run at a time: a call while a run is under way joins it and gets
-    // its outcome.
+    // One run at a time: a call while a run of the same session is under way
+    // joins it and gets its outcome; a call of another session (a sign-in
+    // while the timer's run of the one before goes on) waits for that run to
+    // end, then starts its own.
     QCoro::Task<> syncAll();
     bool isRunning() const { return m_running != nullptr; }
+
+    // The records of the last (or running) run's pull that failed alone.
+    const SyncRecordFailures &recordFailures() const { return m_recordFailures; }
 
     QCoro::Task<> pullAll();
     QCoro::Task<> uploadAll();
@@ -57,17 +64,19 @@ public:
 
 private:
     struct Run {
+        quint64 session = 0;
         bool finished = false;
         std::exception_ptr error;
         std::vector<std::coroutine_handle<>> joined;
     };
     struct Join {
         std::shared_ptr<Run> run;
+        bool takesOutcome = true;
         bool await_ready() const noexcept { return run->finished; }
         void await_suspend(std::coroutine_handle<> handle) { run->joined.push_back(handle); }
         void await_resume() const
         {
-            if (run->error)
+            if (takesOutcome && run->error)
                 std::rethrow_exception(run->error);
         }
     };
@@ -82,6 +91,7 @@ private:
     std::unique_ptr<QObject> m_sessionWatch;
     quint64 m_sessionChanges = 0;
     std::optional<quint64> m_runSession; // set while a run is under way
+    SyncRecordFailures m_recordFailures;
 };
 
 } // namespace kelvora

@@ -414,7 +414,8 @@ TEST_F(SettingsScreensTest, LogoutNeedsNoConfirmationAndLeavesForTheWelcomeScree
     EXPECT_EQ(auth->status(), AuthenticationStatus::unauthenticated);
     EXPECT_EQ(stored("TOKEN"), std::nullopt);
     EXPECT_EQ(stored("CURRENT_USER"), std::nullopt);
-    EXPECT_EQ(stored("REMOTES_CONFIGURATION"), std::nullopt);
+    // The remote-button defaults are the machine's settings, not the login's.
+    EXPECT_EQ(stored("REMOTES_CONFIGURATION"), QStringLiteral(R"({"1":"3"})"));
     // Nothing signed-in is left behind the welcome screen.
     EXPECT_FALSE(app->findChild<CustomMenu *>());
 }

@@ -252,5 +252,25 @@ TEST_F(SyncScreenTest, WideWindowPictures)
     picture(QStringLiteral("home_screen_780x1392"));
 }
 
+TEST_F(SyncScreenTest, AFullDiskKeepsTheSyncScreenWithAMessageNamingTheFile)
+{
+    for (int i = 0; i < 100; ++i)
+        cloud.state().remotes.append(test::remote(QStringLiteral("r%1").arg(i), QString::number(1000 + i), {}));
+    // No page more than the file has now.
+    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(sql(QStringLiteral("PRAGMA page_count"))));
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        router.reset();
+        open(size);
+        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->retryError()->isVisible(); }));
+        const QString message = syncScreen()->retryError()->message();
+        EXPECT_TRUE(message.contains(db().path())) << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The disk is full"))) << message.toStdString();
+        EXPECT_EQ(router->stackRouteNames(), QStringList{SyncRoute::name}) << "not on to home";
+        picture(QStringLiteral("sync_screen_disk_full_%1x%2").arg(size.width()).arg(size.height()));
+    }
+    exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+}
+
 } // namespace
 } // namespace kelvora
