@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include "bench_args.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/row_records.h"
 #include "core/database/tables/table_schema.h"
@@ -20,7 +21,8 @@ using namespace kelvora;
 
 namespace {
 
-constexpr int kRows = 100000;
+// Fewer under "--quick".
+int rowCount = 100000;
 
 double rawInserts(const QString &path)
 {
@@ -40,7 +42,7 @@ double rawInserts(const QString &path)
     sqlite3_prepare_v2(
         db, "INSERT INTO \"remote\" (\"name\", \"code\", \"counter\", \"type\", \"to_export\") VALUES (?, ?, ?, ?, ?)",
         -1, &stmt, nullptr);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rowCount; ++i) {
         const QByteArray name = QByteArray("Remote ") + QByteArray::number(i);
         const QByteArray code = QByteArray::number(100000 + i);
         sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
@@ -64,7 +66,7 @@ QCoro::Task<double> appDatabaseInserts(AppDatabase &db)
     QElapsedTimer timer;
     timer.start();
     co_await db.transaction([](SqliteConnection &c) {
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rowCount; ++i) {
             RemoteCompanion row = RemoteCompanion::insert(QStringLiteral("Remote ") + QString::number(i),
                                                           QString::number(100000 + i), QStringLiteral("physical"));
             row.counter = QStringLiteral("12");
@@ -85,7 +87,7 @@ QCoro::Task<> runAll(int rounds)
         AppDatabase db(dir.filePath(QStringLiteral("app.sqlite")));
         bestDb = std::min(bestDb, co_await appDatabaseInserts(db));
     }
-    std::printf("%d inserts in one transaction (best of %d)\n", kRows, rounds);
+    std::printf("%d inserts in one transaction (best of %d)\n", rowCount, rounds);
     std::printf("raw SQLite C API : %8.1f ms\n", bestRaw);
     std::printf("AppDatabase      : %8.1f ms\n", bestDb);
     std::printf("ratio            : %8.2f\n", bestDb / bestRaw);
@@ -97,7 +99,9 @@ QCoro::Task<> runAll(int rounds)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    const bench::Args args(argc, argv);
+    const int rounds = std::max(1, args.number(1, args.size(3, 1)));
+    rowCount = args.size(rowCount, 2000);
     QTimer::singleShot(0, &app, [rounds] { runAll(rounds); });
     return app.exec();
 }
