@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -23,6 +24,8 @@
 #include "core/database/migrations/schema_migrations.h"
 #include "core/database/trigram_search.h"
 #include "core/utils/error_hooks.h"
+
+Q_LOGGING_CATEGORY(lcAppDatabase, "kelvora.database", QtWarningMsg)
 
 namespace kelvora {
 
@@ -129,6 +132,46 @@ bool hasTable(SqliteConnection &connection, const QString &table)
     return query.next();
 }
 
+// After a job that changed rows, the search indexes take them in, a batch a
+// job, queued behind what callers post meanwhile. Runs on the worker, whose
+// own thread each database has, so the state is the thread's; the connection
+// is gone once the database closes.
+void scheduleIndexing(DatabaseMailbox &worker, std::unique_ptr<SqliteConnection> &connection)
+{
+    // Rows per index in one batch: a few tens of milliseconds, so that a
+    // caller's job waits little behind it.
+    constexpr qint64 batchRows = 500;
+    thread_local bool posted = false;
+    thread_local qint64 changesSeen = -1;
+    if (posted || !connection)
+        return;
+    const qint64 changes = sqlite3_total_changes64(connection->handle());
+    if (changes == changesSeen)
+        return;
+    changesSeen = changes;
+    try {
+        if (!TrigramSearch::hasPending(*connection))
+            return;
+    } catch (const std::exception &error) {
+        qCWarning(lcAppDatabase) << "Cannot read the rows waiting for the search indexes:" << error.what();
+        return;
+    }
+    posted = true;
+    worker.post([&worker, &connection] {
+        posted = false;
+        if (!connection)
+            return; // closed
+        try {
+            TrigramSearch::indexPending(*connection, batchRows);
+        } catch (const std::exception &error) {
+            // The rows stay noted: the next write tries again, and searches scan meanwhile.
+            qCWarning(lcAppDatabase) << "The search indexes could not take rows in:" << error.what();
+            return;
+        }
+        scheduleIndexing(worker, connection);
+    });
+}
+
 } // namespace
 
 AppDatabase::AppDatabase(QString path, int schemaVersion, QObject *parent)
@@ -220,6 +263,7 @@ void AppDatabase::JobAwaiter::await_suspend(std::coroutine_handle<> handle)
     db->m_waiters.emplace(m_waiter->id, m_waiter);
     db->m_toWorker->post([db, job = std::move(m_job), waiter = m_waiter]() {
         job();
+        scheduleIndexing(*db->m_toWorker, db->m_connection);
         // Resumed on the caller's side, unless closing has resumed it already.
         db->m_toCaller.post([db, waiter] {
             if (db->m_waiters.erase(waiter->id))
@@ -247,6 +291,7 @@ void AppDatabase::runDetachedJob(std::function<void(SqliteConnection &)> job)
             auto error = std::current_exception();
             m_toCaller.post([error] { ErrorHooks::reportUncaught(error); });
         }
+        scheduleIndexing(*m_toWorker, m_connection);
     });
 }
 
