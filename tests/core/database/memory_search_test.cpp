@@ -310,6 +310,43 @@ TEST_F(MemorySearchTest, BoardEntryCandidatesGiveTheRowsAndOrderOfAScan)
     EXPECT_EQ(found.first().split(' ').size(), 5) << found.first().toStdString();
 }
 
+// One model's entries: a text common among all entries but with no index to
+// narrow it (wildcards, no run of three) is checked on the model's own entries;
+// the page is the unfiltered list's rows of that model, in its order.
+TEST_F(MemorySearchTest, OneModelsEntriesAreTheListsRowsOfThatModel)
+{
+    test::runTask(db->transaction([&](SqliteConnection &c) {
+        const qint64 models[] = {insertRow(c, ControlBoardModelCompanion::insert(QStringLiteral("B1"), "{}", "M1")),
+                                 insertRow(c, ControlBoardModelCompanion::insert(QStringLiteral("B2"), "{}", "M2"))};
+        for (int n = 0; n < 30; ++n) {
+            ControlBoardEntryCompanion entry =
+                ControlBoardEntryCompanion::insert(QStringLiteral("Gate %1 ab").arg(n % 7), "Via 1");
+            entry.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1000 + n % 4, Qt::UTC);
+            const qint64 id = insertRow(c, entry);
+            insertRow(c, ControlBoardEntryUserRelationCompanion::insert(id, 1 + n % 2));
+            insertRow(c, ControlBoardEntryModelRelationCompanion::insert(id, models[n % 3 == 0 ? 1 : 0]));
+        }
+        return 0;
+    }));
+    ControlBoardDao *dao = &db->controlBoardDao();
+    const auto ids = [=](const QString &search, std::optional<QString> model) {
+        return onWorker(*db, [=](SqliteConnection &) {
+            QStringList found;
+            for (const ControlBoardEntryJoined &row : dao->findAll(-1, search, model))
+                found << QString::number(row.entry.id) + QLatin1Char('/') + row.model.externalCode;
+            return found;
+        });
+    };
+    for (const QString search : {"_", "%", "G_t", "3_a", "a", "Gate 2", "zz"}) {
+        SCOPED_TRACE(search.toStdString());
+        const QStringList all = ids(search, std::nullopt);
+        for (const QString model : {"B1", "B2"})
+            EXPECT_EQ(ids(search, model), all.filter(QLatin1Char('/') + model));
+        if (search != QLatin1String("zz"))
+            EXPECT_FALSE(all.filter(QStringLiteral("/B2")).isEmpty());
+    }
+}
+
 // More candidates than the limit: the list scans in order, with the few code
 // matches found through their index, or with every code checked. The limit is
 // lowered so that a small table crosses it.
