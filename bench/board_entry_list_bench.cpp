@@ -81,6 +81,11 @@ QCoro::Task<> runAll(QString path, int rounds, int entries)
     co_await db.run([](SqliteConnection &c) { TrigramSearch::drop(c); });
     const bench::SearchRuns scan = co_await bench::measureSearches(db, kKinds, rounds, list);
     co_await db.run([](SqliteConnection &c) { TrigramSearch::ensure(c); });
+    // The indexes fill in batches after they are made; the pages are timed on full ones.
+    co_await db.run([](SqliteConnection &c) {
+        while (TrigramSearch::indexPending(c, TrigramSearch::batchRows)) {
+        }
+    });
     const bench::SearchRuns indexed = co_await bench::measureSearches(db, kKinds, rounds, list);
     std::printf("%d board entries (%d models, 1 in 10 another user's); median ms per page (pages 0-4, %d rounds, "
                 "round trip through the worker)\n",

@@ -81,7 +81,7 @@ QCoro::Task<double> indexed(AppDatabase &db)
     QElapsedTimer timer;
     timer.start();
     co_await db.run([](SqliteConnection &c) {
-        while (TrigramSearch::indexPending(c, 500)) {
+        while (TrigramSearch::indexPending(c, TrigramSearch::batchRows)) {
         }
     });
     co_return msSince(timer);

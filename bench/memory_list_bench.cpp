@@ -71,12 +71,20 @@ QCoro::Task<> runAll(QString path, int rounds, int memories)
     build.start();
     co_await db.run([](SqliteConnection &c) { TrigramSearch::ensure(c); });
     const double buildMs = build.nsecsElapsed() / 1e6;
+    // They fill in batches afterwards; the pages are timed on full ones.
+    build.restart();
+    co_await db.run([](SqliteConnection &c) {
+        while (TrigramSearch::indexPending(c, TrigramSearch::batchRows)) {
+        }
+    });
+    const double fillMs = build.nsecsElapsed() / 1e6;
     const bench::SearchRuns indexed = co_await bench::measureSearches(db, kKinds, rounds, list);
 
     std::printf("%d memories; median ms per page (pages 0-4, %d rounds, round trip through the worker)\n", memories,
                 rounds);
     const bool sound = bench::reportSearches(kKinds, scan, indexed, 10);
-    std::printf("  building the indexes on an existing file: %.0f ms\n", buildMs);
+    std::printf("  making the indexes on an existing file: %.0f ms, filling them (in batches): %.0f ms\n", buildMs,
+                fillMs);
     QCoreApplication::exit(sound ? 0 : 1);
 }
 

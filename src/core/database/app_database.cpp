@@ -141,9 +141,6 @@ bool hasTable(SqliteConnection &connection, const QString &table)
 // is gone once the database closes.
 void scheduleIndexing(DatabaseMailbox &worker, std::unique_ptr<SqliteConnection> &connection)
 {
-    // Rows per index in one batch: a few tens of milliseconds, so that a
-    // caller's job waits little behind it.
-    constexpr qint64 batchRows = 500;
     thread_local bool posted = false;
     thread_local qint64 changesSeen = -1;
     if (posted || !connection)
@@ -165,7 +162,7 @@ void scheduleIndexing(DatabaseMailbox &worker, std::unique_ptr<SqliteConnection>
         if (!connection)
             return; // closed
         try {
-            TrigramSearch::indexPending(*connection, batchRows);
+            TrigramSearch::indexPending(*connection, TrigramSearch::batchRows);
         } catch (const std::exception &error) {
             // The rows stay noted: the next write tries again, and searches scan meanwhile.
             qCWarning(lcAppDatabase) << "The search indexes could not take rows in:" << error.what();
@@ -312,6 +309,10 @@ void AppDatabase::openIfNeeded()
         if (!m_adoptFrom.isEmpty() && !QFileInfo::exists(m_path) && QFileInfo::exists(m_adoptFrom))
             copyDatabase(m_adoptFrom, m_path);
         auto connection = std::make_unique<SqliteConnection>(m_path);
+        // A page cache of 16 MiB rather than SQLite's 2: a pull or a search
+        // index batch touches more pages than that, and rereading them through
+        // the system was a good part of their time.
+        connection->exec(QStringLiteral("PRAGMA cache_size = -16384"));
         const int stored = connection->userVersion();
         if (stored == 0) {
             connection->transaction([&] {

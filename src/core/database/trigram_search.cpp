@@ -35,16 +35,24 @@ QString pendingTable(const char *index)
     return QLatin1String(index) + QStringLiteral("_pending");
 }
 
-// The rows changed since the index last took them in: the triggers only note
-// them, and the index takes them in batches (TrigramSearch::indexPending), so
-// a write costs about one more row and nothing that grows with its text.
+QString takenTable(const char *index)
+{
+    return QLatin1String(index) + QStringLiteral("_taken");
+}
+
+// The index holds the rows up to the id in "taken" (new rows have higher ids:
+// the tables count their ids up), except those noted in "pending": changed or
+// deleted since, with the text the index holds for them. Writes cost little:
+// an insert nothing, an edit one noted row; the index takes rows in later, in
+// batches (TrigramSearch::indexPending), at a cost that grows with the text's
+// length and no faster.
 QStringList objectNames(const Indexed &i)
 {
     const QString pending = pendingTable(i.index);
     return {QString::fromLatin1(i.index),
             shortTable(i.index),
             pending,
-            pending + QStringLiteral("_insert"),
+            takenTable(i.index),
             pending + QStringLiteral("_delete"),
             pending + QStringLiteral("_update")};
 }
@@ -63,29 +71,32 @@ QStringList legacyTriggers(const Indexed &i)
 // what the index holds for it ("indexed"), if it held the row at all.
 QString createStatements(const Indexed &i)
 {
+    const QString taken = QStringLiteral("(SELECT \"up_to\" FROM \"%1\")").arg(takenTable(i.index));
     return QStringLiteral(
                "CREATE TABLE \"%4\" (\"gram\" TEXT NOT NULL, \"row\" INTEGER NOT NULL, "
                "PRIMARY KEY (\"gram\", \"row\")) WITHOUT ROWID;"
                "CREATE VIRTUAL TABLE \"%1\" USING fts5(\"%3\", content='%2', content_rowid='id', tokenize='trigram');"
                "CREATE TABLE \"%5\" (\"row\" INTEGER PRIMARY KEY, \"indexed\" INTEGER NOT NULL, \"old\");"
-               "INSERT INTO \"%5\" (\"row\", \"indexed\") SELECT \"id\", 0 FROM \"%2\";"
-               "CREATE TRIGGER \"%5_insert\" AFTER INSERT ON \"%2\" BEGIN "
-               "INSERT OR IGNORE INTO \"%5\" (\"row\", \"indexed\") VALUES (new.\"id\", 0); END;"
-               "CREATE TRIGGER \"%5_delete\" AFTER DELETE ON \"%2\" BEGIN "
+               "CREATE TABLE \"%6\" (\"up_to\" INTEGER NOT NULL);"
+               "INSERT INTO \"%6\" VALUES (0);"
+               "CREATE TRIGGER \"%5_delete\" AFTER DELETE ON \"%2\" WHEN old.\"id\" <= %7 BEGIN "
                "INSERT OR IGNORE INTO \"%5\" VALUES (old.\"id\", 1, old.\"%3\"); END;"
                "CREATE TRIGGER \"%5_update\" AFTER UPDATE OF \"id\", \"%3\" ON \"%2\" BEGIN "
-               "INSERT OR IGNORE INTO \"%5\" VALUES (old.\"id\", 1, old.\"%3\");"
-               "INSERT OR IGNORE INTO \"%5\" (\"row\", \"indexed\") VALUES (new.\"id\", 0); END;")
+               "INSERT OR IGNORE INTO \"%5\" SELECT old.\"id\", 1, old.\"%3\" WHERE old.\"id\" <= %7;"
+               "INSERT OR IGNORE INTO \"%5\" SELECT new.\"id\", 0, NULL "
+               "WHERE new.\"id\" <> old.\"id\" AND new.\"id\" <= %7; END;")
         .arg(QLatin1String(i.index), QLatin1String(i.table), QLatin1String(i.column), shortTable(i.index),
-             pendingTable(i.index));
+             pendingTable(i.index), takenTable(i.index), taken);
 }
 
 QString dropStatements(const Indexed &i)
 {
     QString sql;
-    for (const QString &name : legacyTriggers(i) + objectNames(i).mid(3))
+    for (const QString &name : legacyTriggers(i) + objectNames(i).mid(4))
         sql += QStringLiteral("DROP TRIGGER IF EXISTS \"%1\";").arg(name);
-    for (const QString &name : objectNames(i).mid(0, 3))
+    // The earlier shape of this one noted inserts too.
+    sql += QStringLiteral("DROP TRIGGER IF EXISTS \"%1_insert\";").arg(pendingTable(i.index));
+    for (const QString &name : objectNames(i).mid(0, 4))
         sql += QStringLiteral("DROP TABLE IF EXISTS \"%1\";").arg(name);
     return sql;
 }
@@ -117,58 +128,99 @@ const Indexed *indexedBy(const char *index)
 // Whether the index has more than limit rows still to take in.
 bool pendingOver(SqliteConnection &c, const Indexed &i, qint64 limit)
 {
-    SqlQuery query(c, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM \"%1\" LIMIT ?)").arg(pendingTable(i.index)));
+    SqlQuery query(c, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM \"%1\" UNION ALL SELECT 1 FROM \"%2\" "
+                                     "WHERE \"id\" > (SELECT \"up_to\" FROM \"%3\") LIMIT ?)")
+                          .arg(pendingTable(i.index), QLatin1String(i.table), takenTable(i.index)));
     query.bindAll(limit + 1);
     query.next();
     return query.row().integer(0) > limit;
 }
 
-// Takes up to limit noted rows, lowest ids first, into both tables of the
-// index; true when more are left.
+// The one value a query gives, or none.
+qint64 single(SqliteConnection &c, const QString &sql, std::initializer_list<qint64> args, qint64 none)
+{
+    SqlQuery query(c, sql);
+    int n = 1;
+    for (const qint64 arg : args)
+        query.bind(n++, arg);
+    return query.next() && !query.row().isNull(0) ? query.row().integer(0) : none;
+}
+
+// Takes up to limit noted rows and up to limit new ones, lowest ids first,
+// into both tables of the index; true when more are left.
 bool indexBatch(SqliteConnection &c, const Indexed &i, qint64 limit)
 {
     const QString pending = pendingTable(i.index);
-    qint64 last = 0;
-    {
-        SqlQuery query(c, QStringLiteral("SELECT \"row\" FROM \"%1\" ORDER BY \"row\" LIMIT 1 OFFSET ?").arg(pending));
-        query.bindAll(limit - 1);
-        last = query.next() ? query.row().integer(0) : std::numeric_limits<qint64>::max();
-    }
+    const QString table = QLatin1String(i.table);
+    const QString column = QLatin1String(i.column);
+    constexpr qint64 none = std::numeric_limits<qint64>::min();
     c.transaction([&] {
+        const qint64 taken = single(c, QStringLiteral("SELECT \"up_to\" FROM \"%1\"").arg(takenTable(i.index)), {}, 0);
+        const qint64 lastNoted =
+            single(c,
+                   QStringLiteral("SELECT MAX(\"row\") FROM (SELECT \"row\" FROM \"%1\" ORDER BY \"row\" LIMIT ?)")
+                       .arg(pending),
+                   {limit}, none);
+        const qint64 lastNew =
+            single(c,
+                   QStringLiteral(
+                       "SELECT MAX(\"id\") FROM (SELECT \"id\" FROM \"%1\" WHERE \"id\" > ? ORDER BY \"id\" LIMIT ?)")
+                       .arg(table),
+                   {taken, limit}, none);
         const QString shortGrams = shortTable(i.index);
-        SqlQuery rows(c, QStringLiteral("SELECT p.\"row\", p.\"indexed\", p.\"old\", t.\"id\" IS NOT NULL, t.\"%3\" "
-                                        "FROM \"%1\" p LEFT JOIN \"%2\" t ON t.\"id\" = p.\"row\" WHERE p.\"row\" <= ?")
-                             .arg(pending, QLatin1String(i.table), QLatin1String(i.column)));
-        rows.bindAll(last);
-        while (rows.next()) {
-            const qint64 row = rows.row().integer(0);
-            if (rows.row().integer(1)) {
-                for (const QString &gram : gramsOf(rows.row().text(2)))
-                    SqlQuery(c, QStringLiteral("DELETE FROM \"%1\" WHERE \"gram\" = ? AND \"row\" = ?").arg(shortGrams))
-                        .bindAll(gram, row)
-                        .execute();
+        SqlQuery removeGram(c, QStringLiteral("DELETE FROM \"%1\" WHERE \"gram\" = ? AND \"row\" = ?").arg(shortGrams));
+        SqlQuery addGram(c, QStringLiteral("INSERT OR IGNORE INTO \"%1\" VALUES (?, ?)").arg(shortGrams));
+        const auto each = [](SqlQuery &query, const QString &text, qint64 row) {
+            for (const QString &gram : gramsOf(text)) {
+                query.row().reset();
+                query.bindAll(gram, row).execute();
             }
-            if (rows.row().integer(3)) {
-                for (const QString &gram : gramsOf(rows.row().text(4)))
-                    SqlQuery(c, QStringLiteral("INSERT OR IGNORE INTO \"%1\" VALUES (?, ?)").arg(shortGrams))
-                        .bindAll(gram, row)
-                        .execute();
+        };
+        if (lastNoted != none) {
+            SqlQuery rows(
+                c, QStringLiteral("SELECT p.\"row\", p.\"indexed\", p.\"old\", t.\"id\" IS NOT NULL, t.\"%3\" "
+                                  "FROM \"%1\" p LEFT JOIN \"%2\" t ON t.\"id\" = p.\"row\" WHERE p.\"row\" <= ?")
+                       .arg(pending, table, column));
+            rows.bindAll(lastNoted);
+            while (rows.next()) {
+                const qint64 row = rows.row().integer(0);
+                if (rows.row().integer(1))
+                    each(removeGram, rows.row().text(2), row);
+                if (rows.row().integer(3))
+                    each(addGram, rows.row().text(4), row);
             }
+            // The texts go from table to index in SQL, so the index gets them byte for byte.
+            SqlQuery(c, QStringLiteral("INSERT INTO \"%1\" (\"%1\", rowid, \"%3\") SELECT 'delete', \"row\", \"old\" "
+                                       "FROM \"%2\" WHERE \"row\" <= ? AND \"indexed\"")
+                            .arg(QLatin1String(i.index), pending, column))
+                .bindAll(lastNoted)
+                .execute();
+            SqlQuery(c, QStringLiteral("INSERT INTO \"%1\" (rowid, \"%3\") SELECT t.\"id\", t.\"%3\" FROM \"%2\" p "
+                                       "JOIN \"%4\" t ON t.\"id\" = p.\"row\" WHERE p.\"row\" <= ?")
+                            .arg(QLatin1String(i.index), pending, column, table))
+                .bindAll(lastNoted)
+                .execute();
+            SqlQuery(c, QStringLiteral("DELETE FROM \"%1\" WHERE \"row\" <= ?").arg(pending))
+                .bindAll(lastNoted)
+                .execute();
         }
-        // The texts go from table to index in SQL, so the index gets them byte for byte.
-        SqlQuery(c, QStringLiteral("INSERT INTO \"%1\" (\"%1\", rowid, \"%3\") SELECT 'delete', \"row\", \"old\" "
-                                   "FROM \"%2\" WHERE \"row\" <= ? AND \"indexed\"")
-                        .arg(QLatin1String(i.index), pending, QLatin1String(i.column)))
-            .bindAll(last)
-            .execute();
-        SqlQuery(c, QStringLiteral("INSERT INTO \"%1\" (rowid, \"%3\") SELECT t.\"id\", t.\"%3\" FROM \"%2\" p "
-                                   "JOIN \"%4\" t ON t.\"id\" = p.\"row\" WHERE p.\"row\" <= ?")
-                        .arg(QLatin1String(i.index), pending, QLatin1String(i.column), QLatin1String(i.table)))
-            .bindAll(last)
-            .execute();
-        SqlQuery(c, QStringLiteral("DELETE FROM \"%1\" WHERE \"row\" <= ?").arg(pending)).bindAll(last).execute();
+        if (lastNew != none) {
+            SqlQuery rows(c, QStringLiteral("SELECT \"id\", \"%2\" FROM \"%1\" WHERE \"id\" > ? AND \"id\" <= ?")
+                                 .arg(table, column));
+            rows.bindAll(taken, lastNew);
+            while (rows.next())
+                each(addGram, rows.row().text(1), rows.row().integer(0));
+            SqlQuery(c, QStringLiteral("INSERT INTO \"%1\" (rowid, \"%3\") SELECT \"id\", \"%3\" FROM \"%2\" "
+                                       "WHERE \"id\" > ? AND \"id\" <= ?")
+                            .arg(QLatin1String(i.index), table, column))
+                .bindAll(taken, lastNew)
+                .execute();
+            SqlQuery(c, QStringLiteral("UPDATE \"%1\" SET \"up_to\" = ?").arg(takenTable(i.index)))
+                .bindAll(lastNew)
+                .execute();
+        }
     });
-    return last != std::numeric_limits<qint64>::max() && pendingOver(c, i, 0);
+    return pendingOver(c, i, 0);
 }
 
 bool hasObject(SqliteConnection &c, const QString &name)

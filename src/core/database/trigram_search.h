@@ -39,6 +39,10 @@ public:
     // A search takes up to this many waiting rows in before it uses an index;
     // with more, it scans until the batches have caught up.
     static constexpr qint64 catchUpLimit = 2000;
+    // Rows an index takes in at once: some tens of milliseconds. Each batch
+    // is a transaction and a new segment of the trigram index, which cost
+    // more than the rows themselves in batches of a few hundred.
+    static constexpr qint64 batchRows = 2000;
 
     // The FTS5 query that finds the candidates of a LIKE "%text%": each run of
     // at least three characters without a wildcard, as a quoted phrase. None
