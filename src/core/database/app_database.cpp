@@ -60,9 +60,6 @@ std::vector<std::pair<QString, QString>> supportingIndexes()
               QStringLiteral("(\"remote\", \"memory\")")),
         index(QStringLiteral("memory_remote_relation_remote"), QStringLiteral("memory_remote_relation"),
               QStringLiteral("(\"remote\")")),
-        // A list of one model's entries.
-        index(QStringLiteral("control_board_entry_model_relation_model"),
-              QStringLiteral("control_board_entry_model_relation"), QStringLiteral("(\"control_board_model\")")),
         index(QStringLiteral("file_path"), QStringLiteral("file"), QStringLiteral("(\"path\")")),
         // A pull looks every record up by its server document id.
         index(QStringLiteral("memory_server_document_id"), QStringLiteral("memory"),

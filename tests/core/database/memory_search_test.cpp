@@ -310,9 +310,9 @@ TEST_F(MemorySearchTest, BoardEntryCandidatesGiveTheRowsAndOrderOfAScan)
     EXPECT_EQ(found.first().split(' ').size(), 5) << found.first().toStdString();
 }
 
-// One model's entries: a text common among all entries but with no index to
-// narrow it (wildcards, no run of three) is checked on the model's own entries;
-// the page is the unfiltered list's rows of that model, in its order.
+// One model's entries, for texts the indexes narrow and texts they cannot
+// (wildcards, no run of three): the unfiltered list's rows of that model, in
+// its order.
 TEST_F(MemorySearchTest, OneModelsEntriesAreTheListsRowsOfThatModel)
 {
     test::runTask(db->transaction([&](SqliteConnection &c) {

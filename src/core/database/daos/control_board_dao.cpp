@@ -9,9 +9,6 @@ namespace {
 const QByteArray kEntry = "e";
 const QByteArray kUser = "u";
 const QByteArray kModel = "m";
-// Up to this many entries of one model are checked one by one, in a few
-// milliseconds, rather than scanned for in list order.
-constexpr qint64 modelEntryLimit = 10000;
 } // namespace
 
 ControlBoardDao::ControlBoardDao(AppDatabase &db)
@@ -72,19 +69,6 @@ QList<ControlBoardEntryJoined> ControlBoardDao::findAll(int page, const std::opt
             where += QStringLiteral(" AND e.\"id\" IN (%1)").arg(candidates->select);
             for (const QString &arg : candidates->args)
                 args.emplace_back(arg);
-        } else if (boardId) {
-            // A text common among all entries may still be rare in one model's:
-            // the ordered scan would then pass most of the table to fill a page,
-            // so a model of moderate size has its own entries checked instead.
-            const TrigramSearch::Candidates ofModel{
-                QStringLiteral("SELECT r.\"control_board_entry\" FROM \"control_board_entry_model_relation\" r"
-                               " INNER JOIN \"control_board_model\" cm ON cm.\"id\" = r.\"control_board_model\""
-                               " WHERE cm.\"external_code\" = ?"),
-                {*boardId}};
-            if (TrigramSearch::fewer(connection(), ofModel, modelEntryLimit)) {
-                where += QStringLiteral(" AND e.\"id\" IN (%1)").arg(ofModel.select);
-                args.emplace_back(*boardId);
-            }
         }
         where += QStringLiteral(" AND e.\"name\" LIKE ?");
         args.emplace_back(likePattern(*search));
