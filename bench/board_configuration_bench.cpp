@@ -10,10 +10,12 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "bench_args.h"
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/record_fixtures.h"
@@ -32,7 +34,6 @@ namespace {
 // One write piece each: the simulated board keeps the last piece of a longer
 // write as its value, which the check before the next write would refuse.
 constexpr int bankBytes = 254;
-constexpr int runs = 5;
 
 struct Figures {
     double total = 0;
@@ -53,7 +54,7 @@ void timed(test::SimulatedBoard &board, BoardConfigurationOrchestratorBloc &bloc
     sum.radio += (board.radioTime() - radioBefore).count() / 1e6;
 }
 
-void report(const char *what, const Figures &f)
+void report(const char *what, const Figures &f, int runs)
 {
     std::printf("%-6s total %8.1f ms  round trips as timed %8.1f ms  ratio %.4f\n", what, f.total / runs,
                 f.radio / runs, f.total / f.radio);
@@ -65,7 +66,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int roundTripMs = app.arguments().value(1, QStringLiteral("20")).toInt();
+    const bench::Args args(argc, argv);
+    const int roundTripMs = args.number(1, args.size(20, 2));
+    const int runs = args.size(5, 1);
     QTemporaryDir dir;
     const bench::ReleasedContainer released;
     ServiceLocator &locator = serviceLocator();
@@ -89,7 +92,13 @@ int main(int argc, char **argv)
     ble.board->setRoundTrip(std::chrono::milliseconds(roundTripMs));
     ControlBoardInfo info;
     info.boardId = model.value(QStringLiteral("externalCode")).toString();
-    BoardConfigurationOrchestratorBloc bloc(info, info.boardId, ConnectionType::bluetooth, ble.deviceId());
+    // Reading and writing the board's banks use the link, the models and the document only.
+    BoardConfigurationOrchestratorBloc::Services services;
+    services.bluetooth = ble.service;
+    services.models = locator.getShared<ControlBoardModelService>();
+    services.document = std::make_shared<BoardConfigurationDocument>();
+    BoardConfigurationOrchestratorBloc bloc(info, info.boardId, ConnectionType::bluetooth, ble.deviceId(),
+                                            std::move(services));
     Figures read;
     Figures written;
     int failures = 0;
@@ -113,11 +122,11 @@ int main(int argc, char **argv)
     }
     std::printf("two banks of %d bytes  round trip %d ms  runs %d  failures %d\n", bankBytes, roundTripMs, runs,
                 failures);
-    report("read", read);
-    report("write", written);
+    report("read", read, runs);
+    report("write", written, runs);
     Figures both{read.total + written.total, read.radio + written.radio};
-    report("both", both);
+    report("both", both, runs);
     // The database's thread is stopped while the application still runs.
     locator.reset();
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench_args.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/control_board_dao.h"
 #include "core/database/tables/row_records.h"
@@ -22,7 +23,6 @@ using bench::SearchKind;
 
 namespace {
 
-constexpr int kEntries = 100000;
 // Every tenth entry belongs to another user of the computer; models in turn of 20.
 constexpr int kModels = 20;
 
@@ -47,10 +47,10 @@ const std::vector<SearchKind> kKinds = {
     {"one model, no match", "zzz", false, "model.7"},
 };
 
-QCoro::Task<> runAll(QString path, int rounds)
+QCoro::Task<> runAll(QString path, int rounds, int entries)
 {
     AppDatabase db(path);
-    co_await db.transaction([](SqliteConnection &c) {
+    co_await db.transaction([entries](SqliteConnection &c) {
         const qint64 me = insertRow(
             c, UserCompanion::insert("tech@example.com", "Ada", "Rossi", "tech@example.com", Role::technician));
         const qint64 other = insertRow(
@@ -59,7 +59,7 @@ QCoro::Task<> runAll(QString path, int rounds)
         for (int m = 0; m < kModels; ++m)
             models << insertRow(c, ControlBoardModelCompanion::insert(QStringLiteral("model.%1").arg(m), "{}",
                                                                       QStringLiteral("Model %1").arg(m)));
-        for (int i = 0; i < kEntries; ++i) {
+        for (int i = 0; i < entries; ++i) {
             ControlBoardEntryCompanion entry = ControlBoardEntryCompanion::insert(
                 QStringLiteral("Gate %1 Via Roma").arg(i), QStringLiteral("Via Roma 1"));
             entry.configuration = QStringLiteral("{\"parameters\":[\"00\",\"01\"],\"parametersM2\":null}");
@@ -81,10 +81,15 @@ QCoro::Task<> runAll(QString path, int rounds)
     co_await db.run([](SqliteConnection &c) { TrigramSearch::drop(c); });
     const bench::SearchRuns scan = co_await bench::measureSearches(db, kKinds, rounds, list);
     co_await db.run([](SqliteConnection &c) { TrigramSearch::ensure(c); });
+    // The indexes fill in batches after they are made; the pages are timed on full ones.
+    co_await db.run([](SqliteConnection &c) {
+        while (TrigramSearch::indexPending(c, TrigramSearch::batchRows)) {
+        }
+    });
     const bench::SearchRuns indexed = co_await bench::measureSearches(db, kKinds, rounds, list);
     std::printf("%d board entries (%d models, 1 in 10 another user's); median ms per page (pages 0-4, %d rounds, "
                 "round trip through the worker)\n",
-                kEntries, kModels, rounds);
+                entries, kModels, rounds);
     const bool sound = bench::reportSearches(kKinds, scan, indexed, 10);
     QCoreApplication::exit(sound ? 0 : 1);
 }
@@ -95,7 +100,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    QTimer::singleShot(0, &app, [&] { runAll(dir.filePath(QStringLiteral("bench.sqlite")), rounds); });
+    const bench::Args args(argc, argv);
+    const int rounds = std::max(1, args.number(1, args.size(3, 1)));
+    QTimer::singleShot(0, &app,
+                       [&] { runAll(dir.filePath(QStringLiteral("bench.sqlite")), rounds, args.size(100000, 2000)); });
     return app.exec();
 }

@@ -11,11 +11,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "bench_args.h"
+#include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "core/utils/firmware_folder.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 #include "features/firmware/utils/firmware_codec.h"
 #include "released_container.h"
+#include "repositories/file_system_repository/file_system_repository.h"
+#include "services/firmware_service.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/run_task.h"
 #include "support/simulated_bluetooth.h"
@@ -25,10 +29,8 @@ using namespace kelvora;
 
 namespace {
 
-constexpr int recordCount = 4000;
-
 // Data records of 16 bytes with their checksums, then the end record.
-QByteArray image()
+QByteArray image(int recordCount)
 {
     QByteArray text;
     for (int i = 0; i + 1 < recordCount; ++i) {
@@ -57,11 +59,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const bench::ReleasedContainer released;
-    const int roundTripMs = app.arguments().value(1, QStringLiteral("5")).toInt();
+    const bench::Args args(argc, argv);
+    const int roundTripMs = args.number(1, args.size(5, 1));
+    const int recordCount = args.size(4000, 50);
 
     QDir().mkpath(FirmwareFolder::path());
     QFile file(FirmwareFolder::path() + QStringLiteral("/BENCH_FW.hex"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(image()) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(image(recordCount)) < 0)
         return 1;
     file.close();
 
@@ -71,7 +75,12 @@ int main(int argc, char **argv)
     test::SimulatedFirmware firmware(*ble.board);
     ble.board->setRoundTrip(std::chrono::milliseconds(roundTripMs));
 
-    FirmwareOrchestratorBloc bloc(ConnectionType::bluetooth, ble.deviceId());
+    // The file is downloaded already: on disk and recorded, so nothing is fetched.
+    const auto db = std::make_shared<AppDatabase>(home.filePath(QStringLiteral("bench.sqlite")));
+    test::runTask(FileSystemRepository::offline(*db).save(QStringLiteral("BENCH_FW.hex")));
+    FirmwareOrchestratorBloc bloc(ConnectionType::bluetooth, ble.deviceId(),
+                                  {ble.service, nullptr, std::make_shared<FirmwareService>(db, nullptr),
+                                   serviceLocator().getShared<FirmwareCodec>(), nullptr});
     const auto radioBefore = ble.board->radioTime();
     QElapsedTimer clock;
     clock.start();
@@ -83,10 +92,10 @@ int main(int argc, char **argv)
         },
         std::chrono::minutes(30));
     const double total = clock.nsecsElapsed() / 1e6;
+    const bool uploaded = ended && bloc.state().firmwareUploadStatus == FirmwareUploadStatus::success;
     const double radio = (ble.board->radioTime() - radioBefore).count() / 1e6;
     std::printf("records %d  round trip %d ms  upload %s  board took %lld records\n", recordCount, roundTripMs,
-                ended && bloc.state().firmwareUploadStatus == FirmwareUploadStatus::success ? "succeeded" : "failed",
-                static_cast<long long>(firmware.content().loaded.size()));
+                uploaded ? "succeeded" : "failed", static_cast<long long>(firmware.content().loaded.size()));
     std::printf("upload  total %9.1f ms  round trips as timed %9.1f ms  ratio %.4f\n", total, radio, total / radio);
-    return 0;
+    return uploaded ? 0 : 1;
 }

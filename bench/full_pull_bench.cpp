@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "bench_args.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
@@ -40,9 +41,10 @@ using namespace kelvora;
 
 namespace {
 
-constexpr int kMemories = 10000;
+// Fewer under "--quick".
+int memoryCount = 10000;
 constexpr int kRemotesPerMemory = 3;
-constexpr int kEntries = 2000;
+int entryCount = 2000;
 constexpr int kModels = 5;
 
 // The server keeps its times to the microsecond.
@@ -91,7 +93,7 @@ void seed(test::CloudState &state)
     for (int i = 0; i < kModels; ++i)
         state.controlBoardModels.append(model(i));
     qint64 id = 10000;
-    for (int m = 0; m < kMemories; ++m) {
+    for (int m = 0; m < memoryCount; ++m) {
         QJsonArray remotes;
         for (int r = 0; r < kRemotesPerMemory; ++r) {
             const qint64 remoteId = ++id;
@@ -130,7 +132,7 @@ void seed(test::CloudState &state)
                                {"role", "technician"},
                                {"createdAt", kTime},
                                {"updatedAt", kTime}};
-    for (int e = 0; e < kEntries; ++e) {
+    for (int e = 0; e < entryCount; ++e) {
         const QJsonObject m = model(e % kModels);
         state.controlBoardEntries.append(QJsonObject{
             {"id", e + 1},
@@ -227,8 +229,8 @@ QCoro::Task<> run(QString path)
 
     QElapsedTimer total;
     total.start();
-    std::printf("first full pull: %d memories x %d remotes, %d board entries\n", kMemories, kRemotesPerMemory,
-                kEntries);
+    std::printf("first full pull: %d memories x %d remotes, %d board entries\n", memoryCount, kRemotesPerMemory,
+                entryCount);
     co_await timed("memory types", &stalls, locator.get<MemoryTypeService>().pull());
     co_await timed("remotes", &stalls, locator.get<RemoteService>().pull());
     co_await timed("board models", &stalls, locator.get<ControlBoardModelService>().pull());
@@ -248,6 +250,9 @@ QCoro::Task<> run(QString path)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const bench::Args args(argc, argv);
+    memoryCount = args.size(memoryCount, 100);
+    entryCount = args.size(entryCount, 20);
     std::setvbuf(stdout, nullptr, _IONBF, 0); // each kind's line as soon as it is done
     QTemporaryDir dir;
     const bench::ReleasedContainer released;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench_args.h"
 #include "core/database/app_database.h"
 #include "core/database/daos/memory_dao.h"
 #include "core/database/tables/row_records.h"
@@ -19,8 +20,6 @@ using namespace kelvora;
 using bench::SearchKind;
 
 namespace {
-
-constexpr int kMemories = 100000;
 
 // Names "Gate <n> Via Roma", codes 5000000 + n.
 const std::vector<SearchKind> kKinds = {
@@ -44,13 +43,13 @@ const std::vector<SearchKind> kKinds = {
     {"wildcards, no 3-character run", "7_7", true},
 };
 
-QCoro::Task<> runAll(QString path, int rounds)
+QCoro::Task<> runAll(QString path, int rounds, int memories)
 {
     AppDatabase db(path);
-    co_await db.transaction([](SqliteConnection &c) {
+    co_await db.transaction([memories](SqliteConnection &c) {
         insertRow(c, MemoryTypeCompanion::insert(30, QStringLiteral("standard")));
         insertRow(c, UserCompanion::insert("tech@example.com", "Ada", "Rossi", "tech@example.com", Role::technician));
-        for (int i = 0; i < kMemories; ++i) {
+        for (int i = 0; i < memories; ++i) {
             MemoryCompanion memory = MemoryCompanion::insert(QStringLiteral("Gate %1 Via Roma").arg(i), 1, 1);
             memory.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1700000000 + i);
             const qint64 id = insertRow(c, memory);
@@ -72,12 +71,20 @@ QCoro::Task<> runAll(QString path, int rounds)
     build.start();
     co_await db.run([](SqliteConnection &c) { TrigramSearch::ensure(c); });
     const double buildMs = build.nsecsElapsed() / 1e6;
+    // They fill in batches afterwards; the pages are timed on full ones.
+    build.restart();
+    co_await db.run([](SqliteConnection &c) {
+        while (TrigramSearch::indexPending(c, TrigramSearch::batchRows)) {
+        }
+    });
+    const double fillMs = build.nsecsElapsed() / 1e6;
     const bench::SearchRuns indexed = co_await bench::measureSearches(db, kKinds, rounds, list);
 
-    std::printf("%d memories; median ms per page (pages 0-4, %d rounds, round trip through the worker)\n", kMemories,
+    std::printf("%d memories; median ms per page (pages 0-4, %d rounds, round trip through the worker)\n", memories,
                 rounds);
     const bool sound = bench::reportSearches(kKinds, scan, indexed, 10);
-    std::printf("  building the indexes on an existing file: %.0f ms\n", buildMs);
+    std::printf("  making the indexes on an existing file: %.0f ms, filling them (in batches): %.0f ms\n", buildMs,
+                fillMs);
     QCoreApplication::exit(sound ? 0 : 1);
 }
 
@@ -87,7 +94,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    QTimer::singleShot(0, &app, [&] { runAll(dir.filePath(QStringLiteral("bench.sqlite")), rounds); });
+    const bench::Args args(argc, argv);
+    const int rounds = std::max(1, args.number(1, args.size(3, 1)));
+    QTimer::singleShot(0, &app,
+                       [&] { runAll(dir.filePath(QStringLiteral("bench.sqlite")), rounds, args.size(100000, 2000)); });
     return app.exec();
 }

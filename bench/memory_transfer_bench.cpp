@@ -10,9 +10,12 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "bench_args.h"
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/platform/secure_store.h"
+#include "core/storage/secure_storage_service.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/memory_codec.h"
@@ -39,7 +42,15 @@ using State = MemoryConfigurationOrchestratorState;
 
 namespace {
 
-constexpr int slotCount = 1000;
+// The remotes' default channels are read from the secure store: an empty one
+// in memory gives the built-in defaults without a keyring.
+class EmptySecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<> write(QString, QString) override { co_return; }
+    QCoro::Task<> remove(QString) override { co_return; }
+    QCoro::Task<> removeAll() override { co_return; }
+};
 
 struct Figures {
     double total;
@@ -71,7 +82,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    const int roundTripMs = app.arguments().value(1, QStringLiteral("5")).toInt();
+    const bench::Args args(argc, argv);
+    const int roundTripMs = args.number(1, args.size(5, 1));
+    const int slotCount = args.size(1000, 30);
     QTemporaryDir dir;
     const bench::ReleasedContainer released;
     ServiceLocator &locator = serviceLocator();
@@ -95,9 +108,12 @@ int main(int argc, char **argv)
         MemoryConfigurationDocument::Sources{locator.getShared<MemoryTypeService>(), locator.getShared<UserService>()});
     MemoryConfigurationOrchestratorBloc bloc(
         ble.deviceId(), ConnectionType::bluetooth, true,
-        {locator.getShared<BluetoothService>(), std::make_shared<MqttService>(), locator.getShared<MemoryService>(),
-         locator.getShared<RemoteService>(), std::make_shared<SettingsService>(), locator.getShared<UserService>(),
-         locator.getShared<MemoryCodec>(), locator.getShared<RemoteCodec>(), document});
+        {locator.getShared<BluetoothService>(), std::make_shared<MqttService>(nullptr),
+         locator.getShared<MemoryService>(), locator.getShared<RemoteService>(),
+         std::make_shared<SettingsService>(
+             std::make_shared<SecureStorageService>(std::make_shared<EmptySecureStore>())),
+         locator.getShared<UserService>(), locator.getShared<MemoryCodec>(), locator.getShared<RemoteCodec>(),
+         document});
     const Figures imported = timed(*ble.board, bloc, StartMemoryImportOperation{}, [](const State &s) {
         return s.importMemoryStatus == ImportMemoryStatus::success ||
                s.importMemoryStatus == ImportMemoryStatus::failure;
@@ -120,5 +136,6 @@ int main(int argc, char **argv)
                 bloc.state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success ? "stored"
                                                                                                      : "failed");
     report("save", saved);
-    return 0;
+    const bool stored = bloc.state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success;
+    return stored ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "bench_args.h"
 #include "support/keyring_daemon.h"
 
 namespace {
@@ -108,7 +109,8 @@ Timing runOnce(const QString &program, const QProcessEnvironment &env, bool quie
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = app.arguments().value(1, QStringLiteral("10")).toInt();
+    const kelvora::bench::Args args(argc, argv);
+    const int runs = args.number(1, args.size(10, 1));
     const QDir benchDir(QCoreApplication::applicationDirPath());
     const QString bin = benchDir.filePath(QStringLiteral("../bin"));
     const QString bare = benchDir.filePath(QStringLiteral("bare_window"));

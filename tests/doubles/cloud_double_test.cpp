@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -178,6 +180,55 @@ TEST(CloudDoubleServerTest, TheDemoPrintsTheAccountAndTheBoardPinAndServesTheMod
         EXPECT_NE(texts["it"].value(i), texts["en"].value(i)) << keys[i].toStdString() << " is not in Italian";
     server.kill();
     server.waitForFinished();
+}
+
+// Tests change the held lists directly between calls: a record is found by its
+// document id whatever was removed, inserted or renamed before it.
+TEST(CloudDoubleTest, FindsRecordsByDocumentIdAfterTheListsChange)
+{
+    CloudDouble cloud;
+    ASSERT_TRUE(cloud.start());
+    ApiClient client({cloud.baseUrl(), 2s, 0ms, 2s});
+    QList<QJsonObject> &memories = cloud.state().memories;
+    const auto memory = [](const QString &id, const QString &name) {
+        return QJsonObject{{"documentId", id}, {"name", name}};
+    };
+    for (int i = 0; i < 5; ++i)
+        memories.append(memory(QStringLiteral("doc-%1").arg(i), QStringLiteral("M%1").arg(i)));
+    // The name the detail call answers with, or the status it fails with.
+    const auto fetched = [&](const QString &id) {
+        try {
+            return test::runTask(client.get("/memories/" + id)).data["name"].toString();
+        } catch (const ApiError &error) {
+            return QString::number(error.statusCode().value_or(0));
+        }
+    };
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+        QList<std::pair<QString, QString>> expected; // document id, name or status
+    } steps[] = {
+        {"as seeded", [] {}, {{"doc-0", "M0"}, {"doc-3", "M3"}, {"doc-9", "404"}}},
+        {"first removed", [&] { memories.removeFirst(); }, {{"doc-3", "M3"}, {"doc-0", "404"}, {"doc-1", "M1"}}},
+        {"one put in front", [&] { memories.prepend(memory("doc-7", "M7")); }, {{"doc-3", "M3"}, {"doc-7", "M7"}}},
+        {"an id changed in place",
+         [&] { memories[2] = memory("doc-8", "M8"); },
+         {{"doc-2", "404"}, {"doc-8", "M8"}, {"doc-3", "M3"}}},
+        {"two with one id, the first found",
+         [&] { memories.insert(1, memory("doc-3", "M3 first")); },
+         {{"doc-3", "M3 first"}, {"doc-4", "M4"}}},
+        {"reseeded",
+         [&] {
+             cloud.state().seed({{"memories", QJsonArray{memory("doc-1", "again")}}});
+         },
+         {{"doc-1", "again"}, {"doc-3", "404"}}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        for (const auto &[id, expected] : step.expected)
+            EXPECT_EQ(fetched(id), expected) << id.toStdString();
+    }
 }
 
 } // namespace

@@ -189,11 +189,33 @@ void CloudState::seed(const QJsonObject &data)
 
 QJsonObject *CloudState::find(QList<QJsonObject> &records, const QString &documentId)
 {
-    for (QJsonObject &record : records) {
-        if (record.value(QStringLiteral("documentId")).toString() == documentId)
-            return &record;
+    // Positions by document id, per list. Tests change the lists at will, so a
+    // position is only a hint, checked at each use; a wrong one rebuilds the
+    // list's positions, so a pull's thousands of lookups stay constant time.
+    using Positions = QHash<QString, qsizetype>;
+    thread_local QHash<const QList<QJsonObject> *, Positions> positions;
+    const auto at = [&](qsizetype i) {
+        return i >= 0 && i < records.size() &&
+                       records.at(i).value(QStringLiteral("documentId")).toString() == documentId
+                   ? &records[i]
+                   : nullptr;
+    };
+    const auto known = positions.constFind(&records);
+    if (known != positions.constEnd()) {
+        if (QJsonObject *record = at(known->value(documentId, -1)))
+            return record;
     }
-    return nullptr;
+    // Lists of states that are gone, whose addresses may come back: the
+    // positions are rebuilt when they do not match.
+    if (positions.size() > 64)
+        positions.clear();
+    Positions &rebuilt = positions[&records];
+    rebuilt.clear();
+    rebuilt.reserve(records.size());
+    // Backwards, so that the first of two records with one id is the one found.
+    for (qsizetype i = records.size() - 1; i >= 0; --i)
+        rebuilt.insert(records.at(i).value(QStringLiteral("documentId")).toString(), i);
+    return at(rebuilt.value(documentId, -1));
 }
 
 // One client connection: the bytes not yet parsed, and whether an answer is

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -26,6 +27,8 @@
 #include "core/database/sqlite/sqlite_error.h"
 #include "core/database/trigram_search.h"
 #include "core/utils/error_hooks.h"
+
+Q_LOGGING_CATEGORY(lcAppDatabase, "kelvora.database", QtWarningMsg)
 
 namespace kelvora {
 
@@ -203,6 +206,43 @@ bool hasTable(SqliteConnection &connection, const QString &table)
     return query.next();
 }
 
+// After a job that changed rows, the search indexes take them in, a batch a
+// job, queued behind what callers post meanwhile. Runs on the worker, whose
+// own thread each database has, so the state is the thread's; the connection
+// is gone once the database closes.
+void scheduleIndexing(DatabaseMailbox &worker, std::unique_ptr<SqliteConnection> &connection)
+{
+    thread_local bool posted = false;
+    thread_local qint64 changesSeen = -1;
+    if (posted || !connection)
+        return;
+    const qint64 changes = sqlite3_total_changes64(connection->handle());
+    if (changes == changesSeen)
+        return;
+    changesSeen = changes;
+    try {
+        if (!TrigramSearch::hasPending(*connection))
+            return;
+    } catch (const std::exception &error) {
+        qCWarning(lcAppDatabase) << "Cannot read the rows waiting for the search indexes:" << error.what();
+        return;
+    }
+    posted = true;
+    worker.post([&worker, &connection] {
+        posted = false;
+        if (!connection)
+            return; // closed
+        try {
+            TrigramSearch::indexPending(*connection, TrigramSearch::batchRows);
+        } catch (const std::exception &error) {
+            // The rows stay noted: the next write tries again, and searches scan meanwhile.
+            qCWarning(lcAppDatabase) << "The search indexes could not take rows in:" << error.what();
+            return;
+        }
+        scheduleIndexing(worker, connection);
+    });
+}
+
 } // namespace
 
 AppDatabase::AppDatabase(QString path, int schemaVersion, QObject *parent)
@@ -294,6 +334,7 @@ void AppDatabase::JobAwaiter::await_suspend(std::coroutine_handle<> handle)
     db->m_waiters.emplace(m_waiter->id, m_waiter);
     db->m_toWorker->post([db, job = std::move(m_job), waiter = m_waiter]() {
         job();
+        scheduleIndexing(*db->m_toWorker, db->m_connection);
         // Resumed on the caller's side, unless closing has resumed it already.
         db->m_toCaller.post([db, waiter] {
             if (db->m_waiters.erase(waiter->id))
@@ -321,6 +362,7 @@ void AppDatabase::runDetachedJob(std::function<void(SqliteConnection &)> job)
             auto error = std::current_exception();
             m_toCaller.post([error] { ErrorHooks::reportUncaught(error); });
         }
+        scheduleIndexing(*m_toWorker, m_connection);
     });
 }
 
@@ -338,6 +380,10 @@ void AppDatabase::openIfNeeded()
         if (!m_adoptFrom.isEmpty() && !QFileInfo::exists(m_path) && QFileInfo::exists(m_adoptFrom))
             copyDatabase(m_adoptFrom, m_path);
         auto connection = std::make_unique<SqliteConnection>(m_path);
+        // A page cache of 16 MiB rather than SQLite's 2: a pull or a search
+        // index batch touches more pages than that, and rereading them through
+        // the system was a good part of their time.
+        connection->exec(QStringLiteral("PRAGMA cache_size = -16384"));
         const int stored = connection->userVersion();
         if (stored == 0) {
             connection->transaction([&] {

@@ -15,7 +15,9 @@ class SqliteConnection;
 // one a full scan gives. Texts with a run of three characters go through a
 // trigram index (FTS5); texts of one or two characters through a table of each
 // row's two-character grams (the last one a single character), folded as LIKE
-// folds. They live beside the versioned tables, kept in step by triggers.
+// folds. They live beside the versioned tables. Triggers only note the rows
+// that change; the indexes take them in batches, so that a write costs about
+// one row more whatever the length of its text.
 class TrigramSearch final {
 public:
     static constexpr const char *memoryNames = "memory_name_trigram";
@@ -28,6 +30,19 @@ public:
     static bool available(SqliteConnection &connection);
     // Drops every index and trigger: searches scan, as on an engine without FTS5.
     static void drop(SqliteConnection &connection);
+
+    // Whether rows wait to be taken into an index.
+    static bool hasPending(SqliteConnection &connection);
+    // Takes up to limit waiting rows into each index, in one transaction per
+    // index; true when rows are still waiting.
+    static bool indexPending(SqliteConnection &connection, qint64 limit);
+    // A search takes up to this many waiting rows in before it uses an index;
+    // with more, it scans until the batches have caught up.
+    static constexpr qint64 catchUpLimit = 2000;
+    // Rows an index takes in at once: some tens of milliseconds. Each batch
+    // is a transaction and a new segment of the trigram index, which cost
+    // more than the rows themselves in batches of a few hundred.
+    static constexpr qint64 batchRows = 2000;
 
     // The FTS5 query that finds the candidates of a LIKE "%text%": each run of
     // at least three characters without a wildcard, as a quoted phrase. None

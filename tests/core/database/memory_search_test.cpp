@@ -172,6 +172,92 @@ TEST_F(MemorySearchTest, TrigramCandidatesGiveTheRowsAndOrderOfAScan)
     EXPECT_EQ(listAll(), scanned);
 }
 
+// The indexes take changed rows in later, in batches. Whatever befell a row in
+// between (renamed twice, renamed and deleted, added, renamed and deleted, given
+// another id), the batch leaves the indexes holding the table's texts exactly.
+TEST_F(MemorySearchTest, ChangesBetweenBatchesLeaveTheIndexesExact)
+{
+    const QStringList searches{"Gate", "gar", "Interim", "Final", "Doomed", "Moved", "Brief", "zq77",
+                               "x9x",  "G",   "fi",      "é",     "ro",     "9",     "xy",    "mo"};
+    listAll(searches); // takes every waiting row in
+    onWorker(*db, [](SqliteConnection &c) {
+        c.exec(QStringLiteral("UPDATE memory SET name = 'Interim one' WHERE id = 3;"
+                              "UPDATE memory SET name = 'Final two' WHERE id = 3;"
+                              "UPDATE memory SET name = 'Doomed' WHERE id = 4;"
+                              "DELETE FROM memory_remote_relation WHERE memory = 4; DELETE FROM memory WHERE id = 4;"
+                              "UPDATE memory SET id = 500, name = 'Moved six' WHERE id = 6;"
+                              "UPDATE memory_remote_relation SET memory = 500 WHERE memory = 6;"
+                              "UPDATE remote SET code = 'x9x-1' WHERE id = 1;"
+                              "UPDATE remote SET code = 'x9x-2' WHERE id = 1;"));
+        const qint64 brief = insertRow(c, MemoryCompanion::insert(QStringLiteral("Brief"), 1, 1));
+        SqlQuery(c, QStringLiteral("UPDATE memory SET name = 'Brief final' WHERE id = ?")).bindAll(brief).execute();
+        SqlQuery(c, QStringLiteral("DELETE FROM memory WHERE id = ?")).bindAll(brief).execute();
+        return 0;
+    });
+    const QStringList withIndex = listAll(searches);
+    // Each row's grams, made in SQL as the text's characters give them, are the short index's.
+    const QString grams = QStringLiteral(
+        "SELECT DISTINCT lower(substr(t.\"%1\", p.\"key\" + 1, 2)), t.\"id\" FROM \"%2\" t, json_each('[' || "
+        "substr(replace(hex(zeroblob(length(t.\"%1\"))), '00', ',0'), 2) || ']') p");
+    const struct {
+        const char *index, *table, *column;
+    } indexes[] = {{"memory_name_trigram", "memory", "name"}, {"remote_code_trigram", "remote", "code"}};
+    for (const auto &i : indexes) {
+        SCOPED_TRACE(i.index);
+        const QString index = QLatin1String(i.index);
+        const QString expected = grams.arg(QLatin1String(i.column), QLatin1String(i.table));
+        const QString held = QStringLiteral("SELECT \"gram\", \"row\" FROM \"%1_short\"").arg(index);
+        EXPECT_EQ(
+            onWorker(
+                *db,
+                [&](SqliteConnection &c) {
+                    return test::scalar(c, QStringLiteral("SELECT COUNT(*) FROM (%1 EXCEPT %2)").arg(expected, held)) +
+                           test::scalar(c, QStringLiteral("SELECT COUNT(*) FROM (%1 EXCEPT %2)").arg(held, expected));
+                }),
+            0);
+        // The trigram index: its own check, and nothing left waiting.
+        EXPECT_NO_THROW(onWorker(*db, [&](SqliteConnection &c) {
+            c.exec(QStringLiteral("INSERT INTO \"%1\" (\"%1\") VALUES ('integrity-check')").arg(index));
+            return 0;
+        }));
+        EXPECT_EQ(onWorker(*db,
+                           [&](SqliteConnection &c) {
+                               return test::scalar(c, QStringLiteral("SELECT COUNT(*) FROM \"%1_pending\"").arg(index));
+                           }),
+                  0);
+    }
+    dropIndexes();
+    const QStringList scanned = listAll(searches);
+    ASSERT_EQ(withIndex.size(), scanned.size());
+    for (qsizetype i = 0; i < scanned.size(); ++i)
+        EXPECT_EQ(withIndex.at(i).toStdString(), scanned.at(i).toStdString());
+    EXPECT_TRUE(scanned.contains(QStringLiteral("Final|0|0|-1: 3")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("Moved|0|0|-1: 500")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("x9x|1|0|-1: 1")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("Doomed|0|0|-1: ")));
+}
+
+// A name of 8 MiB is written and found like any other: what the indexes cost
+// grows with a text's length, no faster. (Making each gram with substr from the
+// text's start, in the insert trigger, held the worker for hours on it.)
+TEST_F(MemorySearchTest, AnEightMebibyteNameIsWrittenAndFound)
+{
+    QString name;
+    name.reserve(8 << 20);
+    while (name.size() < (4 << 20))
+        name += QStringLiteral("Via Roma %1 ").arg(name.size());
+    name += QStringLiteral("Needle qj ");
+    while (name.size() < (8 << 20))
+        name += QStringLiteral("Via Roma %1 ").arg(name.size());
+    const qint64 id = test::runTask(
+        db->transaction([name](SqliteConnection &c) { return insertRow(c, MemoryCompanion::insert(name, 1, 1)); }));
+    const QString found = QStringLiteral(": %1").arg(id);
+    for (const QString &search : {QStringLiteral("Needle qj"), QStringLiteral("qj"), QStringLiteral("Q")}) {
+        const QStringList lines = listAll({search});
+        EXPECT_TRUE(lines.contains(search + QStringLiteral("|0|0|-1") + found)) << lines.join('\n').toStdString();
+    }
+}
+
 // Board entries: the same indexes, the same answer as a scan, kept in step
 // through renames and deletions.
 TEST_F(MemorySearchTest, BoardEntryCandidatesGiveTheRowsAndOrderOfAScan)
@@ -222,6 +308,43 @@ TEST_F(MemorySearchTest, BoardEntryCandidatesGiveTheRowsAndOrderOfAScan)
     const auto found = scanned.filter(QRegularExpression(QStringLiteral("^x\\|0: ")));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().split(' ').size(), 5) << found.first().toStdString();
+}
+
+// One model's entries, for texts the indexes narrow and texts they cannot
+// (wildcards, no run of three): the unfiltered list's rows of that model, in
+// its order.
+TEST_F(MemorySearchTest, OneModelsEntriesAreTheListsRowsOfThatModel)
+{
+    test::runTask(db->transaction([&](SqliteConnection &c) {
+        const qint64 models[] = {insertRow(c, ControlBoardModelCompanion::insert(QStringLiteral("B1"), "{}", "M1")),
+                                 insertRow(c, ControlBoardModelCompanion::insert(QStringLiteral("B2"), "{}", "M2"))};
+        for (int n = 0; n < 30; ++n) {
+            ControlBoardEntryCompanion entry =
+                ControlBoardEntryCompanion::insert(QStringLiteral("Gate %1 ab").arg(n % 7), "Via 1");
+            entry.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1000 + n % 4, Qt::UTC);
+            const qint64 id = insertRow(c, entry);
+            insertRow(c, ControlBoardEntryUserRelationCompanion::insert(id, 1 + n % 2));
+            insertRow(c, ControlBoardEntryModelRelationCompanion::insert(id, models[n % 3 == 0 ? 1 : 0]));
+        }
+        return 0;
+    }));
+    ControlBoardDao *dao = &db->controlBoardDao();
+    const auto ids = [=](const QString &search, std::optional<QString> model) {
+        return onWorker(*db, [=](SqliteConnection &) {
+            QStringList found;
+            for (const ControlBoardEntryJoined &row : dao->findAll(-1, search, model))
+                found << QString::number(row.entry.id) + QLatin1Char('/') + row.model.externalCode;
+            return found;
+        });
+    };
+    for (const QString search : {"_", "%", "G_t", "3_a", "a", "Gate 2", "zz"}) {
+        SCOPED_TRACE(search.toStdString());
+        const QStringList all = ids(search, std::nullopt);
+        for (const QString model : {"B1", "B2"})
+            EXPECT_EQ(ids(search, model), all.filter(QLatin1Char('/') + model));
+        if (search != QLatin1String("zz"))
+            EXPECT_FALSE(all.filter(QStringLiteral("/B2")).isEmpty());
+    }
 }
 
 // More candidates than the limit: the list scans in order, with the few code

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstring>
+
+#include <QString>
+#include <QStringList>
+
+namespace kelvora::bench {
+
+// A benchmark's command line: "--quick", anywhere, asks for a small size, so
+// that CI can run every benchmark once in seconds to see that it still builds
+// and runs to its end (its figures mean nothing then). The other arguments are
+// the benchmark's own, counted from 1 without it.
+class Args final {
+public:
+    Args(int argc, char **argv)
+    {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--quick") == 0)
+                m_quick = true;
+            else
+                m_values << QString::fromLocal8Bit(argv[i]);
+        }
+    }
+
+    bool quick() const { return m_quick; }
+    // The size to use: full, or small under "--quick".
+    int size(int full, int small) const { return m_quick ? small : full; }
+    // Argument n (from 1) as a number, or fallback when it is absent.
+    int number(int n, int fallback) const
+    {
+        bool ok = false;
+        const int value = m_values.value(n - 1).toInt(&ok);
+        return ok ? value : fallback;
+    }
+
+private:
+    bool m_quick = false;
+    QStringList m_values;
+};
+
+} // namespace kelvora::bench
