@@ -2,9 +2,12 @@
 
 #include <QLoggingCategory>
 
+#include "core/database/app_database.h"
+#include "core/database/sync_ledger.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/utils/crashlytics.h"
 #include "core/utils/error_hooks.h"
+#include "repositories/offline_database.h"
 #include "services/app_service.h"
 #include "services/auth_status_source.h"
 #include "services/control_board_entry_service.h"
@@ -44,18 +47,17 @@ void SyncService::requireSameSession() const
         throw UnknownFailure(QStringLiteral("The session changed during the sync; the run stopped"));
 }
 
-QCoro::Task<> SyncService::syncAll()
+QCoro::Task<SyncReport> SyncService::syncAll()
 {
     if (m_running) {
         qCDebug(lcSyncService) << "Full sync already running; joining it";
-        co_await Join{m_running};
-        co_return;
+        co_return co_await Join{m_running};
     }
     // Set before the first suspension, so a second caller always sees it.
     const std::shared_ptr<Run> run = std::make_shared<Run>();
     m_running = run;
     try {
-        co_await runPhases();
+        run->report = co_await runPhases();
     } catch (...) {
         run->error = std::current_exception();
     }
@@ -65,18 +67,41 @@ QCoro::Task<> SyncService::syncAll()
         joined.resume();
     if (run->error)
         std::rethrow_exception(run->error);
+    co_return SyncReport(run->report);
 }
 
-QCoro::Task<> SyncService::runPhases()
+QCoro::Task<> SyncService::addNotices(SyncReport &report, qint64 after) const
+{
+    if (!m_services.database)
+        co_return;
+    QCoro::Task<QList<SyncLedger::Notice>> reading = onAppDatabase(
+        *m_services.database, [after](AppDatabase &db) { return SyncLedger::noticesAfter(db.connection(), after); });
+    for (const SyncLedger::Notice &notice : co_await std::move(reading)) {
+        if (notice.kind == SyncLedger::NoticeKind::refused)
+            report.refused.append(refusedItem(notice.table, notice.name, notice.reason));
+        else
+            report.deletedElsewhere.append({notice.table, notice.name});
+    }
+}
+
+QCoro::Task<SyncReport> SyncService::runPhases()
 {
     qCDebug(lcSyncService) << "Starting full sync";
     co_await AppCrashlytics::instance().log(QStringLiteral("Full sync started"));
     m_runSession = m_sessionChanges;
+    SyncReport report;
+    qint64 noticesBefore = 0;
     std::exception_ptr failure;
     try {
+        if (m_services.database) {
+            QCoro::Task<qint64> last = onAppDatabase(
+                *m_services.database, [](AppDatabase &db) { return SyncLedger::lastNoticeId(db.connection()); });
+            noticesBefore = co_await std::move(last);
+        }
         co_await pullAll();
-        co_await uploadAll();
+        report.sent = co_await uploadAll();
         co_await checkTasks();
+        co_await addNotices(report, noticesBefore);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -89,6 +114,7 @@ QCoro::Task<> SyncService::runPhases()
     }
     qCDebug(lcSyncService) << "Full sync completed";
     co_await AppCrashlytics::instance().log(QStringLiteral("Full sync completed"));
+    co_return report;
 }
 
 QCoro::Task<> SyncService::pullAll()
@@ -117,25 +143,27 @@ QCoro::Task<> SyncService::pullAll()
         logAndRethrow("Pull failed: ", failure);
 }
 
-QCoro::Task<> SyncService::uploadAll()
+QCoro::Task<int> SyncService::uploadAll()
 {
     const User me = co_await m_services.users.findMe();
     requireSameSession();
     if (!me.hasCloud) {
         qCDebug(lcSyncService) << "User has no cloud access; skipping upload";
-        co_return;
+        co_return 0;
     }
+    int sent = 0;
     std::exception_ptr failure;
     try {
-        co_await m_services.memories.upload(me.id);
+        sent += co_await m_services.memories.upload(me.id);
         requireSameSession();
-        co_await m_services.controlBoardEntries.upload(me.id);
+        sent += co_await m_services.controlBoardEntries.upload(me.id);
         requireSameSession();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
         logAndRethrow("Upload failed: ", failure);
+    co_return sent;
 }
 
 QCoro::Task<> SyncService::checkTasks()

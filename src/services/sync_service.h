@@ -9,8 +9,11 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include "models/entities/sync_report.h"
+
 namespace kelvora {
 
+class AppDatabase;
 class AppService;
 class AuthStatusSource;
 class ControlBoardEntryService;
@@ -39,6 +42,9 @@ public:
         AppService &app;
         // The sign-in a run belongs to; null: none is followed.
         AuthStatusSource *session = nullptr;
+        // Where the stores keep the notices of a run (refused edits, records
+        // deleted elsewhere); null: the report holds what was sent only.
+        AppDatabase *database = nullptr;
     };
 
     explicit SyncService(Services services);
@@ -47,32 +53,37 @@ public:
     SyncService &operator=(const SyncService &) = delete;
 
     // One run at a time: a call while a run is under way joins it and gets
-    // its outcome.
-    QCoro::Task<> syncAll();
+    // its outcome. Gives what the run did that the user should know.
+    QCoro::Task<SyncReport> syncAll();
     bool isRunning() const { return m_running != nullptr; }
 
     QCoro::Task<> pullAll();
-    QCoro::Task<> uploadAll();
+    // Gives the number of local changes the cloud accepted.
+    QCoro::Task<int> uploadAll();
     QCoro::Task<> checkTasks();
 
 private:
     struct Run {
         bool finished = false;
         std::exception_ptr error;
+        SyncReport report;
         std::vector<std::coroutine_handle<>> joined;
     };
     struct Join {
         std::shared_ptr<Run> run;
         bool await_ready() const noexcept { return run->finished; }
         void await_suspend(std::coroutine_handle<> handle) { run->joined.push_back(handle); }
-        void await_resume() const
+        SyncReport await_resume() const
         {
             if (run->error)
                 std::rethrow_exception(run->error);
+            return run->report;
         }
     };
 
-    QCoro::Task<> runPhases();
+    QCoro::Task<SyncReport> runPhases();
+    // The notices the stores kept after the one with this id, into the report.
+    QCoro::Task<> addNotices(SyncReport &report, qint64 after) const;
     // Throws when the session changed since the run began.
     void requireSameSession() const;
 

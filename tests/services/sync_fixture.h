@@ -91,7 +91,7 @@ protected:
         sync = std::make_unique<SyncService>(SyncService::Services{
             locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
             locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
-            locator.get<FirmwareService>(), locator.get<AppService>()});
+            locator.get<FirmwareService>(), locator.get<AppService>(), nullptr, &locator.get<AppDatabase>()});
 
         cloud.state().seed(QJsonObject{
             {"users", QJsonArray{jsonObject(test::kUserJson)}},
@@ -164,6 +164,20 @@ protected:
         }
         local.remotes = remotes;
         return runTask(memories().create(local));
+    }
+
+    // A board entry saved here, owned by the signed-in user, on the seeded model.
+    qint64 saveEntry(const QString &name)
+    {
+        runTask(serviceLocator().get<ControlBoardModelService>().pullOne(
+            ControlBoardModelApiDTO::fromJson(cloud.state().controlBoardModels[0])));
+        ControlBoardEntry made;
+        made.name = name;
+        made.address = QStringLiteral("AA:BB");
+        made.controlBoardModel.externalCode = QStringLiteral("12.3");
+        made.configuration = QStringLiteral("{}");
+        made.firmwareVersion = QStringLiteral("3.1");
+        return runTask(serviceLocator().get<ControlBoardEntryService>().create(made));
     }
 
     void renameMemory(qint64 id, const QString &name)

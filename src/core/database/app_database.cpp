@@ -21,6 +21,7 @@
 #include "core/database/daos/remote_dao.h"
 #include "core/database/daos/user_dao.h"
 #include "core/database/migrations/schema_migrations.h"
+#include "core/database/sync_ledger.h"
 #include "core/database/trigram_search.h"
 #include "core/utils/error_hooks.h"
 
@@ -285,6 +286,7 @@ void AppDatabase::openIfNeeded()
                 connection->exec(index);
         }
         TrigramSearch::ensure(*connection);
+        SyncLedger::ensure(*connection);
         m_connection = std::move(connection);
     } catch (...) {
         m_openError = std::current_exception();
