@@ -70,12 +70,12 @@ QCoro::Task<SyncReport> SyncService::syncAll()
     co_return SyncReport(run->report);
 }
 
-QCoro::Task<> SyncService::addNotices(SyncReport &report, qint64 after) const
+QCoro::Task<> SyncService::addNotices(SyncReport &report) const
 {
     if (!m_services.database)
         co_return;
-    QCoro::Task<QList<SyncLedger::Notice>> reading = onAppDatabase(
-        *m_services.database, [after](AppDatabase &db) { return SyncLedger::noticesAfter(db.connection(), after); });
+    QCoro::Task<QList<SyncLedger::Notice>> reading =
+        onAppDatabase(*m_services.database, [](AppDatabase &db) { return SyncLedger::takeNotices(db.connection()); });
     for (const SyncLedger::Notice &notice : co_await std::move(reading)) {
         if (notice.kind == SyncLedger::NoticeKind::refused)
             report.refused.append(refusedItem(notice.table, notice.name, notice.reason));
@@ -90,18 +90,12 @@ QCoro::Task<SyncReport> SyncService::runPhases()
     co_await AppCrashlytics::instance().log(QStringLiteral("Full sync started"));
     m_runSession = m_sessionChanges;
     SyncReport report;
-    qint64 noticesBefore = 0;
     std::exception_ptr failure;
     try {
-        if (m_services.database) {
-            QCoro::Task<qint64> last = onAppDatabase(
-                *m_services.database, [](AppDatabase &db) { return SyncLedger::lastNoticeId(db.connection()); });
-            noticesBefore = co_await std::move(last);
-        }
         co_await pullAll();
         report.sent = co_await uploadAll();
         co_await checkTasks();
-        co_await addNotices(report, noticesBefore);
+        co_await addNotices(report);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -82,8 +82,8 @@ private:
     };
 
     QCoro::Task<SyncReport> runPhases();
-    // The notices the stores kept after the one with this id, into the report.
-    QCoro::Task<> addNotices(SyncReport &report, qint64 after) const;
+    // The notices the stores kept, into the report.
+    QCoro::Task<> addNotices(SyncReport &report) const;
     // Throws when the session changed since the run began.
     void requireSameSession() const;
 

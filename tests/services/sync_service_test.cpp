@@ -758,6 +758,26 @@ TEST_F(SyncServiceTest, TwoMachinesEditingDifferentFieldsOfARecordBothKeepTheirE
     }
 }
 
+// A file whose rows were marked for upload by a build that noted no changed
+// fields: such a row keeps all its values, as that build would have sent them.
+TEST_F(SyncServiceTest, ARowWaitingFromBeforeChangedFieldsWereNotedKeepsAllItsValues)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    const qint64 id = saveMemory("Garage", {"300"});
+    runTask(sync->syncAll());
+    ASSERT_EQ(cloud.state().memories.size(), 1);
+    renameMemory(id, QStringLiteral("Garage here"));
+    exec(QStringLiteral("DELETE FROM sync_change"));
+    cloud.state().memories[0] = changed(cloud.state().memories[0],
+                                        {{"address", "Via Altrove 9"}, {"isBlocked", true}, {"updatedAt", isoAt(5)}});
+
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || IFNULL(address, 'none') || '|' || is_blocked FROM memory")),
+              QStringList{"Garage here|none|0"});
+    EXPECT_EQ(cloud.state().memories[0]["name"].toString(), QStringLiteral("Garage here"));
+}
+
 // The office deleted a memory and a board entry on the cloud after this
 // machine edited them offline: the deletion wins and the run names them.
 TEST_F(SyncServiceTest, ADeletionOnTheCloudWinsOverAnOlderWaitingEditAndTheRunSaysSo)

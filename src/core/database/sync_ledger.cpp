@@ -134,26 +134,24 @@ void SyncLedger::addNotice(SqliteConnection &connection, const Notice &notice)
         .execute();
 }
 
-QList<SyncLedger::Notice> SyncLedger::noticesAfter(SqliteConnection &connection, qint64 id)
+QList<SyncLedger::Notice> SyncLedger::takeNotices(SqliteConnection &connection)
 {
-    SqlQuery query(connection, QStringLiteral("SELECT \"id\", \"kind\", \"table_name\", \"row_id\", \"name\", "
-                                              "\"reason\" FROM \"sync_notice\" WHERE \"id\" > ? ORDER BY \"id\""));
-    query.bindAll(id);
-    QList<Notice> notices;
-    while (query.next()) {
-        const SqliteStatement &row = query.row();
-        notices.append(
-            Notice{row.integer(0),
-                   row.text(1) == kindText(NoticeKind::refused) ? NoticeKind::refused : NoticeKind::deletedElsewhere,
-                   row.text(2), row.integer(3), row.text(4), row.text(5)});
-    }
-    return notices;
-}
-
-qint64 SyncLedger::lastNoticeId(SqliteConnection &connection)
-{
-    SqlQuery query(connection, QStringLiteral("SELECT COALESCE(MAX(\"id\"), 0) FROM \"sync_notice\""));
-    return query.next() ? query.row().integer(0) : 0;
+    return connection.transaction([&] {
+        QList<Notice> notices;
+        {
+            SqlQuery query(connection, QStringLiteral("SELECT \"id\", \"kind\", \"table_name\", \"row_id\", "
+                                                      "\"name\", \"reason\" FROM \"sync_notice\" ORDER BY \"id\""));
+            while (query.next()) {
+                const SqliteStatement &row = query.row();
+                notices.append(Notice{row.integer(0),
+                                      row.text(1) == kindText(NoticeKind::refused) ? NoticeKind::refused
+                                                                                   : NoticeKind::deletedElsewhere,
+                                      row.text(2), row.integer(3), row.text(4), row.text(5)});
+            }
+        }
+        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_notice\"")).execute();
+        return notices;
+    });
 }
 
 } // namespace kelvora

@@ -40,7 +40,7 @@ public:
     static std::optional<qint64> sentCreate(SqliteConnection &connection, const QString &table, const QString &key);
     static std::optional<QString> sentCreateKey(SqliteConnection &connection, const QString &table, qint64 id);
 
-    // What a run could not do, kept until a later run has been shown.
+    // What a run could not do, kept until a run that ends reports it.
     enum class NoticeKind { refused, deletedElsewhere };
     struct Notice {
         qint64 id = 0;
@@ -52,9 +52,9 @@ public:
         bool operator==(const Notice &) const = default;
     };
     static void addNotice(SqliteConnection &connection, const Notice &notice);
-    // The notices after the one with this id, oldest first.
-    static QList<Notice> noticesAfter(SqliteConnection &connection, qint64 id);
-    static qint64 lastNoticeId(SqliteConnection &connection);
+    // Every notice kept, oldest first, removed as it is handed out: a run
+    // that fails leaves its own to the next run that ends.
+    static QList<Notice> takeNotices(SqliteConnection &connection);
 };
 
 } // namespace kelvora
