@@ -676,11 +676,8 @@ TEST_F(SyncServiceTest, AnEditMadeAfterTheUploadSurvivesTheNextSyncsAndReachesTh
 
 TEST_F(SyncServiceTest, ARemoteAddedToAMemoryElsewhereSurvivesARenameHere)
 {
-    signIn();
-    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
-    const qint64 id = saveMemory("Garage", {"300"});
-    runTask(sync->syncAll());
-    ASSERT_EQ(cloud.state().memories.size(), 1);
+    qint64 id = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(id));
 
     // Another device adds a remote to the memory.
     const QJsonObject added =
@@ -714,21 +711,12 @@ TEST_F(SyncServiceTest, ARemoteAddedToAMemoryElsewhereSurvivesARenameHere)
 // and board entry. Both edits survive, here and on the cloud.
 TEST_F(SyncServiceTest, TwoMachinesEditingDifferentFieldsOfARecordBothKeepTheirEdits)
 {
-    signIn();
-    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
-    const qint64 memoryId = saveMemory("Garage", {"300"});
-    const qint64 entryId = saveEntry("Villa gate");
-    runTask(sync->syncAll());
-    ASSERT_EQ(cloud.state().memories.size(), 1);
-    ASSERT_EQ(cloud.state().controlBoardEntries.size(), 1);
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
 
     // Offline here: both addresses change.
-    Memory memory = runTask(memories().findOne(memoryId));
-    memory.address = QStringLiteral("Via Qui 1");
-    runTask(memories().update(memory, true));
-    ControlBoardEntry board = runTask(entries().findOne(entryId));
-    board.address = QStringLiteral("CC:DD");
-    runTask(entries().update(board));
+    readdress(memoryId, QStringLiteral("Via Qui 1"), entryId, QStringLiteral("CC:DD"));
     // Meanwhile the laptop renames both on the cloud.
     cloud.state().memories[0] = changed(cloud.state().memories[0], {{"name", "Garage Nord"}, {"updatedAt", isoAt(5)}});
     cloud.state().controlBoardEntries[0] =
@@ -762,11 +750,8 @@ TEST_F(SyncServiceTest, TwoMachinesEditingDifferentFieldsOfARecordBothKeepTheirE
 // fields: such a row keeps all its values, as that build would have sent them.
 TEST_F(SyncServiceTest, ARowWaitingFromBeforeChangedFieldsWereNotedKeepsAllItsValues)
 {
-    signIn();
-    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
-    const qint64 id = saveMemory("Garage", {"300"});
-    runTask(sync->syncAll());
-    ASSERT_EQ(cloud.state().memories.size(), 1);
+    qint64 id = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(id));
     renameMemory(id, QStringLiteral("Garage here"));
     exec(QStringLiteral("DELETE FROM sync_change"));
     cloud.state().memories[0] = changed(cloud.state().memories[0],
@@ -782,18 +767,12 @@ TEST_F(SyncServiceTest, ARowWaitingFromBeforeChangedFieldsWereNotedKeepsAllItsVa
 // machine edited them offline: the deletion wins and the run names them.
 TEST_F(SyncServiceTest, ADeletionOnTheCloudWinsOverAnOlderWaitingEditAndTheRunSaysSo)
 {
-    signIn();
-    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
-    const qint64 memoryId = saveMemory("Garage", {"300"});
-    const qint64 entryId = saveEntry("Villa gate");
-    runTask(sync->syncAll());
-    ASSERT_EQ(cloud.state().memories.size(), 1);
-    ASSERT_EQ(cloud.state().controlBoardEntries.size(), 1);
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
 
     renameMemory(memoryId, QStringLiteral("Garage here"));
-    ControlBoardEntry board = runTask(entries().findOne(entryId));
-    board.name = QStringLiteral("Villa here");
-    runTask(entries().update(board));
+    renameEntry(entryId, QStringLiteral("Villa here"));
     cloud.state().memories[0] = changed(cloud.state().memories[0], {{"isDeleted", true}, {"updatedAt", isoAt(5)}});
     cloud.state().controlBoardEntries[0] =
         changed(cloud.state().controlBoardEntries[0], {{"isDeleted", true}, {"updatedAt", isoAt(5)}});
@@ -820,13 +799,9 @@ TEST_F(SyncServiceTest, ADeletionOnTheCloudWinsOverAnOlderWaitingEditAndTheRunSa
 // takes the cloud's version; a server failure stays a retry.
 TEST_F(SyncServiceTest, AnEditTheCloudRefusesForGoodIsReportedAndTheRowRejoinsTheCloud)
 {
-    signIn();
-    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
-    const qint64 memoryId = saveMemory("Garage", {"300"});
-    const qint64 entryId = saveEntry("Villa gate");
-    runTask(sync->syncAll());
-    ASSERT_EQ(cloud.state().memories.size(), 1);
-    ASSERT_EQ(cloud.state().controlBoardEntries.size(), 1);
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
 
     struct Case {
         int status;
@@ -836,9 +811,7 @@ TEST_F(SyncServiceTest, AnEditTheCloudRefusesForGoodIsReportedAndTheRowRejoinsTh
         SCOPED_TRACE(c.status);
         const QString edited = QStringLiteral("Edited %1").arg(c.status);
         renameMemory(memoryId, edited);
-        ControlBoardEntry board = runTask(entries().findOne(entryId));
-        board.name = edited;
-        runTask(entries().update(board));
+        renameEntry(entryId, edited);
         cloud.setFault("PUT", "/memories/{documentId}", {.status = c.status, .times = 1});
         cloud.setFault("PUT", "/control-board-entries/{documentId}", {.status = c.status, .times = 1});
 
@@ -927,14 +900,8 @@ TEST_F(SyncServiceTest, ACreateCutOffAtAnyStepLeavesExactlyOneRecordHereAndOnThe
         exec(QStringLiteral("DROP TRIGGER IF EXISTS no_ids_memory; DROP TRIGGER IF EXISTS "
                             "no_ids_control_board_entry; DROP TRIGGER IF EXISTS no_marks_memory; DROP TRIGGER IF "
                             "EXISTS no_marks_control_board_entry"));
-        if (c.editAfter) {
-            Memory edited = runTask(memories().findOne(memoryId));
-            edited.address = QStringLiteral("Via Dopo 3");
-            runTask(memories().update(edited, true));
-            ControlBoardEntry board = runTask(entries().findOne(entryId));
-            board.address = QStringLiteral("EE:FF");
-            runTask(entries().update(board));
-        }
+        if (c.editAfter)
+            readdress(memoryId, QStringLiteral("Via Dopo 3"), entryId, QStringLiteral("EE:FF"));
         runTask(sync->syncAll());
         runTask(sync->syncAll());
 

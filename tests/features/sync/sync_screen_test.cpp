@@ -216,11 +216,8 @@ TEST_F(SyncScreenTest, HomeCardsCheckTheirPreconditionFirst)
 // language, and leads on only when the user has read it.
 TEST_F(SyncScreenTest, ARunWithARefusedEditShowsItsReportBeforeGoingHome)
 {
-    signIn();
-    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
-    const qint64 id = saveMemory("Garage", {"300"});
-    runTask(sync->syncAll());
-    ASSERT_EQ(cloud.state().memories.size(), 1);
+    qint64 id = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(id));
     renameMemory(id, QStringLiteral("Garage with a name long enough to wrap on a narrow window"));
     cloud.setFault("PUT", "/memories/{documentId}", {.status = 403});
 

@@ -114,14 +114,8 @@ qint64 ControlBoardDao::updateLocal(qint64 id, const QString &name, const QStrin
     row.address = address;
     row.updatedAtLocal = storeNow();
     row.toExport = true;
-    if (const std::optional<ControlBoardEntryData> before = findOneBy("id", id)) {
-        QStringList fields;
-        if (before->name != name)
-            fields << QStringLiteral("name");
-        if (before->address != address)
-            fields << QStringLiteral("address");
-        noteLocalEdit(id, fields);
-    }
+    if (const std::optional<ControlBoardEntryData> before = findOneBy("id", id))
+        noteLocalEdit(id, changing({{"name", before->name != name}, {"address", before->address != address}}));
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
     return id;
 }

@@ -100,6 +100,16 @@ void DaoBase::noteLocalEdit(qint64 id, const QStringList &fields) const
     SyncLedger::noteChanged(connection(), table, id, waitedUnknown ? QStringList{SyncLedger::allFields} : fields);
 }
 
+QStringList DaoBase::changing(std::initializer_list<std::pair<const char *, bool>> fields)
+{
+    QStringList names;
+    for (const auto &[name, changes] : fields) {
+        if (changes)
+            names << QLatin1String(name);
+    }
+    return names;
+}
+
 void DaoBase::noteCreatedHere(qint64 id) const
 {
     SyncLedger::noteChanged(connection(), QLatin1String(m_table), id, {SyncLedger::allFields});

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include <QDateTime>
 #include <QList>
@@ -46,6 +48,8 @@ public:
     // Notes a local edit of these fields before it is written (an empty list:
     // the edit changed nothing, but the row's changes are known).
     void noteLocalEdit(qint64 id, const QStringList &fields) const;
+    // The names of the fields, among (name, whether its value changes), that change.
+    static QStringList changing(std::initializer_list<std::pair<const char *, bool>> fields);
     // A row made here: all of it is new to the cloud.
     void noteCreatedHere(qint64 id) const;
     // The row met the cloud: nothing of it waits any more.

@@ -218,18 +218,11 @@ void MemoryDao::updateLocal(qint64 id, qint64 memoryTypeId, bool isBlocked, cons
     row.isBlocked = isBlocked;
     if (address)
         row.address = storedAddress(*address);
-    if (const std::optional<MemoryData> before = findOneBy("id", id)) {
-        QStringList fields;
-        if (before->name != name)
-            fields << QStringLiteral("name");
-        if (address && before->address != storedAddress(*address))
-            fields << QStringLiteral("address");
-        if (before->memoryType != memoryTypeId)
-            fields << QStringLiteral("memory_type");
-        if (before->isBlocked != isBlocked)
-            fields << QStringLiteral("is_blocked");
-        noteLocalEdit(id, fields);
-    }
+    if (const std::optional<MemoryData> before = findOneBy("id", id))
+        noteLocalEdit(id, changing({{"name", before->name != name},
+                                    {"address", address && before->address != storedAddress(*address)},
+                                    {"memory_type", before->memoryType != memoryTypeId},
+                                    {"is_blocked", before->isBlocked != isBlocked}}));
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
 }
 

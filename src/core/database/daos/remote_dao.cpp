@@ -71,18 +71,11 @@ void RemoteDao::updateLocal(qint64 id, const QString &name, const QString &code,
     row.code = code;
     row.counter = counter;
     row.type = type;
-    if (const std::optional<RemoteData> before = findOneBy("id", id)) {
-        QStringList fields;
-        if (before->name != name)
-            fields << QStringLiteral("name");
-        if (before->code != code)
-            fields << QStringLiteral("code");
-        if (before->counter.value_or(QString()) != counter)
-            fields << QStringLiteral("counter");
-        if (before->type != type)
-            fields << QStringLiteral("type");
-        noteLocalEdit(id, fields);
-    }
+    if (const std::optional<RemoteData> before = findOneBy("id", id))
+        noteLocalEdit(id, changing({{"name", before->name != name},
+                                    {"code", before->code != code},
+                                    {"counter", before->counter.value_or(QString()) != counter},
+                                    {"type", before->type != type}}));
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
 }
 
