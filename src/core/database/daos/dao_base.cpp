@@ -82,13 +82,20 @@ void DaoBase::finishPull(std::optional<qint64> serverMicros, const QDateTime &no
 
 QStringList DaoBase::localFields(qint64 id) const
 {
-    SqlQuery query(connection(),
-                   QStringLiteral("SELECT \"to_export\" FROM \"%1\" WHERE \"id\" = ?").arg(QLatin1String(m_table)));
+    const QString table = QLatin1String(m_table);
+    const std::optional<QStringList> known = SyncLedger::changedFields(connection(), table, id);
+    // A remote the ledger does not know travels inside its memories: theirs is
+    // the mark that counts, as its own was not always cleared.
+    const QString sql =
+        table == u"remote" && !known
+            ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"memory_remote_relation\" l INNER JOIN \"memory\" m ON "
+                             "m.\"id\" = l.\"memory\" WHERE l.\"remote\" = ? AND m.\"to_export\" = 1)")
+            : QStringLiteral("SELECT \"to_export\" FROM \"%1\" WHERE \"id\" = ?").arg(table);
+    SqlQuery query(connection(), sql);
     query.bindAll(id);
     if (!query.next() || query.row().integer(0) == 0)
         return {};
-    return SyncLedger::changedFields(connection(), QLatin1String(m_table), id)
-        .value_or(QStringList{SyncLedger::allFields});
+    return known.value_or(QStringList{SyncLedger::allFields});
 }
 
 void DaoBase::noteLocalEdit(qint64 id, const QStringList &fields) const
