@@ -192,13 +192,15 @@ struct Stalls {
 };
 
 // The pull's time and the longest stall while it ran.
-QCoro::Task<> timed(const char *label, Stalls *stalls, QCoro::Task<> pull)
+QCoro::Task<> timed(const char *label, Stalls *stalls, QCoro::Task<SyncRecordFailures> pull)
 {
     QElapsedTimer timer;
     timer.start();
     stalls->longestOfKind = {};
     stalls->busiestOfKind = 0;
-    co_await std::move(pull);
+    const SyncRecordFailures failed = co_await std::move(pull);
+    if (!failed.isEmpty())
+        std::printf("  %s: %lld records failed\n", label, static_cast<long long>(failed.size()));
     std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms)   longest own work %5.1f ms\n", label,
                 timer.nsecsElapsed() / 1e6, stalls->longestOfKind.wall / 1e6, stalls->longestOfKind.cpu / 1e6,
                 stalls->busiestOfKind / 1e6);

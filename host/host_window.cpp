@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -53,6 +54,19 @@ bool HostWindow::event(QEvent *event)
     if (const auto source = std::exchange(m_iconSource, {}))
         QGuiApplication::setWindowIcon(source());
     return true;
+}
+
+void HostWindow::closeEvent(QCloseEvent *event)
+{
+    if (QWidget *root = centralWidget()) {
+        QCloseEvent asked;
+        QCoreApplication::sendEvent(root, &asked);
+        if (!asked.isAccepted()) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool HostWindow::showsContent() const

@@ -42,6 +42,8 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // The root view answers first: the application may refuse while it writes to a device.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     std::function<QIcon()> m_iconSource;

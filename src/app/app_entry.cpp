@@ -128,6 +128,7 @@ QCoro::Task<bool> runApplication(StartupContext context)
     } catch (...) {
         failure = std::current_exception();
     }
+    StartupProblem::useChosenLanguage();
     const StartupProblem problem = StartupProblem::from(failure);
     std::fprintf(stderr, "Kelvora could not start: %s\n", qPrintable(problem.text()));
     std::fflush(stderr);

@@ -1,5 +1,8 @@
 #include "app/injection.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "core/config/env.h"
 #include "core/config/running_build.h"
 
@@ -23,6 +26,7 @@
 #include "services/bluetooth_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
+#include "services/device_write_journal.h"
 #include "services/firmware_service.h"
 #include "services/gateway_service.h"
 #include "services/locale_service.h"
@@ -69,6 +73,11 @@ QCoro::Task<> registerServices(ServiceLocator &locator, DependencyOptions option
                         : std::make_shared<AppDatabase>(options.databasePath, AppDatabase::schemaVersionOf(variant));
     runDetached(openEarly(database.get()));
     locator.registerSingleton(database);
+    // Beside the database: what the last run left unfinished on a device.
+    locator.registerSingleton(std::make_shared<DeviceWriteJournal>(
+        options.databasePath.isEmpty()
+            ? DeviceWriteJournal::defaultPath(variant)
+            : QFileInfo(options.databasePath).dir().filePath(QStringLiteral("device_writes.json"))));
 
     std::shared_ptr<ApiClient> apiClient = options.apiClient;
     if (!apiClient) {

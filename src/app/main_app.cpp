@@ -10,6 +10,8 @@
 
 #include "app/routing/auth_notifier.h"
 #include "app/routing/router_options.h"
+#include "app/unfinished_writes_notice.h"
+#include "app/window_close_guard.h"
 #include "core/background/periodic_sync_hooks.h"
 #include "core/config/notification_config.h"
 #include "core/di/service_locator.h"
@@ -26,6 +28,7 @@
 #include "core/utils/error_hooks.h"
 #include "services/auth_status_source.h"
 #include "services/bluetooth_service.h"
+#include "services/device_write_journal.h"
 #include "services/locale_service.h"
 
 namespace kelvora {
@@ -107,6 +110,13 @@ MainApp::MainApp(AppRouter *router, QWidget *parent)
                         ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
                         kelvora::tr(QStringLiteral("failures.bluetooth_lost"), {{QStringLiteral("reason"), reason}}));
                 });
+    // Closing the window while a device write runs, or with an unsaved edit, asks first; the
+    // next start tells what a write cut short may have left.
+    std::shared_ptr<DeviceWriteJournal> writes = serviceLocator().isRegistered<DeviceWriteJournal>()
+                                                     ? serviceLocator().getShared<DeviceWriteJournal>()
+                                                     : nullptr;
+    new WindowCloseGuard(this, m_router, writes);
+    new UnfinishedWritesNotice(m_router, std::move(writes), this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainApp::onApplicationStateChanged);
     qApp->installEventFilter(new TapOutsideReleasesFocus(this, this));
 

@@ -8,6 +8,7 @@
 #include "app/startup_problem.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/database/earlier_database_error.h"
 #include "core/database/migrations/schema_migrations.h"
 #include "core/database/sqlite/sqlite_error.h"
 #include "core/di/service_locator.h"
@@ -18,13 +19,16 @@ namespace kelvora {
 
 namespace {
 
-void requireSetting(const QString &key, const QString &meaning)
+void requireSetting(const QString &key)
 {
     if (!Env::value(key).trimmed().isEmpty())
         return;
-    const QString file = Env::sourcePath().isEmpty() ? QStringLiteral("the settings") : Env::sourcePath();
-    throw StartupProblem(QStringLiteral("%1 is not set in %2.").arg(key, file),
-                         QStringLiteral("Set %1 there to %2, then start Kelvora again.").arg(key, meaning));
+    // The settings file's name is read with the page's other texts.
+    const QString file =
+        Env::sourcePath().isEmpty() ? QStringLiteral("failures.startup.settings_file") : Env::sourcePath();
+    throw StartupProblem(QStringLiteral("failures.startup.setting_missing"),
+                         QStringLiteral("failures.startup.setting_missing_remedy"),
+                         {{QStringLiteral("key"), key}, {QStringLiteral("file"), file}});
 }
 
 // Each check reports instead of throwing, so both run to their end. (A task
@@ -55,32 +59,60 @@ QCoro::Task<Outcome> secureStoreProblem()
     co_return Outcome{};
 }
 
+// The current build's first start copies the earlier build's file and never
+// changes it: each way out names that file and what lets the copy succeed.
+StartupProblem earlierDatabaseProblem(const EarlierDatabaseError &error)
+{
+    const QString &path = error.path();
+    StartupProblem::Arguments arguments{{QStringLiteral("path"), path}, {QStringLiteral("detail"), error.detail()}};
+    switch (error.reason()) {
+    case EarlierDatabaseError::Reason::damaged:
+        arguments.insert(QStringLiteral("name"), QFileInfo(path).fileName() + QStringLiteral(".damaged"));
+        return {QStringLiteral("failures.startup.earlier_damaged"),
+                QStringLiteral("failures.startup.earlier_damaged_remedy"), arguments};
+    case EarlierDatabaseError::Reason::interrupted:
+        arguments.insert(QStringLiteral("journal"), path + QStringLiteral("-journal"));
+        return {QStringLiteral("failures.startup.earlier_interrupted"),
+                QStringLiteral("failures.startup.earlier_interrupted_remedy"), arguments};
+    case EarlierDatabaseError::Reason::locked:
+        return {QStringLiteral("failures.startup.earlier_locked"),
+                QStringLiteral("failures.startup.earlier_locked_remedy"), arguments};
+    case EarlierDatabaseError::Reason::unreadable:
+        break;
+    }
+    return {QStringLiteral("failures.startup.earlier_unreadable"),
+            QStringLiteral("failures.startup.earlier_unreadable_remedy"), arguments};
+}
+
 // Names the file this build opened (each build has its own), and the one thing that mends what is
 // wrong with it.
 StartupProblem databaseProblemOf(std::exception_ptr error, const QString &path)
 {
+    StartupProblem::Arguments arguments{{QStringLiteral("path"), path}};
     try {
         std::rethrow_exception(error);
     } catch (const NewerSchemaError &newer) {
-        return StartupProblem(
-            QStringLiteral("The local database %1 was written by a newer build of Kelvora: %2.")
-                .arg(path, QString::fromUtf8(newer.what())),
-            QStringLiteral("Kelvora has left the file untouched. Start the current build of Kelvora (without "
-                           "KELVORA_BUILD=previous), which reads it."));
+        arguments.insert(QStringLiteral("error"), QString::fromUtf8(newer.what()));
+        return {QStringLiteral("failures.startup.database_newer"),
+                QStringLiteral("failures.startup.database_newer_remedy"), arguments};
+    } catch (const EarlierDatabaseError &earlier) {
+        return earlierDatabaseProblem(earlier);
     } catch (const SqliteError &e) {
         // Rights and room do not mend a file that is not a database: only moving it aside does.
-        if (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT)
-            return StartupProblem(
-                QStringLiteral("The local database %1 is damaged or is not a Kelvora database.").arg(path),
-                QStringLiteral("Move %1 aside (for example rename it to %2), then start Kelvora again: it makes a "
-                               "new database and synchronises it with the cloud after sign-in.")
-                    .arg(path, QFileInfo(path).fileName() + QStringLiteral(".damaged")));
+        if (e.primaryCode() == SQLITE_NOTADB || e.primaryCode() == SQLITE_CORRUPT) {
+            arguments.insert(QStringLiteral("name"), QFileInfo(path).fileName() + QStringLiteral(".damaged"));
+            return {QStringLiteral("failures.startup.database_damaged"),
+                    QStringLiteral("failures.startup.database_damaged_remedy"), arguments};
+        }
+        // Another program (or another Kelvora) holds the file.
+        if (e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED)
+            return {QStringLiteral("failures.startup.database_in_use"),
+                    QStringLiteral("failures.startup.database_in_use_remedy"), arguments};
     } catch (...) {
     }
-    return StartupProblem(
-        QStringLiteral("The local database %1 cannot be opened: %2.").arg(path, ErrorHooks::describe(error)),
-        QStringLiteral("Check that its folder can be written, that the disk has room and that no other program "
-                       "holds the file, then start Kelvora again."));
+    arguments.insert(QStringLiteral("error"), ErrorHooks::describe(error));
+    return {QStringLiteral("failures.startup.database_unopened"),
+            QStringLiteral("failures.startup.database_unopened_remedy"), arguments};
 }
 
 QCoro::Task<Outcome> databaseProblem()
@@ -98,7 +130,7 @@ QCoro::Task<Outcome> databaseProblem()
 
 QCoro::Task<> checkStartupNeeds()
 {
-    requireSetting(QStringLiteral("BASE_URL"), QStringLiteral("the address of the cloud service"));
+    requireSetting(QStringLiteral("BASE_URL"));
     auto store = secureStoreProblem();
     auto database = databaseProblem();
     const std::exception_ptr storeFailure = (co_await std::move(store)).failure;

@@ -5,6 +5,7 @@
 
 #include "app/abi/kelvora_app_abi.h"
 #include "app/startup_problem.h"
+#include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/svg_picture.h"
 #include "core/theme/app_theme.h"
@@ -36,12 +37,12 @@ StartupFailureView::StartupFailureView(const StartupProblem &problem, QWidget *p
 
     auto *icon =
         new SvgPicture(SvgPicture::assetResource(QStringLiteral("assets/icons/kelvora.svg")), QSize(72, 72), {}, this);
-    auto *title = paragraph(QStringLiteral("Kelvora cannot start"), QStringLiteral("startupFailureTitle"),
-                            TextStyles::titleHeavy, this);
+    auto *title = paragraph(kelvora::tr(QStringLiteral("failures.startup.title")),
+                            QStringLiteral("startupFailureTitle"), TextStyles::titleHeavy, this);
     m_reason = paragraph(problem.reason(), QStringLiteral("startupFailureReason"), TextStyles::subheaderLight, this);
     m_remedy = paragraph(problem.remedy(), QStringLiteral("startupFailureRemedy"), TextStyles::bodyHeavy, this);
     m_reason->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::light().onSurface.name()));
-    m_close = new CustomPrimaryButton(QStringLiteral("Close"), this);
+    m_close = new CustomPrimaryButton(kelvora::tr(QStringLiteral("failures.startup.close")), this);
     m_close->setObjectName(QStringLiteral("startupFailureClose"));
     connect(m_close, &QAbstractButton::clicked, this, [this] { window()->close(); });
 

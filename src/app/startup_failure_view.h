@@ -10,8 +10,8 @@ class CustomPrimaryButton;
 class StartupProblem;
 
 // What the window shows when the application cannot start: the reason, what
-// to do about it, and a button that closes the window. Plain texts: the
-// translations may be what failed.
+// to do about it, and a button that closes the window, in the shipped texts of
+// the user's language. Plain texts: paths and messages are shown as they are.
 class StartupFailureView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StartupFailureView)

@@ -1,32 +1,83 @@
 #include "app/startup_problem.h"
 
+#include <QLocale>
 #include <QUrl>
 
 #include "core/config/env.h"
+#include "core/extensions/string_extensions.h"
+#include "core/localization/translations.h"
+#include "core/localization/translations_loader.h"
 #include "core/network/api_client.h"
+#include "core/platform/preferences_store.h"
 #include "core/platform/secure_store.h"
 #include "core/utils/error_hooks.h"
 
 namespace kelvora {
 
 namespace {
-const QString startAgain = QStringLiteral("then start Kelvora again.");
-
+// Read with the other texts, in the language in force then.
 QString settingsFile()
 {
-    return Env::sourcePath().isEmpty() ? QStringLiteral("the .env settings file") : Env::sourcePath();
+    return Env::sourcePath().isEmpty() ? QStringLiteral("failures.startup.settings_file") : Env::sourcePath();
+}
+
+// Arguments that name one of these texts are read in the same language.
+StartupProblem::Arguments shown(const StartupProblem::Arguments &arguments)
+{
+    StartupProblem::Arguments read = arguments;
+    for (QString &value : read)
+        if (value.startsWith(QLatin1String("failures.startup.")))
+            value = kelvora::tr(value);
+    return read;
+}
+
+// The language of a tag ("pt-BR", "it_IT") when the application ships its texts.
+QString shippedLanguage(const QString &tag)
+{
+    const QString language = tag.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0);
+    return language == QLatin1String("it") || language == QLatin1String("en") ? language : QString();
 }
 } // namespace
 
-StartupProblem::StartupProblem(QString reason, QString remedy)
-    : std::runtime_error((reason + QLatin1Char(' ') + remedy).toStdString()), m_reason(std::move(reason)),
-      m_remedy(std::move(remedy))
+StartupProblem::StartupProblem(QString reasonKey, QString remedyKey, Arguments arguments)
+    : std::runtime_error(reasonKey.toStdString()), m_reasonKey(std::move(reasonKey)), m_remedyKey(std::move(remedyKey)),
+      m_arguments(std::move(arguments))
 {
+}
+
+QString StartupProblem::reason() const
+{
+    return kelvora::tr(m_reasonKey, shown(m_arguments));
+}
+
+QString StartupProblem::remedy() const
+{
+    return kelvora::tr(m_remedyKey, shown(m_arguments));
 }
 
 QString StartupProblem::text() const
 {
-    return m_reason + QLatin1Char(' ') + m_remedy;
+    return reason() + QLatin1Char(' ') + remedy();
+}
+
+void StartupProblem::useChosenLanguage()
+{
+    QString language;
+    try {
+        const std::optional<QString> saved = PreferencesStore::platform()->getString(PreferenceKeys::locale);
+        language = shippedLanguage(saved && !saved->isEmpty() ? *saved : QLocale::system().name());
+    } catch (const std::exception &) {
+        // Without the preferences, the system's language decides.
+        language = shippedLanguage(QLocale::system().name());
+    }
+    if (language.isEmpty())
+        language = QStringLiteral("en");
+    try {
+        Translations::instance().setTable(
+            language, TranslationsLoader::loadAsset(TranslationsLoader::bundledAssetPath(), language));
+    } catch (const std::exception &) {
+        // The shipped tables are part of the build; the page then shows its keys.
+    }
 }
 
 StartupProblem StartupProblem::from(std::exception_ptr error)
@@ -36,42 +87,36 @@ StartupProblem StartupProblem::from(std::exception_ptr error)
     } catch (const StartupProblem &problem) {
         return problem;
     } catch (const EnvFileException &e) {
-        return {QString::fromStdString(e.what()) + QLatin1Char('.'),
-                QStringLiteral("Copy .env.example from the same folder to .env, set BASE_URL in it to the address of "
-                               "the cloud service, ") +
-                    startAgain};
+        const QString reason =
+            e.kind() == EnvFileException::Kind::missing      ? QStringLiteral("failures.startup.env_missing")
+            : e.kind() == EnvFileException::Kind::unreadable ? QStringLiteral("failures.startup.env_unreadable")
+                                                             : QStringLiteral("failures.startup.env_empty");
+        return {reason, QStringLiteral("failures.startup.env_remedy"), {{QStringLiteral("file"), e.path()}}};
     } catch (const InsecureBaseUrlError &) {
         const QUrl url(Env::value(QStringLiteral("BASE_URL")).trimmed());
-        return {
-            QStringLiteral("BASE_URL in %1 is %2: passwords and tokens would travel over it unencrypted. Plain http "
-                           "is accepted only for this computer (127.0.0.1, ::1, localhost).")
-                .arg(settingsFile(), url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString()),
-            QStringLiteral("Edit BASE_URL in %1 to the https address of the cloud service, ").arg(settingsFile()) +
-                startAgain};
+        return {QStringLiteral("failures.startup.insecure_base_url"),
+                QStringLiteral("failures.startup.insecure_base_url_remedy"),
+                {{QStringLiteral("file"), settingsFile()},
+                 {QStringLiteral("url"), url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString()}}};
     } catch (const SecureStoreError &e) {
         switch (e.kind()) {
         case SecureStoreError::Kind::unavailable:
-            return {QStringLiteral("Kelvora keeps your sign-in in the desktop keyring, and no keyring service (Secret "
-                                   "Service) runs in this session."),
-                    QStringLiteral("Start gnome-keyring or another Secret Service provider, ") + startAgain};
+            return {QStringLiteral("failures.startup.keyring_unavailable"),
+                    QStringLiteral("failures.startup.keyring_unavailable_remedy")};
         case SecureStoreError::Kind::locked:
-            return {QStringLiteral("The desktop keyring is locked, or its unlock prompt was cancelled."),
-                    QStringLiteral("Unlock the keyring (for example in the Passwords and Keys application), ") +
-                        startAgain};
+            return {QStringLiteral("failures.startup.keyring_locked"),
+                    QStringLiteral("failures.startup.keyring_locked_remedy")};
         case SecureStoreError::Kind::failed:
             // A dismissed unlock or "new keyring" prompt ends here too.
-            return {QStringLiteral("Kelvora keeps your sign-in in the desktop keyring, and the keyring could not be "
-                                   "used: ") +
-                        QString::fromStdString(e.what()),
-                    QStringLiteral("Unlock the keyring, or create one when asked (the Passwords and Keys application "
-                                   "makes a default keyring), ") +
-                        startAgain};
+            return {QStringLiteral("failures.startup.keyring_failed"),
+                    QStringLiteral("failures.startup.keyring_failed_remedy"),
+                    {{QStringLiteral("error"), QString::fromStdString(e.what())}}};
         }
     } catch (...) {
     }
-    return {ErrorHooks::describe(error),
-            QStringLiteral("Start Kelvora again; if this keeps happening, start it from a terminal and report what it "
-                           "prints.")};
+    return {QStringLiteral("failures.startup.unknown"),
+            QStringLiteral("failures.startup.unknown_remedy"),
+            {{QStringLiteral("error"), ErrorHooks::describe(error)}}};
 }
 
 } // namespace kelvora

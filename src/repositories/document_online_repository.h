@@ -21,6 +21,12 @@ public:
         return getPage<SimpleRecord>(Derived::collection(), request.toJson());
     }
 
+    // As findAll; an item that cannot be read is set aside in the page's `refused`.
+    QCoro::Task<FindAllResponse<SimpleRecord>> findAllKeepingGood(FindAllRequest request) const
+    {
+        return getGoodItems<SimpleRecord>(Derived::collection(), request.toJson());
+    }
+
     QCoro::Task<Record> findOne(QString documentId) const
     {
         QCoro::Task<Record> reading = getOnPool<Record>(pathOf(Derived::collection(), documentId), {}, &readRecord);

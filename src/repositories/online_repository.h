@@ -75,6 +75,16 @@ protected:
         return getOnPool<FindAllResponse<T>>(std::move(path), std::move(query), &pageOf<T>);
     }
 
+    // A page whose unreadable items are set aside rather than failing it.
+    template <class T> static FindAllResponse<T> goodItemsOf(const ApiResponse &response)
+    {
+        return FindAllResponse<T>::fromJsonKeepingGood(objectOf(response, QStringLiteral("FindAllResponse")));
+    }
+    template <class T> QCoro::Task<FindAllResponse<T>> getGoodItems(QString path, QueryParameters query) const
+    {
+        return getOnPool<FindAllResponse<T>>(std::move(path), std::move(query), &goodItemsOf<T>);
+    }
+
 private:
     ApiClient *m_client;
 };

@@ -302,8 +302,16 @@ QCoro::Task<> AuthService::handleSessionExpired()
 QCoro::Task<> AuthService::endSession(AuthenticationStatus status)
 {
     startSession();
-    // Every key goes, those of other services and the first-launch value too.
+    // Every key goes, those of other services and the first-launch value too,
+    // but the remote-button defaults: they are the user's settings for this
+    // machine, not part of the login.
+    auto call33 = m_storage->readValue(SecureStorageService::remotesConfigurationKey);
+    const std::optional<QString> settings = co_await std::move(call33);
     co_await m_storage->deleteAll();
+    if (settings) {
+        auto call34 = m_storage->writeValue(SecureStorageService::remotesConfigurationKey, *settings);
+        co_await std::move(call34);
+    }
     m_client->removeBearerToken();
     auto call24 = AppCrashlytics::instance().setUserIdentifier(QString());
     co_await std::move(call24);

@@ -34,7 +34,7 @@ qint64 storeUser(AppDatabase &db, const UserApiDTO &user)
 
 QCoro::Task<FindAllResponse<ControlBoardEntrySimpleApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
-    co_return co_await ControlBoardEntryRepository::online(*client).findAll(std::move(request));
+    co_return co_await ControlBoardEntryRepository::online(*client).findAllKeepingGood(std::move(request));
 }
 
 // A pulled entry with its owner and its model, as the cloud gave them.
@@ -187,7 +187,7 @@ QCoro::Task<> ControlBoardEntryService::remove(qint64 id)
     co_await repository.remove(id);
 }
 
-QCoro::Task<> ControlBoardEntryService::pull(QString account)
+QCoro::Task<SyncRecordFailures> ControlBoardEntryService::pull(QString account)
 {
     const EntityPull<ControlBoardEntrySimpleApiDTO, PulledEntry> pull{
         m_db.get(),
@@ -202,7 +202,7 @@ QCoro::Task<> ControlBoardEntryService::pull(QString account)
         m_variant == BuildVariant::previous ? &storeOneWithGateway : &storeOne,
         [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; },
         std::move(account)};
-    co_await pull.run();
+    co_return co_await pull.run();
 }
 
 QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO entry)

@@ -10,6 +10,7 @@
 #include "models/entities/control_board_entry.h"
 #include "models/entities/control_board_entry_simple.h"
 #include "models/requests/find_all_request.h"
+#include "services/sync_record_failure.h"
 
 namespace kelvora {
 
@@ -42,7 +43,8 @@ public:
     // Brings the entries changed on the cloud since the last pull of this
     // account (the cloud lists each account's own); an entry that cannot be
     // read or stored is skipped.
-    QCoro::Task<> pull(QString account = {});
+    // The records that failed alone, with their reasons.
+    QCoro::Task<SyncRecordFailures> pull(QString account = {});
     // Reads the entry's owner and model from the cloud, then stores all three
     // and their links (in the earlier build also its gateway) in one
     // transaction; gives the entry's row id.

@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcControlBoardModelService, "kelvora.control_board_models", Q
 namespace {
 QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
-    co_return co_await ControlBoardModelRepository::online(*client).findAll(std::move(request));
+    co_return co_await ControlBoardModelRepository::online(*client).findAllKeepingGood(std::move(request));
 }
 
 // The list shows models without their settings: each is read in full.
@@ -48,7 +48,7 @@ QCoro::Task<bool> ControlBoardModelService::existsFromServer(QString documentId)
     co_return co_await repository.existsFromServer(std::move(documentId));
 }
 
-QCoro::Task<> ControlBoardModelService::pull()
+QCoro::Task<SyncRecordFailures> ControlBoardModelService::pull()
 {
     const EntityPull<ControlBoardModelSimpleApiDTO, ControlBoardModelApiDTO> pull{
         m_db.get(),
@@ -62,7 +62,7 @@ QCoro::Task<> ControlBoardModelService::pull()
         &fetchOne,
         &storeOne,
         [](const ControlBoardModelSimpleApiDTO &item) { return item.externalCode(); }};
-    co_await pull.run();
+    co_return co_await pull.run();
 }
 
 qint64 ControlBoardModelService::pullOne(AppDatabase &db, const ControlBoardModelApiDTO &model)

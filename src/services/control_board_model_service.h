@@ -6,6 +6,7 @@
 
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/entities/control_board_model.h"
+#include "services/sync_record_failure.h"
 
 namespace kelvora {
 
@@ -28,7 +29,8 @@ public:
 
     // Brings the models changed on the cloud since the newest local change, each
     // read in full; a model that cannot be read or stored is skipped.
-    QCoro::Task<> pull();
+    // The records that failed alone, with their reasons.
+    QCoro::Task<SyncRecordFailures> pull();
     // Updates the local row with the record's document id, else creates one;
     // gives the row id.
     QCoro::Task<qint64> pullOne(ControlBoardModelApiDTO model);

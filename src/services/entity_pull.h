@@ -15,20 +15,25 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/dao_base.h"
+#include "core/exceptions/failures/local_database_failure.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/utils/error_hooks.h"
 #include "core/utils/json_parser_utils.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
 #include "repositories/offline_database.h"
+#include "services/sync_record_failure.h"
 
 namespace kelvora {
 
 class ApiClient;
 
 inline constexpr int kPullPageSize = 2000;
-// Pages of one kind that one pull follows at most.
-inline constexpr int kPullPageCeiling = 500;
+// Items of one kind that one pull takes at most, whatever the pages hold: a
+// server that announces more, or keeps listing new ones past it, fails the pull.
+inline constexpr qint64 kPullItemCeiling = 1'000'000;
+// Walks of one pull over the pages when the list changes under them.
+inline constexpr int kPullWalks = 3;
 // Items stored by one database job, in one transaction: a commit per item
 // costs far more than the item, and a job much longer than this would hold
 // up the screens' own database work.
@@ -45,20 +50,35 @@ QString requestText(const FindAllRequest &request);
 std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
                                         const QList<std::pair<ServerTime, bool>> &items);
 
-// Fails a pull whose server keeps listing pages: after two empty pages in a
-// row that are not the last, a page of only items listed before, once more
-// pages came than the announced total allows, plus one, or at the ceiling
-// whatever the total says. Keys are the page's items.
+// Follows one walk over a kind's pages. It fails a walk that would never end:
+// after two empty pages in a row that are not the last, once more pages came
+// than the announced total allows, plus one, or past kPullItemCeiling items
+// (announced or listed). It also tells whether the list moved under the walk:
+// an item listed a second time, or a total that changed.
 class PageBound {
 public:
     explicit PageBound(QString kind) : m_kind(std::move(kind)) {}
-    void check(int page, const QStringList &keys, const Pagination &pagination);
+    // Keys are the page's items. True when every item of a non-empty page was
+    // listed before in this walk (a server that ignores the page index, or a
+    // list that moved by a whole page).
+    bool check(int page, const QStringList &keys, const Pagination &pagination, bool isLast);
+    bool moved() const { return m_moved; }
 
 private:
     QString m_kind;
     int m_emptyInARow = 0;
+    std::optional<qint64> m_total;
+    bool m_moved = false;
     QSet<QString> m_seen;
 };
+
+// Why a stored or fetched item failed, for the run's report; null for an
+// error of the machine that ends the run (a full disk, a read-only or locked
+// database file), given back as its failure.
+std::optional<QString> itemFailureReason(std::exception_ptr error, const QString &databaseFile);
+// Whether an item failed for what the server sent (it will fail the same way
+// until the server changes it), not for a passing fault.
+bool isRefusedRecord(std::exception_ptr error);
 
 // How every kind is pulled from the cloud service: every page changed since
 // the kind's watermark is fetched first, then the items are stored in order,
@@ -72,7 +92,7 @@ template <class Item, class Full = Item> struct EntityPull {
     ApiClient *client;
     const QLoggingCategory &(*category)();
     DaoBase &(*dao)(AppDatabase &);
-    const char *kind;        // named in the failure of an endless listing
+    const char *kind;        // named in the run's report and the failure of an endless listing
     const char *pageLine;    // followed by the page index
     const char *failureLine; // followed by the item's key
     QCoro::Task<FindAllResponse<Item>> (*list)(ApiClient *, FindAllRequest);
@@ -101,30 +121,70 @@ template <class Item, class Full = Item> struct EntityPull {
         return request;
     }
 
-    QCoro::Task<> run() const
+    // Gives the records that failed alone, with their reasons. A local
+    // write that fails for want of room, rights or the file's lock ends the
+    // pull with a LocalDatabaseFailure naming the file.
+    QCoro::Task<SyncRecordFailures> run() const
     {
         const auto daoOf = dao;
-        QCoro::Task<std::optional<qint64>> read = onAppDatabase(
-            *db, [daoOf, account = account](AppDatabase &db) { return daoOf(db).pullWatermark(account); });
-        const std::optional<qint64> stored = co_await std::move(read);
+        const QString file = db->path();
+        std::optional<qint64> stored;
+        try {
+            QCoro::Task<std::optional<qint64>> read = onAppDatabase(
+                *db, [daoOf, account = account](AppDatabase &db) { return daoOf(db).pullWatermark(account); });
+            stored = co_await std::move(read);
+        } catch (...) {
+            rethrowLocal(std::current_exception(), file);
+        }
         const std::optional<ServerTime> since = stored ? std::optional(ServerTime{*stored}) : std::nullopt;
+
+        // A list that moves while it is walked (an item changed and went to
+        // the other end) shifts the pages and can hide an item for good: such
+        // a walk starts again from the same watermark, a few times at most.
         QList<Item> items;
-        PageBound bound{QLatin1String(kind)};
-        for (int page = 0;; ++page) {
-            qCDebug(category).noquote() << QLatin1String(pageLine) + QString::number(page) +
-                                               QStringLiteral(", limit: ") + QString::number(kPullPageSize) +
-                                               QStringLiteral(", since: ") +
-                                               (since ? JsonParserUtils::toJsonDateTime(*since)
-                                                      : QStringLiteral("null"));
-            FindAllResponse<Item> answer = co_await list(client, pageRequest(page, since));
-            QStringList keys;
-            keys.reserve(answer.data.size());
-            for (const Item &item : answer.data)
-                keys.append(key(item));
-            items.append(std::move(answer.data));
-            if (answer.pagination.isLastPage)
+        QList<RefusedItem> refused;
+        bool settled = false;
+        for (int walk = 1; walk <= kPullWalks && !settled; ++walk) {
+            items.clear();
+            refused.clear();
+            PageBound bound{QLatin1String(kind)};
+            bool endedEarly = false;
+            for (int page = 0;; ++page) {
+                qCDebug(category).noquote()
+                    << QLatin1String(pageLine) + QString::number(page) + QStringLiteral(", limit: ") +
+                           QString::number(kPullPageSize) + QStringLiteral(", since: ") +
+                           (since ? JsonParserUtils::toJsonDateTime(*since) : QStringLiteral("null"));
+                FindAllResponse<Item> answer = co_await list(client, pageRequest(page, since));
+                QStringList keys;
+                keys.reserve(answer.data.size() + answer.refused.size());
+                for (const Item &item : answer.data)
+                    keys.append(key(item));
+                for (const RefusedItem &item : answer.refused)
+                    keys.append(item.key);
+                items.append(std::move(answer.data));
+                refused.append(std::move(answer.refused));
+                const bool onlyRepeats = bound.check(page, keys, answer.pagination, answer.pagination.isLastPage);
+                if (answer.pagination.isLastPage)
+                    break;
+                if (onlyRepeats) {
+                    endedEarly = true;
+                    break;
+                }
+            }
+            settled = !bound.moved();
+            if (settled)
                 break;
-            bound.check(page, keys, answer.pagination);
+            if (walk == kPullWalks && endedEarly)
+                throw UnknownFailure(QStringLiteral("The server listed a page of %1 that it had listed before")
+                                         .arg(QLatin1String(kind)));
+            qCDebug(category).noquote()
+                << QStringLiteral("The list of %1 changed during walk %2").arg(QLatin1String(kind)).arg(walk);
+        }
+
+        SyncRecordFailures failures;
+        for (const RefusedItem &item : refused) {
+            qCWarning(category).noquote() << QLatin1String(failureLine) + item.key + QStringLiteral(": ") + item.reason;
+            failures.append({QLatin1String(kind), item.key, item.reason});
         }
         qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(items.size());
         QList<std::pair<ServerTime, bool>> outcomes;
@@ -137,21 +197,43 @@ template <class Item, class Full = Item> struct EntityPull {
             QList<Fetched> fetched = co_await fetchAll(batch);
             const QList<std::exception_ptr> errors = co_await storeAll(std::move(fetched));
             for (qsizetype i = 0; i < batch.size(); ++i) {
-                if (errors[i])
-                    qCWarning(category).noquote() << QLatin1String(failureLine) + key(batch[i]) + QStringLiteral(": ") +
-                                                         ErrorHooks::describe(errors[i]);
-                outcomes.append({batch[i].updatedAt(), !errors[i]});
+                if (errors[i]) {
+                    const std::optional<QString> reason = itemFailureReason(errors[i], file);
+                    if (!reason)
+                        rethrowLocal(errors[i], file);
+                    qCWarning(category).noquote()
+                        << QLatin1String(failureLine) + key(batch[i]) + QStringLiteral(": ") + *reason;
+                    failures.append({QLatin1String(kind), key(batch[i]), *reason});
+                }
+                // What the server sent wrong fails the same way until it
+                // changes it, and a change lists it again: it holds nothing back.
+                outcomes.append({batch[i].updatedAt(), !errors[i] || isRefusedRecord(errors[i])});
             }
         }
-        const std::optional<ServerTime> next = nextWatermark(since, outcomes);
+        // After a walk that never settled, the next pull walks from here again.
+        const std::optional<ServerTime> next = settled ? nextWatermark(since, outcomes) : since;
         const std::optional<qint64> nextMicros = next ? std::optional(next->micros) : std::nullopt;
-        QCoro::Task<> finished = onAppDatabase(*db, [daoOf, nextMicros, account = account](AppDatabase &db) {
-            daoOf(db).finishPull(nextMicros, storeNow(), account);
-        });
-        co_await std::move(finished);
+        try {
+            QCoro::Task<> finished = onAppDatabase(*db, [daoOf, nextMicros, account = account](AppDatabase &db) {
+                daoOf(db).finishPull(nextMicros, storeNow(), account);
+            });
+            co_await std::move(finished);
+        } catch (...) {
+            rethrowLocal(std::current_exception(), file);
+        }
+        co_return failures;
     }
 
 private:
+    // A failure of the machine as the LocalDatabaseFailure it stands for,
+    // anything else as it is.
+    [[noreturn]] static void rethrowLocal(std::exception_ptr error, const QString &file)
+    {
+        if (const std::optional<LocalDatabaseFailure> local = LocalDatabaseFailure::of(error, file))
+            throw *local;
+        std::rethrow_exception(error);
+    }
+
     static QCoro::Task<Fetched> fetchOne(QCoro::Task<Full> (*fetch)(ApiClient *, Item), ApiClient *client, Item item)
     {
         Fetched fetched;
@@ -222,6 +304,10 @@ private:
                             try {
                                 db.connection().transaction([&] { storeOne(db, *fulls[i]); });
                             } catch (...) {
+                                // A full disk or a locked file fails every
+                                // item alike: the batch stops and the run with it.
+                                if (LocalDatabaseFailure::of(std::current_exception(), db.path()))
+                                    throw;
                                 stored[i] = std::current_exception();
                             }
                         }
@@ -237,6 +323,8 @@ private:
         } catch (...) {
             // The batch did not commit: none of its items is stored.
             const std::exception_ptr batchFailure = std::current_exception();
+            if (const std::optional<LocalDatabaseFailure> local = LocalDatabaseFailure::of(batchFailure, db->path()))
+                throw *local;
             for (std::exception_ptr &error : errors) {
                 if (!error)
                     error = batchFailure;

@@ -131,7 +131,7 @@ void storeSentRemoteIds(AppDatabase &db, const MemoryDbDTO &sent, const MemoryAp
 
 QCoro::Task<FindAllResponse<MemorySimpleApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
-    co_return co_await MemoryRepository::online(*client).findAll(std::move(request));
+    co_return co_await MemoryRepository::online(*client).findAllKeepingGood(std::move(request));
 }
 
 // The list shows memories without their remotes: each is read in full.
@@ -211,7 +211,7 @@ QCoro::Task<bool> MemoryService::existsFromServer(QString documentId)
     return MemoryRepository::offline(*m_db).existsFromServer(std::move(documentId));
 }
 
-QCoro::Task<> MemoryService::pull(QString account)
+QCoro::Task<SyncRecordFailures> MemoryService::pull(QString account)
 {
     const EntityPull<MemorySimpleApiDTO, MemoryApiDTO> pull{
         m_db.get(),
@@ -226,7 +226,7 @@ QCoro::Task<> MemoryService::pull(QString account)
         &storeOne,
         [](const MemorySimpleApiDTO &item) { return item.fields().documentId; },
         std::move(account)};
-    co_await pull.run();
+    co_return co_await pull.run();
 }
 
 qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)

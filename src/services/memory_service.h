@@ -10,6 +10,7 @@
 #include "models/entities/memory.h"
 #include "models/entities/memory_simple.h"
 #include "models/requests/find_all_request.h"
+#include "services/sync_record_failure.h"
 
 namespace kelvora {
 
@@ -39,7 +40,8 @@ public:
 
     // Stores every memory changed on the server since the last pull of this
     // account (the cloud lists each account's own), each read in full first.
-    QCoro::Task<> pull(QString account = {});
+    // The records that failed alone, with their reasons.
+    QCoro::Task<SyncRecordFailures> pull(QString account = {});
     // Stores the record with its type, owner, remotes and their buttons in
     // one transaction; gives the memory's row id.
     QCoro::Task<qint64> pullOne(MemoryApiDTO memory);

@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcMemoryTypeService, "kelvora.memory-types", QtFatalMsg)
 namespace {
 QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
-    co_return co_await MemoryTypeOnlineRepository(*client).findAll(std::move(request));
+    co_return co_await MemoryTypeOnlineRepository(*client).findAllKeepingGood(std::move(request));
 }
 
 void storeOne(AppDatabase &db, const MemoryTypeApiDTO &memoryType)
@@ -46,7 +46,7 @@ QCoro::Task<MemoryType> MemoryTypeService::findOneBySize(int size)
     co_return MemoryType::fromDTO(row);
 }
 
-QCoro::Task<> MemoryTypeService::pull()
+QCoro::Task<SyncRecordFailures> MemoryTypeService::pull()
 {
     const EntityPull<MemoryTypeApiDTO> pull{m_db.get(),
                                             m_client.get(),
@@ -59,7 +59,7 @@ QCoro::Task<> MemoryTypeService::pull()
                                             nullptr,
                                             &storeOne,
                                             [](const MemoryTypeApiDTO &item) { return item.fields().documentId; }};
-    co_await pull.run();
+    co_return co_await pull.run();
 }
 
 qint64 MemoryTypeService::pullOne(AppDatabase &db, const MemoryTypeApiDTO &memoryType)

@@ -7,6 +7,7 @@
 #include "models/api/dto/memory_type_api_dto.h"
 #include "models/entities/memory_type.h"
 #include "models/requests/find_all_request.h"
+#include "services/sync_record_failure.h"
 
 namespace kelvora {
 
@@ -26,7 +27,8 @@ public:
     QCoro::Task<MemoryType> findOneBySize(int size);
 
     // Stores every memory type changed on the server since the last pull.
-    QCoro::Task<> pull();
+    // The records that failed alone, with their reasons.
+    QCoro::Task<SyncRecordFailures> pull();
     // Updates the local row with the record's document id, else creates one;
     // gives the row id.
     QCoro::Task<qint64> pullOne(MemoryTypeApiDTO memoryType);

@@ -20,7 +20,7 @@ Q_LOGGING_CATEGORY(lcRemoteService, "kelvora.remotes", QtFatalMsg)
 namespace {
 QCoro::Task<FindAllResponse<RemoteApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
-    co_return co_await RemoteOnlineRepository(*client).findAll(std::move(request));
+    co_return co_await RemoteOnlineRepository(*client).findAllKeepingGood(std::move(request));
 }
 
 void storeOne(AppDatabase &db, const RemoteApiDTO &remote)
@@ -120,7 +120,7 @@ QCoro::Task<QList<Remote>> RemoteService::createVirtuals(int count)
     co_return co_await std::move(stored);
 }
 
-QCoro::Task<> RemoteService::pull()
+QCoro::Task<SyncRecordFailures> RemoteService::pull()
 {
     const EntityPull<RemoteApiDTO> pull{m_db.get(),
                                         m_client.get(),
@@ -133,7 +133,7 @@ QCoro::Task<> RemoteService::pull()
                                         nullptr,
                                         &storeOne,
                                         [](const RemoteApiDTO &item) { return item.fields().documentId; }};
-    co_await pull.run();
+    co_return co_await pull.run();
 }
 
 QCoro::Task<qint64> RemoteService::pullOne(RemoteApiDTO remote)

@@ -7,6 +7,7 @@
 
 #include "models/api/dto/remote_api_dto.h"
 #include "models/entities/remote.h"
+#include "services/sync_record_failure.h"
 
 namespace kelvora {
 
@@ -34,7 +35,8 @@ public:
     QCoro::Task<QList<Remote>> createVirtuals(int count);
 
     // Stores every remote changed on the server since the last pull.
-    QCoro::Task<> pull();
+    // The records that failed alone, with their reasons.
+    QCoro::Task<SyncRecordFailures> pull();
     // Updates the local row with the record's document id, else creates one;
     // gives the row id.
     QCoro::Task<qint64> pullOne(RemoteApiDTO remote);

@@ -49,12 +49,19 @@ void SyncService::requireSameSession() const
 
 QCoro::Task<SyncReport> SyncService::syncAll()
 {
-    if (m_running) {
-        qCDebug(lcSyncService) << "Full sync already running; joining it";
-        co_return co_await Join{m_running};
+    while (m_running) {
+        if (m_running->session == m_sessionChanges) {
+            qCDebug(lcSyncService) << "Full sync already running; joining it";
+            co_return co_await Join{m_running};
+        }
+        // The run of an earlier session stops at its next step; its outcome
+        // is not this caller's.
+        qCDebug(lcSyncService) << "Full sync of an earlier session running; waiting for its end";
+        co_await Join{m_running, false};
     }
     // Set before the first suspension, so a second caller always sees it.
     const std::shared_ptr<Run> run = std::make_shared<Run>();
+    run->session = m_sessionChanges;
     m_running = run;
     try {
         run->report = co_await runPhases();
@@ -87,8 +94,9 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report) const
 QCoro::Task<SyncReport> SyncService::runPhases()
 {
     qCDebug(lcSyncService) << "Starting full sync";
-    co_await AppCrashlytics::instance().log(QStringLiteral("Full sync started"));
     m_runSession = m_sessionChanges;
+    co_await AppCrashlytics::instance().log(QStringLiteral("Full sync started"));
+    m_recordFailures.clear();
     SyncReport report;
     std::exception_ptr failure;
     try {
@@ -96,6 +104,8 @@ QCoro::Task<SyncReport> SyncService::runPhases()
         report.sent = co_await uploadAll();
         co_await checkTasks();
         co_await addNotices(report);
+        for (const SyncRecordFailure &record : m_recordFailures)
+            report.failedAlone.append({record.kind, record.key, {}, record.reason});
     } catch (...) {
         failure = std::current_exception();
     }
@@ -120,15 +130,15 @@ QCoro::Task<> SyncService::pullAll()
         QCoro::Task<std::optional<QString>> reading = m_services.app.getCurrentUserEmail();
         const QString account = (co_await std::move(reading)).value_or(QString());
         requireSameSession();
-        co_await m_services.memoryTypes.pull();
+        m_recordFailures.append(co_await m_services.memoryTypes.pull());
         requireSameSession();
-        co_await m_services.remotes.pull();
+        m_recordFailures.append(co_await m_services.remotes.pull());
         requireSameSession();
-        co_await m_services.controlBoardModels.pull();
+        m_recordFailures.append(co_await m_services.controlBoardModels.pull());
         requireSameSession();
-        co_await m_services.memories.pull(account);
+        m_recordFailures.append(co_await m_services.memories.pull(account));
         requireSameSession();
-        co_await m_services.controlBoardEntries.pull(account);
+        m_recordFailures.append(co_await m_services.controlBoardEntries.pull(account));
         requireSameSession();
     } catch (...) {
         failure = std::current_exception();

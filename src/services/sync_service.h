@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include "models/entities/sync_report.h"
+#include "services/sync_record_failure.h"
 
 namespace kelvora {
 
@@ -52,10 +53,15 @@ public:
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
 
-    // One run at a time: a call while a run is under way joins it and gets
-    // its outcome. Gives what the run did that the user should know.
+    // One run at a time: a call while a run of the same session is under way
+    // joins it and gets its outcome; a call of another session (a sign-in
+    // while the timer's run of the one before goes on) waits for that run to
+    // end, then starts its own. Gives what the run did that the user should know.
     QCoro::Task<SyncReport> syncAll();
     bool isRunning() const { return m_running != nullptr; }
+
+    // The records of the last (or running) run's pull that failed alone.
+    const SyncRecordFailures &recordFailures() const { return m_recordFailures; }
 
     QCoro::Task<> pullAll();
     // Gives the number of local changes the cloud accepted.
@@ -64,6 +70,7 @@ public:
 
 private:
     struct Run {
+        quint64 session = 0;
         bool finished = false;
         std::exception_ptr error;
         SyncReport report;
@@ -71,11 +78,12 @@ private:
     };
     struct Join {
         std::shared_ptr<Run> run;
+        bool takesOutcome = true;
         bool await_ready() const noexcept { return run->finished; }
         void await_suspend(std::coroutine_handle<> handle) { run->joined.push_back(handle); }
         SyncReport await_resume() const
         {
-            if (run->error)
+            if (takesOutcome && run->error)
                 std::rethrow_exception(run->error);
             return run->report;
         }
@@ -93,6 +101,7 @@ private:
     std::unique_ptr<QObject> m_sessionWatch;
     quint64 m_sessionChanges = 0;
     std::optional<quint64> m_runSession; // set while a run is under way
+    SyncRecordFailures m_recordFailures;
 };
 
 } // namespace kelvora

@@ -11,13 +11,19 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <sqlite3.h>
+
+#include <sqlite3.h>
 
 #include "app/app_entry.h"
 #include "app/startup_failure_view.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/database/tables/table_schema.h"
 #include "core/platform/firebase_core.h"
+#include "core/platform/preferences_store.h"
 #include "core/platform/secure_store.h"
+#include "core/presentation/widgets/custom_primary_button.h"
 #include "core/utils/error_hooks.h"
 #include "support/database_support.h"
 #include "support/fake_host_channel.h"
@@ -71,6 +77,8 @@ protected:
         qputenv("HOME", tempPath("home").toUtf8());
         m_prepared = true;
         QDir(tempPath()).mkpath("assets");
+        // The page speaks the chosen language; these cases read it in English.
+        PreferencesStore::platform()->setString(PreferenceKeys::locale, QStringLiteral("en"));
     }
     void TearDown() override
     {
@@ -88,6 +96,14 @@ protected:
     }
 
     QString envPath() const { return tempPath("assets/.env"); }
+    // What one start in this process leaves behind for the next.
+    static void forgetLastStart()
+    {
+        serviceLocator().reset();
+        FirebaseCorePlatform::instance().reset();
+        Env::clear();
+        SecureStore::setPlatform(nullptr);
+    }
     static QByteArray fileBytes(const QString &path)
     {
         QFile file(path);
@@ -222,11 +238,8 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        serviceLocator().reset();
-        FirebaseCorePlatform::instance().reset();
-        Env::clear();
+        forgetLastStart();
         QFile::remove(envPath());
-        SecureStore::setPlatform(nullptr);
         c.arrange();
         // The earlier build's radio: a server process of its own for each start.
         std::unique_ptr<test::SimulatedBleServer> server;
@@ -249,6 +262,183 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
     SecureStore::setPlatform(nullptr);
     serviceLocator().reset(); // closes the newer file
     EXPECT_EQ(fileBytes(earlierDatabase), newerBytes);
+}
+
+// The page speaks the language the user chose in an earlier run, as the application would have;
+// without a choice, the system's when it is one the application speaks, else English.
+TEST_F(StartupFailureTest, ThePageSpeaksTheChosenLanguageForADatabaseHeldByAnotherProgram)
+{
+    writeEnv(goodEnv);
+    const QString database = AppDatabase::defaultPath(BuildVariant::current);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(database).path()));
+    // Another program holds the file with a write of its own under way.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(database.toUtf8().constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE held(x); BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const struct {
+        const char *chosen;
+        const char *title;
+        QString reason;
+        const char *remedy;
+        const char *close;
+    } cases[] = {
+        {"it", "Kelvora non può avviarsi",
+         "Il database locale " + database + " è in uso da parte di un altro programma.",
+         "Chiudi il programma che tiene aperto il file", "Chiudi"},
+        {"en", "Kelvora cannot start", "The local database " + database + " is in use by another program.",
+         "Close the program that holds the file", "Close"},
+        // A language with a region is the language's.
+        {"it-CH", "Kelvora non può avviarsi", "Il database locale " + database, "Chiudi il programma", "Chiudi"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        serviceLocator().reset();
+        Env::clear();
+        SecureStore::setPlatform(nullptr);
+        PreferencesStore::platform()->setString(PreferenceKeys::locale, QString::fromLatin1(c.chosen));
+        const Outcome outcome = start();
+        ASSERT_TRUE(outcome.page) << "no failure page in the window";
+        EXPECT_EQ(outcome.page->findChild<QLabel *>("startupFailureTitle")->text(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(outcome.page->reason().startsWith(c.reason)) << outcome.page->reason().toStdString();
+        EXPECT_TRUE(outcome.page->remedy().startsWith(QString::fromUtf8(c.remedy)))
+            << outcome.page->remedy().toStdString();
+        EXPECT_EQ(outcome.page->findChild<CustomPrimaryButton *>("startupFailureClose")->label(),
+                  QString::fromUtf8(c.close));
+        EXPECT_EQ(outcome.err,
+                  "Kelvora could not start: " + outcome.page->reason() + " " + outcome.page->remedy() + "\n");
+        look(outcome.page, QStringLiteral("database_in_use_%1").arg(QString::fromLatin1(c.chosen)));
+    }
+    serviceLocator().reset();
+}
+
+// The earlier file as a crash in the middle of a write leaves it: changed pages in
+// the file, their old content in a hot journal beside it.
+void leaveInterruptedWrite(const QString &path)
+{
+    const QString work = path + ".work";
+    test::buildFixture(work, kPreviousSchemaVersion);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(work.toUtf8().constData(), &db), SQLITE_OK);
+    const auto closing = qScopeGuard([&] {
+        sqlite3_close(db);
+        QFile::remove(work);
+        QFile::remove(work + "-journal");
+    });
+    // A small cache spills the write into the file before it commits.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size = 1; BEGIN; CREATE TABLE filler(x); WITH RECURSIVE n(i) AS (SELECT 1 "
+                           "UNION ALL SELECT i + 1 FROM n WHERE i < 200) INSERT INTO filler SELECT randomblob(2000) "
+                           "FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_TRUE(QFile::exists(work + "-journal"));
+    ASSERT_TRUE(QFile::copy(work, path));
+    ASSERT_TRUE(QFile::copy(work + "-journal", path + "-journal"));
+}
+
+// The current build's first start copies the earlier build's file. When it
+// cannot, the page names that file and what lets the copy succeed, and the
+// file stays as it was: the earlier build may still need it.
+TEST_F(StartupFailureTest, AnEarlierFileThatCannotBeCopiedIsNamedWithItsWayOutAndLeftAsItWas)
+{
+    const QString current = AppDatabase::defaultPath(BuildVariant::current);
+    const QString earlier = AppDatabase::defaultPath(BuildVariant::previous);
+    const QString journal = earlier + "-journal";
+    sqlite3 *holder = nullptr;
+    const auto release = [&holder] {
+        sqlite3_close(holder);
+        holder = nullptr;
+    };
+    const auto releaseAtEnd = qScopeGuard(release);
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        QString reason;
+        QString remedy;
+    } cases[] = {
+        {"earlier_not_a_database",
+         [&] {
+             QFile file(earlier);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(8192, 'x'));
+         },
+         "The earlier build's database " + earlier + " is damaged", "Move " + earlier + " aside"},
+        // The header reads; a page further in does not.
+        {"earlier_damaged_page",
+         [&] {
+             test::buildFixture(earlier, kPreviousSchemaVersion);
+             QFile file(earlier);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.seek(file.size() - 4096));
+             file.write(QByteArray(4096, '\xA5'));
+         },
+         "The earlier build's database " + earlier + " is damaged", "starts without the earlier build's data"},
+        {"earlier_interrupted", [&] { leaveInterruptedWrite(earlier); },
+         "The earlier build's database " + earlier + " holds a write that was interrupted (its journal " + journal,
+         "Start the earlier build of Kelvora once (KELVORA_BUILD=previous) so that it finishes its write"},
+        // The earlier build in the middle of a write holds the file for itself.
+        {"earlier_locked",
+         [&] {
+             test::buildFixture(earlier, kPreviousSchemaVersion);
+             ASSERT_EQ(sqlite3_open(earlier.toUtf8().constData(), &holder), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+         },
+         "The earlier build's database " + earlier + " is locked by another program (database is locked)",
+         "Close the program that holds it"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetLastStart();
+        writeEnv(goodEnv);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(earlier).path()));
+        c.arrange();
+        const QByteArray before = fileBytes(earlier);
+        const QByteArray journalBefore = fileBytes(journal);
+
+        const Outcome outcome = start();
+        ASSERT_TRUE(outcome.page) << "no failure page in the window";
+        EXPECT_TRUE(outcome.page->reason().startsWith(c.reason)) << outcome.page->reason().toStdString();
+        EXPECT_TRUE(outcome.page->remedy().contains(c.remedy)) << outcome.page->remedy().toStdString();
+        EXPECT_FALSE(outcome.err.contains("not an error")) << outcome.err.toStdString();
+        look(outcome.page, c.name);
+
+        forgetLastStart(); // closes the files of this start
+        release();
+        EXPECT_EQ(fileBytes(earlier), before);
+        EXPECT_EQ(fileBytes(journal), journalBefore);
+        EXPECT_EQ(QFile::exists(journal), !journalBefore.isEmpty());
+        EXPECT_FALSE(QFile::exists(current));
+        EXPECT_FALSE(QFile::exists(current + ".partial"));
+        QFile::remove(earlier);
+        QFile::remove(journal);
+    }
+}
+
+// Once the earlier build has opened its file again, which finishes what it was
+// writing, the next start adopts it.
+TEST_F(StartupFailureTest, AnInterruptedEarlierFileIsAdoptedOnceTheEarlierBuildHasOpenedIt)
+{
+    const QString earlier = AppDatabase::defaultPath(BuildVariant::previous);
+    writeEnv(goodEnv);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(earlier).path()));
+    leaveInterruptedWrite(earlier);
+    ASSERT_TRUE(start().page);
+
+    forgetLastStart();
+    {
+        AppDatabase earlierBuild(earlier, kPreviousSchemaVersion);
+        EXPECT_EQ(
+            test::onWorker(earlierBuild,
+                           [](SqliteConnection &c) { return test::tableNames(c).contains(QStringLiteral("filler")); }),
+            false);
+    }
+    EXPECT_FALSE(QFile::exists(earlier + "-journal"));
+    writeEnv(goodEnv);
+    const Outcome outcome = start();
+    EXPECT_TRUE(outcome.shown) << (outcome.page ? outcome.page->reason().toStdString() : std::string());
 }
 
 // The page stays until the user closes it; then the process ends with status 1.

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 
+#include "core/localization/translations.h"
+#include "core/localization/translations_loader.h"
 #include "core/network/api_client.h"
 #include "support/cloud_double.h"
 #include "support/run_task.h"
@@ -102,6 +108,76 @@ TEST(CloudDoubleTest, LogsRequestsAndAppliesFaultsToMatchingRoutesOnly)
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, 1);
     EXPECT_FALSE(socket.waitForConnected(500));
+}
+
+// Every text key of a board model's settings: what its screens show for parameters, DIP
+// switches, outputs and their options, inputs and trimmers.
+void collectTextKeys(const QJsonValue &value, QStringList &keys)
+{
+    if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray())
+            collectTextKeys(item, keys);
+        return;
+    }
+    const QJsonObject object = value.toObject();
+    if (object.contains("short") && object.contains("long")) {
+        for (const char *length : {"short", "long"})
+            if (const QString key = object.value(QLatin1String(length)).toString(); !key.isEmpty())
+                keys.append(key);
+        return;
+    }
+    for (const QJsonValue &item : object)
+        collectTextKeys(item, keys);
+}
+
+// scripts/run --demo: the double as the demo starts it tells how to sign in and how to open
+// the board, and serves the demo's board model with its texts in both languages, beside the
+// application's own.
+TEST(CloudDoubleServerTest, TheDemoPrintsTheAccountAndTheBoardPinAndServesTheModelsTexts)
+{
+    const QString source = qEnvironmentVariable("KELVORA_SOURCE_DIR");
+    QProcess server;
+    server.start(qEnvironmentVariable("KELVORA_BINARY_DIR") + "/tests/cloud_double_server",
+                 {"--port", "0", "--translations", source + "/assets/translations", "--seed",
+                  source + "/tests/support/tools/internet_walk_seed.json", "--seed",
+                  source + "/tests/support/tools/demo_seed.json"});
+    ASSERT_TRUE(server.waitForStarted());
+    QString output;
+    ASSERT_TRUE(test::waitUntil([&] {
+        output += QString::fromUtf8(server.readAllStandardOutput());
+        return output.contains("Cloud double listening on ") && output.contains(" (translations");
+    })) << output.toStdString();
+    EXPECT_TRUE(output.contains("Account: ada@example.com / Walkthrough1!\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Board PIN: 123456 (the board behind GW-0005)\n")) << output.toStdString();
+    const QString baseUrl = QRegularExpression("Cloud double listening on (\\S+)").match(output).captured(1);
+    ASSERT_FALSE(baseUrl.isEmpty());
+
+    QFile seedFile(source + "/tests/support/tools/internet_walk_seed.json");
+    ASSERT_TRUE(seedFile.open(QIODevice::ReadOnly));
+    QStringList keys;
+    collectTextKeys(QJsonDocument::fromJson(seedFile.readAll())["controlBoardModels"][0]["settings"], keys);
+    ASSERT_GE(keys.size(), 10);
+
+    auto client = std::make_shared<ApiClient>(ApiClientOptions{baseUrl, 2s, 0ms, 2s});
+    const TranslationsLoader loader(nullptr, client);
+    QHash<QString, QStringList> texts;
+    for (const QString tag : {"it", "en"}) {
+        const std::optional<QJsonObject> table = test::runTask(loader.fetchRemote(tag));
+        ASSERT_TRUE(table) << tag.toStdString();
+        Translations::instance().setTable(tag, *table);
+        EXPECT_EQ(Translations::instance().translate("miscellaneous.buttons.retry"), tag == "it" ? "Riprova" : "Retry")
+            << "the application's own texts are still served";
+        for (const QString &key : std::as_const(keys)) {
+            const QString text = Translations::instance().translate(key);
+            EXPECT_NE(text, key) << tag.toStdString() << " has no text for " << key.toStdString();
+            texts[tag].append(text);
+        }
+    }
+    Translations::instance().setTable({}, {});
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        EXPECT_NE(texts["it"].value(i), texts["en"].value(i)) << keys[i].toStdString() << " is not in Italian";
+    server.kill();
+    server.waitForFinished();
 }
 
 } // namespace

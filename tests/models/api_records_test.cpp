@@ -257,7 +257,8 @@ TEST(ApiRecordsTest, NestedFailuresNameThePathFromTheOuterRecord)
 }
 
 // A code is written to a receiver as 24 bits; anything else would land as an
-// empty slot or as another remote.
+// empty slot or as another remote. The record keeps what the cloud wrote: the
+// code is judged where it is written to a receiver.
 TEST(ApiRecordsTest, ARemoteCodeIsPlainDecimalFrom1To16777215)
 {
     const struct {
@@ -280,16 +281,7 @@ TEST(ApiRecordsTest, ARemoteCodeIsPlainDecimalFrom1To16777215)
         EXPECT_EQ(Remote::codeValue(QString::fromLatin1(c.code)), c.value);
         QJsonObject json = jsonObject(test::remoteJson());
         json["code"] = QString::fromLatin1(c.code);
-        if (c.value) {
-            EXPECT_EQ(RemoteApiDTO::fromJson(json).fields().code, QString::fromLatin1(c.code));
-            continue;
-        }
-        try {
-            RemoteApiDTO::fromJson(json);
-            ADD_FAILURE() << "accepted";
-        } catch (const JsonRecordError &error) {
-            EXPECT_EQ(error.key(), QStringLiteral("code"));
-        }
+        EXPECT_EQ(RemoteApiDTO::fromJson(json).fields().code, QString::fromLatin1(c.code));
     }
 }
 

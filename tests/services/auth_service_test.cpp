@@ -9,6 +9,7 @@
 #include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
+#include "core/utils/async.h"
 #include "features/auth/exceptions/failures/login_failures.h"
 #include "features/auth/exceptions/failures/register_failures.h"
 #include "models/api/json_record_error.h"
@@ -464,6 +465,8 @@ TEST_F(AuthServiceTest, FailedRefreshEndsTheSession)
         {"refresh token expired", [](AuthServiceTest &t) { t.cloud.state().auth.expireRefreshTokens(); }, 1, 1},
         {"no refresh token stored", [](AuthServiceTest &t) { runTask(t.storage().deleteValue("REFRESH_TOKEN")); }, 0,
          1},
+        {"refresh refused as a bad request",
+         [](AuthServiceTest &t) { t.cloud.setFault("POST", "/token/refresh", CloudFault{.status = 400}); }, 1, 1},
         {"refresh answer without jwt",
          [](AuthServiceTest &t) {
              t.cloud.setFault("POST", "/token/refresh", CloudFault{.status = 200, .body = R"({"refreshToken": "r2"})"});
@@ -495,7 +498,8 @@ TEST_F(AuthServiceTest, FailedRefreshEndsTheSession)
         EXPECT_EQ(cloud.requestsTo("GET", "/gateways").size(), c.gatewayCalls);
         EXPECT_EQ(auth.status(), AuthenticationStatus::sessionExpired);
         EXPECT_EQ(events, QList{AuthenticationStatus::sessionExpired});
-        EXPECT_EQ(storedKeys(), QStringList{});
+        EXPECT_EQ(storedKeys(), QStringList{"REMOTES_CONFIGURATION"});
+        EXPECT_EQ(stored("REMOTES_CONFIGURATION"), QStringLiteral(R"({"1": 2})"));
         EXPECT_EQ(bearer(), QByteArray());
     }
 }
@@ -535,6 +539,77 @@ TEST_F(AuthServiceTest, ARefreshTheServiceCannotAnswerKeepsTheSessionAndFailsOnl
         // Once the service answers again, the next call is refreshed and repeated.
         EXPECT_EQ(runTask((*m_client).get("/gateways")).statusCode, 200);
         EXPECT_EQ(auth.status(), AuthenticationStatus::authenticated);
+    }
+}
+
+TEST_F(AuthServiceTest, ARefreshCutOffAfterTheServiceRotatedTheTokensKeepsTheRemoteButtonDefaults)
+{
+    AuthService &auth = signedIn();
+    store("REMOTES_CONFIGURATION", R"({"1": 3})");
+    cloud.state().auth.expireAccessTokens();
+    // The service takes the refresh token and issues new ones, which never arrive.
+    cloud.setFault("POST", "/token/refresh", CloudFault{.cutOff = true, .times = 1});
+    const auto first = failureOf<ApiError>((*m_client).get("/gateways"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(auth.status(), AuthenticationStatus::authenticated);
+
+    // The stored refresh token is spent: the next call ends the session.
+    const auto second = failureOf<ApiError>((*m_client).get("/gateways"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->statusCode(), 401);
+    EXPECT_EQ(auth.status(), AuthenticationStatus::sessionExpired);
+    EXPECT_EQ(storedKeys(), QStringList{"REMOTES_CONFIGURATION"});
+    EXPECT_EQ(stored("REMOTES_CONFIGURATION"), QStringLiteral(R"({"1": 3})"));
+}
+
+// The keychain, with a look at each write before it is made.
+class WatchedStore final : public SecureStore {
+public:
+    explicit WatchedStore(std::shared_ptr<SecureStore> inner) : m_inner(std::move(inner)) {}
+    std::function<void(const QString &)> beforeWrite;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override { return m_inner->read(std::move(key)); }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        if (beforeWrite)
+            beforeWrite(key);
+        return m_inner->write(std::move(key), std::move(value));
+    }
+    QCoro::Task<> remove(QString key) override { return m_inner->remove(std::move(key)); }
+    QCoro::Task<> removeAll() override { return m_inner->removeAll(); }
+
+private:
+    std::shared_ptr<SecureStore> m_inner;
+};
+
+TEST_F(AuthServiceTest, ALogoutWhileTheRefreshedTokensAreWrittenLeavesNoToken)
+{
+    for (const QString key : {QStringLiteral("TOKEN"), QStringLiteral("REFRESH_TOKEN")}) {
+        SCOPED_TRACE(key.toStdString());
+        const auto watched = std::make_shared<WatchedStore>(SecureStore::platform());
+        m_storage = std::make_shared<SecureStorageService>(watched);
+        m_app = std::make_shared<AppService>(m_storage);
+        m_users = std::make_shared<UserService>(m_db, m_client, m_app);
+        m_client = std::make_shared<ApiClient>();
+        m_client->configure(cloud.baseUrl());
+        AuthService &auth = signedIn();
+        cloud.state().auth.expireAccessTokens();
+        bool loggedOut = false;
+        watched->beforeWrite = [&, key](const QString &written) {
+            if (written != key || std::exchange(watched->beforeWrite, nullptr) == nullptr)
+                return;
+            runDetached([](AuthService *service, bool *done) -> QCoro::Task<> {
+                co_await service->logout();
+                *done = true;
+            }(&auth, &loggedOut));
+        };
+        failureOf<ApiError>((*m_client).get("/gateways"));
+        ASSERT_TRUE(test::waitUntil([&] { return loggedOut; }));
+        EXPECT_EQ(cloud.requestsTo("POST", "/token/refresh").size(), 1);
+        EXPECT_EQ(auth.status(), AuthenticationStatus::unauthenticated);
+        EXPECT_EQ(stored("TOKEN"), std::nullopt);
+        EXPECT_EQ(stored("REFRESH_TOKEN"), std::nullopt);
+        EXPECT_EQ(bearer(), QByteArray());
     }
 }
 
@@ -607,7 +682,7 @@ TEST_F(RefreshRaceTest, AnotherSignInWhileTheRefreshRunsKeepsItsOwnTokens)
     EXPECT_EQ(bearer(), "Bearer " + token->toUtf8());
 }
 
-TEST_F(AuthServiceTest, LogoutErasesTheWholeStore)
+TEST_F(AuthServiceTest, LogoutErasesTheStoreButTheRemoteButtonDefaults)
 {
     AuthService &auth = signedIn();
     store("FIRST_LAUNCH", "false");
@@ -618,7 +693,7 @@ TEST_F(AuthServiceTest, LogoutErasesTheWholeStore)
 
     EXPECT_EQ(auth.status(), AuthenticationStatus::unauthenticated);
     EXPECT_EQ(events, QList{AuthenticationStatus::unauthenticated});
-    EXPECT_EQ(storedKeys(), QStringList{});
+    EXPECT_EQ(storedKeys(), QStringList{"REMOTES_CONFIGURATION"});
     EXPECT_EQ(bearer(), QByteArray());
     // The next call goes without a token and is refused: that call fails, and
     // nothing else happens (no expiry, the store as the logout left it).
@@ -629,7 +704,7 @@ TEST_F(AuthServiceTest, LogoutErasesTheWholeStore)
     EXPECT_FALSE(cloud.requestsTo("GET", "/gateways")[0].hasHeader("Authorization"));
     EXPECT_TRUE(cloud.requestsTo("POST", "/token/refresh").isEmpty());
     EXPECT_EQ(events, QList{AuthenticationStatus::unauthenticated});
-    EXPECT_EQ(storedKeys(), QStringList{"FIRST_LAUNCH"});
+    EXPECT_EQ(storedKeys(), (QStringList{"FIRST_LAUNCH", "REMOTES_CONFIGURATION"}));
 }
 
 TEST_F(AuthServiceTest, TokensAndPasswordsNeverReachTheLogs)

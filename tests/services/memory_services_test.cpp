@@ -657,6 +657,36 @@ TEST_F(MemoryServicesTest, MemoryPullStoresFullRecordsAndReplacesLinks)
     EXPECT_EQ(buttonsOf(idOf("m2")), QStringList{"100:1:4"});
 }
 
+// A blank address from the cloud is no address, as an edit stores it: the
+// card draws no empty address line. A record without one keeps the stored.
+TEST_F(MemoryServicesTest, APulledBlankAddressIsStoredAsNoAddress)
+{
+    signIn();
+    const auto withAddress = [](const char *doc, const QJsonValue &address) {
+        QJsonObject record = memoryRecord(QLatin1String(doc), QStringLiteral("Gate ") + QLatin1String(doc), {});
+        if (address.isUndefined())
+            record.remove(QStringLiteral("address"));
+        else
+            record.insert(QStringLiteral("address"), address);
+        return record;
+    };
+    QList<QJsonObject> list{withAddress("m1", QStringLiteral("")), withAddress("m2", QStringLiteral("   ")),
+                            withAddress("m3", QStringLiteral("Via Po 2")), withAddress("m4", QJsonValue::Null)};
+    cloud.state().memories = list;
+    servePagesOfTwo(cloud, "/memories", &list);
+    runTask(memories().pull());
+    const QString addresses = QStringLiteral("SELECT address FROM memory ORDER BY server_document_id");
+    EXPECT_EQ(column(addresses), (QStringList{"null", "null", "Via Po 2", "null"}));
+
+    // Cleared on the cloud: the stored address goes; absent: it stays.
+    list = {changed(withAddress("m3", QStringLiteral("")), {{"updatedAt", later()}}),
+            changed(withAddress("m1", QJsonValue::Undefined), {{"updatedAt", later()}})};
+    exec(QStringLiteral("UPDATE memory SET address = 'Via Roma 1' WHERE server_document_id = 'm1'"));
+    cloud.state().memories = list;
+    runTask(memories().pull());
+    EXPECT_EQ(column(addresses), (QStringList{"Via Roma 1", "null", "null", "null"}));
+}
+
 TEST_F(MemoryServicesTest, AFailedPageStoresNothingAndAFailedItemOnlyItself)
 {
     signIn();

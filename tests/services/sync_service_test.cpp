@@ -334,8 +334,8 @@ TEST_F(SyncServiceTest, AServerThatNeverEndsItsListFailsThePullAfterABoundedNumb
     };
     for (const Case &c :
          {Case{"full pages past the total", Pages::distinct, 2, 3}, Case{"empty pages", Pages::empty, 2, 2},
-          Case{"the same page again under a huge total", Pages::repeated, 1'000'000'000, 2},
-          Case{"new items under a huge total", Pages::distinct, 1'000'000'000, kPullPageCeiling}}) {
+          Case{"the same page again, walked again a few times", Pages::repeated, 1000, 2 * kPullWalks},
+          Case{"a total past what a sync takes", Pages::distinct, kPullItemCeiling + 1, 1}}) {
         SCOPED_TRACE(c.name);
         cloud.clearRequests();
         cloud.addRoute("GET", "/remotes", [c](const CloudRequest &request) {
@@ -1070,6 +1070,29 @@ TEST_F(SyncSessionTest, AnAccountChangeDuringTheMemoryUploadStopsTheRunBeforeThe
     EXPECT_TRUE(cloud.requestsTo("POST", "/control-board-entries").isEmpty());
     EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM control_board_entry")), 1);
     EXPECT_FALSE(sync->isRunning());
+}
+
+TEST_F(SyncSessionTest, ASignInDuringARunOfTheSessionBeforeGetsItsOwnSuccessfulFirstSync)
+{
+    const QString bea = QStringLiteral("bea@example.com");
+    cloud.state().users.append(changed(jsonObject(test::kUserJson), {{"id", 4}, {"documentId", "u4"}, {"email", bea}}));
+    cloud.state().auth.addAccount(bea, QStringLiteral("bea's own"));
+    // The timer's run for Ada is under way.
+    cloud.setFault("GET", "/memories", {.delay = std::chrono::milliseconds(500), .times = 1});
+    QCoro::Task<SyncReport> timed = sync->syncAll();
+    ASSERT_TRUE(test::waitUntil([this] { return !cloud.requestsTo("GET", "/memories").isEmpty(); }));
+
+    runTask(auth->login(AuthApiRequest{bea, QStringLiteral("bea's own")}));
+    cloud.state().currentUser = QStringLiteral("u4");
+    EXPECT_NO_THROW(runTask(sync->syncAll())) << "Bea's first sync";
+    EXPECT_FALSE(sync->isRunning());
+    try {
+        runTask(std::move(timed));
+    } catch (const std::exception &) {
+        // Ada's run stopped with her session.
+    }
+    // Bea's own run went through every kind.
+    EXPECT_EQ(cloud.requestsTo("GET", "/control-board-entries").size(), 1);
 }
 
 // ---- the periodic worker

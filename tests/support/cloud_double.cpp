@@ -1,5 +1,7 @@
 #include "support/cloud_double.h"
 
+#include <algorithm>
+
 #include "core/config/env.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
@@ -139,11 +141,24 @@ CloudResponse CloudResponse::bytes(QByteArray body, QByteArray contentType)
     return response;
 }
 
+CloudResponse CloudResponse::redirect(int status, const QString &location)
+{
+    CloudResponse response = json(QJsonObject{{"moved", true}}, status);
+    response.headers.append({"Location", location.toUtf8()});
+    return response;
+}
+
 void CloudState::seed(const QJsonObject &data)
 {
     const QJsonObject tables = data.value(QStringLiteral("translations")).toObject();
-    for (auto it = tables.begin(); it != tables.end(); ++it)
-        translations.insert(it.key(), it.value().toObject());
+    // A seed's texts join the language's table (a board model's texts beside the application's).
+    for (auto it = tables.begin(); it != tables.end(); ++it) {
+        QJsonObject table = translations.value(it.key());
+        const QJsonObject added = it.value().toObject();
+        for (auto text = added.begin(); text != added.end(); ++text)
+            table.insert(text.key(), text.value());
+        translations.insert(it.key(), table);
+    }
     if (data.contains(QStringLiteral("locales")))
         locales = data.value(QStringLiteral("locales")).toArray();
     const std::pair<const char *, QList<QJsonObject> *> lists[] = {
@@ -347,6 +362,11 @@ void CloudDouble::answer(Connection *connection, CloudRequest request, bool clos
         }
     }
 
+    if (beforeAnswer)
+        beforeAnswer(request);
+    if (request.method == "GET")
+        shapeListing(request);
+
     CloudResponse response;
     if (fault && (fault->status || fault->body)) {
         const int status = fault->status.value_or(200);
@@ -380,6 +400,24 @@ void CloudDouble::answer(Connection *connection, CloudRequest request, bool clos
         }
     }
     finish(connection, response, fault, close);
+}
+
+void CloudDouble::shapeListing(CloudRequest &request)
+{
+    const QString limitKey = QStringLiteral("limit");
+    if (m_state.pageSizeCap > 0 && request.query.hasQueryItem(limitKey) &&
+        request.queryValue(limitKey).toLongLong() > m_state.pageSizeCap) {
+        request.query.removeAllQueryItems(limitKey);
+        request.query.addQueryItem(limitKey, QString::number(m_state.pageSizeCap));
+    }
+    if (!m_state.oldestFirst)
+        return;
+    const auto byChange = [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QStringLiteral("updatedAt")).toString() < b.value(QStringLiteral("updatedAt")).toString();
+    };
+    for (QList<QJsonObject> *records : {&m_state.memoryTypes, &m_state.remotes, &m_state.controlBoardModels,
+                                        &m_state.memories, &m_state.controlBoardEntries})
+        std::stable_sort(records->begin(), records->end(), byChange);
 }
 
 QCoro::Task<> CloudDouble::answerLater(QPointer<CloudDouble> self, QPointer<Connection> connection,

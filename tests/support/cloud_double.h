@@ -59,6 +59,8 @@ struct CloudResponse {
     // The service's error form: {"error": {"status", "name", "message"}}.
     static CloudResponse error(int status, const QString &message);
     static CloudResponse bytes(QByteArray body, QByteArray contentType = "application/octet-stream");
+    // A redirect with this status to this address.
+    static CloudResponse redirect(int status, const QString &location);
 };
 
 // Forced behaviour of a route. A forced status or body replaces the handler's
@@ -98,8 +100,15 @@ struct CloudState {
     qint64 nextId = 1000;
     // Accounts, tokens and the codes the service sends by e-mail.
     CloudAuthState auth;
+    // Lists give at most this many items a page, and say so as their limit
+    // (0: as many as asked).
+    int pageSizeCap = 0;
+    // Lists follow the records' "updatedAt", oldest first, rather than the
+    // order held (the held lists are sorted so at each call).
+    bool oldestFirst = false;
 
-    // Merges a seed: {"translations": {tag: table}, "locales": [...]}, and
+    // Merges a seed: {"translations": {tag: table}} (its texts join the tag's table),
+    // "locales": [...], and
     // the entity lists under the names above ("users", "memories", ...), which
     // replace the held ones, "firmware" ({path: text}, replacing the tree) and
     // "currentUser".
@@ -137,6 +146,9 @@ public:
     void clearFaults();
 
     CloudState &state() { return m_state; }
+    // Called with each request before it is answered (and before a fault
+    // applies), so a test can change the state in the middle of a series.
+    std::function<void(const CloudRequest &)> beforeAnswer;
     // The board command relay and the gateways behind it.
     CloudRelay &relay() { return *m_relay; }
     const QList<CloudRequest> &requests() const { return m_requests; }
@@ -166,6 +178,8 @@ private:
     void accept();
     void readFrom(Connection *connection);
     void answer(Connection *connection, CloudRequest request, bool close);
+    // Applies the page-size cap and the list order of the state.
+    void shapeListing(CloudRequest &request);
     void finish(Connection *connection, const CloudResponse &response, std::optional<CloudFault> fault, bool close);
     static QCoro::Task<> answerLater(QPointer<CloudDouble> self, QPointer<Connection> connection, AsyncHandler handler,
                                      CloudRequest request, std::optional<CloudFault> fault, bool close);

@@ -69,7 +69,8 @@ memoryOrchestratorServices(std::shared_ptr<const MemoryConfigurationDocument> do
             locator.getShared<UserService>(),
             locator.getShared<MemoryCodec>(),
             locator.getShared<RemoteCodec>(),
-            std::move(document)};
+            std::move(document),
+            nullptr};
 }
 
 // The above and what the memory configuration flow adds: the settings, the

@@ -82,11 +82,15 @@ bool SelfSignedHttpsServer::start()
     m_server->setSslConfiguration(configuration);
     QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, m_server, [this] {
         while (auto *socket = qobject_cast<QSslSocket *>(m_server->nextPendingConnection())) {
-            QObject::connect(socket, &QSslSocket::readyRead, socket, [socket] {
+            QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket] {
                 if (!socket->readAll().contains("\r\n\r\n"))
                     return;
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n"
-                              "Connection: close\r\n\r\n{\"ok\":true}");
+                if (!m_location.isEmpty())
+                    socket->write("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + m_location +
+                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                else
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n"
+                                  "Connection: close\r\n\r\n{\"ok\":true}");
                 socket->disconnectFromHost();
             });
             QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);

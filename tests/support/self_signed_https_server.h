@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QByteArray>
 #include <QSslCertificate>
 #include <QString>
@@ -21,9 +23,12 @@ public:
     bool start();
     QString baseUrl() const;
     static QSslCertificate certificate();
+    // From now on every request is answered with a 307 to this address.
+    void redirectTo(QByteArray location) { m_location = std::move(location); }
 
 private:
     QSslServer *m_server = nullptr;
+    QByteArray m_location;
 };
 
 } // namespace kelvora::test

@@ -259,6 +259,14 @@ QCoro::Task<QJsonObject> SimulatedGateway::run(std::shared_ptr<SimulatedGateway>
                                                QJsonObject message)
 {
     auto turn = co_await self->m_turn.lock();
+    if (const auto loss = self->m_lost.find(command); loss != self->m_lost.end() && loss->times > 0) {
+        if (loss->after > 0) {
+            --loss->after;
+        } else {
+            --loss->times;
+            throw GatewayError(GatewayError::Kind::noAnswer, QStringLiteral("The message was lost on its way"));
+        }
+    }
     ++self->m_commandCount;
     co_return co_await self->perform(std::move(command), std::move(message));
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 
@@ -48,6 +49,12 @@ public:
     // How many commands it has carried out.
     int commandCount() const { return m_commandCount; }
 
+    // After `after` more commands of that name ("set_RC_password", ...) have
+    // gone through, the next `times` are taken and never reach the board, as
+    // a message lost between the broker and the gateway: a publish of one
+    // still looks sent, a receive gets no answer.
+    void loseNext(const QString &command, int times = 1, int after = 0) { m_lost[command] = {after, times}; }
+
     // Carries out the command ("get_parameters", ...) with its message and
     // gives the reply {"ID", ...}; throws GatewayError.
     static QCoro::Task<QJsonObject> run(std::shared_ptr<SimulatedGateway> self, QString command, QJsonObject message);
@@ -60,6 +67,11 @@ private:
     std::shared_ptr<SimulatedBoard> m_board;
     bool m_online = true;
     int m_commandCount = 0;
+    struct Loss {
+        int after = 0;
+        int times = 0;
+    };
+    QHash<QString, Loss> m_lost;
     AsyncMutex m_turn;
 };
 

@@ -30,6 +30,7 @@
 #include "services/bluetooth_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
+#include "services/device_write_journal.h"
 #include "services/firmware_service.h"
 #include "services/gateway_service.h"
 #include "services/mqtt_service.h"
@@ -61,7 +62,8 @@ BoardScreenServices registeredBoardScreenServices()
             registered<FirmwareCodec>(),
             registered<NotificationPlugin>(),
             registered<BoardConfigurationDocument>(),
-            build ? build->variant : BuildVariant::current};
+            build ? build->variant : BuildVariant::current,
+            registered<DeviceWriteJournal>()};
 }
 
 void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScreenServices()> services)

@@ -27,14 +27,16 @@ struct BoardScreenServices {
     // The block of the board being configured, one for the application.
     std::shared_ptr<BoardConfigurationDocument> document;
     BuildVariant variant = BuildVariant::current;
+    // Notes the writes to the board while they run; may be none.
+    std::shared_ptr<DeviceWriteJournal> writes;
 
     BoardConfigurationOrchestratorBloc::Services configuration() const
     {
-        return {bluetooth, mqtt, models, users, gateways, entries, app, document, variant};
+        return {bluetooth, mqtt, models, users, gateways, entries, app, document, variant, writes};
     }
     FirmwareOrchestratorBloc::Services firmwareOperations() const
     {
-        return {bluetooth, mqtt, firmware, firmwareCodec, notifier};
+        return {bluetooth, mqtt, firmware, firmwareCodec, notifier, writes};
     }
 };
 

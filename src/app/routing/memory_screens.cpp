@@ -20,6 +20,7 @@
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "services/bluetooth_service.h"
+#include "services/device_write_journal.h"
 #include "services/memory_service.h"
 #include "services/memory_type_service.h"
 #include "services/mqtt_service.h"
@@ -57,7 +58,8 @@ MemoryConfigurationOrchestratorBloc::Services memoryOrchestratorServices()
             locator.getShared<UserService>(),
             locator.getShared<MemoryCodec>(),
             locator.getShared<RemoteCodec>(),
-            memoryDocument()};
+            memoryDocument(),
+            locator.isRegistered<DeviceWriteJournal>() ? locator.getShared<DeviceWriteJournal>() : nullptr};
 }
 
 } // namespace

@@ -41,18 +41,37 @@ QString Env::editedPath(const QString &path)
     return info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
 }
 
+namespace {
+std::string describe(EnvFileException::Kind kind, const QString &path)
+{
+    switch (kind) {
+    case EnvFileException::Kind::missing:
+        return "Environment file not found: " + path.toStdString();
+    case EnvFileException::Kind::unreadable:
+        return "Environment file cannot be read: " + path.toStdString();
+    case EnvFileException::Kind::empty:
+        break;
+    }
+    return "Environment file is empty: " + path.toStdString();
+}
+} // namespace
+
+EnvFileException::EnvFileException(Kind kind, const QString &path)
+    : std::runtime_error(describe(kind, path)), m_kind(kind), m_path(path)
+{
+}
+
 void Env::load(const QString &path)
 {
     const QString edited = editedPath(path);
-    const std::string shown = edited.toStdString();
     QFile file(path);
     if (!QFileInfo::exists(edited))
-        throw EnvFileException("Environment file not found: " + shown);
+        throw EnvFileException(EnvFileException::Kind::missing, edited);
     if (!file.open(QIODevice::ReadOnly))
-        throw EnvFileException("Environment file cannot be read: " + shown);
+        throw EnvFileException(EnvFileException::Kind::unreadable, edited);
     const QString text = QString::fromUtf8(file.readAll());
     if (text.trimmed().isEmpty())
-        throw EnvFileException("Environment file is empty: " + shown);
+        throw EnvFileException(EnvFileException::Kind::empty, edited);
     loadFromText(text);
     source() = edited;
 }

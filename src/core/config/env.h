@@ -28,7 +28,17 @@ public:
 
 class EnvFileException : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind { missing, unreadable, empty };
+
+    EnvFileException(Kind kind, const QString &path);
+
+    Kind kind() const { return m_kind; }
+    // The file as the user edits it.
+    const QString &path() const { return m_path; }
+
+private:
+    Kind m_kind;
+    QString m_path;
 };
 
 // Thrown when a value is asked for before start-up has loaded the file.

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <utility>
 
 #include "core/database/daos/control_board_dao.h"
@@ -20,7 +21,9 @@
 #include "core/database/daos/remote_button_dao.h"
 #include "core/database/daos/remote_dao.h"
 #include "core/database/daos/user_dao.h"
+#include "core/database/earlier_database_error.h"
 #include "core/database/migrations/schema_migrations.h"
+#include "core/database/sqlite/sqlite_error.h"
 #include "core/database/sync_ledger.h"
 #include "core/database/trigram_search.h"
 #include "core/utils/error_hooks.h"
@@ -75,39 +78,110 @@ std::vector<std::pair<QString, QString>> supportingIndexes()
     };
 }
 
+// How long the adoption waits for a program that holds the earlier file.
+constexpr int adoptionBusyWaitMs = 2000;
+
+EarlierDatabaseError::Reason reasonOf(int code)
+{
+    using Reason = EarlierDatabaseError::Reason;
+    if (code == SQLITE_READONLY_ROLLBACK || code == SQLITE_READONLY_RECOVERY)
+        return Reason::interrupted;
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return Reason::damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Reason::locked;
+    default:
+        return Reason::unreadable;
+    }
+}
+
+// The first problem quick_check finds in a copy, or none when it reads back whole.
+std::optional<QString> damageIn(sqlite3 *copy)
+{
+    sqlite3_stmt *check = nullptr;
+    if (sqlite3_prepare_v2(copy, "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(copy));
+    std::optional<QString> damage;
+    if (sqlite3_step(check) == SQLITE_ROW) {
+        const QString verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+        if (verdict != QLatin1String("ok"))
+            damage = verdict;
+    } else {
+        damage = QString::fromUtf8(sqlite3_errmsg(copy));
+    }
+    sqlite3_finalize(check);
+    return damage;
+}
+
 // Copies through SQLite rather than the file system, so that a journal left
 // beside the source cannot leave the copy half-written. The source is opened
-// read-only; the copy appears under its name only once it is whole.
+// read-only and only read: a write it did not finish is left for the earlier
+// build to roll back. The copy appears under its name only once it is whole.
 void copyDatabase(const QString &from, const QString &to)
 {
     const QString partial = to + QStringLiteral(".partial");
     QFile::remove(partial);
     sqlite3 *source = nullptr;
     sqlite3 *target = nullptr;
-    const auto fail = [&](sqlite3 *culprit, int rc) {
-        const std::string message = "Cannot copy the earlier build's database " + from.toStdString() + ": " +
-                                    (culprit ? sqlite3_errmsg(culprit) : sqlite3_errstr(rc));
+    const auto closeBoth = [&] {
         sqlite3_close_v2(target);
         sqlite3_close_v2(source);
         QFile::remove(partial);
-        throw std::runtime_error(message);
     };
+    // The earlier file's own problem, in SQLite's words for it.
+    const auto refuse = [&](int code, const QString &detail) {
+        closeBoth();
+        throw EarlierDatabaseError(reasonOf(code), from, detail);
+    };
+    const auto sourceFailed = [&](int rc) {
+        if (!source)
+            refuse(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        refuse(sqlite3_extended_errcode(source), QString::fromUtf8(sqlite3_errmsg(source)));
+    };
+    // The copy's side: this build's folder.
+    const auto targetFailed = [&](int rc) {
+        const std::string message = "Cannot write the copy of the earlier build's database at " +
+                                    partial.toStdString() + ": " +
+                                    (target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+        closeBoth();
+        throw SqliteError(rc, message);
+    };
+
     int rc = sqlite3_open_v2(from.toUtf8().constData(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
-        fail(source, rc);
+        sourceFailed(rc);
+    sqlite3_extended_result_codes(source, 1);
+    sqlite3_busy_timeout(source, adoptionBusyWaitMs);
+    // A read transaction that has read the schema: a lock, a hot journal or a
+    // damaged header shows here, on the source, before anything is copied.
+    rc = sqlite3_exec(source, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        sourceFailed(rc);
+
     rc = sqlite3_open_v2(partial.toUtf8().constData(), &target,
                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
-        fail(target, rc);
+        targetFailed(rc);
     sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup)
-        fail(target, SQLITE_ERROR);
+        targetFailed(sqlite3_errcode(target));
     rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        fail(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? source : target, rc);
+    if (rc != SQLITE_DONE) {
+        if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+            refuse(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        targetFailed(rc);
+    }
+    // Pages are copied as they are: a damaged page shows only when read.
+    if (const std::optional<QString> damage = damageIn(target))
+        refuse(SQLITE_CORRUPT, *damage);
     sqlite3_close_v2(target);
+    target = nullptr;
     sqlite3_close_v2(source);
+    source = nullptr;
     if (!QFile::rename(partial, to)) {
         QFile::remove(partial);
         throw std::runtime_error("Cannot put the copy of the earlier build's database at " + to.toStdString());

@@ -66,8 +66,13 @@ QStringList LocalizationLayer::supportedLanguages() const
 
 QString LocalizationLayer::resolveLanguage(const QString &saved, const QString &system, const QStringList &supported)
 {
-    // A saved language is the only one matched, even when the system's is supported.
-    const QString wanted = languageOf(saved.isEmpty() ? system : saved);
+    // A saved language is the only one matched, even when the system's is supported: the
+    // whole tag first ("pt-BR" among the supported ones), then its language alone.
+    QString wanted = saved.isEmpty() ? system : saved;
+    wanted.replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (supported.contains(wanted))
+        return wanted;
+    wanted = languageOf(wanted);
     return supported.contains(wanted) ? wanted : fallbackLanguage;
 }
 

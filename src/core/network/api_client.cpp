@@ -474,6 +474,15 @@ QCoro::Task<ApiResponse> performAt(ApiClientOptions options, QHash<QByteArray, Q
                                .arg(target.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery).toString(), call),
                            request.path);
         if (!sameOrigin(url, target)) {
+            // A body holds what only the service may see (a password, a
+            // refresh token): such a call is never taken elsewhere.
+            if (request.body)
+                throw ApiError(
+                    ApiErrorKind::unknown,
+                    QStringLiteral("Refused a redirect of a call with a body to another origin, %1 (%2)")
+                        .arg(target.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery).toString(),
+                             call),
+                    request.path);
             headers.remove(authorizationHeader);
             request.headers.remove(authorizationHeader);
         }

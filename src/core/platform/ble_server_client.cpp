@@ -14,72 +14,6 @@
 
 namespace kelvora {
 
-namespace BleServerProtocol {
-QJsonValue bytesToJson(const QByteArray &bytes)
-{
-    QJsonArray array;
-    for (const char byte : bytes)
-        array.append(static_cast<int>(static_cast<quint8>(byte)));
-    return array;
-}
-
-QByteArray bytesFromJson(const QJsonValue &value)
-{
-    if (!value.isArray())
-        throw std::invalid_argument("byte list expected");
-    QByteArray bytes;
-    const QJsonArray array = value.toArray();
-    bytes.reserve(array.size());
-    for (const QJsonValue &item : array) {
-        const double number = item.toDouble(-1);
-        if (!item.isDouble() || number < 0 || number > 255 || number != static_cast<int>(number))
-            throw std::invalid_argument("byte value expected");
-        bytes.append(static_cast<char>(static_cast<int>(number)));
-    }
-    return bytes;
-}
-
-void LineReader::feed(QByteArrayView data, const LineHandler &onLine, const DropHandler &onDropped)
-{
-    qsizetype pos = 0;
-    while (pos < data.size()) {
-        const qsizetype newline = data.indexOf('\n', pos);
-        const qsizetype end = newline < 0 ? data.size() : newline;
-        if (m_dropping) {
-            m_droppedBytes += end - pos;
-        } else if (m_partial.size() + (end - pos) > m_maxLine) {
-            m_dropping = true;
-            m_droppedBytes = m_partial.size() + (end - pos);
-            m_partial = QByteArray(); // its memory goes too
-        } else {
-            m_partial.append(data.sliced(pos, end - pos));
-        }
-        if (newline < 0)
-            return;
-        pos = newline + 1;
-        if (m_dropping) {
-            m_dropping = false;
-            onDropped(std::exchange(m_droppedBytes, 0));
-            continue;
-        }
-        const QByteArray line = std::exchange(m_partial, QByteArray());
-        if (!line.trimmed().isEmpty())
-            onLine(line);
-    }
-}
-
-QByteArray encodeLine(const QJsonObject &message)
-{
-    QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact);
-    if (line.size() > maxLineBytes)
-        throw BleServerException(QStringLiteral("A message of %1 bytes is over the line limit of %2 bytes")
-                                     .arg(line.size())
-                                     .arg(maxLineBytes));
-    line.append('\n');
-    return line;
-}
-} // namespace BleServerProtocol
-
 namespace {
 const QString serverName = QStringLiteral("kelvora_ble_server");
 
@@ -147,6 +81,7 @@ QCoro::Task<> BleServerClient::startServer()
     m_exitReason.clear();
     m_endReason.clear();
     m_ready = false;
+    m_endedReady = false;
     m_lines = BleServerProtocol::LineReader();
     // A restart's callers may wait on its start already.
     auto start = m_start && !m_start->isSettled() ? m_start : std::make_shared<BleServerReply>();
@@ -258,8 +193,10 @@ void BleServerClient::onFinished()
     }
     m_exitReason = reason;
     qWarning("%s", qPrintable(reason));
-    const bool wasReady = std::exchange(m_ready, false);
-    if (m_start)
+    const bool wasReady = std::exchange(m_ready, false) || std::exchange(m_endedReady, false);
+    const bool restarting = wasReady && m_restartsLeft > 0;
+    // A start under way failed; the start that requests wait on stays open for the restart.
+    if (m_start && !restarting)
         m_start->settle(std::nullopt, reason);
     failAll(reason);
     // No radio without the server.
@@ -269,10 +206,11 @@ void BleServerClient::onFinished()
     }
     emit serverExited(reason);
     // A server that never came up would not come up again.
-    if (wasReady && m_restartsLeft > 0) {
+    if (restarting) {
         --m_restartsLeft;
         // Requests wait for the new server; it starts once the old one's end is handled.
-        m_start = std::make_shared<BleServerReply>();
+        if (!m_start || m_start->isSettled())
+            m_start = std::make_shared<BleServerReply>();
         QTimer::singleShot(0, this, [this] { runDetached(restart(this)); });
         return;
     }
@@ -285,6 +223,12 @@ void BleServerClient::endHungServer(const QString &reason)
     if (m_process.state() == QProcess::NotRunning || !m_endReason.isEmpty())
         return;
     m_endReason = reason;
+    // Not ready from here on: until its end is handled, a request would go
+    // to the dying server and fail with this reason. Later requests wait for
+    // the server that replaces it, or fail at once when none will.
+    m_endedReady = std::exchange(m_ready, false);
+    if (m_endedReady && m_restartsLeft > 0 && (!m_start || m_start->isSettled()))
+        m_start = std::make_shared<BleServerReply>();
     m_process.kill();
 }
 
@@ -310,8 +254,12 @@ QCoro::Task<QJsonValue> BleServerClient::call(QString method, QJsonObject params
     // Requests made while the server (re)starts go to it once it is ready.
     if (const std::shared_ptr<BleServerReply> start = m_start; start && !start->isSettled())
         co_await qCoro(start.get(), &BleServerReply::settled);
-    if (!isRunning())
-        throw BleServerException(m_exitReason.isEmpty() ? QStringLiteral("BLE server is not running") : m_exitReason);
+    if (!isRunning()) {
+        const QString reason = !m_exitReason.isEmpty()  ? m_exitReason
+                               : !m_endReason.isEmpty() ? m_endReason
+                                                        : QStringLiteral("BLE server is not running");
+        throw BleServerException(reason);
+    }
     // Only the request bound says the server hangs; a shorter one of the caller's says nothing about it.
     const bool requestBound = timeout <= std::chrono::milliseconds::zero();
     const std::chrono::milliseconds bound = requestBound ? m_requestTimeout : timeout;

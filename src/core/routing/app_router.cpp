@@ -57,8 +57,12 @@ AppRouter::~AppRouter()
         if (entry.slot)
             entry.slot->complete({});
     }
-    if (m_held && m_held->op.slot)
-        m_held->op.slot->complete({});
+    if (m_held) {
+        for (const NavOp &op : std::as_const(m_held->ops)) {
+            if (op.slot)
+                op.slot->complete({});
+        }
+    }
     for (const NavOp &op : m_queue) {
         if (op.slot)
             op.slot->complete({});
@@ -116,6 +120,16 @@ void AppRouter::replaceAll(QList<PageRouteInfo> routes)
         enqueue({OpKind::replaceAll, std::move(routes), nullptr});
 }
 
+void AppRouter::replaceScreen(const QWidget *screen, QList<PageRouteInfo> routes, bool withEntriesBelow)
+{
+    if (!screen || routes.isEmpty())
+        return;
+    NavOp op{OpKind::replaceScreen, std::move(routes), nullptr};
+    op.anchor = const_cast<QWidget *>(screen);
+    op.withEntriesBelow = withEntriesBelow;
+    enqueue(std::move(op));
+}
+
 void AppRouter::pushPath(const QString &location)
 {
     for (const PageRouteInfo &route : pathToRoutes(location))
@@ -157,7 +171,11 @@ void AppRouter::handleDeepLink(const QUrl &link)
     if (!link.query().isEmpty())
         location += QLatin1Char('?') + link.query(QUrl::FullyEncoded);
     try {
-        pushPath(location);
+        for (PageRouteInfo &route : pathToRoutes(location)) {
+            NavOp op{OpKind::push, {std::move(route)}, nullptr};
+            op.link = link;
+            enqueue(std::move(op));
+        }
     } catch (...) {
         qCCritical(lcRouter).noquote() << "Failed to handle deep link:" << redacted(link)
                                        << ErrorHooks::describe(std::current_exception());
@@ -187,6 +205,12 @@ bool AppRouter::hasEntryBelow(const QWidget *widget) const
             return i > 0;
     }
     return canPop();
+}
+
+bool AppRouter::holds(const QWidget *screen) const
+{
+    return screen && std::any_of(m_stack.begin(), m_stack.end(),
+                                 [screen](const Entry &entry) { return !entry.modal && entry.screen == screen; });
 }
 
 const AppRouter::Entry *AppRouter::topScreenEntry() const
@@ -261,9 +285,17 @@ void AppRouter::dropHeldNavigation()
 {
     if (!m_held)
         return;
-    if (m_held->op.slot)
-        m_held->op.slot->complete({});
+    for (const NavOp &op : std::as_const(m_held->ops)) {
+        if (op.slot)
+            op.slot->complete({});
+    }
     m_held.reset();
+}
+
+bool AppRouter::NavOp::sameAs(const NavOp &other) const
+{
+    return kind == other.kind && routes == other.routes && slot == other.slot && anchor == other.anchor &&
+           withEntriesBelow == other.withEntriesBelow;
 }
 
 void AppRouter::enqueue(NavOp op)
@@ -288,18 +320,38 @@ QCoro::Task<> AppRouter::drain(QPointer<AppRouter> self)
 
 QCoro::Task<> AppRouter::execute(QPointer<AppRouter> self, NavOp op, bool isRedirect)
 {
-    std::optional<int> baseDepth;
     if (op.kind == OpKind::reevaluate) {
-        if (!self->m_held)
-            co_return;
-        baseDepth = self->m_held->baseDepth;
-        op = self->m_held->op;
+        co_await releaseHeld(self);
+        co_return;
     }
+    const std::optional<Verdict> verdict = co_await admit(self, op);
+    if (!self || !verdict)
+        co_return;
+    switch (verdict->decision) {
+    case NavigationResolver::Decision::proceed:
+        // A link to the screen already on top brings nothing new.
+        if (!self->repeatsTop(op))
+            self->apply(op);
+        break;
+    case NavigationResolver::Decision::redirect:
+        if (std::optional<NavOp> redirect = self->hold(op, *verdict, isRedirect))
+            co_await execute(self, std::move(*redirect), true);
+        break;
+    case NavigationResolver::Decision::pending:
+    case NavigationResolver::Decision::abort:
+        if (op.slot)
+            op.slot->complete({});
+        break;
+    }
+}
+
+QCoro::Task<std::optional<AppRouter::Verdict>> AppRouter::admit(QPointer<AppRouter> self, NavOp op)
+{
     for (const PageRouteInfo &route : std::as_const(op.routes)) {
         const std::optional<RouteDefinition> def = self->definition(route.routeName());
         if (!def) {
             self->failUnknownRoute(op, route);
-            co_return;
+            co_return std::nullopt;
         }
         if (!def->guarded || !self->m_options.guard)
             continue;
@@ -312,28 +364,55 @@ QCoro::Task<> AppRouter::execute(QPointer<AppRouter> self, NavOp op, bool isRedi
             error = std::current_exception();
         }
         if (!self)
-            co_return;
+            co_return std::nullopt;
         if (error) {
             self->failGuard(op, route, error);
+            co_return std::nullopt;
+        }
+        if (resolver->decision() != NavigationResolver::Decision::proceed)
+            co_return Verdict{resolver->decision(), resolver->redirectTarget(), route.routeName()};
+    }
+    co_return Verdict{};
+}
+
+QCoro::Task<> AppRouter::releaseHeld(QPointer<AppRouter> self)
+{
+    if (!self->m_held)
+        co_return;
+    const Held held = *self->m_held;
+    for (const NavOp &op : held.ops) {
+        const std::optional<Verdict> verdict = co_await admit(self, op);
+        if (!self || !verdict)
+            co_return;
+        if (verdict->decision == NavigationResolver::Decision::redirect) {
+            // Still held, all of it; the redirect page shows again if it went.
+            if (std::optional<NavOp> redirect = self->hold(op, *verdict, false))
+                co_await execute(self, std::move(*redirect), true);
             co_return;
         }
-        const NavigationResolver::Decision decision = resolver->decision();
-        if (decision == NavigationResolver::Decision::proceed)
-            continue;
-        if (decision == NavigationResolver::Decision::redirect) {
-            if (std::optional<NavOp> redirect = self->hold(op, *resolver, isRedirect))
-                co_await execute(self, std::move(*redirect), true);
-        } else if (op.slot) {
-            op.slot->complete({});
-        }
+        if (verdict->decision != NavigationResolver::Decision::proceed)
+            co_return;
+    }
+    // Let through: the redirect pages go and the requested pages show, in the
+    // order they were asked for (the start-up navigation first).
+    if (!self->m_held)
         co_return;
-    }
-    if (baseDepth) {
-        // Let through: the redirect pages go and the requested page shows.
+    const qsizetype released = std::min(held.ops.size(), self->m_held->ops.size());
+    self->m_held->ops.remove(0, released);
+    const int baseDepth = self->m_held->baseDepth;
+    if (self->m_held->ops.isEmpty())
         self->m_held.reset();
-        self->truncate(*baseDepth);
-    }
-    self->apply(op);
+    self->truncate(baseDepth);
+    for (qsizetype i = 0; i < released; ++i)
+        self->apply(held.ops[i]);
+}
+
+bool AppRouter::repeatsTop(const NavOp &op) const
+{
+    if (op.link.isEmpty() || op.kind != OpKind::push || op.routes.size() != 1 || m_stack.empty())
+        return false;
+    const Entry &top = m_stack.back();
+    return !top.modal && top.route == op.routes.first();
 }
 
 void AppRouter::failUnknownRoute(const NavOp &op, const PageRouteInfo &route)
@@ -356,20 +435,27 @@ void AppRouter::failGuard(const NavOp &op, const PageRouteInfo &route, std::exce
     failOp(op, error);
 }
 
-std::optional<AppRouter::NavOp> AppRouter::hold(const NavOp &op, const NavigationResolver &resolver, bool isRedirect)
+std::optional<AppRouter::NavOp> AppRouter::hold(const NavOp &op, const Verdict &verdict, bool isRedirect)
 {
     if (isRedirect) {
-        failOp(op, std::make_exception_ptr(NavigationFailure(
-                       QStringLiteral("%1 redirects to a guarded route").arg(resolver.route().routeName()))));
+        failOp(op, std::make_exception_ptr(
+                       NavigationFailure(QStringLiteral("%1 redirects to a guarded route").arg(verdict.routeName))));
         return std::nullopt;
     }
-    const PageRouteInfo &target = *resolver.redirectTarget();
-    const int base = m_held ? m_held->baseDepth : static_cast<int>(m_stack.size());
-    if (m_held && m_held->op.slot && m_held->op.slot != op.slot)
-        m_held->op.slot->complete({});
-    m_held = Held{op, base};
+    if (!m_held)
+        m_held = Held{{}, static_cast<int>(m_stack.size())};
+    // Each navigation asked for while signed out opens after sign-in, once.
+    const bool known =
+        std::any_of(m_held->ops.cbegin(), m_held->ops.cend(), [&op](const NavOp &held) { return held.sameAs(op); });
+    if (!known && m_held->ops.size() < maxHeld) {
+        m_held->ops.append(op);
+    } else if (!known) {
+        failOp(op, std::make_exception_ptr(NavigationFailure(
+                       QStringLiteral("%1 waits behind too many navigations").arg(verdict.routeName))));
+    }
+    const PageRouteInfo &target = *verdict.redirect;
     // The redirect page never stacks twice.
-    for (std::size_t i = base; i < m_stack.size(); ++i) {
+    for (std::size_t i = m_held->baseDepth; i < m_stack.size(); ++i) {
         if (m_stack[i].route.routeName() == target.routeName())
             return std::nullopt;
     }
@@ -378,8 +464,26 @@ std::optional<AppRouter::NavOp> AppRouter::hold(const NavOp &op, const Navigatio
     return push;
 }
 
+bool AppRouter::refusedForDepth(const NavOp &op)
+{
+    if (op.kind != OpKind::push || m_stack.size() + op.routes.size() <= static_cast<std::size_t>(maxDepth))
+        return false;
+    const QString why = QStringLiteral("The stack holds %1 entries already").arg(m_stack.size());
+    if (!op.link.isEmpty())
+        qCCritical(lcRouter).noquote() << "Failed to handle deep link:" << redacted(op.link) << why;
+    else
+        qCWarning(lcRouter).noquote() << "Not opened:" << op.routes.first().routeName() << why;
+    failOp(op, std::make_exception_ptr(NavigationFailure(why)));
+    return true;
+}
+
 void AppRouter::apply(const NavOp &op)
 {
+    if (refusedForDepth(op))
+        return;
+    // The screen whose place is taken is gone: nothing to replace.
+    if (op.kind == OpKind::replaceScreen && !holds(op.anchor))
+        return;
     QList<QWidget *> screens;
     for (const PageRouteInfo &route : op.routes) {
         QWidget *screen = nullptr;
@@ -402,6 +506,10 @@ void AppRouter::apply(const NavOp &op)
         }
         screens.append(screen);
     }
+    if (op.kind == OpKind::replaceScreen) {
+        replaceEntries(op, screens);
+        return;
+    }
     switch (op.kind) {
     case OpKind::replace:
         if (!m_stack.empty())
@@ -411,6 +519,7 @@ void AppRouter::apply(const NavOp &op)
         truncate(0);
         break;
     case OpKind::push:
+    case OpKind::replaceScreen:
     case OpKind::reevaluate:
         break;
     }
@@ -433,6 +542,50 @@ void AppRouter::pushEntry(PageRouteInfo route, QWidget *screen, std::shared_ptr<
     m_stack.push_back({std::move(route), screen, std::move(slot)});
     m_view->addPage(screen);
     emit didPush(name);
+}
+
+void AppRouter::replaceEntries(const NavOp &op, const QList<QWidget *> &screens)
+{
+    std::size_t at = 0;
+    while (m_stack[at].modal || m_stack[at].screen != op.anchor)
+        ++at;
+    const std::size_t from = op.withEntriesBelow ? 0 : at;
+    if (at + 1 == m_stack.size()) {
+        // On top: as a replace of the top (or of the whole stack).
+        while (m_stack.size() > from)
+            removeTop({});
+        for (qsizetype i = 0; i < op.routes.size(); ++i)
+            pushEntry(op.routes[i], screens[i], nullptr);
+    } else {
+        QWidget *above = m_stack[at + 1].screen;
+        for (std::size_t i = at + 1; i-- > from;)
+            removeAt(i);
+        for (qsizetype i = 0; i < op.routes.size(); ++i) {
+            m_stack.insert(m_stack.begin() + static_cast<std::ptrdiff_t>(from + i),
+                           {op.routes[i], screens[i], nullptr});
+            m_view->insertPage(screens[i], above);
+        }
+    }
+    if (m_held) {
+        const int removed = static_cast<int>(at + 1 - from);
+        if (m_held->baseDepth > static_cast<int>(at))
+            m_held->baseDepth += static_cast<int>(op.routes.size()) - removed;
+        else if (m_held->baseDepth > static_cast<int>(from))
+            m_held->baseDepth = static_cast<int>(from);
+    }
+    emit stackChanged();
+}
+
+void AppRouter::removeAt(std::size_t index)
+{
+    Entry entry = std::move(m_stack[index]);
+    m_stack.erase(m_stack.begin() + static_cast<std::ptrdiff_t>(index));
+    if (entry.modal)
+        m_view->removeModal(entry.screen);
+    else
+        m_view->removePage(entry.screen);
+    if (entry.slot)
+        entry.slot->complete({});
 }
 
 void AppRouter::truncate(int depth)

@@ -15,6 +15,7 @@
 
 #include "core/routing/app_routes.h"
 #include "core/routing/route_definition.h"
+#include "core/routing/route_guard.h"
 #include "core/routing/router_view.h"
 
 class QWidget;
@@ -22,8 +23,6 @@ class QWidget;
 namespace kelvora {
 
 class AppLinks;
-class NavigationResolver;
-class RouteGuard;
 class RouteResultSlot;
 
 // The root stack router: the route table with its guards, one stack of
@@ -66,6 +65,11 @@ public:
     QCoro::Task<QVariant> pushForResult(PageRouteInfo route);
     void replace(PageRouteInfo route);
     void replaceAll(QList<PageRouteInfo> routes);
+    // Puts `routes` in the place of the entry that holds `screen` and, with
+    // `withEntriesBelow`, of every entry under it; what lies above stays. So a
+    // screen acts on its outcome while another one is open above it. Nothing
+    // happens once the screen has left the stack.
+    void replaceScreen(const QWidget *screen, QList<PageRouteInfo> routes, bool withEntriesBelow = false);
     // Opens a location ("/reset-password?code=A1") by path; a location that
     // matches no route, or names a route that needs arguments, throws.
     void pushPath(const QString &location);
@@ -75,6 +79,8 @@ public:
     bool canPop() const { return m_stack.size() > 1; }
     // Whether there is an entry under the one (screen or modal) that holds the widget.
     bool hasEntryBelow(const QWidget *widget) const;
+    // Whether the screen is on the stack, shown or under others.
+    bool holds(const QWidget *screen) const;
     // The topmost screen's route, under any modal above it.
     QString currentRouteName() const;
     // The screens' routes, bottom first (modals have none).
@@ -95,6 +101,11 @@ public:
 
     void handleDeepLink(const QUrl &link);
 
+    // Entries (screens and modals) the stack holds at most: a push beyond is refused.
+    static constexpr int maxDepth = 40;
+    // Distinct navigations held for after sign-in at most.
+    static constexpr int maxHeld = 8;
+
 signals:
     // The route observer: a screen learns when the route above it goes.
     void didPush(const QString &routeName);
@@ -102,11 +113,16 @@ signals:
     void stackChanged();
 
 private:
-    enum class OpKind { push, replace, replaceAll, reevaluate };
+    enum class OpKind { push, replace, replaceAll, replaceScreen, reevaluate };
     struct NavOp {
         OpKind kind = OpKind::push;
         QList<PageRouteInfo> routes;
         std::shared_ptr<RouteResultSlot> slot;
+        QPointer<QWidget> anchor; // replaceScreen: the screen whose place is taken
+        bool withEntriesBelow = false;
+        QUrl link; // the deep link that asked for it, if any
+
+        bool sameAs(const NavOp &other) const;
     };
     struct Entry {
         PageRouteInfo route;      // no name for a modal
@@ -114,23 +130,37 @@ private:
         std::shared_ptr<RouteResultSlot> slot;
         bool modal = false;
     };
+    // The navigations a guard held, in the order they were asked for, and the
+    // depth of the stack under the redirect pages.
     struct Held {
-        NavOp op;
+        QList<NavOp> ops;
         int baseDepth = 0;
+    };
+    struct Verdict {
+        NavigationResolver::Decision decision = NavigationResolver::Decision::proceed;
+        std::optional<PageRouteInfo> redirect;
+        QString routeName;
     };
 
     void enqueue(NavOp op);
     static QCoro::Task<> drain(QPointer<AppRouter> self);
     static QCoro::Task<> execute(QPointer<AppRouter> self, NavOp op, bool isRedirect);
+    // Runs the guards of every route of the navigation; none when it failed (and was reported).
+    static QCoro::Task<std::optional<Verdict>> admit(QPointer<AppRouter> self, NavOp op);
+    static QCoro::Task<> releaseHeld(QPointer<AppRouter> self);
     // Holds the navigation; gives the redirect page to push, if any.
-    std::optional<NavOp> hold(const NavOp &op, const NavigationResolver &resolver, bool isRedirect);
+    std::optional<NavOp> hold(const NavOp &op, const Verdict &verdict, bool isRedirect);
+    bool repeatsTop(const NavOp &op) const;
+    bool refusedForDepth(const NavOp &op);
     void failUnknownRoute(const NavOp &op, const PageRouteInfo &route);
     void failGuard(const NavOp &op, const PageRouteInfo &route, std::exception_ptr error);
     void apply(const NavOp &op);
     QWidget *buildScreen(const PageRouteInfo &route);
     void pushEntry(PageRouteInfo route, QWidget *screen, std::shared_ptr<RouteResultSlot> slot);
+    void replaceEntries(const NavOp &op, const QList<QWidget *> &screens);
     void truncate(int depth);
     void removeTop(QVariant result);
+    void removeAt(std::size_t index);
     const Entry *topScreenEntry() const;
     void showErrorPage(QWidget *page);
     void failOp(const NavOp &op, std::exception_ptr error);

@@ -56,6 +56,16 @@ public:
     const QMap<QString, QString> &queryParams() const { return m_queryParams; }
     QString fragment() const { return {}; }
 
+    // The same screen: the same route, equal arguments and the same query.
+    bool operator==(const PageRouteInfo &other) const
+    {
+        if (m_routeName != other.m_routeName || m_queryParams != other.m_queryParams)
+            return false;
+        if (!m_args || !other.m_args)
+            return !m_args && !other.m_args;
+        return *m_args == *other.m_args;
+    }
+
 private:
     QString m_routeName;
     std::shared_ptr<const RouteArgs> m_args;

@@ -55,6 +55,20 @@ void RouterView::addPage(QWidget *page)
         slideIn(page);
 }
 
+void RouterView::insertPage(QWidget *page, QWidget *before)
+{
+    const auto it = std::find_if(m_layers.begin(), m_layers.end(),
+                                 [before](const Layer &layer) { return before && layer.content == before; });
+    if (it == m_layers.end()) {
+        addPage(page);
+        return;
+    }
+    page->setParent(m_area);
+    page->setGeometry(m_area->rect());
+    m_layers.insert(it, {page, page, false, ModalStyle::sheet, false, {}});
+    restack();
+}
+
 void RouterView::removePage(QWidget *page)
 {
     remove(page);

@@ -27,6 +27,8 @@ public:
     void setAnimated(bool animated) { m_animated = animated; }
     void addPage(QWidget *page);
     void removePage(QWidget *page);
+    // Puts a screen under the layer of `before` (a screen or a modal's content), hidden.
+    void insertPage(QWidget *page, QWidget *before);
     // The topmost screen.
     QWidget *currentPage() const;
 

@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
+#include <QLabel>
 
 #include "core/theme/text_styles.h"
 
@@ -18,6 +20,24 @@ static void initThemeResources()
 namespace kelvora {
 
 namespace {
+
+// Names, addresses and remote names come from users and the cloud: a label shows its text as
+// typed, so "<b>Bianchi</b>" is never drawn bold nor "Via Roma 1 <b>x</b>" cut short. Decided
+// here, once for every label a screen makes; a label that wants markup sets Qt::RichText itself.
+class PlainTextLabels final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Every widget is polished before it is first laid out or drawn.
+        if (event->type() == QEvent::Polish) {
+            if (auto *label = qobject_cast<QLabel *>(watched); label && label->textFormat() == Qt::AutoText)
+                label->setTextFormat(Qt::PlainText);
+        }
+        return false;
+    }
+};
 
 QString cssColor(const QColor &color)
 {
@@ -162,6 +182,12 @@ void AppTheme::apply(QApplication &application)
     QApplication::setPalette(theme.palette());
     QApplication::setFont(theme.font());
     application.setStyleSheet(theme.styleSheet());
+    const QString filterName = QStringLiteral("plainTextLabels");
+    if (!application.findChild<QObject *>(filterName, Qt::FindDirectChildrenOnly)) {
+        auto *filter = new PlainTextLabels(&application);
+        filter->setObjectName(filterName);
+        application.installEventFilter(filter);
+    }
 }
 
 } // namespace kelvora

@@ -48,7 +48,8 @@ public:
     static const ThemeData &light();
 
     // Loads the bundled fonts (once) and sets palette, font and style sheet
-    // on the whole application.
+    // on the whole application; every label shows its text as plain text
+    // unless it asks for Qt::RichText.
     static void apply(QApplication &application);
 
     // Registers the bundled "Poppins" files with the font database; throws

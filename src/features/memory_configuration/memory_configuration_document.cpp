@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "features/memory_configuration/utils/button_key_table.h"
+#include "features/memory_configuration/utils/memory_slot_record.h"
 #include "services/memory_type_service.h"
 #include "services/user_service.h"
 
@@ -147,13 +149,31 @@ void MemoryConfigurationDocument::mergeFound(QList<Remote> found)
     replaceRemotes(std::move(merged));
 }
 
+namespace {
+// A slot read with several keys keeps the others when only the first
+// button's channel moved; any other change of the buttons drops the keys.
+std::optional<QByteArray> keysAfterEdit(const Remote &before, const Remote &after)
+{
+    const QList<RemoteButton> was = before.remoteButtons.value_or(QList<RemoteButton>());
+    const QList<RemoteButton> now = after.remoteButtons.value_or(QList<RemoteButton>());
+    if (!before.slotKeys || was.isEmpty() || was.size() != now.size() || was.mid(1) != now.mid(1))
+        return std::nullopt;
+    RemoteButton first = now.first();
+    first.channel = was.first().channel;
+    const std::optional<int> key = keyForOrder(first.order);
+    if (first != was.first() || !key)
+        return std::nullopt;
+    return MemorySlotRecord::movedKey(*before.slotKeys, *key, was.first().channel, now.first().channel);
+}
+} // namespace
+
 void MemoryConfigurationDocument::editRemote(int position, Remote remote)
 {
     QList<Remote> held = remotes();
     if (position < 0 || position >= held.size() || held.at(position).code != remote.code)
         return;
     if (remote.remoteButtons != held.at(position).remoteButtons)
-        remote.slotKeys.reset();
+        remote.slotKeys = keysAfterEdit(held.at(position), remote);
     held[position] = std::move(remote);
     replaceRemotes(std::move(held));
 }

@@ -103,7 +103,12 @@ QString JsonRecordReader::text(QLatin1StringView key) const
     const QJsonValue value = required(key);
     if (!value.isString())
         fail(key, expected("a string", value));
-    return value.toString();
+    QString text = value.toString();
+    if (text.size() > maxTextLength)
+        fail(key, QStringLiteral("is a text of %1 characters, more than the %2 a record may hold")
+                      .arg(text.size())
+                      .arg(maxTextLength));
+    return text;
 }
 
 std::optional<QString> JsonRecordReader::optionalText(QLatin1StringView key) const

@@ -21,6 +21,10 @@ class JsonRecordReader {
 public:
     JsonRecordReader(const QJsonObject &object, QString record) : m_object(object), m_record(std::move(record)) {}
 
+    // The longest text a record's field may hold (a board's saved
+    // configuration is the longest by far); a longer one fails the record.
+    static constexpr qsizetype maxTextLength = 256 * 1024;
+
     qint64 int64(QLatin1StringView key) const;
     int integer(QLatin1StringView key) const;
     std::optional<qint64> optionalInt64(QLatin1StringView key) const;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 
@@ -10,10 +12,20 @@
 
 namespace kelvora {
 
+// An item of a page that could not be read: its document id (or its place
+// on the page when it has none) and why.
+struct RefusedItem {
+    QString key;
+    QString reason;
+    bool operator==(const RefusedItem &) const = default;
+};
+
 // One page of items of type T with its pagination.
 template <class T> struct FindAllResponse {
     QList<T> data;
     Pagination pagination;
+    // Filled only by fromJsonKeepingGood.
+    QList<RefusedItem> refused;
 
     // "data" must be an array of objects, each read by itemReader (a record's
     // fromJson); "pagination" an object. Any fault fails the whole page with a
@@ -29,6 +41,37 @@ template <class T> struct FindAllResponse {
 
     // Reads the items with T::fromJson.
     static FindAllResponse fromJson(const QJsonObject &json) { return fromJson(json, &T::fromJson); }
+
+    // As fromJson, but an item that cannot be read costs only itself: it goes
+    // to `refused` and the others are kept. The page's own shape is read strictly.
+    static FindAllResponse fromJsonKeepingGood(const QJsonObject &json)
+    {
+        const JsonRecordReader reader(json, QStringLiteral("FindAllResponse"));
+        FindAllResponse page;
+        page.pagination = reader.record<Pagination>(QLatin1StringView("pagination"));
+        const QJsonValue data = json.value(QLatin1StringView("data"));
+        if (!data.isArray())
+            reader.fail(QStringLiteral("data"), JsonRecordReader::expected("an array", data));
+        const QJsonArray items = data.toArray();
+        page.data.reserve(items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QJsonValue item = items.at(i);
+            const QJsonValue documentId = item.toObject().value(QLatin1StringView("documentId"));
+            QString key = documentId.isString() && documentId.toString().size() <= 200
+                              ? documentId.toString()
+                              : QStringLiteral("item %1 of page %2").arg(i).arg(page.pagination.offset);
+            if (!item.isObject()) {
+                page.refused.append({std::move(key), JsonRecordReader::expected("an object", item)});
+                continue;
+            }
+            try {
+                page.data.append(T::fromJson(item.toObject()));
+            } catch (const std::exception &error) {
+                page.refused.append({std::move(key), QString::fromUtf8(error.what())});
+            }
+        }
+        return page;
+    }
 
     bool operator==(const FindAllResponse &other) const { return data == other.data && pagination == other.pagination; }
 };

@@ -8,6 +8,12 @@ ControlBoardModelOnlineRepository::findAll(FindAllRequest request) const
     return getPage<ControlBoardModelSimpleApiDTO>(QStringLiteral("/control-board-models"), request.toJson());
 }
 
+QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>>
+ControlBoardModelOnlineRepository::findAllKeepingGood(FindAllRequest request) const
+{
+    return getGoodItems<ControlBoardModelSimpleApiDTO>(QStringLiteral("/control-board-models"), request.toJson());
+}
+
 QCoro::Task<ControlBoardModelApiDTO> ControlBoardModelOnlineRepository::findOneByBoardId(QString boardId) const
 {
     co_return recordOf<ControlBoardModelApiDTO>(

@@ -16,6 +16,8 @@ public:
     using OnlineRepository::OnlineRepository;
 
     QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> findAll(FindAllRequest request) const;
+    // As findAll; an item that cannot be read is set aside in the page's `refused`.
+    QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> findAllKeepingGood(FindAllRequest request) const;
     // The model whose external code is boardId.
     QCoro::Task<ControlBoardModelApiDTO> findOneByBoardId(QString boardId) const;
 };

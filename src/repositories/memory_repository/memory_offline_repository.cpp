@@ -186,8 +186,9 @@ MemoryCompanion MemoryOfflineRepository::toRow(const MemoryApiDTO &record)
     row.createdAtServer = f.createdAt;
     row.updatedAtServer = f.updatedAt;
     row.name = f.name;
+    // A blank address is none, as an edit stores it: no empty line on the card.
     if (f.address)
-        row.address = f.address;
+        row.address = f.address->trimmed().isEmpty() ? std::nullopt : f.address;
     row.isBlocked = f.isBlocked;
     row.isDeleted = f.isDeleted;
     return row;

@@ -7,4 +7,10 @@ QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> MemoryTypeOnlineRepository::findA
     return getPage<MemoryTypeApiDTO>(QStringLiteral("/memory-types"), request.toJson());
 }
 
+QCoro::Task<FindAllResponse<MemoryTypeApiDTO>>
+MemoryTypeOnlineRepository::findAllKeepingGood(FindAllRequest request) const
+{
+    return getGoodItems<MemoryTypeApiDTO>(QStringLiteral("/memory-types"), request.toJson());
+}
+
 } // namespace kelvora

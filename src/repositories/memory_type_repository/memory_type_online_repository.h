@@ -15,6 +15,8 @@ public:
     using OnlineRepository::OnlineRepository;
 
     QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> findAll(FindAllRequest request) const;
+    // As findAll; an item that cannot be read is set aside in the page's `refused`.
+    QCoro::Task<FindAllResponse<MemoryTypeApiDTO>> findAllKeepingGood(FindAllRequest request) const;
 };
 
 } // namespace kelvora

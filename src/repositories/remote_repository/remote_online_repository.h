@@ -17,6 +17,8 @@ public:
     using OnlineRepository::OnlineRepository;
 
     QCoro::Task<FindAllResponse<RemoteApiDTO>> findAll(FindAllRequest request) const;
+    // As findAll; an item that cannot be read is set aside in the page's `refused`.
+    QCoro::Task<FindAllResponse<RemoteApiDTO>> findAllKeepingGood(FindAllRequest request) const;
     // The new virtual remotes in the server's order; the answer must be an
     // array of remote objects.
     QCoro::Task<QList<RemoteApiDTO>> createVirtuals(CreateVirtualRemotesApiRequest request) const;

@@ -98,10 +98,15 @@ TEST_F(AuthGuardTest, SignedOutUsersMeetWelcomeOnFirstLaunchThenLogin)
     struct Case {
         std::optional<QString> stored;
         QString expected;
+        AuthenticationStatus status = AuthenticationStatus::unauthenticated;
     };
-    for (const Case &c :
-         QList<Case>{{std::nullopt, "WelcomeRoute"}, {"true", "WelcomeRoute"}, {"false", "LoginRoute"}}) {
-        SCOPED_TRACE(c.stored.value_or("absent").toStdString());
+    for (const Case &c : QList<Case>{{std::nullopt, "WelcomeRoute"},
+                                     {"true", "WelcomeRoute"},
+                                     {"false", "LoginRoute"},
+                                     {"false", "LoginRoute", AuthenticationStatus::sessionExpired}}) {
+        SCOPED_TRACE(c.stored.value_or("absent").toStdString() +
+                     (c.status == AuthenticationStatus::sessionExpired ? " after the session expired" : ""));
+        auth->set(c.status);
         auto &store = serviceLocator().get<SecureStorageService>();
         if (c.stored)
             test::runTask(store.writeValue(SecureStorageService::firstLaunchKey, *c.stored));

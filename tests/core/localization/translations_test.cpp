@@ -287,23 +287,145 @@ TEST_F(TranslationsTest, LocaleRequestReadsOnlyAnArrayOfEntries)
     EXPECT_ANY_THROW(test::runTask(LocaleRepository::api(*client).findAll()));
 }
 
+// The translation keys a source file names: those written whole, and those built from a prefix
+// the file names, whether the prefix is a variable (prefix + "title") or a helper that adds it
+// (text("title")). Keys made from data at run time are not seen.
+QSet<QString> keysNamedIn(QString source)
+{
+    const QString roots = QStringLiteral("(?:features|miscellaneous|failures|warnings|notifications|models|core)");
+    const QString literal = QStringLiteral(R"re((?:QStringLiteral\(|QLatin1String\(|u)?"%1"\)?)re");
+    const QString tail = literal.arg(QStringLiteral("([A-Za-z0-9_]+(?:\\.[A-Za-z0-9_]+)*)"));
+    const QString prefixText = QStringLiteral("(%1(?:\\.[A-Za-z0-9_]+)*\\.)").arg(roots);
+    // A literal broken over lines is one literal.
+    source.replace(QRegularExpression(QStringLiteral(R"re("\s*\n\s*")re")), QString());
+
+    QSet<QString> keys;
+    const QRegularExpression whole(QStringLiteral(R"re("(%1(?:\.[A-Za-z0-9_]+)+)")re").arg(roots));
+    for (auto match = whole.globalMatch(source); match.hasNext();)
+        keys.insert(match.next().captured(1));
+
+    // Prefixes by the name that holds or adds them.
+    QHash<QString, QString> prefixes;
+    const QRegularExpression variable(QStringLiteral(R"re(\b(\w+)\s*=\s*%1\s*;)re").arg(literal.arg(prefixText)));
+    for (auto match = variable.globalMatch(source); match.hasNext();) {
+        const auto found = match.next();
+        prefixes.insert(found.captured(1), found.captured(2));
+    }
+    const QRegularExpression helper(
+        QStringLiteral(R"re(QString\s+(\w+)\s*\([^)]*\)\s*\{[^{}]*?\btr\(\s*(?:(\w+)|%1)\s*\+)re")
+            .arg(literal.arg(prefixText)));
+    for (auto match = helper.globalMatch(source); match.hasNext();) {
+        const auto found = match.next();
+        const QString prefix = found.captured(2).isEmpty() ? found.captured(3) : prefixes.value(found.captured(2));
+        if (!prefix.isEmpty())
+            prefixes.insert(found.captured(1) + QStringLiteral("()"), prefix);
+    }
+    // A function that hands one of its parameters to a helper, as row(name, "menu.account") does.
+    QHash<QString, std::pair<QString, qsizetype>> wrappers;
+    const QRegularExpression definition(QStringLiteral(R"re(\b(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?\{)re"));
+    for (auto match = definition.globalMatch(source); match.hasNext();) {
+        const auto found = match.next();
+        const QStringList parameters = found.captured(2).split(QLatin1Char(','));
+        const qsizetype end = source.indexOf(QStringLiteral("\n}"), found.capturedEnd());
+        const QString body = source.mid(found.capturedEnd(), end < 0 ? -1 : end - found.capturedEnd());
+        for (auto it = prefixes.cbegin(); it != prefixes.cend(); ++it) {
+            if (!it.key().endsWith(QStringLiteral("()")))
+                continue;
+            const QRegularExpression handed(QStringLiteral(R"re(\b%1\(\s*(\w+)\s*[,)])re").arg(it.key().chopped(2)));
+            for (auto use = handed.globalMatch(body); use.hasNext();) {
+                const QString name = use.next().captured(1);
+                for (qsizetype i = 0; i < parameters.size(); ++i)
+                    if (QRegularExpression(QStringLiteral(R"re(\b%1\s*$)re").arg(name)).match(parameters[i]).hasMatch())
+                        wrappers.insert(found.captured(1), {it.value(), i});
+            }
+        }
+    }
+    const QRegularExpression wholeTail(QStringLiteral("^\\s*%1\\s*$").arg(tail));
+    for (auto it = wrappers.cbegin(); it != wrappers.cend(); ++it) {
+        for (auto match = QRegularExpression(QStringLiteral(R"re(\b%1\()re").arg(it.key())).globalMatch(source);
+             match.hasNext();) {
+            // The call's arguments, split at its own commas.
+            QStringList arguments{QString()};
+            int depth = 0;
+            for (qsizetype i = match.next().capturedEnd(); i < source.size() && depth >= 0; ++i) {
+                const QChar c = source.at(i);
+                if (c == QLatin1Char('(') || c == QLatin1Char('{'))
+                    ++depth;
+                else if (c == QLatin1Char(')') || c == QLatin1Char('}'))
+                    --depth;
+                if (depth == 0 && c == QLatin1Char(','))
+                    arguments.append(QString());
+                else if (depth >= 0)
+                    arguments.last().append(c);
+            }
+            const auto literalArgument = wholeTail.match(arguments.value(it.value().second));
+            if (literalArgument.hasMatch())
+                keys.insert(it.value().first + literalArgument.captured(1));
+        }
+    }
+    for (auto it = prefixes.cbegin(); it != prefixes.cend(); ++it) {
+        const bool isHelper = it.key().endsWith(QStringLiteral("()"));
+        const QString use = isHelper ? QStringLiteral(R"re(\b%1\(\s*%2)re").arg(it.key().chopped(2), tail)
+                                     : QStringLiteral(R"re(\b%1\s*\+\s*%2)re").arg(it.key(), tail);
+        for (auto match = QRegularExpression(use).globalMatch(source); match.hasNext();)
+            keys.insert(it.value() + match.next().captured(1));
+    }
+    const QRegularExpression inline_(QStringLiteral(R"re(%1\s*\+\s*%2)re").arg(literal.arg(prefixText), tail));
+    for (auto match = inline_.globalMatch(source); match.hasNext();) {
+        const auto found = match.next();
+        keys.insert(found.captured(1) + found.captured(2));
+    }
+    return keys;
+}
+
+TEST(ShippedTranslationsTest, KeysAreFoundWholeAndBuiltFromAPrefix)
+{
+    const QString source = QStringLiteral(R"cpp(
+const QString prefix = QStringLiteral("features.a.screens.b.");
+QString text(const char *key)
+{
+    return kelvora::tr(prefix + QLatin1String(key));
+}
+QString sheet(const QString &key) { return kelvora::tr(QStringLiteral("core.widgets.sheet.") + key); }
+auto title = text("title");
+auto subtitle = kelvora::tr(prefix + QStringLiteral("form.subtitle"));
+auto error = sheet(QStringLiteral("error"));
+auto note = kelvora::tr(QStringLiteral("miscellaneous.forms.note"));
+auto split = kelvora::tr(QStringLiteral("features.c."
+                                        "caption"));
+auto joined = kelvora::tr(QStringLiteral("miscellaneous.validations.") + QLatin1String("required"));
+auto dynamic = kelvora::tr(prefix + name);
+Item row(const QString &name, const char *titleKey)
+{
+    Item item;
+    item.title = text(titleKey);
+    return item;
+}
+auto account = row(QStringLiteral("account"), "menu.account");
+)cpp");
+    QStringList keys = keysNamedIn(source).values();
+    keys.sort();
+    EXPECT_EQ(keys,
+              (QStringList{"core.widgets.sheet.error", "features.a.screens.b.form.subtitle",
+                           "features.a.screens.b.menu.account", "features.a.screens.b.title", "features.c.caption",
+                           "miscellaneous.forms.note", "miscellaneous.validations.required"}));
+}
+
 // Every key the code names has a text in both shipped tables.
 TEST(ShippedTranslationsTest, EveryKeyTheCodeUsesHasATextInEveryTable)
 {
     const QString source = qEnvironmentVariable("KELVORA_SOURCE_DIR");
     ASSERT_FALSE(source.isEmpty());
-    const QRegularExpression literal(QStringLiteral(
-        R"re("((?:features|miscellaneous|failures|warnings|notifications|models)(?:\.[A-Za-z0-9_]+)+)")re"));
     QSet<QString> keys;
     QDirIterator files(source + "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(file.readAll());
-        for (auto match = literal.globalMatch(text); match.hasNext();)
-            keys.insert(match.next().captured(1));
+        keys.unite(keysNamedIn(QString::fromUtf8(file.readAll())));
     }
-    ASSERT_TRUE(keys.contains("miscellaneous.buttons.retry"));
+    for (const char *named : {"miscellaneous.buttons.retry", "core.presentation.widgets.custom_menu.title",
+                              "features.settings.presentation.screens.settings.menu.account"})
+        ASSERT_TRUE(keys.contains(QLatin1String(named))) << named;
 
     const QString assets = TranslationsLoader::bundledAssetPath();
     for (const QString tag : {"it", "en"}) {

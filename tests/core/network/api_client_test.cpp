@@ -536,6 +536,90 @@ TEST_F(ApiClientTest, ARedirectToAnotherOriginIsFollowedWithoutTheBearer)
     EXPECT_TRUE(refused.message().contains("Insecure redirect")) << refused.message().toStdString();
 }
 
+TEST_F(ApiClientTest, ARedirectNeverTakesABodyToAnotherOriginAndAPostIsNotResentByAMove)
+{
+    CloudDouble elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    for (CloudDouble *server : {&cloud, &elsewhere}) {
+        server->addRoute("POST", "/target", [](const CloudRequest &request) {
+            return CloudResponse::json(QJsonObject{{"received", request.json()}});
+        });
+        server->addRoute("GET", "/target", [](const CloudRequest &request) {
+            return CloudResponse::json(QJsonObject{{"bodyBytes", request.body.size()}});
+        });
+    }
+    const struct {
+        const char *path;
+        int status;
+        bool away;
+        const char *arrivesAs; // null: refused
+    } cases[] = {
+        // The password and the refresh token stay with the service.
+        {"/auth/local", 307, true, nullptr},
+        {"/token/refresh", 308, true, nullptr},
+        {"/auth/local/register", 302, true, nullptr},
+        {"/kept307", 307, false, "POST"},
+        {"/kept308", 308, false, "POST"},
+        {"/moved301", 301, false, "GET"},
+        {"/moved302", 302, false, "GET"},
+        {"/moved303", 303, false, "GET"},
+    };
+    const QJsonObject secret{{"identifier", "a@b.c"}, {"password", "s3cret"}};
+    ApiClient client(options());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString target = (c.away ? elsewhere.baseUrl() : cloud.baseUrl()) + QStringLiteral("/target");
+        cloud.addRoute("POST", QString::fromLatin1(c.path), [status = c.status, target](const CloudRequest &) {
+            return CloudResponse::redirect(status, target);
+        });
+        cloud.clearRequests();
+        if (!c.arrivesAs) {
+            const ApiError refused = failureOf(client.post(QString::fromLatin1(c.path), secret));
+            EXPECT_TRUE(refused.message().contains("redirect")) << refused.message().toStdString();
+            EXPECT_TRUE(elsewhere.requests().isEmpty());
+            continue;
+        }
+        const ApiResponse answer = test::runTask(client.post(QString::fromLatin1(c.path), secret));
+        const QList<CloudRequest> arrived = cloud.requestsTo(c.arrivesAs, "/target");
+        ASSERT_EQ(arrived.size(), 1);
+        if (QByteArray(c.arrivesAs) == "POST") {
+            EXPECT_EQ(arrived[0].json(), QJsonValue(secret));
+        } else {
+            EXPECT_TRUE(arrived[0].body.isEmpty());
+            EXPECT_FALSE(arrived[0].hasHeader("Content-Type"));
+            EXPECT_EQ(answer.data, QJsonValue(QJsonObject{{"bodyBytes", 0}}));
+        }
+    }
+
+    // A loop ends with a failure rather than going round for ever.
+    cloud.addRoute("GET", "/loop",
+                   [this](const CloudRequest &) { return CloudResponse::redirect(302, cloud.baseUrl() + "/loop"); });
+    cloud.clearRequests();
+    const ApiError looped = failureOf(client.get("/loop"));
+    EXPECT_TRUE(looped.message().contains("Too many redirects")) << looped.message().toStdString();
+    EXPECT_LE(cloud.requestsTo("GET", "/loop").size(), 11);
+}
+
+TEST_F(ApiClientTest, AnHttpsCallIsNeverRedirectedToPlainHttpNotEvenOnThisMachine)
+{
+    test::SelfSignedHttpsServer https;
+    if (!https.start())
+        GTEST_SKIP() << "no TLS back end on this machine";
+    https.redirectTo((cloud.baseUrl() + "/echo").toUtf8());
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(test::SelfSignedHttpsServer::certificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    networkAccessManager().clearConnectionCache();
+    const auto client = configuredClient(https.baseUrl());
+    client->setBearerToken("abc.def");
+    const ApiError refused = failureOf(client->post("/echo", QJsonObject{{"refreshToken", "r1"}}));
+    QSslConfiguration::setDefaultConfiguration(saved);
+    networkAccessManager().clearConnectionCache();
+    EXPECT_TRUE(refused.message().contains("Insecure redirect")) << refused.message().toStdString();
+    EXPECT_TRUE(cloud.requests().isEmpty());
+}
+
 TEST_F(ApiClientTest, StartUpRefusesABaseAddressThatIsNotHttps)
 {
     const struct {

@@ -132,8 +132,11 @@ TEST_F(BleServerClientTest, AStalledServerFailsEachRequestWithinItsBoundAndIsSta
             ::kill(static_cast<pid_t>(stalled), SIGCONT);
             continue;
         }
-        EXPECT_TRUE(
-            test::waitUntil([&] { return server.client->isRunning() && server.client->serverProcessId() != stalled; }));
+        // The request right after it waits for the server that replaces it,
+        // instead of reaching the ended one.
+        EXPECT_EQ(failureOf(server.client->stopScan()).toStdString(), "");
+        EXPECT_TRUE(server.client->isRunning());
+        EXPECT_NE(server.client->serverProcessId(), stalled);
         EXPECT_EQ(server.control("sim.scanState").toObject().value("scanning").toBool(), false);
     }
 }

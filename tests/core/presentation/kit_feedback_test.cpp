@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
@@ -12,6 +13,7 @@
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/toast.h"
 #include "support/run_task.h"
+#include "support/screen_support.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -48,6 +50,51 @@ TEST_F(KitFeedbackTest, ToastsStackAtTheTopAndGoAwayAfterThreeSeconds)
     EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(CustomToast::lifetimeMs - 500),
                                [&] { return layer->toasts().size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return layer->toasts().isEmpty(); }, std::chrono::milliseconds(1500)));
+}
+
+TEST_F(KitFeedbackTest, ALongToastStaysLongEnoughToBeRead)
+{
+    const QString path = QStringLiteral("/home/technician/.local/share/Kelvora/backups/board-0042-2026-12-15.kvb");
+    const QString fiveLines = QStringLiteral("The configuration could not be saved.\n"
+                                             "The file %1 is read-only.\n"
+                                             "Close the program that holds it,\n"
+                                             "or choose another folder in the settings,\n"
+                                             "then save the configuration again.")
+                                  .arg(path);
+    const QString endless = fiveLines.repeated(40);
+    struct Case {
+        const char *name;
+        QString message;
+        int atLeastMs;
+        int atMostMs;
+    };
+    // A reader takes in some 15 characters a second; a short toast keeps the usual three seconds.
+    const QList<Case> cases{
+        {"short", QStringLiteral("Not saved"), CustomToast::lifetimeMs, CustomToast::lifetimeMs},
+        {"five lines and a path", fiveLines, int(fiveLines.size() * 1000 / 15), 60'000},
+        {"a whole log", endless, 20'000, 60'000},
+    };
+    ToastLayer *layer = ToastLayer::of(window.get());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomToast *toast = layer->add(ToastType::error, QStringLiteral("Error"), c.message);
+        auto *timer = toast->findChild<QTimer *>();
+        ASSERT_TRUE(timer);
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_GE(timer->interval(), c.atLeastMs);
+        EXPECT_LE(timer->interval(), c.atMostMs);
+        if (c.message == fiveLines) {
+            for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+                window->resize(size);
+                ASSERT_TRUE(test::settleForPicture(window.get()));
+                EXPECT_LE(toast->geometry().bottom(), window->height());
+                ASSERT_TRUE(window->grab().save(
+                    screenshotDir() +
+                    QStringLiteral("/toast_five_lines_%1x%2.png").arg(size.width()).arg(size.height())));
+            }
+        }
+        delete toast;
+    }
 }
 
 TEST_F(KitFeedbackTest, OnlyAnUpwardSwipeDismissesAToast)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -427,6 +428,32 @@ TEST_F(PinSheetTest, AClickAnywhereInThePinRowKeepsTheTypingInThePin)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_0);
     EXPECT_TRUE(waitUntil([&] { return outcome.successes == 1; }));
     qApp->removeEventFilter(&tapOutside);
+}
+
+// The expected PIN comes from the board or the cloud as it is: whatever it holds can be typed
+// or pasted, a space included.
+TEST_F(PinSheetTest, APinWithASpaceOrSymbolsIsAcceptedTypedOrPasted)
+{
+    const struct {
+        const char *expected;
+        bool pasted;
+    } cases[] = {{"12 456", false}, {" a-b.C", false}, {"12 456", true}, {"é 9#_ ", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        outcome = {};
+        const QString expected = QString::fromUtf8(c.expected);
+        PasswordBottomSheet *pin = open(expected);
+        ASSERT_NE(pin, nullptr);
+        if (c.pasted) {
+            QApplication::clipboard()->setText(expected);
+            QTest::keySequence(pin->pinField(), QKeySequence::Paste);
+        } else {
+            type(expected);
+        }
+        EXPECT_EQ(pin->pinField()->text(), expected);
+        ASSERT_TRUE(waitUntil([&] { return outcome.successes == 1 && sheet() == nullptr; }));
+        EXPECT_EQ(outcome.pops, 0);
+    }
 }
 
 TEST_F(PinSheetTest, DismissingTheSheetCallsOnPopOnly)

@@ -226,7 +226,9 @@ TEST_F(AppRouterTest, GuardHoldsTheNavigationUntilItLetsItThrough)
     router->push(LoginRoute());
     settle(*router);
     router->reevaluateGuards();
-    router->push(HomeRoute()); // guarded too: it takes the place of the held navigation
+    // Guarded too, and asked for many times: held once, after the start-up navigation.
+    for (int i = 0; i < 300; ++i)
+        router->push(HomeRoute());
     settle(*router);
     router->reevaluateGuards();
     settle(*router);
@@ -235,7 +237,7 @@ TEST_F(AppRouterTest, GuardHoldsTheNavigationUntilItLetsItThrough)
     world->signedIn = true;
     router->reevaluateGuards();
     settle(*router);
-    EXPECT_EQ(router->stackRouteNames(), QStringList{"HomeRoute"});
+    EXPECT_EQ(router->stackRouteNames(), (QStringList{"SyncRoute", "HomeRoute"}));
 
     // A route let through is not evaluated again.
     const int evaluations = world->evaluations;
@@ -243,7 +245,7 @@ TEST_F(AppRouterTest, GuardHoldsTheNavigationUntilItLetsItThrough)
     router->reevaluateGuards();
     settle(*router);
     EXPECT_EQ(world->evaluations, evaluations);
-    EXPECT_EQ(router->stackRouteNames(), QStringList{"HomeRoute"});
+    EXPECT_EQ(router->stackRouteNames(), (QStringList{"SyncRoute", "HomeRoute"}));
 }
 
 TEST_F(AppRouterTest, FailingGuardShowsAnErrorPageWithRetry)
@@ -305,6 +307,61 @@ TEST_F(AppRouterTest, DeepLinksOpenTheirRoutesAndDropTheRest)
     const QStringList logged = log.messages();
     EXPECT_EQ(logged.filter("Failed to handle deep link").size(), 2);
     EXPECT_TRUE(logged.filter("A1").isEmpty()) << logged.join('\n').toStdString();
+}
+
+TEST_F(AppRouterTest, ALinkToTheScreenOnTopAddsNothingAndTheStackStaysBounded)
+{
+    const QStringList email(300, QStringLiteral("kelvora://email-confirmed"));
+    struct Case {
+        const char *name;
+        QStringList links;
+        QStringList stack;
+    };
+    const QList<Case> cases{
+        {"the same link 300 times", email, {"HomeRoute", "EmailConfirmedRoute"}},
+        {"the same code twice",
+         {"kelvora://reset-password?code=A1", "kelvora:///reset-password?code=A1"},
+         {"HomeRoute", "ResetPasswordRoute"}},
+        {"another code",
+         {"kelvora://reset-password?code=A1", "kelvora://reset-password?code=B2"},
+         {"HomeRoute", "ResetPasswordRoute", "ResetPasswordRoute"}},
+        {"only the top counts",
+         {"kelvora://settings-route", "kelvora://email-confirmed", "kelvora://settings-route"},
+         {"HomeRoute", "SettingsRoute", "EmailConfirmedRoute", "SettingsRoute"}},
+    };
+    world->signedIn = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto router = makeRouter();
+        router->start();
+        router->replaceAll({HomeRoute()});
+        settle(*router);
+        for (const QString &link : c.links)
+            AppLinks::instance().deliver(QUrl(link));
+        settle(*router);
+        EXPECT_EQ(router->stackRouteNames(), c.stack);
+        // Nothing built and left behind: one live widget per screen.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(router->view()->findChildren<QLabel *>().size(), c.stack.size());
+    }
+
+    // Links that alternate stack up to a bound, not without end; back still leads home.
+    test::LogCapture log(QStringLiteral("kelvora.router"));
+    auto router = makeRouter();
+    router->start();
+    router->replaceAll({HomeRoute()});
+    settle(*router);
+    for (int i = 0; i < 300; ++i)
+        AppLinks::instance().deliver(QUrl(i % 2 ? "kelvora://email-confirmed" : "kelvora://settings-route"));
+    settle(*router);
+    const qsizetype depth = router->stackRouteNames().size();
+    EXPECT_GT(depth, 10);
+    EXPECT_LT(depth, 64);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(router->view()->findChildren<QLabel *>().size(), depth);
+    EXPECT_FALSE(log.messages().filter("Failed to handle deep link").isEmpty());
+    router->popUntilRouteWithName("HomeRoute");
+    EXPECT_EQ(router->stackRouteNames(), QStringList{"HomeRoute"});
 }
 
 TEST_F(AppRouterTest, LinksBeforeStartOpenAfterTheInitialRoute)

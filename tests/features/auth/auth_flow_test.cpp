@@ -179,6 +179,7 @@ protected:
         options.animated = false;
         options.screens.insert(SyncRoute::name, [](const PageRouteInfo &) { return standIn(SyncRoute::name); });
         options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return standIn(HomeRoute::name); });
+        options.screens.insert(SettingsRoute::name, [](const PageRouteInfo &) { return standIn(SettingsRoute::name); });
         app = std::make_unique<MainApp>(new AppRouter(options));
         app->resize(size);
         app->show();
@@ -408,6 +409,112 @@ TEST_F(AuthFlowTest, SignInLetsTheHeldSynchronisationRouteThrough)
     EXPECT_EQ(auth->status(), AuthenticationStatus::authenticated);
     EXPECT_EQ(stored("CURRENT_USER"), kEmail);
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(AuthFlowTest, AGuardedLinkDuringSignInStillGetsTheStartUpSynchronisation)
+{
+    const struct {
+        const char *name;
+        bool expired; // else a start without a login
+    } cases[] = {{"at start", false}, {"after the session expired", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store("FIRST_LAUNCH", "false");
+        if (c.expired) {
+            signInEarlier();
+            cloud.state().auth.requireToken = true;
+        }
+        ASSERT_NO_FATAL_FAILURE(openApp());
+        if (c.expired) {
+            ASSERT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name}); }));
+            cloud.state().auth.expireAccessTokens();
+            cloud.state().auth.expireRefreshTokens();
+            EXPECT_THROW(runTask(serviceLocator().get<ApiClient>().get("/gateways")), ApiError);
+        }
+        ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
+        AppLinks::instance().deliver(QUrl(QStringLiteral("kelvora://settings-route")));
+        // The guard's page for it: sign-in, or welcome once the first-launch value went with the session.
+        ASSERT_TRUE(waitUntil([&] {
+            return stackIs({LoginRoute::name}) || stackIs({LoginRoute::name, WelcomeRoute::name});
+        }));
+        if (auto *welcome = screen<WelcomeScreen>())
+            press(welcome->startButton());
+        ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
+        EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100),
+                                   [&] { return router().stackRouteNames() == QStringList{LoginRoute::name}; }));
+
+        auto *login = screen<LoginScreen>();
+        type(login->form()->email(), kEmail);
+        type(login->form()->password(), kPassword);
+        press(login->form()->submitButton());
+        ASSERT_TRUE(waitUntil([&] { return stackIs({SyncRoute::name, SettingsRoute::name}); }));
+        EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100), [&] {
+            return router().stackRouteNames() == QStringList{SyncRoute::name, SettingsRoute::name};
+        }));
+        cloud.state().auth.requireToken = false;
+        resetBetweenCases();
+    }
+}
+
+TEST_F(AuthFlowTest, FormsFocusTheirFirstEmptyFieldAndTakeItBackAfterAFailedSignIn)
+{
+    store("FIRST_LAUNCH", "false");
+    ASSERT_NO_FATAL_FAILURE(openApp());
+    ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
+    const auto focusedField = [] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); };
+    const struct {
+        const char *name;
+        QList<PageRouteInfo> routes;
+        QString field;
+    } forms[] = {
+        {"login", {LoginRoute()}, "email"},
+        {"register", {LoginRoute(), RegisterRoute()}, "email"},
+        {"forgot password", {LoginRoute(), ForgotPasswordRoute()}, "email"},
+        {"reset password", {ResetPasswordRoute(QStringLiteral("A1"))}, "password"},
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.name);
+        router().replaceAll(f.routes);
+        ASSERT_TRUE(
+            waitUntil([&] { return router().isIdle() && router().stackRouteNames().size() == f.routes.size(); }));
+        auto *field = router().currentScreen()->findChild<CustomTextField *>(f.field);
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(waitUntil([&] { return focusedField() == field->lineEdit(); }));
+    }
+    // Back to a screen: the field the user left keeps the focus.
+    router().replaceAll({LoginRoute()});
+    ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
+    auto *login = screen<LoginScreen>();
+    ASSERT_TRUE(waitUntil([&] { return focusedField() == login->form()->email()->lineEdit(); }));
+    QTest::keyClicks(login->form()->email()->lineEdit(), kEmail);
+    // Typed at once after the screen shows: nothing is lost.
+    EXPECT_EQ(login->form()->email()->text(), kEmail);
+
+    // A wrong password sent with Enter, twice: each Enter signs in again, none opens registration.
+    type(login->form()->password(), QStringLiteral("wrong"));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return cloud.requestsTo("POST", "/auth/local").size() == attempt; }));
+        ASSERT_TRUE(waitUntil([&] { return !login->isBusy(); }));
+        EXPECT_TRUE(waitUntil([&] { return focusedField() == login->form()->password()->lineEdit(); }));
+        EXPECT_EQ(router().stackRouteNames(), QStringList{LoginRoute::name});
+    }
+    picture("auth_login_failed_focused_390x696");
+
+    // As the user finds it, in either language, at the smallest and a wide window.
+    for (const QString language : {"en", "it"}) {
+        PreferencesStore::platform()->setString(PreferenceKeys::locale, language);
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(language).arg(size.width()).toStdString());
+            app.reset();
+            ASSERT_NO_FATAL_FAILURE(openApp(size));
+            ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
+            EXPECT_TRUE(
+                waitUntil([&] { return focusedField() == screen<LoginScreen>()->form()->email()->lineEdit(); }));
+            picture(QStringLiteral("auth_login_focused_%1_%2x%3").arg(language).arg(size.width()).arg(size.height()));
+        }
+    }
 }
 
 TEST_F(AuthFlowTest, SignInFailuresShowOneToastEachAndKeepTheForm)
@@ -784,6 +891,45 @@ TEST_F(AuthFlowTest, EmailConfirmedLinkBranches)
         }
         if (c.toast)
             picture("auth_email_confirmed_failed_390x696");
+        resetBetweenCases();
+    }
+}
+
+TEST_F(AuthFlowTest, AConfirmationLinkCoveredByAnotherLinkStillLeadsOn)
+{
+    const struct {
+        const char *name;
+        QString pendingPassword;
+        QStringList stack;
+        bool toast;
+    } cases[] = {
+        // The start-up navigation the guard held opens once the login is made.
+        {"saved credentials accepted", kPassword, {SyncRoute::name}, false},
+        // The confirmation screen gives way to sign-in where it stands, and says why.
+        {"saved credentials refused",
+         QStringLiteral("changed since"),
+         {LoginRoute::name, LoginRoute::name, ResetPasswordRoute::name},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        store("FIRST_LAUNCH", "false");
+        store("PENDING_EMAIL", kEmail);
+        store("PENDING_PASSWORD", c.pendingPassword);
+        cloud.setFault("POST", "/auth/local", {.delay = 400ms});
+        AppLinks::instance().deliver(QUrl("kelvora://email-confirmed"));
+        ASSERT_NO_FATAL_FAILURE(openApp());
+        ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name, EmailConfirmedRoute::name}); }));
+        // Another link comes while the sign-in runs.
+        AppLinks::instance().deliver(QUrl("kelvora://reset-password?code=Z"));
+        ASSERT_TRUE(waitUntil([&] { return cloud.requestsTo("POST", "/auth/local").size() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return stackIs(c.stack); }));
+        EXPECT_TRUE(
+            test::holdsFor(std::chrono::milliseconds(100), [&] { return router().stackRouteNames() == c.stack; }));
+        EXPECT_EQ(toastTexts(), c.toast ? QStringList{en("miscellaneous.toasts.error.title") + ": " +
+                                                      en("core.presentation.screens.email_confirmed.login_failed")}
+                                        : QStringList{});
+        cloud.clearFaults();
         resetBetweenCases();
     }
 }

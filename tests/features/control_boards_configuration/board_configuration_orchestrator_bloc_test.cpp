@@ -650,6 +650,56 @@ TEST_P(RelayedBoardWriteTest, ABoardLostBeforeBank2FailsTheWriteAndARetryFinishe
     EXPECT_EQ(board().value(Type::cbParametersM2), QByteArray::fromHex("a144"));
 }
 
+// A write that reached the board but whose read-back was lost fails as
+// unconfirmed; the retry finds this session's own block on the board, which
+// is nobody else's change, and goes through.
+TEST_P(RelayedBoardWriteTest, AWriteThatReachedTheBoardUnconfirmedCanBeRetried)
+{
+    const struct {
+        const char *what;
+        QString lostRead; // the second read of it is the confirmation
+    } cases[] = {
+        {"bank 1's confirmation lost", QStringLiteral("get_parameters")},
+        {"bank 2's confirmation lost", QStringLiteral("get_parametersM2")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        board().setValue(Type::cbParameters, kBank1);
+        board().setValue(Type::cbParametersM2, kBank2);
+        make();
+        read();
+        editBothBanks();
+        cloud.relay().gateway(kGateway)->loseNext(c.lostRead, 1, 1);
+        write();
+        EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
+        EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.unconfirmed_write"));
+        EXPECT_EQ(board().value(Type::cbParameters), QByteArray::fromHex("330b0cff"));
+
+        write();
+        EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
+        EXPECT_EQ(board().value(Type::cbParameters), QByteArray::fromHex("330b0cff"));
+        EXPECT_EQ(board().value(Type::cbParametersM2), QByteArray::fromHex("a144"));
+    }
+
+    // A block that is neither the one read nor the one sent is still refused.
+    board().setValue(Type::cbParameters, kBank1);
+    board().setValue(Type::cbParametersM2, kBank2);
+    make();
+    read();
+    editBothBanks();
+    cloud.relay().gateway(kGateway)->loseNext(QStringLiteral("get_parameters"), 1, 1);
+    write();
+    ASSERT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+    const QByteArray elsewhere = QByteArray::fromHex("01020304");
+    board().setValue(Type::cbParameters, elsewhere);
+    write();
+    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+    ASSERT_TRUE(bloc->state().error);
+    EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.stale_configuration"));
+    EXPECT_EQ(board().value(Type::cbParameters), elsewhere);
+}
+
 TEST_P(RelayedBoardWriteTest, APasswordTheBoardDoesNotKeepIsNotConfirmed)
 {
     make();

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QTest>
 
 #include "app/routing/route_screens.h"
@@ -133,7 +134,7 @@ protected:
 
     // Opens the summary above a plain home screen; without a board the
     // radio module reports only a receiver memory.
-    void open(bool withBoard = true, int width = 390, Eeprom eeprom = {})
+    void open(bool withBoard = true, int width = 390, Eeprom eeprom = {}, int height = 696)
     {
         AppRouter::Options options = test::routerOptions();
         options.animated = false;
@@ -150,7 +151,7 @@ protected:
                                     ControlBoardsConfigurationAdvancedModeRoute::name, FirmwareListRoute::name}) {
             options.screens.insert(name, [](const PageRouteInfo &) { return new QWidget; });
         }
-        ASSERT_TRUE(test::showRouter(router, options, {width, 696}));
+        ASSERT_TRUE(test::showRouter(router, options, {width, height}));
         std::optional<ControlBoardInfo> info;
         std::optional<ControlBoardModel> model;
         if (withBoard) {
@@ -252,6 +253,38 @@ TEST_F(BoardConfigurationScreensTest, TheMenuNumbersGroupsOnlyWhenThereAreSevera
         ASSERT_TRUE(summary()->popupMenu());
         EXPECT_TRUE(summary()->popupMenu()->menu()->actions().first()->isEnabled());
         picture(width == 390 ? QStringLiteral("board_summary") : QStringLiteral("board_summary_wide"));
+        router.reset();
+    }
+}
+
+// The buttons under the menu never hide its rows: at the wide window the whole menu shows, and
+// at the smallest one the rows scroll above the buttons instead of sliding under them.
+TEST_F(BoardConfigurationScreensTest, TheSummarysButtonsNeitherCoverNorCutItsMenu)
+{
+    QJsonObject settings = test::jsonObject(test::modelJson()).value("settings").toObject();
+    const QJsonValue dip = settings.value("dipSwitches").toArray().first();
+    storeModel({{"dipSwitches", QJsonArray{dip, dip, dip}}});
+    for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
+        SCOPED_TRACE(size.width());
+        open(true, size.width(), {}, size.height());
+        ASSERT_EQ(state().readStatus, ConfigurationReadStatus::success);
+        auto *scroll = summary()->findChild<QScrollArea *>(QStringLiteral("summaryScroll"));
+        auto *menu = summary()->findChild<ActionList *>(QStringLiteral("summaryMenu"));
+        ASSERT_TRUE(scroll && menu);
+        ASSERT_TRUE(test::settleForPicture(router->view()));
+        const auto shown = [&](const QWidget *widget) {
+            return QRect(widget->mapTo(scroll->viewport(), QPoint()), widget->size());
+        };
+        if (size.width() == 1280)
+            EXPECT_TRUE(scroll->viewport()->rect().contains(shown(menu))) << "the menu is cut at the wide window";
+        // The rows, also those scrolled out of view, and the buttons never share a place.
+        const QRect rows = shown(menu);
+        for (CustomElevatedButton *b : summary()->buttons()) {
+            const QRect button(b->mapTo(summary(), QPoint()), b->size());
+            EXPECT_FALSE(QRect(scroll->viewport()->mapTo(summary(), rows.topLeft()), rows.size()).intersects(button))
+                << b->objectName().toStdString() << " covers the menu";
+        }
+        picture(QStringLiteral("board_summary_%1x%2").arg(size.width()).arg(size.height()));
         router.reset();
     }
 }

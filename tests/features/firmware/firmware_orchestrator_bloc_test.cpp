@@ -212,11 +212,30 @@ TEST_F(FirmwareOrchestratorTest, RelayUploadSendsItemsOfEightRecordsBetweenTheTw
     awaitUpload(*bloc);
 
     EXPECT_EQ(bloc->state().firmwareUploadStatus, FirmwareUploadStatus::success);
-    EXPECT_EQ(relayCommands(), (QStringList{"set_firmware name=", "load_firmware records=8", "load_firmware records=8",
-                                            "load_firmware records=4", "set_firmware name=GATE_CONTROLLER_"}));
+    EXPECT_EQ(relayCommands(),
+              (QStringList{"set_firmware name=", "load_firmware records=8", "load_firmware records=8",
+                           "load_firmware records=4", "set_firmware name=GATE_CONTROLLER_", "get_firmware"}));
     EXPECT_EQ(recorder.uploadProgress(), (QList<int>{33, 67, 100}));
     EXPECT_EQ(relayFirmware->content().loaded, test::hexImage(20));
     EXPECT_EQ(relayFirmware->name(), QStringLiteral("GATE_CONTROLLER_"));
+}
+
+// The closing name goes as a publish, which has no outcome: a lost one
+// leaves a board that holds the image and names no firmware.
+TEST_F(FirmwareOrchestratorTest, ARelayUploadWhoseClosingNameWasLostFails)
+{
+    downloaded(QStringLiteral("fw.hex"), imageText(3));
+    relayFirmware->setName(QByteArray("OLD") + QByteArray(13, '\0'));
+    cloud.relay().gateway(kGateway)->loseNext(QStringLiteral("set_firmware"), 1, 1);
+    auto bloc = make(ConnectionType::internet);
+    bloc->add(UploadFirmwareRequested{QStringLiteral("fw.hex")});
+    awaitUpload(*bloc);
+    EXPECT_EQ(bloc->state().firmwareUploadStatus, FirmwareUploadStatus::failure);
+    ASSERT_TRUE(bloc->state().error);
+    EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.unconfirmed_firmware_name"));
+    EXPECT_EQ(relayFirmware->content().loaded, test::hexImage(3));
+    EXPECT_EQ(relayFirmware->name(), QString());
+    EXPECT_EQ(relayCommands().last(), QStringLiteral("get_firmware"));
 }
 
 TEST_F(FirmwareOrchestratorTest, ARelayLoadTheBoardRefusesStopsTheUpload)

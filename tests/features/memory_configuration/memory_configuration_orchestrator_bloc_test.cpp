@@ -450,6 +450,7 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemo
         QSet<int> refused;
         bool succeeds;
         QByteArray passwordAfter;
+        ConnectionType path = ConnectionType::bluetooth;
     } cases[] = {
         {"five remotes",
          {remote("11"), remote("12"), remote("13"), remote("14"), remote("15")},
@@ -500,32 +501,59 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemo
          {20},
          false,
          QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8)},
+        {"a refused remote slot over the relay",
+         {remote("11"), remote("12"), remote("13")},
+         true,
+         QStringLiteral("Ab12cd"),
+         true,
+         {1},
+         false,
+         QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8),
+         ConnectionType::internet},
+        {"a refused cleared slot over the relay",
+         {remote("11")},
+         false,
+         std::nullopt,
+         false,
+         {20},
+         false,
+         QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8),
+         ConnectionType::internet},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
-        memory->content().refusedSlots = c.refused;
-        memory->content().locked = !c.blocked;
-        ble->board->clearJournal();
+        const bool relayed = c.path == ConnectionType::internet;
+        test::SimulatedBoard &board = relayed ? *relayBoard : *ble->board;
+        std::unique_ptr<test::SimulatedReceiverMemory> &receiver = relayed ? relayMemory : memory;
+        receiver = std::make_unique<test::SimulatedReceiverMemory>(board, 30, kStatus30);
+        receiver->content().refusedSlots = c.refused;
+        receiver->content().locked = !c.blocked;
+        board.clearJournal();
         setLockChanged(c.lockChanged);
         const qint64 before = storedMemories();
         wakeLock->calls.clear();
-        Orchestrator &orchestrator = make();
+        Orchestrator &orchestrator = make(c.path);
         orchestrator.add(SaveMemoryConfigurationRequested{newMemory(c.remotes, c.blocked), c.password});
-        waitFor([](const auto &s) {
-            return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success ||
-                   s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
-        });
+        waitFor(
+            [](const auto &s) {
+                return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success ||
+                       s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+            },
+            20s);
         ASSERT_TRUE(waitUntil([this] { return wakeLock->calls.size() == 2; }));
         EXPECT_EQ(orchestrator.state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success,
                   c.succeeds);
-        EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeWrite), 30);
+        EXPECT_EQ(count(board, SimOp::write, Type::eeWrite), 30);
         EXPECT_EQ(orchestrator.state().writeToMemoryProgress, 0);
         EXPECT_EQ(storedMemories(), before + (c.succeeds ? 1 : 0));
         if (!c.succeeds) {
             ASSERT_TRUE(orchestrator.state().error);
             EXPECT_EQ(orchestrator.state().error->message(), QStringLiteral("Failed to write all remotes to memory."));
-            EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeToggleLock), 0);
+            EXPECT_EQ(count(board, SimOp::write, Type::eeToggleLock), 0);
+            EXPECT_EQ(count(board, SimOp::write, Type::eePassword), 0);
+            EXPECT_EQ(receiver->content().locked, !c.blocked);
+            ASSERT_TRUE(waitUntil([&board] { return !board.isConnected() && !board.isBusy(); }));
+            bloc.reset();
             continue;
         }
         for (int slot = c.remotes.size(); slot < 30; ++slot) {
@@ -579,6 +607,49 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveOverTheRelay)
     EXPECT_EQ(relayMemory->slot(2), MemorySlotRecord::cleared(2));
     EXPECT_TRUE(relayMemory->content().locked);
     EXPECT_EQ(storedMemories(), 1);
+}
+
+// The relay publishes the password without an outcome: a lock after a lost
+// one would shut the receiver under a password nobody holds.
+TEST_F(MemoryConfigurationOrchestratorTest, ARelayedPasswordThatNeverArrivedFailsTheSaveBeforeTheLock)
+{
+    relayMemory = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, kStatus30);
+    const QByteArray password = relayMemory->content().password;
+    setLockChanged(true);
+    cloud.relay().gateway(kGateway)->loseNext(QStringLiteral("set_RC_password"));
+    Orchestrator &orchestrator = make(ConnectionType::internet);
+    orchestrator.add(SaveMemoryConfigurationRequested{newMemory({remote("11")}, true), QStringLiteral("Ab12cd")});
+    waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure; },
+            20s);
+    ASSERT_TRUE(orchestrator.state().error);
+    EXPECT_EQ(orchestrator.state().error->translationKey(), QStringLiteral("failures.unconfirmed_memory_password"));
+    EXPECT_FALSE(orchestrator.state().error->message().contains(QStringLiteral("Ab12cd")));
+    EXPECT_FALSE(relayMemory->content().locked);
+    EXPECT_EQ(relayMemory->content().password, password);
+    EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eeToggleLock), 0);
+    EXPECT_EQ(storedMemories(), 0);
+}
+
+// Two saves of one new memory at once, as a double press would send them.
+TEST_F(MemoryConfigurationOrchestratorTest, ASaveWhileOneRunsIsRefusedAndTheMemoryIsStoredAndWrittenOnce)
+{
+    memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+    Orchestrator &orchestrator = make();
+    const Memory gate = newMemory({remote("11"), remote("12")});
+    orchestrator.add(SaveMemoryConfigurationRequested{gate, std::nullopt});
+    orchestrator.add(SaveMemoryConfigurationRequested{gate, std::nullopt});
+    waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; });
+    // Every save that started has ended.
+    ASSERT_TRUE(waitUntil(
+        [this] {
+            return wakeLock->calls.count(QStringLiteral("enable")) ==
+                       wakeLock->calls.count(QStringLiteral("disable")) &&
+                   !ble->board->isBusy() && !ble->board->isConnected();
+        },
+        10s));
+    EXPECT_EQ(storedMemories(), 1);
+    EXPECT_EQ(count(*ble->board, SimOp::write, Type::eeWrite), 30);
+    EXPECT_EQ(orchestrator.state().saveMemoryConfigurationStatus, SaveMemoryConfigurationStatus::success);
 }
 
 TEST_F(MemoryConfigurationOrchestratorTest, TheLockLeftAtNoChangeLeavesALockedReceiverLockedOverTheRelay)
@@ -648,6 +719,50 @@ TEST_F(MemoryConfigurationOrchestratorTest, AnUntouchedImportWritesBackByteIdent
     waitFor([](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; });
     for (int slot = 0; slot < records.size(); ++slot)
         EXPECT_EQ(memory->slot(slot).toHex(' '), records.at(slot).toHex(' ')) << slot;
+}
+
+// A slot read with two keys is written back with both; moving the first
+// button to a free channel moves its key alone, while a move onto the other
+// key's channel leaves room for the moved key only.
+TEST_F(MemoryConfigurationOrchestratorTest, MovingTheFirstButtonKeepsTheOtherKeysOfItsSlot)
+{
+    const struct {
+        const char *what;
+        int channel;
+        QByteArray keys;
+    } cases[] = {
+        {"to a free channel", 3, QByteArray("\x01\x40", 2)},
+        {"onto the other key's channel", 2, QByteArray("\x04\x00", 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);
+        // Key 4 (button 1) on channel 1, key 1 (button 2) on channel 2.
+        QByteArray record = MemorySlotRecord{0, 1002, 0, 1, 4}.toBytes();
+        record.replace(MemorySlotRecord::keyOffset, 2, QByteArray("\x41\x00", 2));
+        memory->setSlot(0, record);
+        Orchestrator &orchestrator = make();
+        orchestrator.add(StartMemoryImportOperation{});
+        waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::success; });
+        MemoryConfigurationDocument &holder = *document;
+        holder.reset();
+        runTask(holder.startNew(std::nullopt, QStringLiteral("Gate")));
+        RemotesAddCubit adding(addingServices());
+        runTask(adding.saveRemotes(orchestrator.state().foundRemotes));
+
+        // As the remote editor hands the remote back.
+        Remote remote = holder.memory()->remotes->first();
+        ASSERT_EQ(remote.remoteButtons->first().order, 1);
+        remote.remoteButtons->first().channel = c.channel;
+        holder.editRemote(0, remote);
+        orchestrator.add(SaveMemoryConfigurationRequested{*holder.memory(), std::nullopt});
+        waitFor(
+            [](const auto &s) { return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; });
+        EXPECT_EQ(memory->slot(0).mid(MemorySlotRecord::keyOffset, 2).toHex(' '), c.keys.toHex(' '));
+        EXPECT_EQ(MemorySlotRecord::fromBytes(memory->slot(0)).code, 1002u);
+        ASSERT_TRUE(waitUntil([this] { return !ble->board->isConnected() && !ble->board->isBusy(); }));
+        bloc.reset();
+    }
 }
 
 // One code in two records is a remote with two buttons: both records stay

@@ -5,6 +5,7 @@
 
 #include "core/localization/localization_layer.h"
 #include "core/localization/translation_cache_service.h"
+#include "core/localization/translations.h"
 #include "core/network/api_client.h"
 #include "core/platform/preferences_store.h"
 #include "features/settings/cubits/locale_cubit.h"
@@ -103,6 +104,46 @@ TEST_F(LocaleCubitTest, AFailedSwitchKeepsTheLanguageAndReportsTheScreensMessage
     cubit->select("it");
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(cloud.requests().isEmpty());
+}
+
+// A language with a region comes back whole after a restart, not as its language or Italian.
+TEST_F(LocaleCubitTest, AChosenLanguageWithARegionIsInForceAgainAfterARestart)
+{
+    cloud.state().seed(QJsonObject{
+        {"locales", QJsonArray{QJsonObject{{"code", "it"}, {"name", "Italiano"}, {"isDefault", true}},
+                               QJsonObject{{"code", "pt"}, {"name", "Português"}, {"isDefault", false}},
+                               QJsonObject{{"code", "pt-BR"}, {"name", "Português (Brasil)"}, {"isDefault", false}}}}});
+    cloud.state().translations.insert("pt", QJsonObject{{"title", "Idioma (pt)"}});
+    cloud.state().translations.insert("pt-BR", QJsonObject{{"title", "Idioma (pt-BR)"}});
+    test::runTask(locales->refreshLocales());
+    layer->setSupportedLanguages(locales->codes());
+    QSignalSpy finished(cubit.get(), &LocaleCubit::finished);
+    cubit->select("pt-BR");
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }));
+    ASSERT_EQ(layer->language(), "pt-BR");
+
+    // The next start: a new layer over the saved choice.
+    cubit.reset();
+    layer.reset();
+    layer = std::make_unique<LocalizationLayer>(cache, client);
+    layer->setSupportedLanguages(locales->codes());
+    layer->start();
+    ASSERT_TRUE(waitUntil([&] { return layer->isLoaded(); }));
+    EXPECT_EQ(layer->language(), "pt-BR");
+    EXPECT_EQ(Translations::instance().translate("title"), "Idioma (pt-BR)");
+
+    // A region no language list names still finds its language.
+    const struct {
+        const char *saved;
+        const char *system;
+        const char *resolved;
+    } cases[] = {
+        {"pt-BR", "en_US", "pt-BR"}, {"pt-PT", "en_US", "pt"}, {"", "pt_BR", "pt-BR"},
+        {"", "de_DE", "it"},         {"fr", "pt_BR", "it"},    {"pt_BR", "", "pt-BR"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LocalizationLayer::resolveLanguage(c.saved, c.system, locales->codes()), c.resolved)
+            << c.saved << " / " << c.system;
 }
 
 } // namespace

@@ -322,6 +322,9 @@ TEST_F(SettingsScreensTest, EarlierBuildListsNoAccountEntry)
         EXPECT_EQ(titles, (QStringList{en(prefix + "debug_mode"), en(prefix + "remotes_configuration"),
                                        en(prefix + "change_locale")}));
         EXPECT_FALSE(tile("settingsAccount"));
+        // Nor does its heading promise one.
+        EXPECT_FALSE(settings->heading()->subtitleLabel()->text().contains("account", Qt::CaseInsensitive))
+            << settings->heading()->subtitleLabel()->text().toStdString();
         EXPECT_EQ(settings->accountList()->tiles().size(), 2);
         ASSERT_TRUE(waitUntil([&] { return settings->versionLabel()->isVisible(); }));
         expectNoRawKeys();
@@ -411,7 +414,8 @@ TEST_F(SettingsScreensTest, LogoutNeedsNoConfirmationAndLeavesForTheWelcomeScree
     EXPECT_EQ(auth->status(), AuthenticationStatus::unauthenticated);
     EXPECT_EQ(stored("TOKEN"), std::nullopt);
     EXPECT_EQ(stored("CURRENT_USER"), std::nullopt);
-    EXPECT_EQ(stored("REMOTES_CONFIGURATION"), std::nullopt);
+    // The remote-button defaults are the machine's settings, not the login's.
+    EXPECT_EQ(stored("REMOTES_CONFIGURATION"), QStringLiteral(R"({"1":"3"})"));
     // Nothing signed-in is left behind the welcome screen.
     EXPECT_FALSE(app->findChild<CustomMenu *>());
 }

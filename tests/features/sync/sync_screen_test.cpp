@@ -63,8 +63,8 @@ protected:
             return new HomeScreen(
                 source, [this] { return bluetoothOn; }, [this] { return bluetoothLost; });
         });
-        for (const QString &name :
-             {ControlBoardsDiscoveryInternetRoute::name, ControlBoardsDiscoveryBluetoothRoute::name}) {
+        for (const QString &name : {ControlBoardsDiscoveryInternetRoute::name,
+                                    ControlBoardsDiscoveryBluetoothRoute::name, SettingsRoute::name}) {
             options.screens.insert(name, [name](const PageRouteInfo &) -> QWidget * {
                 auto *screen = new QLabel(name);
                 screen->setObjectName(name);
@@ -72,8 +72,9 @@ protected:
             });
         }
         options.animated = false;
+        options.links = &AppLinks::instance();
         ASSERT_TRUE(test::showRouter(router, options, size));
-        router->replaceAll({SyncRoute()});
+        router->start(); // the initial route "/" is the sync screen's
     }
 
     bool settledOn(const QStringList &stack) const
@@ -120,6 +121,36 @@ TEST_F(SyncScreenTest, OfflineItGoesHomeAtOnceWithoutARequest)
     ASSERT_TRUE(settledOn({HomeRoute::name}));
     EXPECT_TRUE(cloud.requests().isEmpty());
     EXPECT_TRUE(toasts().isEmpty()) << "no message either";
+}
+
+TEST_F(SyncScreenTest, ARunThatEndsUnderALinkedScreenPutsHomeUnderIt)
+{
+    const struct {
+        const char *name;
+        bool online;
+        bool beforeFirstFrame;
+    } cases[] = {
+        {"online, link during the run", true, false},
+        {"online, link before the first frame", true, true},
+        {"offline, link before the first frame", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.clearRequests();
+        cloud.setFault("GET", "/memory-types", {.delay = std::chrono::milliseconds(300)});
+        connection->kinds = {c.online ? ConnectionKind::wifi : ConnectionKind::none};
+        open();
+        if (!c.beforeFirstFrame) {
+            ASSERT_TRUE(
+                waitUntil([&] { return syncScreen() && syncScreen()->bloc()->state().status == SyncStatus::loading; }));
+        }
+        AppLinks::instance().deliver(QUrl(QStringLiteral("kelvora://settings-route")));
+        ASSERT_TRUE(settledOn({HomeRoute::name, SettingsRoute::name}));
+        EXPECT_EQ(cloud.requestsTo("GET", "/control-board-entries").size(), c.online ? 1 : 0);
+        ASSERT_TRUE(router->pop());
+        EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name});
+        router.reset();
+    }
 }
 
 TEST_F(SyncScreenTest, AFailedRunShowsItsErrorAndOnlyASuccessfulRetryLeadsOn)
@@ -261,6 +292,26 @@ TEST_F(SyncScreenTest, WideWindowPictures)
     QTest::mouseClick(syncScreen()->retryError()->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(settledOn({HomeRoute::name}));
     picture(QStringLiteral("home_screen_780x1392"));
+}
+
+TEST_F(SyncScreenTest, AFullDiskKeepsTheSyncScreenWithAMessageNamingTheFile)
+{
+    for (int i = 0; i < 100; ++i)
+        cloud.state().remotes.append(test::remote(QStringLiteral("r%1").arg(i), QString::number(1000 + i), {}));
+    // No page more than the file has now.
+    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(sql(QStringLiteral("PRAGMA page_count"))));
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        router.reset();
+        open(size);
+        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->retryError()->isVisible(); }));
+        const QString message = syncScreen()->retryError()->message();
+        EXPECT_TRUE(message.contains(db().path())) << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The disk is full"))) << message.toStdString();
+        EXPECT_EQ(router->stackRouteNames(), QStringList{SyncRoute::name}) << "not on to home";
+        picture(QStringLiteral("sync_screen_disk_full_%1x%2").arg(size.width()).arg(size.height()));
+    }
+    exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
 }
 
 } // namespace

@@ -80,7 +80,8 @@ int main(int argc, char **argv)
                        "\"memoryTypes\", \"remotes\", \"memories\", \"firmware\" ({path: text}), "
                        "\"currentUser\", \"relay\" ([{\"gatewayId\", \"status\": [bytes], "
                        "\"boardInfo\": hex, \"password\"}]: boards behind gateways), "
-                       "\"accounts\" ([{\"email\", \"password\"}])}."),
+                       "\"accounts\" ([{\"email\", \"password\"}])}; \"translations\" ({tag: {key: text}}) join the "
+                       "served tables."),
         QStringLiteral("file"));
     parser.addOptions({portOption, translationsOption, seedOption});
     parser.process(app);
@@ -117,8 +118,16 @@ int main(int argc, char **argv)
         }
         cloud.state().seed(seed);
         addAccounts(cloud, seed.value(QStringLiteral("accounts")).toArray());
-        if (const int boards = cloud.relay().attachSeeded(seed.value(QStringLiteral("relay")).toArray()))
+        const QJsonArray relay = seed.value(QStringLiteral("relay")).toArray();
+        if (const int boards = cloud.relay().attachSeeded(relay))
             std::printf("Relay: %d simulated board(s) behind gateways\n", boards);
+        // What a board asks for before its configuration opens.
+        for (const QJsonValue &board : relay) {
+            const QString pin = board[QStringLiteral("password")].toString();
+            if (!pin.isEmpty())
+                std::printf("Board PIN: %s (the board behind %s)\n", qPrintable(pin),
+                            qPrintable(board[QStringLiteral("gatewayId")].toString()));
+        }
     }
 
     if (!cloud.start(quint16(port))) {

@@ -8,4 +8,7 @@ KELVORA_EXCEPTION_CLASS(FirmwareDownloadFailure, "failures.firmware_download_fai
 // A firmware file that is no complete Intel HEX image (no record, a damaged
 // record, no end record): refused before anything reaches the board.
 KELVORA_EXCEPTION_CLASS(InvalidFirmwareFileFailure, "failures.invalid_firmware_file", true);
+// The board took the image but reports another name than the one sent last:
+// it would show no firmware, or an old one, for the image it holds.
+KELVORA_EXCEPTION_CLASS(UnconfirmedFirmwareNameFailure, "failures.unconfirmed_firmware_name", true);
 } // namespace kelvora

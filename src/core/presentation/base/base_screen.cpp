@@ -1,6 +1,7 @@
 #include "core/presentation/base/base_screen.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/presentation/base/readable_column.h"
+#include "core/presentation/widgets/custom_text_field.h"
 #include "core/routing/app_router.h"
 
 namespace kelvora {
@@ -71,6 +73,11 @@ void BaseScreen::setBusy(bool busy, const QList<QWidget *> &keepEnabled)
         return;
     m_busy = busy;
     if (busy) {
+        m_fieldBeforeBusy = nullptr;
+        for (CustomTextField *field : textFields()) {
+            if (field->lineEdit() == QApplication::focusWidget())
+                m_fieldBeforeBusy = field;
+        }
         for (QWidget *widget : findChildren<QWidget *>()) {
             if (!widget->isEnabled() || !isAction(widget))
                 continue;
@@ -88,8 +95,66 @@ void BaseScreen::setBusy(bool busy, const QList<QWidget *> &keepEnabled)
                 widget->setEnabled(true);
         }
         m_disabled.clear();
+        focusFieldAfterBusy();
     }
     emit busyChanged(busy);
+}
+
+QList<CustomTextField *> BaseScreen::textFields() const
+{
+    // In the order Tab visits them, which is the order they are shown in.
+    const QList<CustomTextField *> all = findChildren<CustomTextField *>();
+    QList<CustomTextField *> fields;
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this && fields.size() < all.size();
+         widget = widget->nextInFocusChain()) {
+        for (CustomTextField *field : all) {
+            if (field->lineEdit() == widget)
+                fields.append(field);
+        }
+    }
+    return fields;
+}
+
+void BaseScreen::focusFieldAfterBusy()
+{
+    // Only while this screen shows and the keyboard is not in another one.
+    QWidget *focus = QApplication::focusWidget();
+    if (!isVisible() || (focus && focus != this && !isAncestorOf(focus)))
+        return;
+    const QList<CustomTextField *> fields = textFields();
+    const auto usable = [](const CustomTextField *field) {
+        return field && field->lineEdit()->isVisible() && field->lineEdit()->isEnabled();
+    };
+    CustomTextField *target = nullptr;
+    for (CustomTextField *field : fields) {
+        if (field->lineEdit() == focus)
+            return;
+        if (!target && usable(field) && field->errorText())
+            target = field;
+    }
+    if (!target && usable(m_fieldBeforeBusy))
+        target = m_fieldBeforeBusy;
+    for (CustomTextField *field : fields) {
+        if (!target && usable(field))
+            target = field;
+    }
+    if (target)
+        target->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+void BaseScreen::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The router gives a screen that shows the focus: typing goes to its first empty field.
+    if (m_busy || (event->reason() != Qt::OtherFocusReason && event->reason() != Qt::ActiveWindowFocusReason))
+        return;
+    for (CustomTextField *field : textFields()) {
+        QLineEdit *edit = field->lineEdit();
+        if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly() && edit->text().isEmpty()) {
+            edit->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 QVBoxLayout *BaseScreen::frame(QWidget *appBar, QMargins insets, int spacing)

@@ -10,9 +10,14 @@ class QVBoxLayout;
 
 namespace kelvora {
 
+class CustomTextField;
+
 // What every screen of the kit shares: a white page that goes back on Escape,
 // Alt+Left or the mouse's back button, and a busy mode in which, while an
-// operation runs, it refuses to go back and disables its other actions.
+// operation runs, it refuses to go back and disables its other actions. A
+// screen with text fields puts the keyboard in the first empty one when it
+// shows, and back in a field (the one that failed, else the one the user left,
+// else the first) when a busy mode ends.
 class BaseScreen : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BaseScreen)
@@ -38,9 +43,14 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
+    QList<CustomTextField *> textFields() const;
+    void focusFieldAfterBusy();
+
     bool m_busy = false;
+    QPointer<CustomTextField> m_fieldBeforeBusy;
     std::function<void()> m_onBack;
     QList<QPointer<QWidget>> m_disabled;
 };

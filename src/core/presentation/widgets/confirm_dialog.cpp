@@ -58,12 +58,14 @@ ConfirmDialog::ConfirmDialog(const QString &title, const QString &content, const
 
 QCoro::Task<std::optional<bool>> ConfirmDialog::show(QWidget *context, QString title, QString content,
                                                      std::optional<QString> confirmText,
-                                                     std::optional<QString> cancelText, bool hideCancelButton)
+                                                     std::optional<QString> cancelText, bool hideCancelButton,
+                                                     QHash<QString, QString> contentArgs)
 {
     QPointer<AppRouter> router = AppRouter::of(context);
     if (!router)
         co_return std::nullopt;
     auto *dialog = new ConfirmDialog(title, content, confirmText, cancelText, hideCancelButton);
+    dialog->setContentArgs(std::move(contentArgs));
     connect(dialog, &ConfirmDialog::answered, dialog, [dialog](bool confirmed) {
         if (AppRouter *owner = AppRouter::of(dialog))
             owner->closeModal(dialog, confirmed);
@@ -74,10 +76,16 @@ QCoro::Task<std::optional<bool>> ConfirmDialog::show(QWidget *context, QString t
     co_return result.toBool();
 }
 
+void ConfirmDialog::setContentArgs(QHash<QString, QString> args)
+{
+    m_contentArgs = std::move(args);
+    retranslate();
+}
+
 void ConfirmDialog::retranslate()
 {
     m_title->setText(kelvora::tr(m_titleKey));
-    m_content->setText(kelvora::tr(m_contentKey));
+    m_content->setText(kelvora::tr(m_contentKey, m_contentArgs));
     m_confirm->setLabel(kelvora::tr(m_confirmKey));
     if (m_cancel)
         m_cancel->setLabel(kelvora::tr(m_cancelKey));

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QCoroTask>
+#include <QHash>
 #include <QWidget>
 
 class QLabel;
@@ -23,14 +24,17 @@ public:
 
     // Opens the dialog above every screen of the router that holds `context`;
     // true for confirm, false for cancel, nothing when dismissed otherwise.
+    // The content's named arguments fill its placeholders.
     static QCoro::Task<std::optional<bool>> show(QWidget *context, QString title, QString content,
                                                  std::optional<QString> confirmText = std::nullopt,
                                                  std::optional<QString> cancelText = std::nullopt,
-                                                 bool hideCancelButton = false);
+                                                 bool hideCancelButton = false,
+                                                 QHash<QString, QString> contentArgs = {});
     using QWidget::show;
 
     CustomActionButton *confirmButton() const { return m_confirm; }
     CustomActionButton *cancelButton() const { return m_cancel; }
+    void setContentArgs(QHash<QString, QString> args);
 
 signals:
     // True for the confirm button, false for the cancel button.
@@ -47,6 +51,7 @@ private:
     QString m_contentKey;
     QString m_confirmKey;
     QString m_cancelKey;
+    QHash<QString, QString> m_contentArgs;
     QLabel *m_title;
     QLabel *m_content;
     CustomActionButton *m_confirm;

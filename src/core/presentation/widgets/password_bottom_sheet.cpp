@@ -71,7 +71,9 @@ void PinField::insert(const QString &characters)
 {
     bool added = false;
     for (QChar c : characters) {
-        if (m_text.size() >= length || !c.isPrint() || c.isSpace())
+        // A space is a character like any other: the expected PIN comes from the board or the
+        // cloud as it is.
+        if (m_text.size() >= length || !c.isPrint())
             break;
         m_text.append(c);
         added = true;

@@ -82,7 +82,17 @@ CustomToast::CustomToast(ToastType type, const QString &title, const QString &me
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &CustomToast::dismiss);
-    timer->start(lifetimeMs);
+    timer->start(lifetimeFor(title, message));
+}
+
+int CustomToast::lifetimeFor(const QString &title, const QString &message)
+{
+    // A second to notice it, then about 15 characters a second; an endless
+    // text (a whole log) stops at half a minute.
+    constexpr qsizetype msPerCharacter = 1000 / 15;
+    constexpr qsizetype longestMs = 30'000;
+    const qsizetype readingMs = 1000 + (title.size() + message.size()) * msPerCharacter;
+    return static_cast<int>(std::clamp<qsizetype>(readingMs, lifetimeMs, longestMs));
 }
 
 void CustomToast::show(ToastType type, const QString &title, const QString &message)

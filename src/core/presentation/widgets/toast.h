@@ -12,7 +12,8 @@ namespace kelvora {
 
 enum class ToastType { error, success, info, warning };
 
-// One toast card. It closes itself after three seconds; an upward swipe closes it at once.
+// One toast card. It closes itself after three seconds, or after the time it
+// takes to read a longer text; an upward swipe closes it at once.
 class CustomToast final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CustomToast)
@@ -31,7 +32,9 @@ public:
     QString title() const { return m_title; }
     QString message() const { return m_message; }
 
+    // The usual time, the shortest.
     static constexpr int lifetimeMs = 3000;
+    static int lifetimeFor(const QString &title, const QString &message);
 
 signals:
     void dismissed();

@@ -23,6 +23,7 @@
 #include "services/bluetooth_service.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
+#include "services/device_write_journal.h"
 #include "services/gateway_service.h"
 #include "services/mqtt_service.h"
 #include "services/user_service.h"
@@ -110,6 +111,15 @@ QCoro::Task<bool> holdsPassword(std::shared_ptr<MqttService> mqtt, QString devic
 {
     const GetPasswordMqttResponse held = co_await mqtt->sendCommand(GetPasswordMqttRequest(std::move(deviceId)));
     co_return held.password == expected;
+}
+
+DeviceWriteJournal::Mark noteBoardWrite(const Services &services, const BoardConfigurationOrchestratorState &board)
+{
+    return DeviceWriteJournal::begin(
+        services.writes.get(), {.kind = DeviceWrite::Kind::board,
+                                .connectionType = board.connectionType,
+                                .deviceId = board.deviceId,
+                                .name = board.boardModel ? board.boardModel->name : board.boardId.value_or(QString())});
 }
 
 // Best effort: a desktop without the service must not stop a write.
@@ -236,6 +246,7 @@ QCoro::Task<> BoardConfigurationOrchestratorBloc::readConfiguration(Self self, S
     ConfigurationLayout::of(model.settings).requireComplete(first, second);
     // Only a complete read reaches the document.
     self->m_boardBanks = BoardBanks{first, second};
+    self->m_sentBanks = {};
     services.document->replaceBanks(std::move(first), std::move(second));
     self->update([](State &s) {
         s.readStatus = ConfigurationReadStatus::success;
@@ -306,9 +317,13 @@ QCoro::Task<> BoardConfigurationOrchestratorBloc::writeParameters(Self self, Ser
     std::optional<QByteArray> second = document.parametersM2();
     ConfigurationLayout::of(board.boardModel->settings)
         .requireComplete(document.parametersHex(), document.parametersM2Hex());
-    co_await requireUnchanged(services, board, read);
+    co_await requireUnchanged(services, board, read, self ? self->m_sentBanks : SentBanks{});
+    if (!self)
+        co_return;
+    const DeviceWriteJournal::Mark writing = noteBoardWrite(services, board);
 
     const QStringList firstHex = hexOf(first);
+    self->m_sentBanks.first = firstHex;
     co_await writeBlock<SetParametersMqttRequest, GetParametersMqttRequest>(
         services, board.connectionType, board.deviceId, Type::cbParameters, std::move(first));
     if (!self)
@@ -317,6 +332,7 @@ QCoro::Task<> BoardConfigurationOrchestratorBloc::writeParameters(Self self, Ser
     self->m_boardBanks->first = firstHex;
     if (second) {
         const QStringList secondHex = hexOf(*second);
+        self->m_sentBanks.second = secondHex;
         co_await writeBlock<SetParametersM2MqttRequest, GetParametersM2MqttRequest>(
             services, board.connectionType, board.deviceId, Type::cbParametersM2, std::move(*second));
         if (!self)
@@ -326,7 +342,8 @@ QCoro::Task<> BoardConfigurationOrchestratorBloc::writeParameters(Self self, Ser
     self->update([](State &s) { s.writeStatus = ConfigurationWriteStatus::success; });
 }
 
-QCoro::Task<> BoardConfigurationOrchestratorBloc::requireUnchanged(Services services, State board, BoardBanks read)
+QCoro::Task<> BoardConfigurationOrchestratorBloc::requireUnchanged(Services services, State board, BoardBanks read,
+                                                                   SentBanks sent)
 {
     const QStringList first = co_await readBlock<GetParametersMqttRequest>(services, board.connectionType,
                                                                            board.deviceId, Type::cbParameters);
@@ -334,7 +351,9 @@ QCoro::Task<> BoardConfigurationOrchestratorBloc::requireUnchanged(Services serv
     if (read.second)
         second = co_await readBlock<GetParametersM2MqttRequest>(services, board.connectionType, board.deviceId,
                                                                 Type::cbParametersM2);
-    if (first != read.first || second != read.second)
+    const bool firstKnown = first == read.first || first == sent.first;
+    const bool secondKnown = second == read.second || (second && second == sent.second);
+    if (!firstKnown || !secondKnown)
         throw StaleConfigurationFailure(QStringLiteral("The board's block changed since it was read"));
 }
 
@@ -356,6 +375,7 @@ QCoro::Task<> BoardConfigurationOrchestratorBloc::onSavePasswordRequested(QStrin
 QCoro::Task<> BoardConfigurationOrchestratorBloc::writePassword(Self self, Services services, State board,
                                                                 QString password)
 {
+    const DeviceWriteJournal::Mark writing = noteBoardWrite(services, board);
     if (board.connectionType == ConnectionType::bluetooth)
         co_await services.bluetooth->writeCharacteristic(board.deviceId, Type::cbPassword, passwordBytes(password));
     else {

@@ -22,6 +22,7 @@ class BluetoothService;
 class BoardConfigurationDocument;
 class ControlBoardEntryService;
 class ControlBoardModelService;
+class DeviceWriteJournal;
 class GatewayService;
 class MqttService;
 class UserService;
@@ -52,6 +53,8 @@ public:
         std::shared_ptr<BoardConfigurationDocument> document;
         // The earlier build saves over the internet only through a known gateway.
         BuildVariant variant = BuildVariant::current;
+        // Notes each board write while it runs; may be none.
+        std::shared_ptr<DeviceWriteJournal> writes;
     };
 
     BoardConfigurationOrchestratorBloc(std::optional<ControlBoardInfo> boardInfo, std::optional<QString> boardId,
@@ -99,10 +102,17 @@ private:
         QStringList first;
         std::optional<QStringList> second;
     };
+    // The banks this session last sent, whether or not the board confirmed them.
+    struct SentBanks {
+        std::optional<QStringList> first;
+        std::optional<QStringList> second;
+    };
     // Refuses with StaleConfigurationFailure when the board holds another
     // block than the edits were made on (a firmware update restarts a board
-    // with its own block, another technician may have written it).
-    static QCoro::Task<> requireUnchanged(Services services, State board, BoardBanks read);
+    // with its own block, another technician may have written it). A bank
+    // this session sent itself is no one else's change: a write that reached
+    // the board unconfirmed can be repeated.
+    static QCoro::Task<> requireUnchanged(Services services, State board, BoardBanks read, SentBanks sent);
 
     Services m_services;
 
@@ -110,6 +120,7 @@ private:
     // the bloc goes finds the lock alive.
     std::shared_ptr<AsyncMutex> m_boardTurn = std::make_shared<AsyncMutex>();
     std::optional<BoardBanks> m_boardBanks;
+    SentBanks m_sentBanks;
 };
 
 } // namespace kelvora

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/exceptions/failures/firmware_failures.h"
 #include "core/extensions/string_extensions.h"
 #include "core/platform/notification_plugin.h"
 #include "core/platform/screen_wake_lock.h"
@@ -19,6 +20,7 @@
 #include "models/mqtt/requests/start_firmware_mqtt_request.h"
 #include "services/bluetooth/bluetooth_exchange.h"
 #include "services/bluetooth_service.h"
+#include "services/device_write_journal.h"
 #include "services/firmware_service.h"
 #include "services/mqtt_service.h"
 
@@ -268,6 +270,11 @@ QCoro::Task<> FirmwareOrchestratorBloc::upload(Self self, Services services, Con
     QCoro::Task<QStringList> reading = services.codec->getFirmwareData(path);
     const QStringList records = co_await std::move(reading);
     FirmwareCodec::checkRecords(records);
+    const DeviceWriteJournal::Mark writing =
+        DeviceWriteJournal::begin(services.writes.get(), {.kind = DeviceWrite::Kind::firmware,
+                                                          .connectionType = connection,
+                                                          .deviceId = deviceId,
+                                                          .name = FirmwareCodec::firmwareName(path)});
     QCoro::Task<> sending =
         connection == ConnectionType::bluetooth
             ? uploadOverBluetooth(self, services.bluetooth, std::move(deviceId), std::move(path), records, timings)
@@ -307,9 +314,16 @@ QCoro::Task<> FirmwareOrchestratorBloc::uploadOverRelay(Self self, std::shared_p
         if (self)
             self->publishProgress(static_cast<int>(i) + 1, static_cast<int>(items.size()), true);
     }
-    QCoro::Task<> naming =
-        relay->sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = FirmwareCodec::firmwareName(path)});
+    const QString name = FirmwareCodec::firmwareName(path);
+    QCoro::Task<> naming = relay->sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = name});
     co_await std::move(naming);
+    // A publish has no outcome: a lost name would leave the board naming no
+    // firmware for the image it holds.
+    auto held = std::make_shared<std::optional<QString>>();
+    QCoro::Task<> reading = readName(Services{.mqtt = relay}, ConnectionType::internet, deviceId, held);
+    co_await std::move(reading);
+    if (held->value_or(QString()) != FirmwareCodec::decodeFirmwareName(FirmwareCodec::encodeFirmwareName(name)))
+        throw UnconfirmedFirmwareNameFailure(QStringLiteral("The board does not report the firmware's name"));
 }
 
 // Start

@@ -16,6 +16,7 @@
 namespace kelvora {
 
 class BluetoothService;
+class DeviceWriteJournal;
 class FirmwareCodec;
 class FirmwareService;
 class MqttService;
@@ -48,6 +49,8 @@ public:
         std::shared_ptr<FirmwareCodec> codec;
         // Tells the outcome of an upload that outlives the screens; may be none.
         std::shared_ptr<NotificationPlugin> notifier;
+        // Notes each upload while it runs; may be none.
+        std::shared_ptr<DeviceWriteJournal> writes;
     };
     // Records sent in one relay command.
     static constexpr int relayRecordsPerItem = 8;

@@ -15,6 +15,7 @@ namespace kelvora {
 
 class BluetoothExchange;
 class BluetoothService;
+class DeviceWriteJournal;
 class MemoryCodec;
 class MemoryConfigurationDocument;
 class MemoryService;
@@ -55,6 +56,8 @@ public:
         std::shared_ptr<const RemoteCodec> remoteCodec;
         // Read for the memory's id while learning and its lock change on a write.
         std::shared_ptr<const MemoryConfigurationDocument> document;
+        // Notes each memory write while it runs; may be none.
+        std::shared_ptr<DeviceWriteJournal> writes;
     };
 
     MemoryConfigurationOrchestratorBloc(QString deviceId, ConnectionType connectionType, bool isConnected,
@@ -129,6 +132,9 @@ private:
     // The running radio learning and search, ended by stop and by close.
     std::shared_ptr<Listening> m_learning;
     std::shared_ptr<Listening> m_search;
+    // One save at a time: a second one beside it would write the receiver
+    // twice over and store a new memory twice.
+    bool m_saving = false;
 };
 
 } // namespace kelvora

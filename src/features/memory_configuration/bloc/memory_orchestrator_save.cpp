@@ -3,14 +3,17 @@
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/platform/screen_wake_lock.h"
 #include "features/memory_configuration/bloc/memory_orchestrator_support.h"
+#include "features/memory_configuration/exceptions/failures/memory_write_failures.h"
 #include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
+#include "models/mqtt/requests/get_rc_password_mqtt_request.h"
 #include "models/mqtt/requests/lock_eeprom_rc_mqtt_request.h"
 #include "models/mqtt/requests/set_rc_password_mqtt_request.h"
 #include "models/mqtt/requests/write_eeprom_rc_mqtt_request.h"
 #include "services/bluetooth/bluetooth_exchange.h"
 #include "services/bluetooth_service.h"
+#include "services/device_write_journal.h"
 #include "services/memory_service.h"
 #include "services/mqtt_service.h"
 
@@ -23,6 +26,11 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onSaveMemoryConfiguration(Mem
                                                                              std::optional<QString> password)
 {
     Self self(this);
+    if (m_saving) {
+        qCWarning(lcMemoryConfiguration) << "A save is already running; this one is refused";
+        co_return;
+    }
+    m_saving = true;
     co_await ScreenWakeLock::instance().enable();
     if (!self)
         co_return;
@@ -38,6 +46,8 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onSaveMemoryConfiguration(Mem
             s.writeToMemoryProgress = 0;
         });
     const bool saved = co_await std::move(work);
+    if (self)
+        m_saving = false;
     if (self && saved) {
         update([](State &s) {
             s.saveMemoryConfigurationStatus = SaveMemoryConfigurationStatus::success;
@@ -94,6 +104,15 @@ void requireSlotsAccepted(const QList<bool> &accepted, qsizetype slotCount)
         throw BluetoothOperationFailure(QStringLiteral("Failed to write all remotes to memory."));
 }
 
+// The empty password is the cleared form, which reads as none.
+bool holdsPassword(const MemoryCodec &codec, const QString &held, const QString &sent)
+{
+    QList<int> units;
+    for (const QChar unit : held)
+        units.append(unit.unicode());
+    return codec.parsePassword(units) == (sent.isEmpty() ? std::nullopt : std::optional<QString>(sent));
+}
+
 struct MemoryWrite {
     QList<QByteArray> records;
     std::function<void(bool accepted)> take;
@@ -136,6 +155,12 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::writeMemory(Self self, Servic
             self->update([progress](State &s) { s.writeToMemoryProgress = progress; });
     };
 
+    const DeviceWriteJournal::Mark writing =
+        DeviceWriteJournal::begin(services.writes.get(), {.kind = DeviceWrite::Kind::memory,
+                                                          .connectionType = board.connectionType,
+                                                          .deviceId = board.deviceId,
+                                                          .name = memory.name,
+                                                          .memoryId = memory.id});
     if (board.connectionType == ConnectionType::bluetooth) {
         // Built before connecting: a password the board cannot hold fails
         // before any slot is written.
@@ -157,6 +182,11 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::writeMemory(Self self, Servic
     if (!write->lockChanged)
         co_return;
     co_await relay.sendCommand(SetRcPasswordMqttRequest(board.deviceId, newPassword));
+    // A publish has no outcome: a lock after a password that never arrived
+    // would shut the receiver under one nobody holds.
+    const GetRcPasswordMqttResponse held = co_await relay.sendCommand(GetRcPasswordMqttRequest(board.deviceId));
+    if (!holdsPassword(*services.memoryCodec, held.password, newPassword))
+        throw UnconfirmedMemoryPasswordFailure(QStringLiteral("The receiver does not hold the new password"));
     co_await relay.sendCommand(LockEepromRcMqttRequest{.id = board.deviceId, .lock = write->lock});
 }
 

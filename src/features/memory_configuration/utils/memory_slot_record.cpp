@@ -81,6 +81,29 @@ QByteArray MemorySlotRecord::cleared(int slotIndex)
     return indexBytes(slotIndex) + QByteArray(7, '\0');
 }
 
+std::optional<QByteArray> MemorySlotRecord::movedKey(const QByteArray &keys, int key, int fromChannel, int toChannel)
+{
+    const auto valid = [](int channel) { return channel >= 1 && channel <= 4; };
+    if (keys.size() != keyBytes || !valid(fromChannel) || !valid(toChannel))
+        return std::nullopt;
+    // Channels 1 to 4: the high then the low nibble of each byte.
+    const auto shift = [](int channel) { return channel % 2 == 1 ? 4 : 0; };
+    const auto nibble = [&](int channel) {
+        return static_cast<quint8>(keys.at((channel - 1) / 2)) >> shift(channel) & 0x0F;
+    };
+    if (nibble(fromChannel) != key || (toChannel != fromChannel && nibble(toChannel) != 0))
+        return std::nullopt;
+    QByteArray moved = keys;
+    const auto set = [&](int channel, int value) {
+        const int index = (channel - 1) / 2;
+        const int kept = static_cast<quint8>(moved.at(index)) & ~(0x0F << shift(channel));
+        moved[index] = static_cast<char>(kept | (value & 0x0F) << shift(channel));
+    };
+    set(fromChannel, 0);
+    set(toChannel, key);
+    return moved;
+}
+
 bool MemorySlotRecord::isEmpty(const QByteArray &bytes)
 {
     requireWhole(bytes);

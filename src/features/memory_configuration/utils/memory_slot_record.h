@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -37,6 +39,10 @@ struct MemorySlotRecord {
     static bool isEmpty(const QByteArray &bytes);
     // Throws InvalidRemoteDataFailure for fewer than 9 bytes.
     static void requireWhole(const QByteArray &bytes);
+    // The two key bytes with `key` moved from one channel's nibble to
+    // another's, the other nibbles as they were; none when the key is not on
+    // the first channel or the second one drives another key.
+    static std::optional<QByteArray> movedKey(const QByteArray &keys, int key, int fromChannel, int toChannel);
 
     bool operator==(const MemorySlotRecord &) const = default;
 };

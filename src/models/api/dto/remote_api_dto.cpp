@@ -2,7 +2,6 @@
 
 #include "models/api/json_record_reader.h"
 #include "models/api/json_record_writer.h"
-#include "models/entities/remote.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,10 +14,9 @@ RemoteApiDTO RemoteApiDTO::fromJson(const QJsonObject &json)
     fields.id = reader.int64("id"_L1);
     fields.documentId = reader.text("documentId"_L1);
     fields.name = reader.text("name"_L1);
+    // Kept as the server wrote it: a code no receiver takes is refused where
+    // it would be written to one, not here, where it would cost its memory.
     fields.code = reader.text("code"_L1);
-    if (!Remote::codeValue(fields.code))
-        throw JsonRecordError(QStringLiteral("RemoteApiDTO"), QStringLiteral("code"),
-                              QStringLiteral("is no remote code from 1 to 16777215"));
     fields.counter = reader.optionalText("counter"_L1);
     fields.type = reader.enumeration<RemoteType>("type"_L1);
     fields.remoteButtons = reader.optionalRecords<RemoteButtonApiDTO>("remoteButtons"_L1);

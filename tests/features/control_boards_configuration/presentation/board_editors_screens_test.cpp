@@ -7,8 +7,10 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/routing/route_screens.h"
+#include "app/window_close_guard.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/extensions/string_extensions.h"
@@ -44,6 +46,7 @@
 #include "features/control_boards_configuration/presentation/widgets/card_list.h"
 #include "features/control_boards_configuration/presentation/widgets/dip_switches_list.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
+#include "host_window.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
 #include "models/record_fixtures.h"
@@ -214,6 +217,31 @@ protected:
         EXPECT_TRUE(settledOnTop(name));
         return qobject_cast<Screen *>(router->currentScreen());
     }
+    // The real summary this time, over its own orchestrator, in a router of the board screens.
+    ControlBoardsConfigurationSummaryScreen *openSummary(QSize size = {390, 696})
+    {
+        if (!summaryRouter) {
+            AppRouter::Options options = test::routerOptions();
+            options.screens = test::boardScreensWith(document);
+            options.animated = false;
+            if (!test::showRouter(router, options, size))
+                return nullptr;
+            summaryRouter = true;
+        }
+        router->view()->resize(size);
+        ControlBoardInfo info;
+        info.boardId = kBoardId;
+        info.modelIndex = 1;
+        const auto model = runTask(serviceLocator().get<ControlBoardModelService>().findOneByBoardId(kBoardId));
+        router->replaceAll({ControlBoardsConfigurationSummaryRoute(info, model, ble->deviceId(),
+                                                                   ConnectionType::bluetooth, Eeprom{})});
+        if (!settledOnTop(ControlBoardsConfigurationSummaryRoute::name))
+            return nullptr;
+        auto *summary = qobject_cast<ControlBoardsConfigurationSummaryScreen *>(router->currentScreen());
+        if (!summary || !waitUntil([summary] { return summary->bloc()->state().configurationLoaded; }, 5s))
+            return nullptr;
+        return summary;
+    }
     bool settledOnTop(const QString &name) const
     {
         return waitUntil([&] { return router->isIdle() && router->currentRouteName() == name; });
@@ -242,6 +270,7 @@ protected:
             messages.append(toast->message());
         return messages;
     }
+    void dismissToasts() const { qDeleteAll(router->view()->window()->findChildren<CustomToast *>()); }
     void picture(const QString &name) const
     {
         ASSERT_TRUE(test::settleForPicture(router->view()->window()));
@@ -255,6 +284,7 @@ protected:
     std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
     std::unique_ptr<BoardConfigurationOrchestratorBloc> bloc;
     std::unique_ptr<AppRouter> router;
+    bool summaryRouter = false;
     ConnectionType connection = ConnectionType::bluetooth;
     test::EnglishTexts englishTexts;
 };
@@ -316,6 +346,42 @@ TEST_F(BoardEditorsScreensTest, LeavingWithAnUnwrittenChangeAsksFirst)
     EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
     // Nothing was written: the codec and the board keep the word.
     EXPECT_EQ(codec().readParameter(1, DataType::word), 0x000d);
+}
+
+// Closing the host's window asks as back does; once the change is undone it closes at once.
+TEST_F(BoardEditorsScreensTest, ClosingTheWindowWithAnUnwrittenChangeAsksFirst)
+{
+    connect();
+    auto *screen = open<ControlBoardsConfigurationDipSwitchesScreen>(
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+    host::HostWindow window;
+    auto *root = new QWidget;
+    (new QVBoxLayout(root))->addWidget(router->view());
+    new WindowCloseGuard(root, router.get(), nullptr);
+    window.openWindow(QStringLiteral("Kelvora"), QPoint(10, 10), QSize(390, 696));
+    window.setRootView(root);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(screen->list()->switchAt(1), Qt::LeftButton);
+
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    EXPECT_EQ(dialog()->findChild<QLabel *>(QStringLiteral("dialogContent"))->text(),
+              QStringLiteral("There are unsaved changes. Leave without saving them?"));
+    ASSERT_TRUE(test::settleForPicture(&window));
+    QTest::mouseClick(dialog()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(router->currentScreen(), screen);
+
+    EXPECT_FALSE(window.close());
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    ASSERT_TRUE(test::settleForPicture(&window));
+    QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&window] { return !window.isVisible(); }));
+
+    window.show();
+    QTest::mouseClick(screen->list()->switchAt(1), Qt::LeftButton);
+    EXPECT_TRUE(window.close());
 }
 
 TEST_F(BoardEditorsScreensTest, OutputNibblesAreDecodedAndOneFunctionIsEditedOverTheRelay)
@@ -413,19 +479,21 @@ TEST_F(BoardEditorsScreensTest, TheParameterFieldChecksInOrderAndOnlyAValidChang
     const struct {
         const char *typed;
         const char *error;
-    } refused[] = {{"", "Motor force is required."},
-                   {"12.5", "Enter a whole number."},
-                   {"9", "The value must be at least 10."},
-                   {"501", "The value must be at most 500."}};
+    } refused[] = {{"", "Motor force is required."},        {"12.5", "Enter a whole number."},
+                   {"abc", "Enter a whole number."},        {"-", "Enter a whole number."},
+                   {"9", "The value must be at least 10."}, {"501", "The value must be at most 500."}};
     for (const auto &c : refused) {
         SCOPED_TRACE(c.typed);
         type(QString::fromLatin1(c.typed));
         EXPECT_EQ(edit->field()->errorText(), std::optional<QString>(QString::fromLatin1(c.error)));
         EXPECT_EQ(edit->currentValue(), QStringLiteral("300"));
         EXPECT_EQ(edit->slider()->slider()->value(), 300 * CustomSlider::resolution);
-        EXPECT_TRUE(edit->writeButton()->isEnabled());
+        // What the field shows is what would be written: nothing to write while it is no value.
+        EXPECT_FALSE(edit->writeButton()->isEnabled());
     }
     picture(QStringLiteral("board_params_edit_error_390x696"));
+    type(QStringLiteral("300"));
+    EXPECT_TRUE(edit->writeButton()->isEnabled());
     // Back at the value read: nothing to write.
     type(QStringLiteral("258"));
     EXPECT_FALSE(edit->writeButton()->isEnabled());
@@ -534,21 +602,8 @@ TEST_F(BoardEditorsScreensTest, AdvancedModeReadsAndWritesAnyByteOrWordWithinIts
 TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOfSixOrMoreCharacters)
 {
     connect();
-    // The real summary this time, over its own orchestrator.
-    AppRouter::Options options = test::routerOptions();
-    options.screens = test::boardScreensWith(document);
-    options.animated = false;
-    ASSERT_TRUE(test::showRouter(router, options, {390, 696}));
-    ControlBoardInfo info;
-    info.boardId = kBoardId;
-    info.modelIndex = 1;
-    const auto model = runTask(serviceLocator().get<ControlBoardModelService>().findOneByBoardId(kBoardId));
-    router->replaceAll(
-        {ControlBoardsConfigurationSummaryRoute(info, model, ble->deviceId(), ConnectionType::bluetooth, Eeprom{})});
-    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
-    auto *summary = qobject_cast<ControlBoardsConfigurationSummaryScreen *>(router->currentScreen());
+    ControlBoardsConfigurationSummaryScreen *summary = openSummary();
     ASSERT_NE(summary, nullptr);
-    ASSERT_TRUE(waitUntil([summary] { return summary->bloc()->state().configurationLoaded; }, 5s));
 
     const auto sheet = [this] { return router->view()->findChild<PasswordBottomSheet *>(); };
     const struct {
@@ -565,7 +620,14 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
         runTask(serviceLocator().get<AppService>().setAppProperties(properties));
         summary->openAdvancedMode();
         if (!c.asks) {
+            // Not silence: the user learns why nothing opens.
+            ASSERT_TRUE(waitUntil([&] { return !toastMessages().isEmpty(); }));
+            EXPECT_FALSE(toastMessages().constFirst().startsWith(QStringLiteral("features."))) << "a text";
+            EXPECT_EQ(toastMessages(), QStringList{kelvora::tr(QStringLiteral(
+                                           "features.control_boards_configuration.presentation.screens.summary."
+                                           "toasts.warning.advanced_mode_not_enabled"))});
             EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(100), [&] { return !sheet(); }));
+            dismissToasts();
             continue;
         }
         ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
@@ -573,6 +635,39 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
         EXPECT_TRUE(sheet()->check());
         EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationAdvancedModeRoute::name));
         EXPECT_TRUE(qobject_cast<ControlBoardsConfigurationAdvancedModeScreen *>(router->currentScreen()));
+    }
+}
+
+TEST_F(BoardEditorsScreensTest, RefusalsReadInEitherLanguageAtTheSmallestAndAWideWindow)
+{
+    connect();
+    runTask(serviceLocator().get<AppService>().setAppProperties(QJsonObject{}));
+    const QString notEnabled = QStringLiteral(
+        "features.control_boards_configuration.presentation.screens.summary.toasts.warning.advanced_mode_not_enabled");
+    for (const QString language : {"en", "it"}) {
+        Translations::instance().setTable(language, test::bundledTable(language));
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(language).arg(size.width()).arg(size.height()).toStdString());
+            const QString suffix = QStringLiteral("_%1_%2x%3").arg(language).arg(size.width()).arg(size.height());
+            ControlBoardsConfigurationSummaryScreen *summary = openSummary(size);
+            ASSERT_NE(summary, nullptr);
+            summary->openAdvancedMode();
+            ASSERT_TRUE(waitUntil([&] { return !toastMessages().isEmpty(); }));
+            EXPECT_EQ(toastMessages(), QStringList{kelvora::tr(notEnabled)});
+            EXPECT_NE(toastMessages().constFirst(), notEnabled);
+            picture(QStringLiteral("board_summary_advanced_mode_not_enabled") + suffix);
+            dismissToasts();
+
+            // A parameter typed as no number: the write stays grey and off.
+            auto *edit = open<ControlBoardsConfigurationParamsEditScreen>(
+                ControlBoardsConfigurationParamsEditRoute(bloc.get(), parameterGroup().at(1)));
+            ASSERT_NE(edit, nullptr);
+            edit->field()->lineEdit()->selectAll();
+            edit->field()->lineEdit()->insert(QStringLiteral("12a"));
+            EXPECT_EQ(edit->field()->errorText(), kelvora::tr(QStringLiteral("miscellaneous.validations.numeric")));
+            EXPECT_FALSE(edit->writeButton()->isEnabled());
+            picture(QStringLiteral("board_params_edit_refused") + suffix);
+        }
     }
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 
+#include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
@@ -15,10 +18,13 @@
 #include "core/presentation/widgets/custom_small_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/icon_view.h"
+#include "core/presentation/widgets/labeled_text_field.h"
 #include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/remote_button_configuration_card.h"
 #include "core/utils/error_utils.h"
+#include "features/memories/presentation/screens/memories_detail_screen.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_link_virtual_screen.h"
@@ -27,6 +33,7 @@
 #include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
 #include "features/memory_configuration/presentation/widgets/add_virtual_remotes_dialog.h"
 #include "features/memory_configuration/presentation/widgets/memory_type_selector.h"
+#include "features/memory_configuration/presentation/widgets/remote_card.h"
 #include "features/memory_configuration/presentation/widgets/remote_list_view.h"
 #include "features/memory_configuration/presentation/widgets/remotes_list.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
@@ -145,6 +152,53 @@ protected:
     MemoryConfigurationOrchestratorBloc::Timings timings;
 };
 
+// What a label puts on the screen, as a screen reader reads it off: markup it took as rich
+// text is gone from it.
+QString shownText(QLabel *label)
+{
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(label);
+    return shown ? shown->text(QAccessible::Name) : QString();
+}
+
+// The texts of `root`'s labels that hold `typed`, as they are shown.
+QStringList shownTexts(QWidget *root, const QString &typed)
+{
+    QStringList shown;
+    const auto labels = root->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        if (label->text().contains(typed))
+            shown.append(shownText(label));
+    return shown;
+}
+
+// Names, addresses and remote names typed here or coming from the cloud are shown as typed,
+// markup and all, never drawn bold or cut at a "<".
+TEST_F(MemoryRemotesAndWriteScreensTest, MarkupInANameAnAddressAndARemoteNameShowsAsTyped)
+{
+    const QString name = QStringLiteral("<b>Gate</b> north");
+    const QString address = QStringLiteral("Via Roma 1 <b>x</b>");
+    const QString remoteName = QStringLiteral("<b>Bianchi</b>");
+    const qint64 id = store(memoryOf(name, address, {physical("11", remoteName)}));
+    open({MemoriesDetailRoute(id)}, {1280, 800});
+    auto *detail = screen<MemoriesDetailScreen>();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(waitUntil([&] { return detail->bloc()->state().status == DetailStatus::success; }));
+    ASSERT_TRUE(test::settleForPicture(router->view()));
+    for (const QString &typed : {name, address}) {
+        SCOPED_TRACE(typed.toStdString());
+        const QStringList shown = shownTexts(detail, typed);
+        EXPECT_FALSE(shown.isEmpty());
+        for (const QString &text : shown)
+            EXPECT_EQ(text.toStdString(), typed.toStdString());
+    }
+
+    // A remote's row in the lists is its card, drawn as the list's delegate draws it.
+    RemoteCard card(remoteName);
+    card.resize(358, card.sizeHint().height());
+    (void)card.grab();
+    EXPECT_EQ(shownTexts(&card, remoteName).join(u'|').toStdString(), remoteName.toStdString());
+}
+
 TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryHidesVirtualsCountsThemAndKeepsThemOnDelete)
 {
     QList<Remote> remotes;
@@ -190,46 +244,99 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryHidesVirtualsCountsThemAn
     snap(QStringLiteral("memory_remotes_summary_wide"));
 }
 
-TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorKeepsOneButtonOnTheNewChannelAndWorksWithoutButtons)
+// A stored remote with four buttons: the editor moves the first button to
+// another channel, shows the other three as they are, and keeps them in the
+// held memory, in the database and in what the receiver is written.
+TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorMovesOnlyTheFirstButtonAndKeepsTheOthers)
 {
-    Remote several = physical("100", "Kitchen", 2, 3);
-    RemoteButton second;
-    second.order = 4;
-    second.channel = 1;
-    several.remoteButtons->append(second);
+    Remote four = physical("100", "Kitchen", 1, 1);
+    for (int order = 2; order <= 4; ++order) {
+        RemoteButton button;
+        button.order = order;
+        button.channel = order;
+        four.remoteButtons->append(button);
+    }
     Remote bare = physical("200", "");
     bare.remoteButtons = QList<RemoteButton>();
-    hold({several, bare});
-    openFlow(MemoryConfigurationRemotesEditRoute(several, 0));
+    hold({four, bare});
+    const qint64 id = store(*holder().memory());
+    MemoryListCubit loading(sharedHolder(), serviceLocator().getShared<MemoryService>());
+    runTask(loading.loadMemory(id));
+    const Remote stored = holder().memory()->remotes->first();
+    ASSERT_EQ(stored.remoteButtons->size(), 4);
+
+    const auto buttonsOf = [](const Remote &remote) {
+        QStringList buttons;
+        for (const RemoteButton &button : remote.remoteButtons.value_or(QList<RemoteButton>()))
+            buttons.append(QStringLiteral("%1:%2").arg(button.order).arg(button.channel));
+        return buttons;
+    };
+    const QStringList moved{"1:3", "2:2", "3:3", "4:4"};
+    for (const QString language : {QStringLiteral("it"), QStringLiteral("en")}) {
+        Translations::instance().setTable(language, bundledTable(language));
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+            openFlow(MemoryConfigurationRemotesEditRoute(stored, 0), size);
+            auto *edit = screen<MemoryConfigurationRemotesEditScreen>();
+            EXPECT_EQ(edit->buttonCard()->buttonNumber(), 1);
+            EXPECT_EQ(edit->buttonCard()->channelNumber(), 1);
+            EXPECT_TRUE(edit->codeField()->lineEdit()->isReadOnly());
+            ASSERT_TRUE(edit->otherButtons());
+            const QList<ActionListTile *> others = edit->otherButtons()->tiles();
+            ASSERT_EQ(others.size(), 3);
+            for (ActionListTile *tile : others) {
+                // Read-only: no chevron, and a tap opens nothing.
+                EXPECT_EQ(tile->findChild<QWidget *>(QStringLiteral("tileTrailing")), nullptr);
+                QTest::mouseClick(tile, Qt::LeftButton);
+                EXPECT_TRUE(showing(MemoryConfigurationRemotesEditRoute::name));
+            }
+            edit->setChannel(3);
+            EXPECT_EQ(buttonsOf(edit->remote()), moved);
+            EXPECT_EQ(edit->buttonCard()->channelNumber(), 3);
+            snap(QStringLiteral("memory_remote_edit_%1_%2x%3").arg(language).arg(size.width()).arg(size.height()));
+            // A short window scrolls; it never squeezes a row over its text.
+            for (ActionListTile *tile : others)
+                EXPECT_GE(tile->height(), tile->sizeHint().height());
+        }
+    }
+
     auto *edit = screen<MemoryConfigurationRemotesEditScreen>();
-    EXPECT_EQ(edit->buttonCard()->buttonNumber(), 2);
-    EXPECT_EQ(edit->buttonCard()->channelNumber(), 3);
-    EXPECT_TRUE(edit->codeField()->lineEdit()->isReadOnly());
-    edit->setChannel(4);
-    ASSERT_EQ(edit->remote().remoteButtons->size(), 1);
-    EXPECT_EQ(edit->remote().remoteButtons->first().order, 2);
-    EXPECT_EQ(edit->remote().remoteButtons->first().channel, 4);
-    snap(QStringLiteral("memory_remote_edit"));
-    router->view()->resize(780, 1000);
-    snap(QStringLiteral("memory_remote_edit_wide"));
+    // The note on required fields stands under a field it speaks of: the required name.
+    ASSERT_TRUE(edit->findChild<QLabel *>(QStringLiteral("formNote")));
+    QStringList marked;
+    for (const LabeledField *field : edit->findChildren<LabeledField *>())
+        if (field->caption()->text().endsWith(QStringLiteral(" *")))
+            marked.append(field->caption()->text());
+    EXPECT_EQ(marked, QStringList{en("models.remote.name") + " *"});
     edit->nameField()->setValue(QStringLiteral("Kitchen door"));
     QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationOperationChoiceRoute::name); }));
     const Remote saved = holder().memory()->remotes->first();
     EXPECT_EQ(saved.name, "Kitchen door");
-    EXPECT_EQ(saved.remoteButtons->size(), 1);
+    EXPECT_EQ(buttonsOf(saved), moved);
 
-    // A remote without buttons shows button 1 on the default channel; an empty name is refused.
+    bloc->add(SaveMemoryConfigurationRequested{*holder().memory(), std::nullopt});
+    ASSERT_TRUE(waitUntil(
+        [&] { return bloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; }));
+    EXPECT_EQ(buttonsOf(runTask(serviceLocator().get<MemoryService>().findOne(id)).remotes->first()), moved);
+    // The slot as it was written before, the first button's key now on channel 3.
+    const MemorySlotRecord written = MemorySlotRecord::fromBytes(receiver->slot(0));
+    EXPECT_EQ(written.code, 100u);
+    EXPECT_EQ(written.key, 4);
+    EXPECT_EQ(written.channel, 3);
+
+    // A remote without buttons shows button 1 on the default channel and no
+    // other buttons; an empty name is refused.
     router->push(MemoryConfigurationRemotesEditRoute(bare, 1));
     ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationRemotesEditRoute::name); }));
     edit = screen<MemoryConfigurationRemotesEditScreen>();
     EXPECT_EQ(edit->buttonCard()->buttonNumber(), 1);
     EXPECT_EQ(edit->buttonCard()->channelNumber(), 1);
+    EXPECT_EQ(edit->otherButtons(), nullptr);
     QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
     EXPECT_EQ(edit->nameField()->errorText(), en("miscellaneous.validations.required", {{"field", "Name"}}));
     EXPECT_TRUE(showing(MemoryConfigurationRemotesEditRoute::name));
     edit->setChannel(2);
-    EXPECT_EQ(edit->remote().remoteButtons->first().order, 1);
+    EXPECT_EQ(buttonsOf(edit->remote()), QStringList{"1:2"});
 }
 
 // One code in two slots (a remote with two buttons) shows two rows; each is

@@ -21,11 +21,21 @@ EmailConfirmedScreen::EmailConfirmedScreen(std::function<QCoro::Task<bool>()> si
     spinner->setObjectName(QStringLiteral("emailConfirmedSpinner"));
     spinner->setFixedSize(40, 40);
     column->addWidget(spinner, 0, Qt::AlignCenter);
+    // Covered by another screen before its first frame (links in a burst), it confirms all the same.
+    QTimer::singleShot(0, this, [this] {
+        if (AppRouter *router = AppRouter::of(this); router && router->holds(this))
+            begin();
+    });
 }
 
 void EmailConfirmedScreen::showEvent(QShowEvent *event)
 {
     BaseScreen::showEvent(event);
+    begin();
+}
+
+void EmailConfirmedScreen::begin()
+{
     if (m_started)
         return;
     m_started = true;
@@ -45,17 +55,18 @@ QCoro::Task<> EmailConfirmedScreen::confirm(QPointer<EmailConfirmedScreen> self)
     }
     if (!self)
         co_return;
+    // Still on the stack, whatever lies above it: a screen a link opened meanwhile stays on top.
     AppRouter *router = AppRouter::of(self);
-    if (!router || router->currentScreen() != self)
+    if (!router || !router->holds(self))
         co_return;
     if (failed) {
         CustomToast::show(ToastType::error, kelvora::tr(QStringLiteral("miscellaneous.toasts.error.title")),
                           kelvora::tr(QStringLiteral("core.presentation.screens.email_confirmed.login_failed")));
-        router->replace(LoginRoute());
+        router->replaceScreen(self, {LoginRoute()});
     } else if (signedIn) {
-        router->replaceAll({SyncRoute()});
+        router->replaceScreen(self, {SyncRoute()}, true);
     } else {
-        router->replace(LoginRoute());
+        router->replaceScreen(self, {LoginRoute()});
     }
 }
 

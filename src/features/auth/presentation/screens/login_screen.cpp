@@ -41,8 +41,11 @@ void LoginScreen::onState()
     if (state.status == LoginStatus::failure && state.exception)
         showFailureToast(*state.exception);
     if (state.status == LoginStatus::success) {
-        if (AppRouter *router = routerWhileShown())
-            router->replaceAll({SyncRoute()});
+        // Also under a screen a link opened meanwhile: the synchronisation takes
+        // the place of sign-in and of all under it, that screen stays above.
+        AppRouter *router = AppRouter::of(this);
+        if (router && router->holds(this))
+            router->replaceScreen(this, {SyncRoute()}, true);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/base/unsaved_work.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_state.h"
 
@@ -15,7 +16,7 @@ class CustomPrimaryButton;
 // What the board's value editors share: the write button under the content,
 // busy while the orchestrator writes, and a leave that asks before dropping
 // an unwritten change. The orchestrator belongs to the summary.
-class BoardEditorScreen : public BaseSecondaryScreen {
+class BoardEditorScreen : public BaseSecondaryScreen, public UnsavedWork {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BoardEditorScreen)
 public:
@@ -30,6 +31,7 @@ public:
     void write();
     // Back: refused while busy, asks when there is an unwritten change.
     void leave();
+    bool hasUnsavedWork() const override { return hasChanges(); }
 
 protected:
     virtual bool hasChanges() const = 0;

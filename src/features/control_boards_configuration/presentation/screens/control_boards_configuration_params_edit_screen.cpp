@@ -74,8 +74,10 @@ ControlBoardsConfigurationParamsEditScreen::ControlBoardsConfigurationParamsEdit
 
 void ControlBoardsConfigurationParamsEditScreen::typed(const QString &text)
 {
-    if (!m_form->validate())
+    if (!m_form->validate()) {
+        refreshWriteButton();
         return;
+    }
     m_current = text;
     m_slider->setValue(text.toInt());
     refreshWriteButton();
@@ -92,6 +94,12 @@ void ControlBoardsConfigurationParamsEditScreen::slid(int value)
 bool ControlBoardsConfigurationParamsEditScreen::hasChanges() const
 {
     return m_initial && m_current.toInt() != *m_initial;
+}
+
+bool ControlBoardsConfigurationParamsEditScreen::canWrite() const
+{
+    // The field shows what would be written: nothing while it holds no valid value.
+    return hasChanges() && m_field->isValid();
 }
 
 bool ControlBoardsConfigurationParamsEditScreen::writeToCodec()

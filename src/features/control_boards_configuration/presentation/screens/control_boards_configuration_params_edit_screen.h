@@ -29,6 +29,7 @@ public:
 
 protected:
     bool hasChanges() const override;
+    bool canWrite() const override;
     bool writeToCodec() override;
     void acceptWritten() override;
 

@@ -1,5 +1,7 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -107,6 +109,12 @@ ControlBoardsConfigurationSummaryScreen::ControlBoardsConfigurationSummaryScreen
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content->addWidget(m_scroll, 1);
+    // The buttons scroll with the menu: a long menu is never hidden behind them nor cut above them.
+    auto *scrolled = new QWidget;
+    scrolled->setObjectName(QStringLiteral("summaryColumn"));
+    auto *scrolledColumn = new QVBoxLayout(scrolled);
+    scrolledColumn->setContentsMargins(0, 0, 0, 0);
+    scrolledColumn->setSpacing(16);
 
     m_setPassword = button(QStringLiteral("button.set_password"), 0xFFFBCDCD, 0xFFF03738, std::nullopt,
                            QStringLiteral("summarySetPassword"));
@@ -120,9 +128,11 @@ ControlBoardsConfigurationSummaryScreen::ControlBoardsConfigurationSummaryScreen
     pair->setSpacing(8);
     pair->addWidget(m_setPassword, 1);
     pair->addWidget(m_diagnostics, 1);
-    content->addLayout(pair);
-    content->addWidget(m_load);
-    content->addWidget(m_save);
+    scrolledColumn->addLayout(pair);
+    scrolledColumn->addWidget(m_load);
+    scrolledColumn->addWidget(m_save);
+    scrolledColumn->addStretch();
+    m_scroll->setWidget(scrolled);
 
     connect(m_setPassword, &QAbstractButton::clicked, this,
             [this] { push(ControlBoardsConfigurationSetPasswordRoute(m_bloc)); });
@@ -194,13 +204,14 @@ void ControlBoardsConfigurationSummaryScreen::render()
     m_menu = new ActionList(items, std::nullopt, false, scrolled);
     m_menu->setObjectName(QStringLiteral("summaryMenu"));
     column->addWidget(m_menu);
-    column->addStretch();
-    if (QWidget *old = m_scroll->takeWidget()) {
+    auto *outer = static_cast<QVBoxLayout *>(m_scroll->widget()->layout());
+    if (QWidget *old = std::exchange(m_shownModel, scrolled)) {
         // The tap that led here may still be delivered to one of its rows.
+        outer->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
-    m_scroll->setWidget(scrolled);
+    outer->insertWidget(0, scrolled);
 
     const bool hasModel = state.boardModel.has_value();
     for (CustomElevatedButton *b : buttons())
@@ -298,8 +309,14 @@ ControlBoardsConfigurationSummaryScreen::askAdvancedModePin(QPointer<ControlBoar
 {
     QCoro::Task<std::optional<QString>> asking = self->m_bloc->advancedModeCode();
     const std::optional<QString> code = co_await std::move(asking);
-    if (!self || !self->isVisible() || !code)
+    if (!self || !self->isVisible())
         co_return;
+    if (!code) {
+        // The menu has closed: without a word the entry would seem broken.
+        CustomToast::show(ToastType::warning, kelvora::tr(QStringLiteral("miscellaneous.toasts.warning.title")),
+                          summaryText(QStringLiteral("toasts.warning.advanced_mode_not_enabled")));
+        co_return;
+    }
     const QString coreKey = QStringLiteral("core.presentation.widgets.password_bottom_sheet.");
     PasswordBottomSheet::show(
         self, kelvora::tr(coreKey + QStringLiteral("error")),

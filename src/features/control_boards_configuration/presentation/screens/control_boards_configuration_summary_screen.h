@@ -60,6 +60,8 @@ private:
     QWidget *m_loading = nullptr;
     QWidget *m_content = nullptr;
     QScrollArea *m_scroll = nullptr;
+    // The card and menu of the current model, above the buttons in the scrolled column.
+    QWidget *m_shownModel = nullptr;
     ActionList *m_menu = nullptr;
     CustomPopupMenu *m_popup = nullptr;
     CustomElevatedButton *m_setPassword = nullptr;

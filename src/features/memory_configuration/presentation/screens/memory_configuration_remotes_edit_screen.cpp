@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
+#include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/custom_action_button.h"
@@ -59,7 +60,8 @@ MemoryConfigurationRemotesEditScreen::MemoryConfigurationRemotesEditScreen(
     m_name->setAutofocus(m_remote.name.isEmpty());
     m_name->setValidator(Validators::required(
         kelvora::tr(QStringLiteral("miscellaneous.validations.required"), {{QStringLiteral("field"), nameLabel}})));
-    column->addWidget(new LabeledField(nameLabel, m_name, content));
+    // Marked, as the note under the fields says of required ones.
+    column->addWidget(new LabeledField(nameLabel + QStringLiteral(" *"), m_name, content));
     m_code = new CustomTextField(QStringLiteral("code"), m_remote.code);
     m_code->setReadOnly(true);
     column->addWidget(new LabeledField(kelvora::tr(QStringLiteral("models.remote.code")), m_code, content));
@@ -75,6 +77,27 @@ MemoryConfigurationRemotesEditScreen::MemoryConfigurationRemotesEditScreen(
     m_cardBox->setContentsMargins(0, 0, 0, 0);
     column->addWidget(
         new LabeledField(kelvora::tr(prefix + QStringLiteral("subtitle.buttons_association")), cardHolder, content));
+    const QList<RemoteButton> buttons = m_remote.remoteButtons.value_or(QList<RemoteButton>());
+    if (buttons.size() > 1) {
+        // What else the remote holds: kept, and written back as it is.
+        QList<ActionListItem> rows;
+        for (const RemoteButton &button : buttons.mid(1)) {
+            ActionListItem row;
+            row.objectName = QStringLiteral("otherButtonTile_%1").arg(button.order);
+            row.title = kelvora::tr(QStringLiteral("models.remote.button"),
+                                    {{QStringLiteral("number"), QString::number(button.order)}});
+            row.subtitle = kelvora::tr(QStringLiteral("models.remote.channel"),
+                                       {{QStringLiteral("number"), QString::number(button.channel)}});
+            row.trailing = WidgetFactory([](QWidget *) -> QWidget * { return nullptr; });
+            rows.append(row);
+        }
+        m_otherButtons = new ActionList(rows, std::nullopt, false, content);
+        m_otherButtons->setObjectName(QStringLiteral("otherButtons"));
+        // Its whole height: a short window scrolls rather than squeezing the rows.
+        m_otherButtons->setFixedHeight(m_otherButtons->sizeHint().height());
+        column->addWidget(
+            new LabeledField(kelvora::tr(prefix + QStringLiteral("subtitle.other_buttons")), m_otherButtons, content));
+    }
     column->addStretch();
     scroll->setWidget(content);
     m_form = new FormState(content);
@@ -139,13 +162,16 @@ QCoro::Task<> MemoryConfigurationRemotesEditScreen::chooseChannel(QPointer<Memor
 
 void MemoryConfigurationRemotesEditScreen::setChannel(int channel)
 {
-    RemoteButton first;
-    if (m_remote.remoteButtons && !m_remote.remoteButtons->isEmpty())
-        first = m_remote.remoteButtons->first();
-    else
+    QList<RemoteButton> buttons = m_remote.remoteButtons.value_or(QList<RemoteButton>());
+    if (buttons.isEmpty()) {
+        RemoteButton first;
         first.order = 1;
-    first.channel = channel;
-    m_remote = m_remote.copyWith({.remoteButtons = std::optional<QList<RemoteButton>>(QList<RemoteButton>{first})});
+        buttons.append(first);
+    }
+    // Only the first button changes: dropping the others would delete them
+    // here and, with the next write, from the receiver.
+    buttons.first().channel = channel;
+    m_remote = m_remote.copyWith({.remoteButtons = std::optional<QList<RemoteButton>>(std::move(buttons))});
     showCard();
 }
 

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace kelvora {
 
+class ActionList;
 class CustomActionButton;
 class CustomTextField;
 class FormState;
@@ -21,8 +22,9 @@ class MemoryConfigurationDocument;
 class RemoteButtonConfigurationCard;
 
 // Edits a remote of the memory in configuration: its name and the channel of
-// its first button. It works on its own copy; only Save puts it back into
-// the held memory, and back discards it.
+// its first button; its other buttons are shown as they are and kept. It
+// works on its own copy; only Save puts it back into the held memory, and
+// back discards it.
 class MemoryConfigurationRemotesEditScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesEditScreen)
@@ -40,6 +42,8 @@ public:
     CustomTextField *nameField() const { return m_name; }
     CustomTextField *codeField() const { return m_code; }
     RemoteButtonConfigurationCard *buttonCard() const { return m_card; }
+    // The buttons after the first, read-only; none for a one-button remote.
+    ActionList *otherButtons() const { return m_otherButtons; }
     CustomActionButton *saveButton() const { return m_save; }
 
     // The first button's order and channel; for a remote without buttons,
@@ -47,7 +51,7 @@ public:
     int buttonNumber() const;
     int channelNumber() const;
 
-    // The remote keeps one button, the first, on this channel.
+    // The first button goes to this channel; the others stay as they are.
     void setChannel(int channel);
     void save();
 
@@ -66,6 +70,7 @@ private:
     CustomTextField *m_code;
     QVBoxLayout *m_cardBox;
     RemoteButtonConfigurationCard *m_card = nullptr;
+    ActionList *m_otherButtons = nullptr;
     CustomActionButton *m_save;
 };
 

@@ -36,6 +36,12 @@ QString text(const char *key)
     return kelvora::tr(prefix + QLatin1String(key));
 }
 
+// The earlier build has no account screen, so its heading does not offer one.
+QString subtitle()
+{
+    return runningBuildVariant() == BuildVariant::previous ? text("subtitle_without_account") : text("subtitle");
+}
+
 ActionListItem row(const QString &name, const char *titleKey)
 {
     ActionListItem item;
@@ -48,7 +54,7 @@ ActionListItem row(const QString &name, const char *titleKey)
 
 SettingsScreen::SettingsScreen(std::shared_ptr<AuthService> auth, std::shared_ptr<AppService> app,
                                std::shared_ptr<AppVersionSource> versions, QWidget *parent)
-    : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(text("title"), text("subtitle")), new QWidget,
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(text("title"), subtitle()), new QWidget,
                           nullptr, true, parent),
       m_cubit(new SettingsCubit(std::move(auth), std::move(app), this))
 {
@@ -224,7 +230,7 @@ void SettingsScreen::onState()
 void SettingsScreen::retranslate()
 {
     heading()->setTitle(text("title"));
-    heading()->setSubtitle(text("subtitle"));
+    heading()->setSubtitle(subtitle());
     render();
 }
 

@@ -63,6 +63,11 @@ SyncScreen::SyncScreen(std::function<QCoro::Task<SyncReport>()> syncAll,
 
     connect(m_bloc, &SyncBloc::stateChanged, this, &SyncScreen::render);
     render();
+    // Covered by another screen before its first frame (a link at start), it runs all the same.
+    QTimer::singleShot(0, this, [this] {
+        if (AppRouter *router = AppRouter::of(this); router && router->holds(this))
+            begin();
+    });
 }
 
 SyncScreen::~SyncScreen()
@@ -73,11 +78,22 @@ SyncScreen::~SyncScreen()
 void SyncScreen::showEvent(QShowEvent *event)
 {
     BaseScreen::showEvent(event);
+    begin();
+}
+
+void SyncScreen::begin()
+{
     if (m_started)
         return;
     m_started = true;
     // After the first frame is drawn.
     QTimer::singleShot(0, this, [this] { runDetached(start(this)); });
+}
+
+bool SyncScreen::isStillShown() const
+{
+    const AppRouter *router = AppRouter::of(this);
+    return router ? router->holds(this) : isVisible();
 }
 
 QCoro::Task<> SyncScreen::start(QPointer<SyncScreen> self)
@@ -86,7 +102,7 @@ QCoro::Task<> SyncScreen::start(QPointer<SyncScreen> self)
     const bool online = co_await networkInfo.checkConnection();
     if (!self)
         co_return;
-    if (online && self->isVisible())
+    if (online && self->isStillShown())
         self->m_bloc->add(SyncStarted{});
     else
         self->goHome();
@@ -111,12 +127,13 @@ void SyncScreen::render()
 
 void SyncScreen::goHome()
 {
-    // The stack is replaced, so this screen can never be returned to.
+    // Home takes the place of this screen and of all under it, so this screen
+    // can never be returned to; a screen opened above it meanwhile stays.
     AppRouter *router = AppRouter::of(this);
-    if (m_wentHome || !router || !isVisible())
+    if (m_wentHome || !router || !router->holds(this))
         return;
     m_wentHome = true;
-    router->replaceAll({HomeRoute()});
+    router->replaceScreen(this, {HomeRoute()}, true);
 }
 
 void SyncScreen::changeEvent(QEvent *event)

@@ -23,7 +23,8 @@ class SyncReportView;
 // The first guarded screen: online it runs one full synchronisation and then
 // replaces the whole stack with the home screen; offline it goes home at
 // once. A failed run shows its error with a retry button; only a successful
-// run leads on, at once when it has nothing to tell, else after its report.
+// run leads on, at once when it has nothing to tell, else after its report. A
+// screen opened above it meanwhile (a link) stays where it is, with home under it.
 class SyncScreen final : public BaseScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SyncScreen)
@@ -44,6 +45,9 @@ protected:
 
 private:
     static QCoro::Task<> start(QPointer<SyncScreen> self);
+    void begin();
+    // On the router's stack, also under a screen opened above it (on its own: shown).
+    bool isStillShown() const;
     void render();
     void goHome();
 

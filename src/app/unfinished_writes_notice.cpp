@@ -1,0 +1,68 @@
+#include "app/unfinished_writes_notice.h"
+
+#include <QLocale>
+
+#include "app/window_close_guard.h"
+#include "core/localization/translations.h"
+#include "core/presentation/widgets/confirm_dialog.h"
+#include "core/routing/app_router.h"
+#include "core/utils/async.h"
+#include "services/device_write_journal.h"
+
+namespace kelvora {
+
+namespace {
+// A stored memory opens as itself; a board, or a memory not stored yet, is
+// found again the way it was reached.
+PageRouteInfo routeToOpen(const DeviceWrite &write)
+{
+    if (write.kind == DeviceWrite::Kind::memory && write.memoryId)
+        return MemoriesDetailRoute(static_cast<int>(*write.memoryId));
+    if (write.connectionType == ConnectionType::internet)
+        return ControlBoardsDiscoveryInternetRoute();
+    return ControlBoardsDiscoveryBluetoothRoute();
+}
+} // namespace
+
+UnfinishedWritesNotice::UnfinishedWritesNotice(AppRouter *router, std::shared_ptr<DeviceWriteJournal> writes,
+                                               QObject *parent)
+    : QObject(parent), m_router(router), m_writes(std::move(writes))
+{
+    if (m_router && m_writes)
+        connect(m_router, &AppRouter::stackChanged, this, &UnfinishedWritesNotice::onStackChanged);
+}
+
+void UnfinishedWritesNotice::onStackChanged()
+{
+    if (m_telling || m_writes->unfinished().isEmpty() || m_router->currentRouteName() != HomeRoute::name)
+        return;
+    runDetached(tell(this));
+}
+
+QCoro::Task<> UnfinishedWritesNotice::tell(QPointer<UnfinishedWritesNotice> self)
+{
+    self->m_telling = true;
+    while (self && self->m_router && !self->m_writes->unfinished().isEmpty() &&
+           self->m_router->currentRouteName() == HomeRoute::name) {
+        const DeviceWrite write = self->m_writes->unfinished().constFirst();
+        QCoro::Task<std::optional<bool>> asking = ConfirmDialog::show(
+            self->m_router->view(), QStringLiteral("miscellaneous.dialogs.device_write.cut_short.title"),
+            QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle"),
+            QStringLiteral("miscellaneous.buttons.open"), QStringLiteral("miscellaneous.buttons.dismiss"), false,
+            {{QStringLiteral("what"), deviceWriteText(write)},
+             {QStringLiteral("date"),
+              QLocale(Translations::instance().languageCode()).toString(write.startedAt, QLocale::ShortFormat)}});
+        const std::optional<bool> answer = co_await std::move(asking);
+        if (!self || !answer)
+            break;
+        self->m_writes->forgetUnfinished(write);
+        if (*answer && self->m_router) {
+            self->m_router->push(routeToOpen(write));
+            break;
+        }
+    }
+    if (self)
+        self->m_telling = false;
+}
+
+} // namespace kelvora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace kelvora {
+
+class AppRouter;
+class DeviceWriteJournal;
+struct DeviceWrite;
+
+// What a device write changes, in the user's words.
+QString deviceWriteText(const DeviceWrite &write);
+
+// Answers the window's close as the back button answers a screen's: while a
+// device write runs the user chooses to wait for it or to leave anyway (the
+// write then stays recorded for the next start), and an unsaved edit on the
+// screen asks as its back does. Watches the root view, which the host asks
+// before its window closes.
+class WindowCloseGuard final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WindowCloseGuard)
+public:
+    WindowCloseGuard(QWidget *root, AppRouter *router, std::shared_ptr<DeviceWriteJournal> writes);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool hasUnsavedWork() const;
+    static QCoro::Task<> ask(QPointer<WindowCloseGuard> self);
+    void closeWindow();
+
+    QPointer<QWidget> m_root;
+    QPointer<AppRouter> m_router;
+    std::shared_ptr<DeviceWriteJournal> m_writes;
+    bool m_asking = false;
+    bool m_letThrough = false;
+};
+
+} // namespace kelvora

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "core/exceptions/custom_exception.h"
+
+namespace kelvora {
+// A new memory password sent through the relay that reading back did not
+// find on the receiver: the memory is neither locked nor stored.
+KELVORA_EXCEPTION_CLASS(UnconfirmedMemoryPasswordFailure, "failures.unconfirmed_memory_password", true);
+} // namespace kelvora

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace kelvora {
+
+// A record of the cloud that a sync run could not take, while the others went
+// on: its kind ("remotes"), its key (document id, or its place on a page) and why.
+struct SyncRecordFailure {
+    QString kind;
+    QString key;
+    QString reason;
+
+    bool operator==(const SyncRecordFailure &) const = default;
+};
+
+using SyncRecordFailures = QList<SyncRecordFailure>;
+
+} // namespace kelvora

@@ -1,0 +1,390 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/unfinished_writes_notice.h"
+#include "app/window_close_guard.h"
+#include "core/config/env.h"
+#include "core/localization/translations.h"
+#include "core/platform/screen_wake_lock.h"
+#include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_action_button.h"
+#include "core/utils/firmware_folder.h"
+#include "features/control_boards_configuration/board_configuration_support.h"
+#include "features/firmware/bloc/firmware_orchestrator_bloc.h"
+#include "features/firmware/firmware_fixture.h"
+#include "host_window.h"
+#include "models/api/dto/memory_type_api_dto.h"
+#include "models/api/dto/user_api_dto.h"
+#include "models/record_fixtures.h"
+#include "services/device_write_journal.h"
+#include "support/english_texts.h"
+#include "support/memory_services_support.h"
+#include "support/screen_support.h"
+#include "support/simulated_receiver_memory.h"
+
+namespace kelvora {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+using Type = BluetoothCharacteristicType;
+using namespace std::chrono_literals;
+
+const QString kBoardId = QStringLiteral("12.3");
+const QString kGateway = QStringLiteral("GW-7");
+
+// The host's window around a root view that answers its close as the
+// application's does, over a router whose screens stand in for the real ones.
+struct HostedApp {
+    explicit HostedApp(std::shared_ptr<DeviceWriteJournal> writes)
+    {
+        AppRouter::Options options = test::routerOptions();
+        for (const RouteDefinition &route : options.routes)
+            options.screens.insert(route.name,
+                                   [](const PageRouteInfo &info) { return test::standIn(info.routeName()); });
+        options.animated = false;
+        auto *root = new QWidget;
+        router = new AppRouter(options, root);
+        auto *column = new QVBoxLayout(root);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(router->view());
+        new WindowCloseGuard(root, router, writes);
+        new UnfinishedWritesNotice(router, std::move(writes), root);
+        window.openWindow(QStringLiteral("Kelvora"), QPoint(10, 10), QSize(390, 696));
+        window.setRootView(root);
+        exposed = QTest::qWaitForWindowExposed(&window);
+        router->replaceAll({HomeRoute()});
+    }
+
+    // The dialog over the screens, once it shows.
+    ConfirmDialog *dialog() const
+    {
+        ConfirmDialog *shown = nullptr;
+        waitUntil([&] { return (shown = visibleDialog()) != nullptr; });
+        return shown;
+    }
+    // One that was answered may linger hidden until it is deleted.
+    ConfirmDialog *visibleDialog() const
+    {
+        for (ConfirmDialog *dialog : window.findChildren<ConfirmDialog *>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+    static QString text(const ConfirmDialog *dialog)
+    {
+        return dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text() + QLatin1Char('\n') +
+               dialog->findChild<QLabel *>(QStringLiteral("dialogContent"))->text();
+    }
+    bool dialogGone() const
+    {
+        const bool gone = waitUntil([this] { return visibleDialog() == nullptr; });
+        // The answer reaches its asker from the event loop.
+        QCoreApplication::processEvents();
+        return gone;
+    }
+    // The window with its dialog at the smallest size and a wide one.
+    void look(const QString &folder, const QString &name)
+    {
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+            window.resize(size);
+            ASSERT_TRUE(test::settleForPicture(&window));
+            const ConfirmDialog *shown = dialog();
+            ASSERT_TRUE(shown);
+            for (const QLabel *label : shown->findChildren<QLabel *>()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << label->objectName().toStdString() << " is cut short at " << size.width();
+                EXPECT_FALSE(label->text().contains(QLatin1String("miscellaneous."))) << label->text().toStdString();
+            }
+            EXPECT_TRUE(window.rect().contains(QRect(shown->mapTo(&window, QPoint()), shown->size())));
+            ASSERT_TRUE(window.grab().save(QStringLiteral("%1/%2_%3.png").arg(folder, name).arg(size.width())));
+        }
+        window.resize(390, 696);
+    }
+
+    host::HostWindow window;
+    AppRouter *router = nullptr;
+    bool exposed = false;
+};
+
+void useLanguage(const QString &language)
+{
+    Translations::instance().setTable(language, test::bundledTable(language));
+}
+
+// A memory write, a board write and a firmware upload to a simulated board
+// over Bluetooth, and a memory write through the cloud double's relay to a
+// second one, with a real database, noted in a real journal file.
+class WindowCloseTest : public test::KelvoraTest {
+protected:
+    void SetUp() override
+    {
+        KelvoraTest::SetUp();
+        m_home = qgetenv("HOME");
+        qputenv("HOME", tempPath(QStringLiteral("home")).toUtf8());
+        english.use();
+        ASSERT_TRUE(startKeychain());
+        ASSERT_TRUE(cloud.start());
+        test::useCloudDouble(cloud);
+        test::registerMemoryConfigurationServices(tempPath(QStringLiteral("app.sqlite")));
+        ServiceLocator &locator = serviceLocator();
+        const auto db = [] { return serviceLocator().getShared<AppDatabase>(); };
+        const auto client = [] { return serviceLocator().getShared<ApiClient>(); };
+        locator.registerLazySingleton<ControlBoardModelService>(
+            [=] { return std::make_shared<ControlBoardModelService>(db(), client()); });
+        locator.registerLazySingleton<ControlBoardEntryService>([=] {
+            return std::make_shared<ControlBoardEntryService>(db(), client(), serviceLocator().getShared<AppService>(),
+                                                              BuildVariant::current);
+        });
+        locator.registerLazySingleton<GatewayService>(
+            [=] { return std::make_shared<GatewayService>(db(), client(), BuildVariant::current); });
+
+        ble = std::make_unique<test::SimulatedBluetooth>();
+        receiver = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, QByteArray("\x01\x00\x00", 3));
+        firmware = std::make_unique<test::SimulatedFirmware>(*ble->board);
+        ble->board->setValue(Type::cbParameters, QByteArray::fromHex("0a0b0cff"));
+        relayBoard = std::make_shared<test::SimulatedBoard>(QStringLiteral("D4:3C:5E:00:00:07"));
+        relayReceiver = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, QByteArray("\x01\x00\x00", 3));
+        cloud.relay().attach(kGateway, relayBoard);
+        wakeLock = std::make_shared<test::FakeScreenWakeLock>();
+        ScreenWakeLock::setInstance(wakeLock);
+
+        const QJsonObject user = test::jsonObject(test::kUserJson);
+        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
+        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+        runTask(serviceLocator().get<MemoryTypeService>().pullOne(
+            MemoryTypeApiDTO::fromJson(test::jsonObject(test::kMemoryTypeJson))));
+        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+        test::storeBoardModel({{"enginesNumber", 1}});
+        journal = std::make_shared<DeviceWriteJournal>(journalPath());
+    }
+
+    void TearDown() override
+    {
+        memoryBloc.reset();
+        boardBloc.reset();
+        firmwareBloc.reset();
+        for (test::SimulatedBoard *board : {ble->board.get(), relayBoard.get()})
+            EXPECT_TRUE(waitUntil([board] { return !board->isBusy() && !board->isConnected(); }, 20s));
+        ScreenWakeLock::setInstance(nullptr);
+        receiver.reset();
+        relayReceiver.reset();
+        firmware.reset();
+        ble.reset();
+        english.restore();
+        Env::clear();
+        qputenv("HOME", m_home);
+        KelvoraTest::TearDown();
+    }
+
+    QString journalPath() const { return tempPath(QStringLiteral("device_writes.json")); }
+
+public:
+    void writeMemory() { saveMemory(ConnectionType::bluetooth, ble->deviceId()); }
+    void writeMemoryOverRelay() { saveMemory(ConnectionType::internet, kGateway); }
+
+    // A stored memory of the receiver, saved again with its write.
+    void saveMemory(ConnectionType path, const QString &deviceId)
+    {
+        Memory memory;
+        memory.name = QStringLiteral("Garage north");
+        memory.memoryType = runTask(serviceLocator().get<MemoryTypeService>().findOneBySize(30));
+        memory.user = runTask(serviceLocator().get<UserService>().findMe());
+        memory.remotes = QList<Remote>{};
+        memory.id = runTask(serviceLocator().get<MemoryService>().create(memory));
+        MemoryConfigurationOrchestratorBloc::Services services =
+            test::memoryOrchestratorServices(test::newMemoryDocument());
+        services.writes = journal;
+        memoryBloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(deviceId, path, true, services);
+        memoryBloc->add(SaveMemoryConfigurationRequested{memory, std::nullopt});
+    }
+
+    void writeBoard()
+    {
+        ControlBoardInfo info;
+        info.boardId = kBoardId;
+        info.firmwareVersion = QStringLiteral("3.7");
+        BoardConfigurationOrchestratorBloc::Services services =
+            test::boardScreenServices(std::make_shared<BoardConfigurationDocument>()).configuration();
+        services.writes = journal;
+        boardBloc = std::make_unique<BoardConfigurationOrchestratorBloc>(info, kBoardId, ConnectionType::bluetooth,
+                                                                         ble->deviceId(), services);
+        boardBloc->add(ConfigurationRequested{});
+        ASSERT_TRUE(waitUntil([this] { return boardBloc->state().readStatus == ConfigurationReadStatus::success; }));
+        boardBloc->add(SaveParametersRequested{});
+    }
+
+    void uploadFirmware()
+    {
+        const QString path = QStringLiteral("gates/GATE_2_1.hex");
+        const QString place = FirmwareFolder::path() + QLatin1Char('/') + path;
+        QDir().mkpath(QFileInfo(place).absolutePath());
+        QFile file(place);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((test::hexImage(12).join(QStringLiteral("\r\n")) + "\r\n").toLatin1());
+        file.close();
+        firmwareBloc = std::make_unique<FirmwareOrchestratorBloc>(
+            ConnectionType::bluetooth, ble->deviceId(),
+            FirmwareOrchestratorBloc::Services{ble->service, serviceLocator().getShared<MqttService>(), nullptr,
+                                               std::make_shared<FirmwareCodec>(), nullptr, journal});
+        firmwareBloc->add(UploadFirmwareRequested{path});
+    }
+
+protected:
+    test::EnglishTexts english;
+    test::CloudDouble cloud;
+    std::unique_ptr<test::SimulatedBluetooth> ble;
+    std::unique_ptr<test::SimulatedReceiverMemory> receiver;
+    std::shared_ptr<test::SimulatedBoard> relayBoard;
+    std::unique_ptr<test::SimulatedReceiverMemory> relayReceiver;
+    std::unique_ptr<test::SimulatedFirmware> firmware;
+    std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
+    std::shared_ptr<DeviceWriteJournal> journal;
+    std::unique_ptr<MemoryConfigurationOrchestratorBloc> memoryBloc;
+    std::unique_ptr<BoardConfigurationOrchestratorBloc> boardBloc;
+    std::unique_ptr<FirmwareOrchestratorBloc> firmwareBloc;
+
+private:
+    QByteArray m_home;
+};
+
+// Closing the window in the middle of a write asks; waiting keeps the window
+// and the write; leaving anyway closes it and leaves the write recorded, and
+// the next start names what may hold part of a change and opens it.
+TEST_F(WindowCloseTest, ClosingDuringAWriteAsksAndTheNextStartTellsWhatALeftWriteMayHaveCutShort)
+{
+    const struct {
+        const char *kind;
+        void (WindowCloseTest::*start)();
+        QString names;
+        QString opens;
+        test::SimulatedBoard *board;
+        // Slow enough for the user to read the question before the write ends.
+        std::chrono::milliseconds roundTrip;
+    } cases[] = {
+        {"memory", &WindowCloseTest::writeMemory, "\"Garage north\"", MemoriesDetailRoute::name, ble->board.get(),
+         60ms},
+        {"memory_relay", &WindowCloseTest::writeMemoryOverRelay, "\"Garage north\"", MemoriesDetailRoute::name,
+         relayBoard.get(), 60ms},
+        {"board", &WindowCloseTest::writeBoard, "Gate 2 (", ControlBoardsDiscoveryBluetoothRoute::name,
+         ble->board.get(), 700ms},
+        {"firmware", &WindowCloseTest::uploadFirmware, "GATE_2_1", ControlBoardsDiscoveryBluetoothRoute::name,
+         ble->board.get(), 700ms},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString kind = QString::fromLatin1(c.kind);
+        QFile::remove(journalPath());
+        journal = std::make_shared<DeviceWriteJournal>(journalPath());
+        c.board->setRoundTrip(c.roundTrip);
+        {
+            HostedApp app(journal);
+            ASSERT_TRUE(app.exposed);
+            (this->*c.start)();
+            ASSERT_TRUE(waitUntil([this] { return journal->isWriting(); }));
+
+            // Italian first, and the user waits: the window and the write stay.
+            useLanguage(QStringLiteral("it"));
+            EXPECT_FALSE(app.window.close());
+            ConfirmDialog *asking = app.dialog();
+            ASSERT_TRUE(asking);
+            EXPECT_TRUE(HostedApp::text(asking).contains(c.names)) << HostedApp::text(asking).toStdString();
+            app.look(screenshotDir(), QStringLiteral("window_close_writing_%1_it").arg(kind));
+            QTest::mouseClick(asking->cancelButton(), Qt::LeftButton);
+            ASSERT_TRUE(app.dialogGone());
+            EXPECT_TRUE(app.window.isVisible());
+
+            english.use();
+            ASSERT_TRUE(journal->isWriting()) << "the write ended before the user left";
+            EXPECT_FALSE(app.window.close());
+            asking = app.dialog();
+            ASSERT_TRUE(asking);
+            EXPECT_TRUE(HostedApp::text(asking).startsWith("A write is running"))
+                << HostedApp::text(asking).toStdString();
+            app.look(screenshotDir(), QStringLiteral("window_close_writing_%1_en").arg(kind));
+            ASSERT_TRUE(journal->isWriting());
+            QTest::mouseClick(asking->confirmButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&app] { return !app.window.isVisible(); }));
+        }
+        // The write runs to its end here, where a real process would have ended: the record stays.
+        ASSERT_TRUE(waitUntil([&c] { return !c.board->isBusy() && !c.board->isConnected(); }, 20s));
+        c.board->setRoundTrip(0ms);
+
+        // The next start.
+        auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+        ASSERT_EQ(nextRun->unfinished().size(), 1);
+        EXPECT_EQ(nextRun->unfinished().constFirst().deviceId,
+                  c.board == ble->board.get() ? ble->deviceId() : kGateway);
+        for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
+            useLanguage(language);
+            HostedApp app(nextRun);
+            ASSERT_TRUE(app.exposed);
+            ConfirmDialog *notice = app.dialog();
+            ASSERT_TRUE(notice);
+            EXPECT_TRUE(HostedApp::text(notice).contains(c.names)) << HostedApp::text(notice).toStdString();
+            app.look(screenshotDir(), QStringLiteral("window_close_next_start_%1_%2").arg(kind, language));
+            if (language == QLatin1String("en")) {
+                EXPECT_TRUE(HostedApp::text(notice).startsWith("A write was cut short"));
+                QTest::mouseClick(notice->confirmButton(), Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return app.router->currentRouteName() == c.opens; }));
+            }
+        }
+        // Told once: the start after it says nothing.
+        EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+        english.use();
+    }
+}
+
+// A write that ended leaves nothing to tell; a window without one closes at once.
+TEST_F(WindowCloseTest, AWriteThatEndsLeavesNothingAndTheWindowClosesWithoutAsking)
+{
+    {
+        HostedApp app(journal);
+        writeBoard();
+        ASSERT_TRUE(waitUntil([this] { return boardBloc->state().writeStatus == ConfigurationWriteStatus::success; }));
+        EXPECT_FALSE(journal->isWriting());
+        EXPECT_TRUE(app.window.close());
+    }
+    EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+}
+
+// A crash keeps the record that was written before the write began.
+TEST_F(WindowCloseTest, AWriteRunningWhenTheProcessEndsIsInTheFileAlready)
+{
+    ble->board->setRoundTrip(60ms);
+    writeMemory();
+    ASSERT_TRUE(waitUntil([this] { return journal->isWriting(); }));
+    const QList<DeviceWrite> unfinished = DeviceWriteJournal(journalPath()).unfinished();
+    ASSERT_EQ(unfinished.size(), 1);
+    EXPECT_EQ(unfinished.constFirst().kind, DeviceWrite::Kind::memory);
+    EXPECT_EQ(unfinished.constFirst().name, "Garage north");
+    EXPECT_TRUE(unfinished.constFirst().memoryId.has_value());
+    ASSERT_TRUE(waitUntil([this] { return !journal->isWriting(); }, 20s));
+    EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+}
+
+// A write that cannot be noted first is not started: nothing reaches the receiver.
+TEST_F(WindowCloseTest, AWriteThatCannotBeNotedFirstIsNotStarted)
+{
+    // A folder where the file belongs.
+    ASSERT_TRUE(QDir().mkpath(journalPath()));
+    journal = std::make_shared<DeviceWriteJournal>(journalPath());
+    ble->board->clearJournal();
+    writeMemory();
+    ASSERT_TRUE(waitUntil([this] {
+        return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+    }));
+    ASSERT_TRUE(memoryBloc->state().error);
+    EXPECT_EQ(memoryBloc->state().error->className(), "DeviceWriteNotRecordedFailure");
+    EXPECT_TRUE(ble->board->journal().empty()) << ble->board->journalText().join(", ").toStdString();
+    EXPECT_FALSE(journal->isWriting());
+}
+
+} // namespace
+} // namespace kelvora
