@@ -147,12 +147,12 @@ QCoro::Task<> registerServices(ServiceLocator &locator, DependencyOptions option
     locator.registerLazySingleton<UserService>([&locator, database, apiClient] {
         return std::make_shared<UserService>(database, apiClient, locator.getShared<AppService>());
     });
-    locator.registerLazySingleton<SyncService>([&locator] {
+    locator.registerLazySingleton<SyncService>([&locator, database] {
         return std::make_shared<SyncService>(SyncService::Services{
             locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
             locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
             locator.get<FirmwareService>(), locator.get<AppService>(),
-            locator.isRegistered<AuthStatusSource>() ? &locator.get<AuthStatusSource>() : nullptr});
+            locator.isRegistered<AuthStatusSource>() ? &locator.get<AuthStatusSource>() : nullptr, database.get()});
     });
     // The environment is loaded before registration, so the worker has no
     // file of its own to load.

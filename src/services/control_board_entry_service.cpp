@@ -5,9 +5,13 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/control_board_dao.h"
+#include "core/database/sync_ledger.h"
 #include "core/network/api_client.h"
+#include "core/utils/error_hooks.h"
+#include "models/entities/sync_report.h"
 #include "repositories/control_board_entry_repository/control_board_entry_repository.h"
 #include "repositories/control_board_model_repository/control_board_model_repository.h"
+#include "repositories/offline_database.h"
 #include "repositories/user_repository/user_repository.h"
 #include "services/app_service.h"
 #include "services/control_board_model_service.h"
@@ -59,15 +63,41 @@ QCoro::Task<PulledEntry> fetchOne(ApiClient *client, ControlBoardEntrySimpleApiD
     co_return co_await fetchWithLinks(client, std::move(entry));
 }
 
+// What the cloud's record of an entry shows of the create that made it: a
+// record and a row with equal keys are one entry.
+QString createKey(const ControlBoardEntryDTO &entry)
+{
+    return QStringList{entry.name(),          entry.address(),         entry.controlBoardModel().externalCode(),
+                       entry.configuration(), entry.firmwareVersion(), entry.user().email()}
+        .join(QChar(0x1d));
+}
+
+// The record the cloud made of a create whose answer never came back: the row
+// takes its ids instead of a copy being stored. When nothing changed since,
+// the upload is done; else the row waits with all its values, to be sent as
+// an update. Gives whether a row took them.
+bool adoptSentCreate(AppDatabase &db, const ControlBoardEntryApiDTO &record)
+{
+    const std::optional<qint64> row =
+        SyncLedger::sentCreate(db.connection(), QLatin1String(ControlBoardEntryData::tableName), createKey(record));
+    if (!row)
+        return false;
+    db.controlBoardDao().updateServerMetadata(*row, record.id(), record.fields().documentId);
+    if (createKey(ControlBoardEntryOfflineRepository::findOne(db, *row)) == createKey(record))
+        ControlBoardEntryOfflineRepository::markAsExported(db, {*row});
+    return true;
+}
+
 qint64 storeWithLinks(AppDatabase &db, const PulledEntry &pulled, BuildVariant variant)
 {
     return db.connection().transaction([&] {
         const qint64 userId = storeUser(db, pulled.user);
         const qint64 modelId = ControlBoardModelService::pullOne(db, pulled.model);
         const QString &documentId = pulled.entry.fields().documentId;
-        const qint64 entryId = ControlBoardEntryOfflineRepository::existsFromServer(db, documentId)
-                                   ? ControlBoardEntryOfflineRepository::updateFromServer(db, pulled.entry)
-                                   : ControlBoardEntryOfflineRepository::createFromServer(db, pulled.entry);
+        const bool stored =
+            ControlBoardEntryOfflineRepository::existsFromServer(db, documentId) || adoptSentCreate(db, pulled.entry);
+        const qint64 entryId = stored ? ControlBoardEntryOfflineRepository::updateFromServer(db, pulled.entry)
+                                      : ControlBoardEntryOfflineRepository::createFromServer(db, pulled.entry);
         ControlBoardEntryOfflineRepository::linkUser(db, entryId, userId);
         ControlBoardEntryOfflineRepository::linkModel(db, entryId, modelId);
         if (variant == BuildVariant::previous) {
@@ -185,7 +215,7 @@ QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO en
     co_return co_await std::move(stored);
 }
 
-QCoro::Task<> ControlBoardEntryService::upload(qint64 ownerId)
+QCoro::Task<int> ControlBoardEntryService::upload(qint64 ownerId)
 {
     const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline(*m_db);
     const QList<ControlBoardEntryDbDTO> rows = co_await offline.findAllToExport();
@@ -194,14 +224,20 @@ QCoro::Task<> ControlBoardEntryService::upload(qint64 ownerId)
         // Another local user's entry is never sent under this account.
         if (row.user().id() != ownerId)
             continue;
+        std::exception_ptr failure;
         try {
             co_await uploadOne(row);
             uploaded.append({row.id(), exportFingerprint(row)});
-        } catch (const std::exception &error) {
-            qCWarning(lcControlBoardEntryService).noquote()
-                << QStringLiteral("Failed to upload control board entry with id %1: ").arg(row.id()) +
-                       QString::fromUtf8(error.what());
+        } catch (...) {
+            failure = std::current_exception();
         }
+        if (!failure)
+            continue;
+        qCWarning(lcControlBoardEntryService).noquote()
+            << QStringLiteral("Failed to upload control board entry with id %1: ").arg(row.id()) +
+                   ErrorHooks::describe(failure);
+        if (const std::optional<QString> reason = permanentRefusal(failure))
+            co_await refuse(row, *reason);
     }
     QStringList ids;
     for (const auto &[id, sent] : uploaded)
@@ -221,6 +257,34 @@ QCoro::Task<> ControlBoardEntryService::upload(qint64 ownerId)
         return 0;
     });
     co_await std::move(marked);
+    co_return int(uploaded.size());
+}
+
+QCoro::Task<> ControlBoardEntryService::refuse(ControlBoardEntryDbDTO row, QString reason)
+{
+    // Sending it again would be refused again: the edit is dropped with a
+    // notice, and the row takes the cloud's version.
+    const qint64 id = row.id();
+    QCoro::Task<> dropping = onAppDatabase(*m_db, [id, name = row.name(), reason](AppDatabase &db) {
+        db.connection().transaction([&] {
+            ControlBoardEntryOfflineRepository::markAsExported(db, {id});
+            SyncLedger::addNotice(db.connection(), {0, SyncLedger::NoticeKind::refused,
+                                                    QLatin1String(ControlBoardEntryData::tableName), id, name, reason});
+        });
+    });
+    co_await std::move(dropping);
+    if (!row.documentId())
+        co_return;
+    try {
+        ControlBoardEntryApiDTO server =
+            co_await ControlBoardEntryRepository::online(*m_client).findOne(*row.documentId());
+        co_await pullOne(std::move(server));
+    } catch (...) {
+        // The next pull that lists it brings it; nothing of the row waits now.
+        qCWarning(lcControlBoardEntryService).noquote()
+            << QStringLiteral("Failed to read back refused control board entry %1: ").arg(id) +
+                   ErrorHooks::describe(std::current_exception());
+    }
 }
 
 QCoro::Task<> ControlBoardEntryService::uploadOne(ControlBoardEntryDbDTO row)
@@ -231,10 +295,18 @@ QCoro::Task<> ControlBoardEntryService::uploadOne(ControlBoardEntryDbDTO row)
         co_return;
     const ControlBoardEntryOnlineRepository online = ControlBoardEntryRepository::online(*m_client);
     ControlBoardEntryApiDTO answer;
-    if (row.documentId())
+    if (row.documentId()) {
         answer = co_await online.update(row.toApiUpdateRequest());
-    else
-        answer = co_await online.create(row.toApiCreateRequest());
+    } else {
+        CreateControlBoardEntryApiRequest request = row.toApiCreateRequest();
+        // Known before the create leaves: a record the cloud makes of it while
+        // its answer is lost is matched by this, not stored a second time.
+        QCoro::Task<> noting = onAppDatabase(*m_db, [id = row.id(), key = createKey(row)](AppDatabase &db) {
+            SyncLedger::noteCreateSent(db.connection(), QLatin1String(ControlBoardEntryData::tableName), id, key);
+        });
+        co_await std::move(noting);
+        answer = co_await online.create(std::move(request));
+    }
     const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline(*m_db);
     co_await offline.updateServerMetadata(row.id(), answer.id(), answer.fields().documentId);
 }

@@ -50,12 +50,16 @@ public:
     // transaction; gives the entry's row id.
     QCoro::Task<qint64> pullOne(ControlBoardEntryApiDTO entry);
     // Sends every entry of this owner marked for export; a row that fails, and
-    // one edited while it was sent, keeps its mark.
-    QCoro::Task<> upload(qint64 ownerId);
+    // one edited while it was sent, keeps its mark. One the cloud refuses for
+    // good is no longer sent: a notice keeps the refusal and the row takes the
+    // cloud's version. Gives the number the cloud accepted.
+    QCoro::Task<int> upload(qint64 ownerId);
     // Creates or updates the entry on the cloud and keeps the server's ids.
     QCoro::Task<> uploadOne(ControlBoardEntryDbDTO row);
 
 private:
+    QCoro::Task<> refuse(ControlBoardEntryDbDTO row, QString reason);
+
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<ApiClient> m_client;
     std::shared_ptr<AppService> m_app;

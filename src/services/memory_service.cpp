@@ -7,9 +7,11 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/memory_dao.h"
+#include "core/database/sync_ledger.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "core/utils/error_hooks.h"
 #include "models/db/requests/db_requests.h"
+#include "models/entities/sync_report.h"
 #include "repositories/memory_repository/memory_repository.h"
 #include "repositories/offline_database.h"
 #include "repositories/remote_button_repository/remote_button_repository.h"
@@ -33,6 +35,7 @@ void saveRemotes(AppDatabase &db, qint64 memoryId, const std::optional<QList<Rem
 {
     if (!remotes || remotes->isEmpty())
         return;
+    const QString before = db.memoryDao().remotesSnapshot(memoryId);
     QList<qint64> linked;
     for (const Remote &remote : *remotes) {
         // A row marked deleted still counts as existing.
@@ -45,6 +48,43 @@ void saveRemotes(AppDatabase &db, qint64 memoryId, const std::optional<QList<Rem
             linked.append(remoteId);
     }
     MemoryOfflineRepository::linkRemotes(db, memoryId, linked);
+    // Buttons are written anew at every save: only a real change waits for upload.
+    if (db.memoryDao().remotesSnapshot(memoryId) != before)
+        db.memoryDao().noteLocalEdit(memoryId, {QStringLiteral("remotes")});
+}
+
+// What the cloud's record of a memory shows of the create that made it: a
+// record and a row with equal keys are one memory.
+QString createKey(const MemoryDTO &memory)
+{
+    QStringList remotes;
+    for (const RemoteDTO *remote : memory.remotes().value_or(QList<const RemoteDTO *>())) {
+        QStringList buttons;
+        for (const RemoteButtonDTO *button : remote->remoteButtons().value_or(QList<const RemoteButtonDTO *>()))
+            buttons << QStringLiteral("%1/%2").arg(button->order()).arg(button->channel());
+        buttons.sort();
+        remotes << remote->code() + u':' + buttons.join(u' ');
+    }
+    remotes.sort();
+    return QStringList{memory.name(), memory.address().value_or(QString()),
+                       memory.memoryType().documentId().value_or(QString()), memory.user().email(), remotes.join(u';')}
+        .join(QChar(0x1d));
+}
+
+// The record the cloud made of a create whose answer never came back: the row
+// takes its ids instead of a copy being stored. When nothing changed since,
+// the upload is done; else the row waits with all its values, to be sent as
+// an update. Gives the row, or none.
+std::optional<qint64> adoptSentCreate(AppDatabase &db, const MemoryApiDTO &record)
+{
+    const std::optional<qint64> row =
+        SyncLedger::sentCreate(db.connection(), QLatin1String(MemoryData::tableName), createKey(record));
+    if (!row)
+        return std::nullopt;
+    MemoryOfflineRepository::updateServerMetadata(db, *row, record.fields().id, record.fields().documentId, false);
+    if (createKey(MemoryOfflineRepository::findOne(db, *row)) == createKey(record))
+        MemoryOfflineRepository::markAsExported(db, {*row});
+    return row;
 }
 
 // What an upload sends of a memory, without the server's ids: equal texts
@@ -193,24 +233,33 @@ qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
 {
     const MemoryApiDTO::Fields &record = memory.fields();
     return db.connection().transaction([&] {
-        const auto local = db.memoryDao().findOneBy("server_document_id", record.documentId);
+        std::optional<qint64> local;
+        if (const auto stored = db.memoryDao().findOneBy("server_document_id", record.documentId))
+            local = stored->id;
+        const bool adopted = !local && (local = adoptSentCreate(db, memory));
         const qint64 typeId = MemoryTypeService::pullOne(db, record.memoryType);
         const qint64 userId = UserService::pullOne(db, record.user);
         const qint64 memoryId = local ? MemoryOfflineRepository::updateFromServer(db, memory, typeId)
                                       : MemoryOfflineRepository::createFromServer(db, memory, typeId, userId);
-        // A memory edited here and not yet uploaded keeps its remotes, links
-        // and buttons: the upload sends them and the next pull brings them back.
-        const bool pendingLocalEdit = local && db.memoryDao().keepsLocalEdit(local->id);
+        // Remotes, links and buttons changed here and not yet uploaded stay as
+        // they are: the upload sends them and the next pull brings them back.
+        const QStringList localFields = local ? db.memoryDao().localFields(memoryId) : QStringList();
+        const bool keepLocalRemotes =
+            localFields.contains(SyncLedger::allFields) || localFields.contains(QStringLiteral("remotes"));
         QList<qint64> linked;
         for (const RemoteApiDTO &remote : record.remotes.value_or(QList<RemoteApiDTO>())) {
             const qint64 remoteId = RemoteService::pullOne(db, remote);
-            if (!pendingLocalEdit)
+            if (!keepLocalRemotes) {
+                // The buttons this machine sent with the create are these ones.
+                if (adopted)
+                    RemoteButtonRepository::deleteNeverUploaded(db, remoteId, memoryId);
                 RemoteButtonService::pullAll(db, remote.fields().remoteButtons.value_or(QList<RemoteButtonApiDTO>()),
                                              remoteId, memoryId);
+            }
             if (!linked.contains(remoteId))
                 linked.append(remoteId);
         }
-        if (!pendingLocalEdit)
+        if (!keepLocalRemotes)
             MemoryOfflineRepository::linkRemotes(db, memoryId, linked);
         return memoryId;
     });
@@ -221,17 +270,19 @@ QCoro::Task<qint64> MemoryService::pullOne(MemoryApiDTO memory)
     return onAppDatabase(*m_db, [memory = std::move(memory)](AppDatabase &db) { return pullOne(db, memory); });
 }
 
-QCoro::Task<> MemoryService::upload(qint64 ownerId)
+QCoro::Task<int> MemoryService::upload(qint64 ownerId)
 {
     const QList<MemorySimpleDbDTO> marked = co_await MemoryRepository::offline(*m_db).findAllToExport();
     QList<std::pair<qint64, QString>> uploaded;
     for (const MemorySimpleDbDTO &row : marked) {
         std::exception_ptr failure;
+        std::optional<QString> documentId;
         try {
             MemoryDbDTO memory = co_await MemoryRepository::offline(*m_db).findOne(row.id());
             // Another local user's memory is never sent under this account.
             if (memory.user().id() != ownerId)
                 continue;
+            documentId = memory.documentId();
             const qint64 id = row.id();
             QCoro::Task<bool> changed =
                 onAppDatabase(*m_db, [id](AppDatabase &db) { return db.memoryDao().remotesChangedHere(id); });
@@ -242,9 +293,12 @@ QCoro::Task<> MemoryService::upload(qint64 ownerId)
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure)
-            qCWarning(lcMemoryService).noquote()
-                << QStringLiteral("Failed to upload memory with id %1: ").arg(row.id()) + ErrorHooks::describe(failure);
+        if (!failure)
+            continue;
+        qCWarning(lcMemoryService).noquote()
+            << QStringLiteral("Failed to upload memory with id %1: ").arg(row.id()) + ErrorHooks::describe(failure);
+        if (const std::optional<QString> reason = permanentRefusal(failure))
+            co_await refuse(row.id(), row.name(), documentId, *reason);
     }
     QList<qint64> ids;
     for (const auto &[id, sent] : uploaded)
@@ -267,6 +321,31 @@ QCoro::Task<> MemoryService::upload(qint64 ownerId)
         });
     });
     co_await std::move(clearing);
+    co_return int(uploaded.size());
+}
+
+QCoro::Task<> MemoryService::refuse(qint64 id, QString name, std::optional<QString> documentId, QString reason)
+{
+    // Sending it again would be refused again: the edit is dropped with a
+    // notice, and the row takes the cloud's version.
+    QCoro::Task<> dropping = onAppDatabase(*m_db, [id, name, reason](AppDatabase &db) {
+        db.connection().transaction([&] {
+            MemoryOfflineRepository::markAsExported(db, {id});
+            SyncLedger::addNotice(db.connection(), {0, SyncLedger::NoticeKind::refused,
+                                                    QLatin1String(MemoryData::tableName), id, name, reason});
+        });
+    });
+    co_await std::move(dropping);
+    if (!documentId)
+        co_return;
+    try {
+        MemoryApiDTO server = co_await MemoryRepository::online(*m_client).findOne(*documentId);
+        co_await pullOne(std::move(server));
+    } catch (...) {
+        // The next pull that lists it brings it; nothing of the row waits now.
+        qCWarning(lcMemoryService).noquote() << QStringLiteral("Failed to read back refused memory %1: ").arg(id) +
+                                                    ErrorHooks::describe(std::current_exception());
+    }
 }
 
 QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
@@ -286,7 +365,22 @@ QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
         }
         answer = co_await MemoryRepository::online(*m_client).update(std::move(request));
     } else {
-        answer = co_await MemoryRepository::online(*m_client).create(memory.toCreateApiRequest());
+        CreateMemoryApiRequest request = memory.toCreateApiRequest();
+        // Known before the create leaves: a record the cloud makes of it while
+        // its answer is lost is matched by this, not stored a second time.
+        QCoro::Task<> noting = onAppDatabase(*m_db, [memory](AppDatabase &db) {
+            db.connection().transaction([&] {
+                SyncLedger::noteCreateSent(db.connection(), QLatin1String(MemoryData::tableName), memory.id(),
+                                           createKey(memory));
+                for (const RemoteDbDTO &remote : memory.remoteRecords().value_or(QList<RemoteDbDTO>())) {
+                    if (!remote.documentId())
+                        SyncLedger::noteCreateSent(db.connection(), QLatin1String(RemoteData::tableName), remote.id(),
+                                                   remote.code());
+                }
+            });
+        });
+        co_await std::move(noting);
+        answer = co_await MemoryRepository::online(*m_client).create(std::move(request));
     }
     QCoro::Task<> stored = onAppDatabase(*m_db, [memory = std::move(memory), answer](AppDatabase &db) {
         db.connection().transaction([&] {

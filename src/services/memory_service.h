@@ -46,8 +46,10 @@ public:
     // one transaction; gives the memory's row id.
     QCoro::Task<qint64> pullOne(MemoryApiDTO memory);
     // Sends every memory of this owner marked for export; a failed one, and
-    // one edited while it was sent, stays marked.
-    QCoro::Task<> upload(qint64 ownerId);
+    // one edited while it was sent, stays marked. One the cloud refuses for
+    // good is no longer sent: a notice keeps the refusal and the row takes the
+    // cloud's version. Gives the number the cloud accepted.
+    QCoro::Task<int> upload(qint64 ownerId);
     // Creates (no document id yet) or updates the memory on the server, the
     // remotes with it unless an update goes without them, and keeps the
     // server's ids on the row, its remotes and buttons.
@@ -60,6 +62,8 @@ public:
     static qint64 pullOne(AppDatabase &db, const MemoryApiDTO &memory);
 
 private:
+    QCoro::Task<> refuse(qint64 id, QString name, std::optional<QString> documentId, QString reason);
+
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<ApiClient> m_client;
 };

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include "core/database/daos/remote_dao.h"
+#include "core/database/sync_ledger.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "models/db/requests/db_requests.h"
 #include "repositories/offline_database.h"
@@ -67,8 +68,16 @@ qint64 RemoteService::update(AppDatabase &db, const Remote &remote)
 qint64 RemoteService::pullOne(AppDatabase &db, const RemoteApiDTO &remote)
 {
     return db.connection().transaction([&] {
-        if (RemoteOfflineRepository::existsFromServer(db, remote.fields().documentId))
+        const RemoteApiDTO::Fields &record = remote.fields();
+        if (RemoteOfflineRepository::existsFromServer(db, record.documentId))
             return RemoteOfflineRepository::updateFromServer(db, remote);
+        // Made by the create of a memory whose answer never came back: the
+        // remote sent with it takes the ids instead of a copy being stored.
+        if (const std::optional<qint64> sent =
+                SyncLedger::sentCreate(db.connection(), QLatin1String(RemoteData::tableName), record.code)) {
+            RemoteOfflineRepository::updateServerMetadata(db, *sent, record.id, record.documentId);
+            return RemoteOfflineRepository::updateFromServer(db, remote);
+        }
         return RemoteOfflineRepository::createFromServer(db, remote);
     });
 }

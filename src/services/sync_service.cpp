@@ -2,9 +2,12 @@
 
 #include <QLoggingCategory>
 
+#include "core/database/app_database.h"
+#include "core/database/sync_ledger.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/utils/crashlytics.h"
 #include "core/utils/error_hooks.h"
+#include "repositories/offline_database.h"
 #include "services/app_service.h"
 #include "services/auth_status_source.h"
 #include "services/control_board_entry_service.h"
@@ -44,13 +47,12 @@ void SyncService::requireSameSession() const
         throw UnknownFailure(QStringLiteral("The session changed during the sync; the run stopped"));
 }
 
-QCoro::Task<> SyncService::syncAll()
+QCoro::Task<SyncReport> SyncService::syncAll()
 {
     while (m_running) {
         if (m_running->session == m_sessionChanges) {
             qCDebug(lcSyncService) << "Full sync already running; joining it";
-            co_await Join{m_running};
-            co_return;
+            co_return co_await Join{m_running};
         }
         // The run of an earlier session stops at its next step; its outcome
         // is not this caller's.
@@ -62,7 +64,7 @@ QCoro::Task<> SyncService::syncAll()
     run->session = m_sessionChanges;
     m_running = run;
     try {
-        co_await runPhases();
+        run->report = co_await runPhases();
     } catch (...) {
         run->error = std::current_exception();
     }
@@ -72,19 +74,38 @@ QCoro::Task<> SyncService::syncAll()
         joined.resume();
     if (run->error)
         std::rethrow_exception(run->error);
+    co_return SyncReport(run->report);
 }
 
-QCoro::Task<> SyncService::runPhases()
+QCoro::Task<> SyncService::addNotices(SyncReport &report) const
+{
+    if (!m_services.database)
+        co_return;
+    QCoro::Task<QList<SyncLedger::Notice>> reading =
+        onAppDatabase(*m_services.database, [](AppDatabase &db) { return SyncLedger::takeNotices(db.connection()); });
+    for (const SyncLedger::Notice &notice : co_await std::move(reading)) {
+        if (notice.kind == SyncLedger::NoticeKind::refused)
+            report.refused.append(refusedItem(notice.table, notice.name, notice.reason));
+        else
+            report.deletedElsewhere.append({notice.table, notice.name});
+    }
+}
+
+QCoro::Task<SyncReport> SyncService::runPhases()
 {
     qCDebug(lcSyncService) << "Starting full sync";
     m_runSession = m_sessionChanges;
     co_await AppCrashlytics::instance().log(QStringLiteral("Full sync started"));
     m_recordFailures.clear();
+    SyncReport report;
     std::exception_ptr failure;
     try {
         co_await pullAll();
-        co_await uploadAll();
+        report.sent = co_await uploadAll();
         co_await checkTasks();
+        co_await addNotices(report);
+        for (const SyncRecordFailure &record : m_recordFailures)
+            report.failedAlone.append({record.kind, record.key, {}, record.reason});
     } catch (...) {
         failure = std::current_exception();
     }
@@ -97,6 +118,7 @@ QCoro::Task<> SyncService::runPhases()
     }
     qCDebug(lcSyncService) << "Full sync completed";
     co_await AppCrashlytics::instance().log(QStringLiteral("Full sync completed"));
+    co_return report;
 }
 
 QCoro::Task<> SyncService::pullAll()
@@ -125,25 +147,27 @@ QCoro::Task<> SyncService::pullAll()
         logAndRethrow("Pull failed: ", failure);
 }
 
-QCoro::Task<> SyncService::uploadAll()
+QCoro::Task<int> SyncService::uploadAll()
 {
     const User me = co_await m_services.users.findMe();
     requireSameSession();
     if (!me.hasCloud) {
         qCDebug(lcSyncService) << "User has no cloud access; skipping upload";
-        co_return;
+        co_return 0;
     }
+    int sent = 0;
     std::exception_ptr failure;
     try {
-        co_await m_services.memories.upload(me.id);
+        sent += co_await m_services.memories.upload(me.id);
         requireSameSession();
-        co_await m_services.controlBoardEntries.upload(me.id);
+        sent += co_await m_services.controlBoardEntries.upload(me.id);
         requireSameSession();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
         logAndRethrow("Upload failed: ", failure);
+    co_return sent;
 }
 
 QCoro::Task<> SyncService::checkTasks()

@@ -9,10 +9,12 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include "models/entities/sync_report.h"
 #include "services/sync_record_failure.h"
 
 namespace kelvora {
 
+class AppDatabase;
 class AppService;
 class AuthStatusSource;
 class ControlBoardEntryService;
@@ -41,6 +43,9 @@ public:
         AppService &app;
         // The sign-in a run belongs to; null: none is followed.
         AuthStatusSource *session = nullptr;
+        // Where the stores keep the notices of a run (refused edits, records
+        // deleted elsewhere); null: the report holds what was sent only.
+        AppDatabase *database = nullptr;
     };
 
     explicit SyncService(Services services);
@@ -51,15 +56,16 @@ public:
     // One run at a time: a call while a run of the same session is under way
     // joins it and gets its outcome; a call of another session (a sign-in
     // while the timer's run of the one before goes on) waits for that run to
-    // end, then starts its own.
-    QCoro::Task<> syncAll();
+    // end, then starts its own. Gives what the run did that the user should know.
+    QCoro::Task<SyncReport> syncAll();
     bool isRunning() const { return m_running != nullptr; }
 
     // The records of the last (or running) run's pull that failed alone.
     const SyncRecordFailures &recordFailures() const { return m_recordFailures; }
 
     QCoro::Task<> pullAll();
-    QCoro::Task<> uploadAll();
+    // Gives the number of local changes the cloud accepted.
+    QCoro::Task<int> uploadAll();
     QCoro::Task<> checkTasks();
 
 private:
@@ -67,6 +73,7 @@ private:
         quint64 session = 0;
         bool finished = false;
         std::exception_ptr error;
+        SyncReport report;
         std::vector<std::coroutine_handle<>> joined;
     };
     struct Join {
@@ -74,14 +81,17 @@ private:
         bool takesOutcome = true;
         bool await_ready() const noexcept { return run->finished; }
         void await_suspend(std::coroutine_handle<> handle) { run->joined.push_back(handle); }
-        void await_resume() const
+        SyncReport await_resume() const
         {
             if (takesOutcome && run->error)
                 std::rethrow_exception(run->error);
+            return run->report;
         }
     };
 
-    QCoro::Task<> runPhases();
+    QCoro::Task<SyncReport> runPhases();
+    // The notices the stores kept, into the report.
+    QCoro::Task<> addNotices(SyncReport &report) const;
     // Throws when the session changed since the run began.
     void requireSameSession() const;
 

@@ -9,6 +9,7 @@
 #include "core/platform/notification_plugin.h"
 #include "core/utils/async.h"
 #include "core/utils/error_hooks.h"
+#include "models/entities/sync_report.h"
 #include "services/sync_service.h"
 
 namespace kelvora {
@@ -103,7 +104,7 @@ QCoro::Task<bool> SyncWorker::performSync()
     std::exception_ptr failure;
     try {
         if (m_isInBackground)
-            co_await showNotification(QStringLiteral("notifications.sync.in_progress"));
+            co_await showNotification(kelvora::tr(QStringLiteral("notifications.sync.in_progress")));
         if (!self)
             co_return false;
         NetworkInfo networkInfo(m_dependencies.connectivity);
@@ -121,14 +122,19 @@ QCoro::Task<bool> SyncWorker::performSync()
             qCCritical(lcSyncWorker) << "SyncService is not registered";
             co_return false;
         }
-        co_await service->syncAll();
+        const SyncReport report = co_await service->syncAll();
         if (!self)
             co_return false;
         m_lastSyncTime = QDateTime::currentDateTime();
         qCDebug(lcSyncWorker).noquote() << QStringLiteral("Sync task completed successfully at ") +
                                                m_lastSyncTime.toString(Qt::ISODateWithMs);
-        if (m_isInBackground)
-            co_await showBriefly(QStringLiteral("notifications.sync.completed"));
+        // What could not be sent is told in the foreground too: no screen
+        // shows a timed run.
+        const QStringList summary = reportSummary(report);
+        if (!summary.isEmpty())
+            co_await showBriefly(summary.join(u'\n'));
+        else if (m_isInBackground)
+            co_await showBriefly(kelvora::tr(QStringLiteral("notifications.sync.completed")));
         co_return true;
     } catch (...) {
         failure = std::current_exception();
@@ -138,7 +144,7 @@ QCoro::Task<bool> SyncWorker::performSync()
     qCWarning(lcSyncWorker).noquote() << QStringLiteral("Sync task failed: ") + ErrorHooks::describe(failure);
     if (m_isInBackground) {
         try {
-            co_await showBriefly(QStringLiteral("notifications.sync.error"));
+            co_await showBriefly(kelvora::tr(QStringLiteral("notifications.sync.error")));
         } catch (...) {
             qCWarning(lcSyncWorker).noquote()
                 << QStringLiteral("Sync notification failed: ") + ErrorHooks::describe(std::current_exception());
@@ -147,12 +153,12 @@ QCoro::Task<bool> SyncWorker::performSync()
     co_return false;
 }
 
-QCoro::Task<> SyncWorker::showNotification(QString key)
+QCoro::Task<> SyncWorker::showNotification(QString text)
 {
     if (!m_plugin)
         co_return;
     const std::shared_ptr<NotificationPlugin> plugin = m_plugin;
-    co_await plugin->show(kelvora::tr(key));
+    co_await plugin->show(text);
 }
 
 QCoro::Task<> SyncWorker::withdrawNotification()
@@ -163,11 +169,11 @@ QCoro::Task<> SyncWorker::withdrawNotification()
     co_await plugin->cancel();
 }
 
-QCoro::Task<> SyncWorker::showBriefly(QString key)
+QCoro::Task<> SyncWorker::showBriefly(QString text)
 {
     if (!m_plugin)
         co_return;
-    co_await showNotification(std::move(key));
+    co_await showNotification(std::move(text));
     const std::weak_ptr<NotificationPlugin> plugin = m_plugin;
     m_clock->singleShot(notificationLifetime, [plugin] {
         if (const std::shared_ptr<NotificationPlugin> shown = plugin.lock())

@@ -74,10 +74,10 @@ public:
     int runsUnderWay() const { return m_runsUnderWay; }
 
 private:
-    QCoro::Task<> showNotification(QString key);
+    QCoro::Task<> showNotification(QString text);
     QCoro::Task<> withdrawNotification();
     // Shown for three seconds, then withdrawn.
-    QCoro::Task<> showBriefly(QString key);
+    QCoro::Task<> showBriefly(QString text);
 
     Dependencies m_dependencies;
     std::shared_ptr<WorkerClock> m_clock;

@@ -518,7 +518,7 @@ TEST_F(BoardServicesTest, UploadCreatesUpdatesAndDeletesOnTheCloud)
               created.value("documentId").toString() + ",null,null");
     EXPECT_EQ(column("control_board_entry", "server_id"),
               QString::number(created.value("id").toInteger()) + ",null,null");
-    EXPECT_EQ(column("control_board_entry", "to_export"), "0,0,1") << "a refused row keeps its mark";
+    EXPECT_EQ(column("control_board_entry", "to_export"), "0,0,0") << "a row refused for good is no longer sent";
     EXPECT_EQ(
         log.messages().filter(QStringLiteral("Failed to upload control board entry with id %1: ").arg(refused)).size(),
         1)
@@ -528,7 +528,6 @@ TEST_F(BoardServicesTest, UploadCreatesUpdatesAndDeletesOnTheCloud)
 
     // An edit goes up by PUT; so does a deletion, and the row stays.
     cloud.clearRequests();
-    exec(QStringLiteral("UPDATE control_board_entry SET to_export = 0 WHERE id = %1").arg(refused));
     ControlBoardEntry edited = runTask(entries().findOne(uploaded));
     edited.name = QStringLiteral("Edited");
     runTask(entries().update(edited));

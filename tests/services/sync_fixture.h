@@ -91,7 +91,7 @@ protected:
         sync = std::make_unique<SyncService>(SyncService::Services{
             locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
             locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
-            locator.get<FirmwareService>(), locator.get<AppService>()});
+            locator.get<FirmwareService>(), locator.get<AppService>(), nullptr, &locator.get<AppDatabase>()});
 
         cloud.state().seed(QJsonObject{
             {"users", QJsonArray{jsonObject(test::kUserJson)}},
@@ -164,6 +164,54 @@ protected:
         }
         local.remotes = remotes;
         return runTask(memories().create(local));
+    }
+
+    // A board entry saved here, owned by the signed-in user, on the seeded model.
+    qint64 saveEntry(const QString &name)
+    {
+        runTask(serviceLocator().get<ControlBoardModelService>().pullOne(
+            ControlBoardModelApiDTO::fromJson(cloud.state().controlBoardModels[0])));
+        ControlBoardEntry made;
+        made.name = name;
+        made.address = QStringLiteral("AA:BB");
+        made.controlBoardModel.externalCode = QStringLiteral("12.3");
+        made.configuration = QStringLiteral("{}");
+        made.firmwareVersion = QStringLiteral("3.1");
+        return runTask(serviceLocator().get<ControlBoardEntryService>().create(made));
+    }
+
+    // Signed in with the cloud flag: a memory "Garage" with remote 300 and,
+    // when asked for, a board entry "Villa gate", saved here and uploaded by one run.
+    void uploadSaved(qint64 &memoryId, qint64 *entryId = nullptr)
+    {
+        signIn();
+        exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+        memoryId = saveMemory("Garage", {"300"});
+        if (entryId)
+            *entryId = saveEntry("Villa gate");
+        runTask(sync->syncAll());
+        ASSERT_EQ(cloud.state().memories.size(), 1);
+        ASSERT_EQ(cloud.state().controlBoardEntries.size(), entryId ? 1 : 0);
+    }
+
+    // New addresses of a memory and a board entry, saved here.
+    void readdress(qint64 memoryId, const QString &memoryAddress, qint64 entryId, const QString &entryAddress)
+    {
+        Memory memory = runTask(memories().findOne(memoryId));
+        memory.address = memoryAddress;
+        runTask(memories().update(memory, true));
+        ControlBoardEntryService &entries = serviceLocator().get<ControlBoardEntryService>();
+        ControlBoardEntry entry = runTask(entries.findOne(entryId));
+        entry.address = entryAddress;
+        runTask(entries.update(entry));
+    }
+
+    void renameEntry(qint64 id, const QString &name)
+    {
+        ControlBoardEntryService &entries = serviceLocator().get<ControlBoardEntryService>();
+        ControlBoardEntry edited = runTask(entries.findOne(id));
+        edited.name = name;
+        runTask(entries.update(edited));
     }
 
     void renameMemory(qint64 id, const QString &name)

@@ -110,10 +110,13 @@ TEST_F(SyncRobustnessTest, OneBadRecordFailsOnlyItselfWhileTheOtherKindsPullAndT
         saveMemory(QStringLiteral("Local %1").arg(round), {QString::number(300 + round)});
         cloud.clearRequests();
 
-        ASSERT_NO_THROW(runTask(sync->syncAll()));
+        SyncReport report;
+        ASSERT_NO_THROW(report = runTask(sync->syncAll()));
 
         const SyncRecordFailures failures = sync->recordFailures();
         ASSERT_EQ(failures.size(), 1);
+        EXPECT_EQ(report.failedAlone, (QList<SyncReport::Item>{{QLatin1String(c.kind), bad, {}, failures[0].reason}}))
+            << "the run's report names it";
         EXPECT_EQ(failures[0].kind, QLatin1String(c.kind));
         EXPECT_EQ(failures[0].key, bad);
         EXPECT_TRUE(failures[0].reason.contains(QLatin1String(c.reasonNames))) << failures[0].reason.toStdString();

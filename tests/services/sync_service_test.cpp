@@ -16,6 +16,7 @@
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/json_parser_utils.h"
+#include "models/entities/sync_report.h"
 #include "models/record_fixtures.h"
 #include "repositories/memory_repository/memory_repository.h"
 #include "services/app_service.h"
@@ -192,10 +193,10 @@ TEST_F(SyncServiceTest, OverlappingRunsMakeOneSeriesOfRequestsAndShareTheOutcome
 {
     signIn();
     const auto both = [this]() -> QCoro::Task<int> {
-        QCoro::Task<> first = sync->syncAll();
-        QCoro::Task<> second = sync->syncAll();
+        QCoro::Task<SyncReport> first = sync->syncAll();
+        QCoro::Task<SyncReport> second = sync->syncAll();
         int failed = 0;
-        for (QCoro::Task<> *run : {&first, &second}) {
+        for (QCoro::Task<SyncReport> *run : {&first, &second}) {
             try {
                 co_await std::move(*run);
             } catch (const ApiError &) {
@@ -220,25 +221,40 @@ TEST_F(SyncServiceTest, OverlappingRunsMakeOneSeriesOfRequestsAndShareTheOutcome
 
 // ---- pulls
 
-TEST_F(SyncServiceTest, AnItemThatFailsIsSkippedAndComesAgainWithTheNextRun)
+TEST_F(SyncServiceTest, ItemsThatFailAreSkippedAndComeAgainWithTheNextRun)
 {
-    signIn();
-    cloud.state().memories = {memory("mem1", "Garage", {}, isoAt(-300)), memory("mem2", "Gate", {}, isoAt(-200)),
-                              memory("mem3", "Door", {}, isoAt(-100))};
-    cloud.setFault("GET", "/memories/mem2", {.status = 500, .times = 1});
-    test::LogCapture log(QStringLiteral("kelvora.memories"));
+    struct Case {
+        const char *name;
+        QStringList failing;
+        QStringList afterFirst;
+        QStringList afterSecond;
+    };
+    // With two failing, the watermark stays before the older one: both come again.
+    for (const Case &c : {Case{"one", {"mem2"}, {"mem1", "mem3"}, {"mem1", "mem3", "mem2"}},
+                          Case{"two", {"mem3", "mem1"}, {"mem2"}, {"mem2", "mem1", "mem3"}}}) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM memory; DELETE FROM sync_status"));
+        signIn();
+        cloud.state().memories = {memory("mem1", "Garage", {}, isoAt(-300)), memory("mem2", "Gate", {}, isoAt(-200)),
+                                  memory("mem3", "Door", {}, isoAt(-100))};
+        for (const QString &failing : c.failing)
+            cloud.setFault("GET", "/memories/" + failing, {.status = 500, .times = 1});
+        test::LogCapture log(QStringLiteral("kelvora.memories"));
 
-    runTask(sync->syncAll());
-    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM memory ORDER BY id")),
-              (QStringList{"mem1", "mem3"}));
-    EXPECT_EQ(log.messages().filter(QStringLiteral("Failed to pull")).value(0).section(u':', 0, 0),
-              QStringLiteral("Failed to pull memory entry mem2"));
+        runTask(sync->syncAll());
+        EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM memory ORDER BY id")), c.afterFirst);
+        QStringList failures;
+        for (const QString &line : log.messages().filter(QStringLiteral("Failed to pull")))
+            failures.append(line.section(u':', 0, 0).section(u' ', -1));
+        failures.sort();
+        QStringList failing = c.failing;
+        failing.sort();
+        EXPECT_EQ(failures, failing);
 
-    // The watermark stayed before mem2, so the server lists it again.
-    cloud.clearRequests();
-    runTask(sync->syncAll());
-    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM memory ORDER BY id")),
-              (QStringList{"mem1", "mem3", "mem2"}));
+        cloud.clearRequests();
+        runTask(sync->syncAll());
+        EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM memory ORDER BY id")), c.afterSecond);
+    }
 }
 
 TEST_F(SyncServiceTest, AServerChangeOlderThanALocalEditIsStillPulled)
@@ -259,7 +275,7 @@ TEST_F(SyncServiceTest, AServerChangeOlderThanALocalEditIsStillPulled)
               (QStringList{"Garage here", "Gate there"}));
 }
 
-TEST_F(SyncServiceTest, APulledMemoryUpdatesItsRowUnlessALocalEditWaits)
+TEST_F(SyncServiceTest, APulledMemoryTakesTheServersValuesExceptThoseEditedHere)
 {
     signIn(false);
     cloud.state().memories = {
@@ -281,13 +297,30 @@ TEST_F(SyncServiceTest, APulledMemoryUpdatesItsRowUnlessALocalEditWaits)
     EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || address || '|' || is_blocked FROM memory ORDER BY id"))
                   .join(u',')
                   .toStdString(),
-              "Garage 2|Via Nuova 1|1,Gate here|Via Po 2|1");
+              "Garage 2|Via Nuova 1|1,Gate here|Via Po 2|0");
     EXPECT_EQ(column(QStringLiteral("SELECT b.\"order\" || ':' || b.channel FROM remote_button b JOIN memory m ON "
                                     "m.id = b.memory WHERE m.server_document_id = 'mem1' ORDER BY b.\"order\"")),
               (QStringList{"1:1", "2:3"}))
         << "a new button listed before a known one is kept";
-    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory_remote_relation WHERE memory = %1").arg(mem2)), 1)
-        << "a memory waiting for upload keeps its links";
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory_remote_relation WHERE memory = %1").arg(mem2)), 0)
+        << "remotes not changed here follow the cloud";
+    // Remotes changed here stay as they are until they are sent, while the
+    // memory's own values follow the cloud.
+    Memory edited = runTask(memories().findOne(mem2));
+    Remote added;
+    added.name = QStringLiteral("R 500");
+    added.code = QStringLiteral("500");
+    added.counter = QStringLiteral("1");
+    edited.remotes = QList<Remote>{added};
+    runTask(memories().update(edited));
+    cloud.state().memories[1] = changed(memory("mem2", "Gate 3", {}, isoAt(-30)), {{"isBlocked", true}});
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT r.code FROM memory_remote_relation l JOIN remote r ON r.id = l.remote "
+                                    "WHERE l.memory = %1")
+                         .arg(mem2)),
+              QStringList{"500"});
+    EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || is_blocked FROM memory WHERE id = %1").arg(mem2)),
+              QStringList{"Gate 3|1"});
 }
 
 TEST_F(SyncServiceTest, AServerThatNeverEndsItsListFailsThePullAfterABoundedNumberOfPages)
@@ -478,42 +511,89 @@ TEST_F(SyncServiceTest, RowsOfAnotherLocalUserAreNeverSent)
         changed(jsonObject(test::kUserJson), {{"documentId", "u4"}, {"email", "bob@example.com"}}))));
     saveMemory("Mine", {});
     saveMemory("Bob's", {}, other);
+    saveEntry("Mine");
+    // Bob saved a board entry while he was signed in here.
+    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("bob@example.com")));
+    saveEntry("Bob's");
+    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("ada@example.com")));
     // The cloud lists only the signed-in account's memories.
     cloud.state().memories = {changed(memory("mem9", "Bob's on the cloud", {}, isoAt(-60)),
                                       {{"user", changed(jsonObject(test::kUserJson), {{"documentId", "u4"}})}})};
 
     runTask(sync->syncAll());
-    ASSERT_EQ(cloud.requestsTo("POST", "/memories").size(), 1);
-    EXPECT_EQ(cloud.requestsTo("POST", "/memories")[0].json()["name"].toString(), QStringLiteral("Mine"));
+    for (const char *path : {"/memories", "/control-board-entries"}) {
+        SCOPED_TRACE(path);
+        const QList<CloudRequest> posts = cloud.requestsTo("POST", QLatin1String(path));
+        ASSERT_EQ(posts.size(), 1);
+        EXPECT_EQ(posts[0].json()["name"].toString(), QStringLiteral("Mine"));
+    }
     EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM memory ORDER BY id")),
+              (QStringList{"Mine:0", "Bob's:1"}));
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM control_board_entry ORDER BY id")),
               (QStringList{"Mine:0", "Bob's:1"}));
     EXPECT_TRUE(cloud.requestsTo("GET", "/memories/mem9").isEmpty());
 }
 
 TEST_F(SyncServiceTest, AnEditMadeWhileItsRowIsUploadedStaysMarkedAndGoesWithTheNextRun)
 {
+    struct Case {
+        const char *name;
+        std::function<void(Memory &)> edit;
+        const char *field;
+        QJsonValue sent;
+    };
+    const QList<Case> cases{
+        {"renamed", [](Memory &m) { m.name = QStringLiteral("During"); }, "name", "During"},
+        {"locked", [](Memory &m) { m.isBlocked = true; }, "isBlocked", true},
+    };
     signIn();
     exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
-    const qint64 id = saveMemory("Before", {});
-    // The server answers only after the user renamed the memory.
-    cloud.addAsyncRoute("POST", "/memories", [this, id](CloudRequest request) -> QCoro::Task<CloudResponse> {
-        Memory edited = co_await memories().findOne(id);
-        edited.name = QStringLiteral("During");
-        co_await memories().update(edited, true);
-        const QJsonObject body = request.json().toObject();
-        QJsonObject created = changed(memory("doc-77", body["name"].toString(), {}, isoAt(0)), {{"id", 77}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM memory"));
+        cloud.state().memories.clear();
+        cloud.clearRequests();
+        const qint64 id = saveMemory("Before", {});
+        // The server answers only after the user changed the memory.
+        cloud.addAsyncRoute("POST", "/memories", [this, id, &c](CloudRequest request) -> QCoro::Task<CloudResponse> {
+            Memory edited = co_await memories().findOne(id);
+            c.edit(edited);
+            co_await memories().update(edited, true);
+            const QJsonObject body = request.json().toObject();
+            QJsonObject created = changed(memory("doc-77", body["name"].toString(), {}, isoAt(0)),
+                                          {{"id", 77}, {"isBlocked", body["isBlocked"]}});
+            cloud.state().memories.append(created);
+            co_return CloudResponse::json(created, 201);
+        });
+
+        runTask(sync->syncAll());
+        EXPECT_EQ(column(QStringLiteral("SELECT to_export || ':' || server_document_id FROM memory")),
+                  QStringList{"1:doc-77"});
+
+        runTask(sync->syncAll());
+        const CloudRequest put = cloud.requestsTo("PUT", "/memories/doc-77").value(0);
+        EXPECT_EQ(put.json()[QLatin1String(c.field)], c.sent);
+        EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM memory")), 0);
+    }
+}
+
+TEST_F(SyncServiceTest, TheServerIdsOfRemotesSentInAMemoryAreTakenOnlyWhereTheCodesAgree)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    saveMemory("Garage", {"300", "400"});
+    // The answer lists the second remote under another code.
+    cloud.addRoute("POST", "/memories", [this](const CloudRequest &) {
+        QJsonObject created =
+            changed(memory("doc-77", "Garage", {remote("r-300", "300", {}), remote("r-999", "999", {})}, isoAt(0)),
+                    {{"id", 77}});
         cloud.state().memories.append(created);
-        co_return CloudResponse::json(created, 201);
+        return CloudResponse::json(created, 201);
     });
-
     runTask(sync->syncAll());
-    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export || ':' || server_document_id FROM memory")),
-              QStringList{"During:1:doc-77"});
-
-    runTask(sync->syncAll());
-    const CloudRequest put = cloud.requestsTo("PUT", "/memories/doc-77").value(0);
-    EXPECT_EQ(put.json()["name"].toString(), QStringLiteral("During"));
-    EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM memory")), 0);
+    EXPECT_EQ(column(QStringLiteral("SELECT code || ':' || IFNULL(server_document_id, 'none') FROM remote ORDER BY "
+                                    "code")),
+              (QStringList{"300:r-300", "400:none"}));
 }
 
 // ---- edits made here after an upload
@@ -596,11 +676,8 @@ TEST_F(SyncServiceTest, AnEditMadeAfterTheUploadSurvivesTheNextSyncsAndReachesTh
 
 TEST_F(SyncServiceTest, ARemoteAddedToAMemoryElsewhereSurvivesARenameHere)
 {
-    signIn();
-    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
-    const qint64 id = saveMemory("Garage", {"300"});
-    runTask(sync->syncAll());
-    ASSERT_EQ(cloud.state().memories.size(), 1);
+    qint64 id = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(id));
 
     // Another device adds a remote to the memory.
     const QJsonObject added =
@@ -626,6 +703,252 @@ TEST_F(SyncServiceTest, ARemoteAddedToAMemoryElsewhereSurvivesARenameHere)
                          .arg(id)),
               (QStringList{"300", "700"}));
     EXPECT_EQ(column(QStringLiteral("SELECT name FROM memory")), QStringList{"Garage 2"});
+}
+
+// ---- edits from two places
+
+// One technician, two machines: each changed another field of the same memory
+// and board entry. Both edits survive, here and on the cloud.
+TEST_F(SyncServiceTest, TwoMachinesEditingDifferentFieldsOfARecordBothKeepTheirEdits)
+{
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
+
+    // Offline here: both addresses change.
+    readdress(memoryId, QStringLiteral("Via Qui 1"), entryId, QStringLiteral("CC:DD"));
+    // Meanwhile the laptop renames both on the cloud.
+    cloud.state().memories[0] = changed(cloud.state().memories[0], {{"name", "Garage Nord"}, {"updatedAt", isoAt(5)}});
+    cloud.state().controlBoardEntries[0] =
+        changed(cloud.state().controlBoardEntries[0], {{"name", "Villa Nord"}, {"updatedAt", isoAt(5)}});
+
+    struct Case {
+        const char *kind;
+        QString here; // SQL of name and address
+        std::function<QJsonObject()> there;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {"memory", QStringLiteral("SELECT name || '|' || address || '|' || to_export FROM memory"),
+         [this] { return cloud.state().memories[0]; }, QStringLiteral("Garage Nord|Via Qui 1")},
+        {"board entry", QStringLiteral("SELECT name || '|' || address || '|' || to_export FROM control_board_entry"),
+         [this] { return cloud.state().controlBoardEntries[0]; }, QStringLiteral("Villa Nord|CC:DD")},
+    };
+    // The first run merges and sends; the second pulls the result back.
+    for (int run = 0; run < 2; ++run) {
+        runTask(sync->syncAll());
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.kind) + " after run " + std::to_string(run));
+            EXPECT_EQ(column(c.here), QStringList{c.expected + QStringLiteral("|0")});
+            const QJsonObject onTheCloud = c.there();
+            EXPECT_EQ(onTheCloud["name"].toString() + u'|' + onTheCloud["address"].toString(), c.expected);
+        }
+    }
+}
+
+// A file whose rows were marked for upload by a build that noted no changed
+// fields: such a row keeps all its values, as that build would have sent them.
+TEST_F(SyncServiceTest, ARowWaitingFromBeforeChangedFieldsWereNotedKeepsAllItsValues)
+{
+    qint64 id = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(id));
+    renameMemory(id, QStringLiteral("Garage here"));
+    exec(QStringLiteral("DELETE FROM sync_change"));
+    cloud.state().memories[0] = changed(cloud.state().memories[0],
+                                        {{"address", "Via Altrove 9"}, {"isBlocked", true}, {"updatedAt", isoAt(5)}});
+
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || IFNULL(address, 'none') || '|' || is_blocked FROM memory")),
+              QStringList{"Garage here|none|0"});
+    EXPECT_EQ(cloud.state().memories[0]["name"].toString(), QStringLiteral("Garage here"));
+}
+
+// The office deleted a memory and a board entry on the cloud after this
+// machine edited them offline: the deletion wins and the run names them.
+TEST_F(SyncServiceTest, ADeletionOnTheCloudWinsOverAnOlderWaitingEditAndTheRunSaysSo)
+{
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
+
+    renameMemory(memoryId, QStringLiteral("Garage here"));
+    renameEntry(entryId, QStringLiteral("Villa here"));
+    cloud.state().memories[0] = changed(cloud.state().memories[0], {{"isDeleted", true}, {"updatedAt", isoAt(5)}});
+    cloud.state().controlBoardEntries[0] =
+        changed(cloud.state().controlBoardEntries[0], {{"isDeleted", true}, {"updatedAt", isoAt(5)}});
+    cloud.clearRequests();
+
+    const SyncReport report = runTask(sync->syncAll());
+    EXPECT_EQ(report.deletedElsewhere,
+              (QList<SyncReport::Item>{{"memory", "Garage here"}, {"control_board_entry", "Villa here"}}));
+    EXPECT_TRUE(report.refused.isEmpty());
+    EXPECT_EQ(column(QStringLiteral("SELECT is_deleted || ':' || to_export FROM memory")), QStringList{"1:0"});
+    EXPECT_EQ(column(QStringLiteral("SELECT is_deleted || ':' || to_export FROM control_board_entry")),
+              QStringList{"1:0"});
+    for (const CloudRequest &request : cloud.requests()) {
+        EXPECT_NE(request.method, "PUT") << request.path.toStdString();
+    }
+    EXPECT_TRUE(cloud.state().memories[0]["isDeleted"].toBool());
+    EXPECT_TRUE(cloud.state().controlBoardEntries[0]["isDeleted"].toBool());
+
+    // Told once: the next run has nothing more to say.
+    EXPECT_TRUE(runTask(sync->syncAll()).isClean());
+}
+
+// An edit the cloud refuses for good is counted, stops being sent and the row
+// takes the cloud's version; a server failure stays a retry.
+TEST_F(SyncServiceTest, AnEditTheCloudRefusesForGoodIsReportedAndTheRowRejoinsTheCloud)
+{
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
+
+    struct Case {
+        int status;
+        bool refused;
+    };
+    for (const Case &c : {Case{400, true}, Case{403, true}, Case{404, true}, Case{500, false}, Case{503, false}}) {
+        SCOPED_TRACE(c.status);
+        const QString edited = QStringLiteral("Edited %1").arg(c.status);
+        renameMemory(memoryId, edited);
+        renameEntry(entryId, edited);
+        cloud.setFault("PUT", "/memories/{documentId}", {.status = c.status, .times = 1});
+        cloud.setFault("PUT", "/control-board-entries/{documentId}", {.status = c.status, .times = 1});
+
+        const SyncReport report = runTask(sync->syncAll());
+        const QString onTheCloudMemory = cloud.state().memories[0]["name"].toString();
+        const QString onTheCloudEntry = cloud.state().controlBoardEntries[0]["name"].toString();
+        if (c.refused) {
+            const QString key = QStringLiteral("features.sync.report.reason.%1").arg(c.status);
+            const QString detail = QStringLiteral("%1: Forced failure").arg(c.status);
+            EXPECT_EQ(report.refused, (QList<SyncReport::Item>{{"memory", edited, key, detail},
+                                                               {"control_board_entry", edited, key, detail}}));
+            EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM memory")),
+                      QStringList{onTheCloudMemory + ":0"});
+            EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM control_board_entry")),
+                      QStringList{onTheCloudEntry + ":0"});
+            EXPECT_NE(onTheCloudMemory, edited);
+        } else {
+            EXPECT_TRUE(report.isClean());
+            EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM memory")),
+                      QStringList{edited + ":1"});
+            EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM control_board_entry")),
+                      QStringList{edited + ":1"});
+        }
+        // The next run: a refused edit is not sent again, a retry goes through.
+        cloud.clearRequests();
+        const SyncReport next = runTask(sync->syncAll());
+        EXPECT_TRUE(next.isClean());
+        EXPECT_EQ(cloud.requestsTo("PUT", "/memories/" + cloud.state().memories[0]["documentId"].toString()).size(),
+                  c.refused ? 0 : 1);
+        EXPECT_EQ(cloud.state().memories[0]["name"].toString() == edited, !c.refused);
+        EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString() == edited, !c.refused);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM control_board_entry WHERE to_export = 1")), 0);
+    }
+}
+
+// Whatever instant the create of a memory and a board entry is cut off at,
+// each exists once here and once on the cloud, with the memory's remotes and
+// buttons once.
+TEST_F(SyncServiceTest, ACreateCutOffAtAnyStepLeavesExactlyOneRecordHereAndOnTheCloud)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> inject; // the failure of the first run
+        bool editAfter;               // a local edit follows the failed run
+    };
+    const auto onBothCreates = [this](test::CloudFault fault) {
+        cloud.setFault("POST", "/memories", fault);
+        cloud.setFault("POST", "/control-board-entries", fault);
+    };
+    const auto trigger = [](const QString &name, const QString &when) {
+        for (const char *table : {"memory", "control_board_entry"})
+            exec(QStringLiteral("CREATE TEMP TRIGGER %1_%2 BEFORE UPDATE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, "
+                                "'cut off'); END")
+                     .arg(name, QLatin1String(table), when));
+    };
+    const QList<Case> cases{
+        {"the create never reaches the cloud", [&] { onBothCreates({.status = 503, .times = 1}); }, false},
+        {"the answer is lost on the way", [&] { onBothCreates({.cutOff = true, .times = 1}); }, false},
+        {"the answer is lost and the user edits afterwards", [&] { onBothCreates({.cutOff = true, .times = 1}); },
+         true},
+        {"the ids are never written",
+         [&] { trigger(QStringLiteral("no_ids"), QStringLiteral("NEW.server_document_id IS NOT NULL")); }, false},
+        {"the run ends before the marks are cleared",
+         [&] { trigger(QStringLiteral("no_marks"), QStringLiteral("NEW.to_export = 0")); }, false},
+    };
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM remote_button; DELETE FROM memory_remote_relation; DELETE FROM memory; "
+                            "DELETE FROM remote; DELETE FROM control_board_entry_user_relation; DELETE FROM "
+                            "control_board_entry_model_relation; DELETE FROM control_board_entry"));
+        cloud.state().memories.clear();
+        cloud.state().remotes.clear();
+        cloud.state().controlBoardEntries.clear();
+        const qint64 memoryId = saveMemory("Garage", {"300", "400"});
+        const qint64 entryId = saveEntry("Villa gate");
+        c.inject();
+        try {
+            runTask(sync->syncAll());
+        } catch (const std::exception &) {
+            // A step that fails the run; the next one mends it.
+        }
+        cloud.clearFaults();
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS no_ids_memory; DROP TRIGGER IF EXISTS "
+                            "no_ids_control_board_entry; DROP TRIGGER IF EXISTS no_marks_memory; DROP TRIGGER IF "
+                            "EXISTS no_marks_control_board_entry"));
+        if (c.editAfter)
+            readdress(memoryId, QStringLiteral("Via Dopo 3"), entryId, QStringLiteral("EE:FF"));
+        runTask(sync->syncAll());
+        runTask(sync->syncAll());
+
+        EXPECT_EQ(cloud.state().memories.size(), 1);
+        EXPECT_EQ(cloud.state().controlBoardEntries.size(), 1);
+        EXPECT_EQ(cloud.state().remotes.size(), 2);
+        EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM memory")), QStringList{"Garage:0"});
+        EXPECT_EQ(column(QStringLiteral("SELECT code FROM remote ORDER BY code")), (QStringList{"300", "400"}));
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote_button")), 2);
+        EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM control_board_entry")),
+                  QStringList{"Villa gate:0"});
+        const QString address = c.editAfter ? QStringLiteral("Via Dopo 3") : QStringLiteral("");
+        EXPECT_EQ(cloud.state().memories.value(0)["address"].toString(), address) << "a later edit reaches the cloud";
+        EXPECT_EQ(cloud.state().controlBoardEntries.value(0)["address"].toString(),
+                  c.editAfter ? QStringLiteral("EE:FF") : QStringLiteral("AA:BB"));
+    }
+}
+
+// A remote's counter and type changed on the cloud reach the row here, unless
+// an edit of that field waits here.
+TEST_F(SyncServiceTest, ARemotesCounterAndTypeChangedOnTheCloudArriveUnlessEditedHere)
+{
+    signIn(false);
+    struct Case {
+        const char *name;
+        std::optional<QString> localCounter;
+        QString expected; // name|counter|type
+    };
+    for (const Case &c : {Case{"no local edit", std::nullopt, "Renamed|600|virtual"},
+                          Case{"the counter edited here", QStringLiteral("7"), "Renamed|7|virtual"}}) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM remote; DELETE FROM sync_status"));
+        cloud.state().remotes = {changed(remote("r1", "100", {}), {{"updatedAt", isoAt(-60)}})};
+        runTask(sync->syncAll());
+        ASSERT_EQ(column(QStringLiteral("SELECT counter || '|' || type FROM remote")), QStringList{"513|physical"});
+        if (c.localCounter) {
+            Remote edited = runTask(serviceLocator().get<RemoteService>().findOneByCode(QStringLiteral("100")));
+            edited.counter = *c.localCounter;
+            runTask(serviceLocator().get<RemoteService>().update(edited));
+        }
+        cloud.state().remotes[0] =
+            changed(cloud.state().remotes[0],
+                    {{"name", "Renamed"}, {"counter", "600"}, {"type", "virtual"}, {"updatedAt", isoAt(0)}});
+        runTask(sync->syncAll());
+        EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || counter || '|' || type FROM remote")),
+                  QStringList{c.expected});
+    }
 }
 
 // ---- accounts sharing the machine
@@ -686,7 +1009,7 @@ protected:
         sync = std::make_unique<SyncService>(SyncService::Services{
             locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
             locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
-            locator.get<FirmwareService>(), locator.get<AppService>(), auth.get()});
+            locator.get<FirmwareService>(), locator.get<AppService>(), auth.get(), &locator.get<AppDatabase>()});
         runTask(auth->login(AuthApiRequest{QStringLiteral("ada@example.com"), kPassword}));
         events.clear();
         cloud.clearRequests();
@@ -708,7 +1031,7 @@ protected:
 TEST_F(SyncSessionTest, ALogoutWhileARunIsUnderWaySignsTheUserOutOnceAndLeavesTheStoreAlone)
 {
     cloud.setFault("GET", "/memories", {.delay = std::chrono::milliseconds(500)});
-    QCoro::Task<> run = sync->syncAll();
+    QCoro::Task<SyncReport> run = sync->syncAll();
     ASSERT_TRUE(test::waitUntil([this] { return !cloud.requestsTo("GET", "/memories").isEmpty(); }));
     runTask(auth->logout());
     // The welcome screen has been passed again since.
@@ -727,6 +1050,28 @@ TEST_F(SyncSessionTest, ALogoutWhileARunIsUnderWaySignsTheUserOutOnceAndLeavesTh
     EXPECT_FALSE(sync->isRunning());
 }
 
+TEST_F(SyncSessionTest, AnAccountChangeDuringTheMemoryUploadStopsTheRunBeforeTheBoardEntries)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    saveMemory("Garage", {});
+    saveEntry("Villa gate");
+    // Another sign-in happens while the memory is on its way.
+    cloud.addAsyncRoute("POST", "/memories", [this](CloudRequest request) -> QCoro::Task<CloudResponse> {
+        emit auth->statusChanged(AuthenticationStatus::authenticated);
+        const QJsonObject body = request.json().toObject();
+        QJsonObject created = changed(memory("doc-77", body["name"].toString(), {}, isoAt(0)), {{"id", 77}});
+        cloud.state().memories.append(created);
+        co_return CloudResponse::json(created, 201);
+    });
+
+    EXPECT_THROW(runTask(sync->syncAll()), UnknownFailure);
+    EXPECT_EQ(cloud.requestsTo("POST", "/memories").size(), 1);
+    EXPECT_TRUE(cloud.requestsTo("POST", "/control-board-entries").isEmpty());
+    EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM control_board_entry")), 1);
+    EXPECT_FALSE(sync->isRunning());
+}
+
 TEST_F(SyncSessionTest, ASignInDuringARunOfTheSessionBeforeGetsItsOwnSuccessfulFirstSync)
 {
     const QString bea = QStringLiteral("bea@example.com");
@@ -734,7 +1079,7 @@ TEST_F(SyncSessionTest, ASignInDuringARunOfTheSessionBeforeGetsItsOwnSuccessfulF
     cloud.state().auth.addAccount(bea, QStringLiteral("bea's own"));
     // The timer's run for Ada is under way.
     cloud.setFault("GET", "/memories", {.delay = std::chrono::milliseconds(500), .times = 1});
-    QCoro::Task<> timed = sync->syncAll();
+    QCoro::Task<SyncReport> timed = sync->syncAll();
     ASSERT_TRUE(test::waitUntil([this] { return !cloud.requestsTo("GET", "/memories").isEmpty(); }));
 
     runTask(auth->login(AuthApiRequest{bea, QStringLiteral("bea's own")}));
@@ -951,6 +1296,26 @@ TEST_F(SyncWorkerTest, NotificationsTellABackgroundRunHowItEnded)
     EXPECT_EQ(notifications.closed.size(), 1);
 }
 
+TEST_F(SyncWorkerTest, ATimedRunTellsWhatTheCloudRefusedInTheForegroundToo)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    const qint64 id = saveMemory("Garage", {});
+    clock->advance(SyncWorker::period);
+    ASSERT_EQ(cloud.state().memories.size(), 1);
+    EXPECT_TRUE(notifications.shown.isEmpty());
+
+    renameMemory(id, QStringLiteral("Garage 2"));
+    cloud.setFault("PUT", "/memories/{documentId}", {.status = 403});
+    clock->advance(SyncWorker::period);
+    const QString reason = kelvora::tr(QStringLiteral("features.sync.report.reason.403"));
+    EXPECT_EQ(notified(), (QStringList{kelvora::tr(QStringLiteral("features.sync.report.not_sent_one"),
+                                                   {{QStringLiteral("reason"), reason}}),
+                                       "closed x0"}));
+    clock->advance(SyncWorker::notificationLifetime);
+    EXPECT_EQ(notifications.closed.size(), 1);
+}
+
 TEST_F(SyncWorkerTest, ReturningWithinThreeSecondsWithdrawsAtOnceAndTheTimerLaterNothing)
 {
     signIn(false);
@@ -979,7 +1344,7 @@ TEST_F(SyncWorkerTest, ATickDuringTheScreensRunJoinsIt)
 {
     signIn(false);
     cloud.setFault("GET", "/memory-types", {.delay = std::chrono::milliseconds(300)});
-    QCoro::Task<> screenRun = sync->syncAll();
+    QCoro::Task<SyncReport> screenRun = sync->syncAll();
     EXPECT_TRUE(sync->isRunning());
     EXPECT_TRUE(runTask(worker->performSync()));
     runTask(std::move(screenRun));

@@ -25,6 +25,7 @@
 #include "core/database/earlier_database_error.h"
 #include "core/database/migrations/schema_migrations.h"
 #include "core/database/sqlite/sqlite_error.h"
+#include "core/database/sync_ledger.h"
 #include "core/database/trigram_search.h"
 #include "core/utils/error_hooks.h"
 
@@ -405,6 +406,7 @@ void AppDatabase::openIfNeeded()
                 connection->exec(index);
         }
         TrigramSearch::ensure(*connection);
+        SyncLedger::ensure(*connection);
         m_connection = std::move(connection);
     } catch (...) {
         m_openError = std::current_exception();

@@ -7,7 +7,7 @@
 
 namespace kelvora {
 
-SyncBloc::SyncBloc(std::function<QCoro::Task<>()> syncAll, QObject *parent)
+SyncBloc::SyncBloc(std::function<QCoro::Task<SyncReport>()> syncAll, QObject *parent)
     : Bloc<SyncState>(SyncState{}, parent), m_syncAll(std::move(syncAll))
 {
 }
@@ -17,19 +17,26 @@ void SyncBloc::add(SyncStarted)
     runDetached(onStarted(this));
 }
 
+QCoro::Task<> SyncBloc::runInto(std::function<QCoro::Task<SyncReport>()> syncAll, std::shared_ptr<SyncReport> into)
+{
+    *into = co_await syncAll();
+}
+
 QCoro::Task<> SyncBloc::onStarted(QPointer<SyncBloc> self)
 {
-    self->safeEmit(SyncState{SyncStatus::loading, nullptr});
+    self->safeEmit(SyncState{SyncStatus::loading, nullptr, {}});
     FailurePtr failure;
+    const auto report = std::make_shared<SyncReport>();
     // Named first: the wrapper keeps its own copy of the action, which may
     // outlive this holder.
     QCoro::Task<> run = ErrorUtils::runWithErrorHandling(
-        self->m_syncAll, [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
+        [syncAll = self->m_syncAll, report] { return runInto(syncAll, report); },
+        [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
     co_await std::move(run);
     if (!self)
         co_return;
-    self->safeEmit(failure ? SyncState{SyncStatus::failure, std::move(failure)}
-                           : SyncState{SyncStatus::success, nullptr});
+    self->safeEmit(failure ? SyncState{SyncStatus::failure, std::move(failure), {}}
+                           : SyncState{SyncStatus::success, nullptr, *report});
 }
 
 } // namespace kelvora

@@ -78,11 +78,12 @@ TEST_F(AppDatabaseTest, NewFileGetsEveryTableInOrderAtVersion16AndOneSyncRowPerK
             (QStringList{"control_board_entry", "control_board_model", "user", "control_board_entry_user_relation",
                          "control_board_entry_model_relation", "sync_status", "gateways", "memory_type", "memory",
                          "remote", "remote_button", "memory_remote_relation", "file"}));
-        // Then the search indexes, outside the versioned tables.
+        // Then the search indexes and the synchronisation's ledger, outside the versioned tables.
         for (const QString &table : tables.mid(13))
             EXPECT_TRUE(table.startsWith(QLatin1String(TrigramSearch::memoryNames)) ||
                         table.startsWith(QLatin1String(TrigramSearch::remoteCodes)) ||
-                        table.startsWith(QLatin1String(TrigramSearch::boardEntryNames)))
+                        table.startsWith(QLatin1String(TrigramSearch::boardEntryNames)) || table == u"sync_change" ||
+                        table == u"sync_notice")
                 << table.toStdString();
         EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
         EXPECT_TRUE(syncKeys(db).isEmpty()) << "sync rows come with the first use of each store";

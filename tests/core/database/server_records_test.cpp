@@ -268,8 +268,8 @@ TEST_F(ServerRecordsTest, InsertsAndUpdatesWriteTheirOwnColumnsOnly)
           {"toExport", false}},
          "is_deleted = 1, to_export = 1",
          [&](AppDatabase &d) { return RemoteOfflineRepository::updateFromServer(d, RemoteApiDTO::fromJson(remoteB)); },
-         {"name"},
-         {{"code", "1193046"}, {"type", "physical"}},
+         {"counter", "name", "type"},
+         {{"code", "1193046"}, {"counter", "1"}, {"type", "virtual"}},
          readRow<RemoteData>},
     };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 
 #include "app/injection.h"
@@ -17,6 +18,7 @@
 #include "features/home/presentation/widgets/home_card.h"
 #include "features/sync/presentation/screens/sync_screen.h"
 #include "features/sync/presentation/widgets/sync_animation.h"
+#include "features/sync/presentation/widgets/sync_report_view.h"
 #include "features/sync/sync_bloc.h"
 #include "services/sync_fixture.h"
 #include "support/english_texts.h"
@@ -26,6 +28,7 @@
 namespace kelvora {
 namespace {
 
+using test::runTask;
 using test::waitUntil;
 
 // The sync screen first and the home screen after it, behind a router
@@ -179,9 +182,9 @@ TEST_F(SyncScreenTest, AnErrorThatIsNoFailureOfOursShowsTheUnknownFailure)
     ASSERT_TRUE(settledOn({HomeRoute::name}));
     // A screen on its own, whose run fails with something that is no failure of ours.
     SyncScreen screen(
-        []() -> QCoro::Task<> {
+        []() -> QCoro::Task<SyncReport> {
             throw 42;
-            co_return;
+            co_return SyncReport{};
         },
         connection);
     screen.resize(390, 696);
@@ -238,6 +241,45 @@ TEST_F(SyncScreenTest, HomeCardsCheckTheirPreconditionFirst)
     bluetoothOn = true;
     QTest::mouseClick(homeScreen()->bluetoothCard(), Qt::LeftButton);
     ASSERT_TRUE(settledOn({HomeRoute::name, ControlBoardsDiscoveryBluetoothRoute::name}));
+}
+
+// A run the cloud refused an edit in shows its report, in the user's
+// language, and leads on only when the user has read it.
+TEST_F(SyncScreenTest, ARunWithARefusedEditShowsItsReportBeforeGoingHome)
+{
+    qint64 id = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(id));
+    renameMemory(id, QStringLiteral("Garage with a name long enough to wrap on a narrow window"));
+    cloud.setFault("PUT", "/memories/{documentId}", {.status = 403});
+
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        cloud.clearRequests();
+        open(size);
+        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }));
+        SyncReportView *report = syncScreen()->reportView();
+        const QString reason = kelvora::tr(QStringLiteral("features.sync.report.reason.403"));
+        EXPECT_EQ(report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text(),
+                  QStringLiteral("1 change could not be sent: ") + reason);
+        ASSERT_EQ(report->records()->count(), 1);
+        EXPECT_EQ(report->records()->item(0)->text(),
+                  QStringLiteral("Memory · Garage with a name long enough to wrap on a narrow window\n") + reason);
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        picture(QStringLiteral("sync_screen_report_en_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(report, &change);
+        QCoreApplication::processEvents(); // the relayout the new texts asked for
+        EXPECT_EQ(report->continueButton()->label(), QStringLiteral("Continua"));
+        picture(QStringLiteral("sync_screen_report_it_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
+        EXPECT_EQ(router->stackRouteNames(), QStringList{SyncRoute::name}) << "the report waits for the user";
+        QTest::mouseClick(report->continueButton(), Qt::LeftButton);
+        ASSERT_TRUE(settledOn({HomeRoute::name}));
+        router.reset();
+        // The refused edit was dropped: the next run has nothing to tell.
+        renameMemory(id, QStringLiteral("Garage with a name long enough to wrap on a narrow window"));
+    }
 }
 
 TEST_F(SyncScreenTest, WideWindowPictures)

@@ -102,7 +102,9 @@ qint64 ControlBoardDao::insert(const QString &name, const QString &address, cons
     row.updatedAtLocal = now;
     row.createdAtServer = ServerTime::fromDateTime(now);
     row.toExport = true;
-    return insertRow(connection(), row);
+    const qint64 id = insertRow(connection(), row);
+    noteCreatedHere(id);
+    return id;
 }
 
 qint64 ControlBoardDao::updateLocal(qint64 id, const QString &name, const QString &address) const
@@ -112,6 +114,8 @@ qint64 ControlBoardDao::updateLocal(qint64 id, const QString &name, const QStrin
     row.address = address;
     row.updatedAtLocal = storeNow();
     row.toExport = true;
+    if (const std::optional<ControlBoardEntryData> before = findOneBy("id", id))
+        noteLocalEdit(id, changing({{"name", before->name != name}, {"address", before->address != address}}));
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
     return id;
 }
@@ -122,6 +126,7 @@ void ControlBoardDao::deleteLocal(qint64 id) const
     row.isDeleted = true;
     row.toExport = true;
     row.updatedAtLocal = storeNow();
+    noteLocalEdit(id, {QStringLiteral("is_deleted")});
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
 }
 
@@ -143,6 +148,7 @@ void ControlBoardDao::markAsExported(const QList<qint64> &ids) const
     row.toExport = false;
     row.updatedAtLocal = storeNow();
     updateRows(connection(), row, QStringLiteral("\"id\" IN (") + placeholders(ids.size()) + QLatin1Char(')'), args);
+    forgetLocalEdits(ids);
 }
 
 qint64 ControlBoardDao::insertOrReplaceModel(qint64 entryId, qint64 modelId) const
@@ -184,14 +190,12 @@ qint64 ControlBoardDao::insertFromServer(const ControlBoardEntryCompanion &from)
 
 qint64 ControlBoardDao::updateFromServer(const ControlBoardEntryCompanion &from) const
 {
-    if (keepsLocalEdit(from.id.value()))
-        return from.id.value();
     ControlBoardEntryCompanion row;
     row.updatedAtServer = from.updatedAtServer;
     row.isDeleted = from.isDeleted;
     row.name = from.name;
     row.address = from.address;
-    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {from.id.value()});
+    mergeFromServer(row, from.id.value());
     return from.id.value();
 }
 

@@ -1,6 +1,7 @@
 #include "core/database/daos/dao_base.h"
 
 #include "core/database/app_database.h"
+#include "core/database/sync_ledger.h"
 #include "core/database/tables/table_schema.h"
 
 namespace kelvora {
@@ -79,16 +80,92 @@ void DaoBase::finishPull(std::optional<qint64> serverMicros, const QDateTime &no
     });
 }
 
-bool DaoBase::keepsLocalEdit(qint64 id) const
+QStringList DaoBase::localFields(qint64 id) const
 {
+    const QString table = QLatin1String(m_table);
+    const std::optional<QStringList> known = SyncLedger::changedFields(connection(), table, id);
+    // A remote the ledger does not know travels inside its memories: theirs is
+    // the mark that counts, as its own was not always cleared.
     const QString sql =
-        QLatin1String(m_table) == QLatin1String("remote")
+        table == u"remote" && !known
             ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"memory_remote_relation\" l INNER JOIN \"memory\" m ON "
                              "m.\"id\" = l.\"memory\" WHERE l.\"remote\" = ? AND m.\"to_export\" = 1)")
-            : QStringLiteral("SELECT \"to_export\" FROM \"%1\" WHERE \"id\" = ?").arg(QLatin1String(m_table));
+            : QStringLiteral("SELECT \"to_export\" FROM \"%1\" WHERE \"id\" = ?").arg(table);
     SqlQuery query(connection(), sql);
     query.bindAll(id);
-    return query.next() && query.row().integer(0) != 0;
+    if (!query.next() || query.row().integer(0) == 0)
+        return {};
+    return known.value_or(QStringList{SyncLedger::allFields});
+}
+
+void DaoBase::noteLocalEdit(qint64 id, const QStringList &fields) const
+{
+    // A row that waited before the ledger knew it keeps all its fields local.
+    const QString table = QLatin1String(m_table);
+    const bool waitedUnknown =
+        !SyncLedger::changedFields(connection(), table, id).has_value() && !localFields(id).isEmpty();
+    SyncLedger::noteChanged(connection(), table, id, waitedUnknown ? QStringList{SyncLedger::allFields} : fields);
+}
+
+QStringList DaoBase::changing(std::initializer_list<std::pair<const char *, bool>> fields)
+{
+    QStringList names;
+    for (const auto &[name, changes] : fields) {
+        if (changes)
+            names << QLatin1String(name);
+    }
+    return names;
+}
+
+void DaoBase::noteCreatedHere(qint64 id) const
+{
+    SyncLedger::noteChanged(connection(), QLatin1String(m_table), id, {SyncLedger::allFields});
+}
+
+void DaoBase::forgetLocalEdits(const QList<qint64> &ids) const
+{
+    SyncLedger::forget(connection(), QLatin1String(m_table), ids);
+}
+
+bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) const
+{
+    const QStringList local = localFields(id);
+    const auto serverValue = [&server](const char *name) -> const SqlValue * {
+        for (const ColumnEntry &entry : server) {
+            if (qstrcmp(entry.name, name) == 0)
+                return &entry.value;
+        }
+        return nullptr;
+    };
+    if (!local.isEmpty()) {
+        const SqlValue *deleted = serverValue("is_deleted");
+        const bool deletedThere = deleted && *deleted == SqlValue(qint64(1));
+        bool deletedHere = false;
+        QString name;
+        {
+            SqlQuery state(connection(), QStringLiteral("SELECT \"is_deleted\", \"name\" FROM \"%1\" WHERE \"id\" = ?")
+                                             .arg(QLatin1String(m_table)));
+            state.bindAll(id);
+            if (state.next()) {
+                deletedHere = state.row().integer(0) != 0;
+                name = state.row().text(1);
+            }
+        }
+        if (deletedThere && !deletedHere) {
+            SyncLedger::addNotice(connection(), {0, SyncLedger::NoticeKind::deletedElsewhere, QLatin1String(m_table),
+                                                 id, name, QString()});
+            server.push_back({"to_export", qint64(0)});
+            updateColumns(connection(), table, server, QStringLiteral("\"id\" = ?"), {id});
+            forgetLocalEdits({id});
+            return true;
+        }
+        if (local.contains(SyncLedger::allFields))
+            server.clear();
+        std::erase_if(server, [&local](const ColumnEntry &entry) { return local.contains(QLatin1String(entry.name)); });
+    }
+    if (!server.empty())
+        updateColumns(connection(), table, server, QStringLiteral("\"id\" = ?"), {id});
+    return false;
 }
 
 QString findOneBySql(const char *table, const char *column, bool liveOnly)

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/tables/table_writer.h"
 
 namespace kelvora {
 
@@ -35,11 +40,30 @@ public:
     // The end of a pull: its watermark, when it has one, and the sync date, together.
     void finishPull(std::optional<qint64> serverMicros, const QDateTime &now, const QString &account = {}) const;
 
-    // Whether a pulled record must leave the row as it is, values and mark:
-    // the row waits for upload with an edit made here, which the upload then
-    // sends. A remote travels inside its memories, so theirs is the mark that
-    // counts (its own is never cleared).
-    bool keepsLocalEdit(qint64 id) const;
+    // The fields of the row that this machine changed and has not sent yet (SQL
+    // names, "remotes" for a memory's remotes and buttons): none unless the
+    // row waits for upload; every field ("*") when it waits and the ledger
+    // does not know what changed.
+    QStringList localFields(qint64 id) const;
+    // Notes a local edit of these fields before it is written (an empty list:
+    // the edit changed nothing, but the row's changes are known).
+    void noteLocalEdit(qint64 id, const QStringList &fields) const;
+    // The names of the fields, among (name, whether its value changes), that change.
+    static QStringList changing(std::initializer_list<std::pair<const char *, bool>> fields);
+    // A row made here: all of it is new to the cloud.
+    void noteCreatedHere(qint64 id) const;
+    // The row met the cloud: nothing of it waits any more.
+    void forgetLocalEdits(const QList<qint64> &ids) const;
+
+    // The one rule for a pulled record written over a stored row: every
+    // server value is taken except those of the fields changed here and not
+    // yet sent, which the upload then sends with the rest. A deletion on the
+    // cloud wins over such edits: the row goes deleted, nothing of it waits,
+    // and a notice tells the user. Gives true when the cloud's deletion won.
+    template <class Companion> bool mergeFromServer(const Companion &server, qint64 id) const
+    {
+        return mergeColumns(tableOfRow<Companion>(), server.toColumns(), id);
+    }
 
 protected:
     SqliteConnection &connection() const;
@@ -51,6 +75,8 @@ protected:
     void updateServerSyncDate(const QDateTime &time) const;
 
 private:
+    bool mergeColumns(const TableDef &table, ColumnMap server, qint64 id) const;
+
     AppDatabase &m_db;
     const char *m_table;
     QString m_syncKey;

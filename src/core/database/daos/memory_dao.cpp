@@ -1,5 +1,8 @@
 #include "core/database/daos/memory_dao.h"
 
+#include "core/database/app_database.h"
+#include "core/database/daos/remote_dao.h"
+#include "core/database/sync_ledger.h"
 #include "core/database/tables/table_writer.h"
 #include "core/database/trigram_search.h"
 
@@ -199,7 +202,9 @@ qint64 MemoryDao::insert(const QString &name, const std::optional<QString> &addr
         row.address = storedAddress(*address);
     row.isBlocked = isBlocked;
     row.toExport = true;
-    return insertRow(connection(), row);
+    const qint64 id = insertRow(connection(), row);
+    noteCreatedHere(id);
+    return id;
 }
 
 void MemoryDao::updateLocal(qint64 id, qint64 memoryTypeId, bool isBlocked, const QString &name,
@@ -213,6 +218,11 @@ void MemoryDao::updateLocal(qint64 id, qint64 memoryTypeId, bool isBlocked, cons
     row.isBlocked = isBlocked;
     if (address)
         row.address = storedAddress(*address);
+    if (const std::optional<MemoryData> before = findOneBy("id", id))
+        noteLocalEdit(id, changing({{"name", before->name != name},
+                                    {"address", address && before->address != storedAddress(*address)},
+                                    {"memory_type", before->memoryType != memoryTypeId},
+                                    {"is_blocked", before->isBlocked != isBlocked}}));
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
 }
 
@@ -236,6 +246,8 @@ qint64 MemoryDao::updateServerMetadata(qint64 id, qint64 serverId, const QString
     if (clearExportMark)
         row.toExport = false;
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
+    if (clearExportMark)
+        forgetLocalEdits({id});
     return id;
 }
 
@@ -252,12 +264,19 @@ void MemoryDao::markAsExported(const QList<qint64> &ids) const
     RemoteButtonCompanion button;
     button.toExport = false;
     updateRows(connection(), button, QStringLiteral("\"memory\" IN (") + marks + QLatin1Char(')'), args);
+    const QString linked =
+        QStringLiteral("SELECT \"remote\" FROM \"memory_remote_relation\" WHERE \"memory\" IN (") + marks + u')';
+    QList<qint64> remotes;
+    SqlQuery linkedRemotes(connection(), linked);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        linkedRemotes.bind(int(i + 1), ids[i]);
+    while (linkedRemotes.next())
+        remotes.append(linkedRemotes.row().integer(0));
     RemoteCompanion remote;
     remote.toExport = false;
-    updateRows(connection(), remote,
-               QStringLiteral("\"id\" IN (SELECT \"remote\" FROM \"memory_remote_relation\" WHERE \"memory\" IN (") +
-                   marks + QStringLiteral("))"),
-               args);
+    updateRows(connection(), remote, QStringLiteral("\"id\" IN (") + linked + u')', args);
+    forgetLocalEdits(ids);
+    SyncLedger::forget(connection(), QLatin1String(RemoteData::tableName), remotes);
 }
 
 qint64 MemoryDao::insertFromServer(const MemoryCompanion &from) const
@@ -283,10 +302,6 @@ qint64 MemoryDao::insertFromServer(const MemoryCompanion &from) const
 qint64 MemoryDao::updateFromServer(const MemoryCompanion &from) const
 {
     const qint64 id = from.id.value();
-    // A local edit still waiting for upload keeps its values, the memory type
-    // too; otherwise the server's record holds.
-    if (keepsLocalEdit(id))
-        return id;
     MemoryCompanion row;
     row.memoryType = from.memoryType;
     row.serverId = from.serverId;
@@ -296,19 +311,43 @@ qint64 MemoryDao::updateFromServer(const MemoryCompanion &from) const
         row.address = from.address;
     row.isBlocked = from.isBlocked;
     row.isDeleted = from.isDeleted;
-    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
+    mergeFromServer(row, id);
     return id;
 }
 
 bool MemoryDao::remotesChangedHere(qint64 id) const
 {
-    SqlQuery query(connection(),
-                   QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"remote_button\" WHERE \"memory\" = ? AND "
-                                  "\"to_export\" = 1) OR EXISTS (SELECT 1 FROM \"memory_remote_relation\" l INNER "
-                                  "JOIN \"remote\" r ON r.\"id\" = l.\"remote\" WHERE l.\"memory\" = ? AND "
-                                  "r.\"to_export\" = 1)"));
-    query.bindAll(id, id);
-    return query.next() && query.row().integer(0) != 0;
+    const QStringList fields = localFields(id);
+    if (fields.contains(SyncLedger::allFields) || fields.contains(QStringLiteral("remotes")))
+        return true;
+    SqlQuery linked(connection(),
+                    QStringLiteral("SELECT \"remote\" FROM \"memory_remote_relation\" WHERE \"memory\" = ?"));
+    linked.bindAll(id);
+    QList<qint64> remotes;
+    while (linked.next())
+        remotes.append(linked.row().integer(0));
+    const RemoteDao &remoteDao = database().remoteDao();
+    return std::any_of(remotes.begin(), remotes.end(),
+                       [&](qint64 remote) { return !remoteDao.localFields(remote).isEmpty(); });
+}
+
+QString MemoryDao::remotesSnapshot(qint64 id) const
+{
+    SqlQuery query(
+        connection(),
+        QStringLiteral("SELECT l.\"remote\", b.\"order\", b.\"channel\" FROM \"memory_remote_relation\" l LEFT "
+                       "OUTER JOIN \"remote_button\" b ON b.\"remote\" = l.\"remote\" AND b.\"memory\" = "
+                       "l.\"memory\" WHERE l.\"memory\" = ? ORDER BY l.\"remote\", b.\"order\", b.\"channel\""));
+    query.bindAll(id);
+    QStringList parts;
+    while (query.next()) {
+        const SqliteStatement &row = query.row();
+        parts << QStringLiteral("%1:%2:%3")
+                     .arg(row.integer(0))
+                     .arg(row.isNull(1) ? QString() : QString::number(row.integer(1)))
+                     .arg(row.isNull(2) ? QString() : QString::number(row.integer(2)));
+    }
+    return parts.join(u',');
 }
 
 } // namespace kelvora

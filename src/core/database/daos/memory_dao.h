@@ -45,11 +45,13 @@ public:
     void markAsExported(const QList<qint64> &ids) const;
     // A new row as the server has it, the receiver's lock included.
     qint64 insertFromServer(const MemoryCompanion &row) const;
-    // A row with a pending local edit (keepsLocalEdit) is left as it is.
+    // Merged with the edits waiting here (mergeFromServer).
     qint64 updateFromServer(const MemoryCompanion &row) const;
     // Whether this machine changed the memory's remotes or buttons since its
     // last upload: only then does an update send them.
     bool remotesChangedHere(qint64 id) const;
+    // The memory's links and buttons as one text: equal texts, nothing changed.
+    QString remotesSnapshot(qint64 id) const;
 
 private:
     qint64 m_candidateLimit = defaultCandidateLimit;

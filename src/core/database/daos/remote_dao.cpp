@@ -56,7 +56,9 @@ qint64 RemoteDao::insert(const QString &name, const QString &code, const QString
     RemoteCompanion row = RemoteCompanion::insert(name, code, type);
     row.counter = counter;
     row.toExport = true;
-    return insertRow(connection(), row);
+    const qint64 id = insertRow(connection(), row);
+    noteCreatedHere(id);
+    return id;
 }
 
 void RemoteDao::updateLocal(qint64 id, const QString &name, const QString &code, const QString &counter,
@@ -69,6 +71,11 @@ void RemoteDao::updateLocal(qint64 id, const QString &name, const QString &code,
     row.code = code;
     row.counter = counter;
     row.type = type;
+    if (const std::optional<RemoteData> before = findOneBy("id", id))
+        noteLocalEdit(id, changing({{"name", before->name != name},
+                                    {"code", before->code != code},
+                                    {"counter", before->counter.value_or(QString()) != counter},
+                                    {"type", before->type != type}}));
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
 }
 
@@ -88,11 +95,12 @@ qint64 RemoteDao::insertFromServer(const RemoteCompanion &from) const
 
 qint64 RemoteDao::updateFromServer(const RemoteCompanion &from) const
 {
-    if (keepsLocalEdit(from.id.value()))
-        return from.id.value();
+    // The code is the remote's identity on the radio and stays as stored.
     RemoteCompanion row;
     row.name = from.name;
-    updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {from.id.value()});
+    row.counter = from.counter;
+    row.type = from.type;
+    mergeFromServer(row, from.id.value());
     return from.id.value();
 }
 

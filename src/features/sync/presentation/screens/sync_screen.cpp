@@ -15,6 +15,7 @@
 #include "core/utils/async.h"
 #include "core/utils/failure_message.h"
 #include "features/sync/presentation/widgets/sync_animation.h"
+#include "features/sync/presentation/widgets/sync_report_view.h"
 #include "features/sync/sync_bloc.h"
 
 namespace kelvora {
@@ -24,8 +25,8 @@ const QString titleKey = QStringLiteral("features.sync.presentation.screens.sync
 const QString errorTitleKey = QStringLiteral("miscellaneous.toasts.error.title");
 } // namespace
 
-SyncScreen::SyncScreen(std::function<QCoro::Task<>()> syncAll, std::shared_ptr<ConnectivitySource> connectivity,
-                       QWidget *parent)
+SyncScreen::SyncScreen(std::function<QCoro::Task<SyncReport>()> syncAll,
+                       std::shared_ptr<ConnectivitySource> connectivity, QWidget *parent)
     : BaseScreen(parent), m_connectivity(std::move(connectivity)), m_bloc(new SyncBloc(std::move(syncAll), this))
 {
     setObjectName(QStringLiteral("syncScreen"));
@@ -56,6 +57,9 @@ SyncScreen::SyncScreen(std::function<QCoro::Task<>()> syncAll, std::shared_ptr<C
         QString(), [this] { m_bloc->add(SyncStarted{}); }, pages);
     m_retry->setObjectName(QStringLiteral("syncRetryError"));
     m_pages->addWidget(m_retry);
+
+    m_report = new SyncReportView([this] { goHome(); }, pages);
+    m_pages->addWidget(m_report);
 
     connect(m_bloc, &SyncBloc::stateChanged, this, &SyncScreen::render);
     render();
@@ -111,10 +115,13 @@ void SyncScreen::render()
     if (state.status == SyncStatus::failure) {
         m_retry->setMessage(state.exception ? failureMessage(state.exception) : kelvora::tr(errorTitleKey));
         m_pages->setCurrentWidget(m_retry);
+    } else if (state.status == SyncStatus::success && !state.report.isClean()) {
+        m_report->setReport(state.report);
+        m_pages->setCurrentWidget(m_report);
     } else {
         m_pages->setCurrentWidget(m_progress);
     }
-    if (state.status == SyncStatus::success)
+    if (state.status == SyncStatus::success && state.report.isClean())
         goHome();
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kelvora {
+
+class SqliteConnection;
+
+// What the synchronisation must remember of a row beyond its own columns: the
+// fields this machine changed since the row last met the cloud (a pull or an
+// upload), the create that went out without its answer being stored, and the
+// notices of what a run could not do. Kept in tables beside the versioned
+// ones, so that both builds read and write the same file unchanged.
+class SyncLedger final {
+public:
+    // Every field of the row counts as changed here: a row made here, or one
+    // marked for export before this ledger was kept.
+    static inline const QString allFields = QStringLiteral("*");
+
+    // Creates the tables and the triggers that forget a removed row.
+    static void ensure(SqliteConnection &connection);
+
+    // Adds the fields to those the row has changed here (none: only notes
+    // that the row's changes are known, so an empty set means none).
+    static void noteChanged(SqliteConnection &connection, const QString &table, qint64 id, const QStringList &fields);
+    // The fields changed here since the row last met the cloud; none when the
+    // ledger does not know the row.
+    static std::optional<QStringList> changedFields(SqliteConnection &connection, const QString &table, qint64 id);
+    // The row met the cloud: nothing of it is pending any more.
+    static void forget(SqliteConnection &connection, const QString &table, const QList<qint64> &ids);
+
+    // A create of the row is about to be sent; `key` is what the cloud's
+    // record of it will show (see the services' create keys).
+    static void noteCreateSent(SqliteConnection &connection, const QString &table, qint64 id, const QString &key);
+    // A row never given its server ids whose create went out with this key.
+    static std::optional<qint64> sentCreate(SqliteConnection &connection, const QString &table, const QString &key);
+    static std::optional<QString> sentCreateKey(SqliteConnection &connection, const QString &table, qint64 id);
+
+    // What a run could not do, kept until a run that ends reports it.
+    enum class NoticeKind { refused, deletedElsewhere };
+    struct Notice {
+        qint64 id = 0;
+        NoticeKind kind = NoticeKind::refused;
+        QString table;
+        qint64 rowId = 0;
+        QString name;
+        QString reason;
+        bool operator==(const Notice &) const = default;
+    };
+    static void addNotice(SqliteConnection &connection, const Notice &notice);
+    // Every notice kept, oldest first, removed as it is handed out: a run
+    // that fails leaves its own to the next run that ends.
+    static QList<Notice> takeNotices(SqliteConnection &connection);
+};
+
+} // namespace kelvora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kelvora {
+
+// What one synchronisation run did that the user should know: what reached the
+// cloud, and each record it could not bring in step, with the reason.
+struct SyncReport {
+    // One record named as the user knows it.
+    struct Item {
+        QString kind; // the store's table: "memory", "control_board_entry", "remote", ...
+        QString name; // the record's name, or its key when it has none
+        // Why, for the user: a translation key ("features.sync.report.reason.403");
+        // empty where the detail is all there is.
+        QString reasonKey = {};
+        // Why, as the cloud or the failure put it (for the log, or shown when
+        // there is no key).
+        QString detail = {};
+        bool operator==(const Item &) const = default;
+    };
+
+    // Local changes the cloud accepted.
+    int sent = 0;
+    // Edits the cloud refused for good (400, 403, 404): no longer sent; the row
+    // took the cloud's version.
+    QList<Item> refused;
+    // Records deleted on the cloud while edits of them waited here: the
+    // deletion won and the edits were dropped.
+    QList<Item> deletedElsewhere;
+    // Records that failed on their own (read or stored by the pull, or sent
+    // and not answered); the run went on without them and tries them again.
+    QList<Item> failedAlone;
+
+    // Nothing to tell beyond the count of what was sent.
+    bool isClean() const { return refused.isEmpty() && deletedElsewhere.isEmpty() && failedAlone.isEmpty(); }
+    bool operator==(const SyncReport &) const = default;
+};
+
+// The reason of a permanent refusal by the cloud (an answer of 400, 403 or
+// 404, which sending again cannot change), as "status: the cloud's message",
+// or none for anything else: a server failure or a failed connection is tried
+// again at the next run.
+std::optional<QString> permanentRefusal(const std::exception_ptr &failure);
+// The refused item of a record whose refusal reads as above.
+SyncReport::Item refusedItem(QString kind, QString name, const QString &refusal);
+// The item's reason in the user's language.
+QString reasonText(const SyncReport::Item &item);
+
+// "N changes could not be sent: reason" and "N records were deleted elsewhere
+// …", one line each where there is something to tell; empty for a clean run.
+QStringList reportSummary(const SyncReport &report);
+
+} // namespace kelvora
