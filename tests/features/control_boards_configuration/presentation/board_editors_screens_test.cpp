@@ -536,6 +536,29 @@ TEST_F(BoardEditorsScreensTest, TheSecondGroupOfATwoEngineModelEditsBank2AndWrit
     codec().useFirstBank();
 }
 
+// The list under an editor follows the document as soon as the editor wrote,
+// not only when it shows again.
+TEST_F(BoardEditorsScreensTest, TheListBelowAnEditorShowsTheValueItWrote)
+{
+    connect();
+    auto *list = open<ControlBoardsConfigurationParamsListScreen>(
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+    ASSERT_NE(list, nullptr);
+    const auto shown = [&] {
+        return list->list()->cards().at(0)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text();
+    };
+    ASSERT_EQ(shown(), QStringLiteral("30 s"));
+    QTest::mouseClick(list->list()->cards().at(0), Qt::LeftButton);
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationParamsEditRoute::name));
+    auto *edit = qobject_cast<ControlBoardsConfigurationParamsEditScreen *>(router->currentScreen());
+    ASSERT_NE(edit, nullptr);
+    edit->field()->lineEdit()->selectAll();
+    QTest::keyClicks(edit->field()->lineEdit(), QStringLiteral("45"));
+    writeAndWait(edit->writeButton());
+    ASSERT_EQ(router->currentScreen(), edit);
+    EXPECT_EQ(shown(), QStringLiteral("45 s"));
+}
+
 TEST_F(BoardEditorsScreensTest, AdvancedModeReadsAndWritesAnyByteOrWordWithinItsRange)
 {
     connect();
