@@ -50,6 +50,34 @@ TEST(StateHolderTest, PublishesOnlyChangedStatesWhileOpen)
     EXPECT_EQ(cubit.state().value, 1);
 }
 
+// A listener that publishes again while a change is delivered: every
+// listener, before or after it, sees each value once and in order, and
+// "became" holds once for the value that came.
+TEST(StateHolderTest, EachListenerSeesEveryChangeOnceEvenWhenAListenerPublishes)
+{
+    CounterCubit cubit;
+    QObject context;
+    std::vector<std::pair<int, int>> first;
+    std::vector<std::pair<int, int>> last;
+    int becameTwo = 0;
+    cubit.onTransition(&context, [&](const CounterCubit::Transition &change) {
+        first.emplace_back(change.previous.value, change.current.value);
+        if (change.current.value == 1)
+            cubit.set(2);
+    });
+    cubit.onTransition(&context, [&](const CounterCubit::Transition &change) {
+        last.emplace_back(change.previous.value, change.current.value);
+        becameTwo += change.became(&CounterState::value, 2) ? 1 : 0;
+        EXPECT_TRUE(change.moved(&CounterState::value) || change.moved(&CounterState::label));
+    });
+
+    cubit.set(1);
+    const std::vector<std::pair<int, int>> seen{{0, 1}, {1, 2}};
+    EXPECT_EQ(first, seen);
+    EXPECT_EQ(last, (std::vector<std::pair<int, int>>{{0, 2}}));
+    EXPECT_EQ(becameTwo, 1);
+}
+
 template <class T> QCoro::Task<T> after(std::chrono::milliseconds delay, T value)
 {
     co_await QCoro::sleepFor(delay);

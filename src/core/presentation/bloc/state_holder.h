@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include <QObject>
@@ -38,7 +39,40 @@ template <class S> class StateHolder : public StateHolderBase {
 public:
     using State = S;
 
+    // One change as a listener saw it: the state it saw last and the state
+    // now. Both are copies, so work the listener starts (which may publish
+    // again) does not move them under it.
+    struct Transition {
+        State previous;
+        State current;
+
+        template <class Field> bool moved(Field State::*field) const { return !(previous.*field == current.*field); }
+        // The field holds `value` now and did not before.
+        template <class Field, class Value> bool became(Field State::*field, const Value &value) const
+        {
+            return current.*field == value && !(previous.*field == value);
+        }
+    };
+
     const State &state() const { return m_state; }
+
+    // Calls `onChange` with each change while `context` lives, from the
+    // state at the time of the call on. Each subscription keeps its own last
+    // state: a change published from within another listener reaches every
+    // listener once, whatever the order, and a listener is not called again
+    // for a state it has been told of.
+    template <class OnChange> QMetaObject::Connection onTransition(QObject *context, OnChange onChange)
+    {
+        auto seen = std::make_shared<State>(m_state);
+        return QObject::connect(this, &StateHolderBase::stateChanged, context,
+                                [this, seen, onChange = std::move(onChange)] {
+                                    // Already told of it within an earlier listener's turn.
+                                    if (*seen == m_state)
+                                        return;
+                                    Transition change{std::exchange(*seen, m_state), m_state};
+                                    onChange(change);
+                                });
+    }
 
 protected:
     explicit StateHolder(State initial, QObject *parent = nullptr)

@@ -246,6 +246,19 @@ protected:
     {
         return waitUntil([&] { return router->isIdle() && router->currentRouteName() == name; });
     }
+    // Opens the editor of a parameter card and types a value in it.
+    ControlBoardsConfigurationParamsEditScreen *typeInEditorOf(ControlBoardsConfigurationParamsListScreen *list,
+                                                               int card, const QString &value)
+    {
+        QTest::mouseClick(list->list()->cards().at(card), Qt::LeftButton);
+        EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationParamsEditRoute::name));
+        auto *edit = qobject_cast<ControlBoardsConfigurationParamsEditScreen *>(router->currentScreen());
+        if (edit) {
+            edit->field()->lineEdit()->selectAll();
+            QTest::keyClicks(edit->field()->lineEdit(), value);
+        }
+        return edit;
+    }
     void writeAndWait(CustomPrimaryButton *button)
     {
         ASSERT_TRUE(button->isEnabled());
@@ -512,12 +525,8 @@ TEST_F(BoardEditorsScreensTest, TheSecondGroupOfATwoEngineModelEditsBank2AndWrit
         ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
     EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
               QStringLiteral("255 %"));
-    QTest::mouseClick(list->list()->cards().at(1), Qt::LeftButton);
-    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationParamsEditRoute::name));
-    auto *edit = qobject_cast<ControlBoardsConfigurationParamsEditScreen *>(router->currentScreen());
+    auto *edit = typeInEditorOf(list, 1, QStringLiteral("400"));
     ASSERT_NE(edit, nullptr);
-    edit->field()->lineEdit()->selectAll();
-    QTest::keyClicks(edit->field()->lineEdit(), QStringLiteral("400"));
     board().clearJournal();
     writeAndWait(edit->writeButton());
     EXPECT_FALSE(edit->writeButton()->isEnabled());
@@ -534,6 +543,25 @@ TEST_F(BoardEditorsScreensTest, TheSecondGroupOfATwoEngineModelEditsBank2AndWrit
     EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
               QStringLiteral("400 %"));
     codec().useFirstBank();
+}
+
+// The list under an editor follows the document as soon as the editor wrote,
+// not only when it shows again.
+TEST_F(BoardEditorsScreensTest, TheListBelowAnEditorShowsTheValueItWrote)
+{
+    connect();
+    auto *list = open<ControlBoardsConfigurationParamsListScreen>(
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+    ASSERT_NE(list, nullptr);
+    const auto shown = [&] {
+        return list->list()->cards().at(0)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text();
+    };
+    ASSERT_EQ(shown(), QStringLiteral("30 s"));
+    auto *edit = typeInEditorOf(list, 0, QStringLiteral("45"));
+    ASSERT_NE(edit, nullptr);
+    writeAndWait(edit->writeButton());
+    ASSERT_EQ(router->currentScreen(), edit);
+    EXPECT_EQ(shown(), QStringLiteral("45 s"));
 }
 
 TEST_F(BoardEditorsScreensTest, AdvancedModeReadsAndWritesAnyByteOrWordWithinItsRange)

@@ -244,6 +244,39 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryHidesVirtualsCountsThemAn
     snap(QStringLiteral("memory_remotes_summary_wide"));
 }
 
+// Remotes taken away on the setup screen are gone from the summary below it
+// when the user comes back, and so is the "memory full" warning.
+TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryBelowShowsWhatTheSetupScreenRemoved)
+{
+    QList<Remote> remotes;
+    for (int i = 0; i < 30; ++i)
+        remotes.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
+    hold(remotes);
+    openFlow(MemoryConfigurationRemotesSummaryRoute(bloc.get()));
+    auto *summary = screen<MemoryConfigurationRemotesSummaryScreen>();
+    ASSERT_TRUE(summary);
+    ASSERT_TRUE(summary->fullAlert()->isVisible());
+
+    QTest::mouseClick(summary->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationSetupRoute::name); }));
+    auto *setup = screen<MemoryConfigurationSetupScreen>();
+    QTest::mouseClick(setup->deleteButton(), Qt::LeftButton);
+    tickAll(setup->list(), {"100", "101"});
+    QTest::mouseClick(setup->confirmDeleteButton(), Qt::LeftButton);
+    answer(true);
+    ASSERT_EQ(heldCodes().size(), 28);
+
+    QTest::mouseClick(setup->appBar()->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationRemotesSummaryRoute::name); }));
+    QStringList shown = codesOf(summary->list()->shownRemotes());
+    QStringList held = heldCodes();
+    shown.sort();
+    held.sort();
+    EXPECT_EQ(shown, held);
+    EXPECT_FALSE(summary->fullAlert()->isVisible());
+    snap(QStringLiteral("memory_remotes_summary_after_setup"));
+}
+
 // A stored remote with four buttons: the editor moves the first button to
 // another channel, shows the other three as they are, and keeps them in the
 // held memory, in the database and in what the receiver is written.
@@ -521,7 +554,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesO
     EXPECT_EQ(dialog(), nullptr);
 
     // Lock shows the password; no change restores the loaded state and hides it.
-    pickLock(summary, MemoryConfigurationSummaryScreen::lock);
+    pickLock(summary, int(MemoryConfigurationDocument::LockChoice::lock));
     EXPECT_TRUE(summary->passwordShown());
     EXPECT_TRUE(holder().memory()->isBlocked);
     const struct {
@@ -533,11 +566,11 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesO
         EXPECT_EQ(summary->passwordField()->validate(), p.valid) << p.entry;
     }
     snap(QStringLiteral("memory_summary_lock"));
-    summary->chooseLock(MemoryConfigurationSummaryScreen::noChange);
+    summary->chooseLock(MemoryConfigurationDocument::LockChoice::noChange);
     EXPECT_FALSE(summary->passwordShown());
     EXPECT_FALSE(holder().lockChanged());
     EXPECT_FALSE(holder().memory()->isBlocked) << "no change restores the lock state it was loaded with";
-    summary->chooseLock(MemoryConfigurationSummaryScreen::unlock);
+    summary->chooseLock(MemoryConfigurationDocument::LockChoice::unlock);
     EXPECT_FALSE(summary->passwordShown());
     EXPECT_TRUE(holder().lockChanged());
 }
@@ -549,7 +582,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWritesEverySlotAndReturnsTo
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
     ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     snap(QStringLiteral("memory_summary_wide"));
-    summary->chooseLock(MemoryConfigurationSummaryScreen::lock);
+    summary->chooseLock(MemoryConfigurationDocument::LockChoice::lock);
     summary->passwordField()->setValue(QStringLiteral("Ab12cd"));
     QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
     answer(true);
@@ -612,13 +645,13 @@ TEST_F(MemoryRemotesAndWriteScreensTest, AFailedWriteStaysOnTheSummaryWithItsErr
     openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
     ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
-    pickLock(summary, MemoryConfigurationSummaryScreen::lock);
+    pickLock(summary, int(MemoryConfigurationDocument::LockChoice::lock));
     summary->passwordField()->setValue(QStringLiteral("Ab12cd"));
     QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
     answer(true);
     ASSERT_TRUE(waitUntil(
         [&] { return bloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure; }, 10s));
-    EXPECT_EQ(summary->lockField()->value(), QVariant(int(MemoryConfigurationSummaryScreen::lock)));
+    EXPECT_EQ(summary->lockField()->value(), QVariant(int(MemoryConfigurationDocument::LockChoice::lock)));
     ASSERT_TRUE(bloc->state().error);
     ASSERT_TRUE(
         waitUntil([&] { return toastMessages().contains(en(ErrorUtils::getErrorMessage(bloc->state().error))); }));

@@ -7,6 +7,7 @@
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 #include "features/control_boards_configuration/presentation/widgets/card_list.h"
 #include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 
 namespace kelvora {
 
@@ -20,11 +21,21 @@ BoardCardListScreen::BoardCardListScreen(const QString &title, BoardConfiguratio
     auto *scroll = new ScrollColumn;
     scroll->addContent(m_list);
     column->addWidget(scroll);
+    connect(m_document.get(), &BoardConfigurationDocument::changed, this, &BoardCardListScreen::render);
 }
 
 void BoardCardListScreen::showEvent(QShowEvent *event)
 {
     BaseSecondaryScreen::showEvent(event);
+    // The cards come from the subclass, which is not there yet while this
+    // constructor runs.
+    if (!m_rendered)
+        render();
+}
+
+void BoardCardListScreen::render()
+{
+    m_rendered = true;
     m_list->setItems(items());
 }
 

@@ -13,9 +13,8 @@ namespace kelvora {
 class CardList;
 class BoardConfigurationDocument;
 
-// A list of the board's values, one card each, that opens their editor. It is
-// built again each time it shows, so coming back from an editor shows what
-// the document holds then.
+// A list of the board's values, one card each, that opens their editor. It
+// follows the document, so it shows what an editor above it wrote at once.
 class BoardCardListScreen : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BoardCardListScreen)
@@ -33,9 +32,12 @@ protected:
     BoardConfigurationDocument &document() const { return *m_document; }
 
 private:
+    void render();
+
     QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
     std::shared_ptr<BoardConfigurationDocument> m_document;
     CardList *m_list;
+    bool m_rendered = false;
 };
 
 } // namespace kelvora

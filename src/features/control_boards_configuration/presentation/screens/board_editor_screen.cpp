@@ -17,8 +17,7 @@ BoardEditorScreen::BoardEditorScreen(BoardConfigurationOrchestratorBloc *bloc, B
                                      QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, nullptr, [this] { leave(); }), heading, new QWidget, nullptr,
                           true, parent),
-      m_bloc(bloc), m_content(content),
-      m_writeStatus(bloc ? bloc->state().writeStatus : ConfigurationWriteStatus::initial)
+      m_bloc(bloc), m_content(content)
 {
     setOnBack([this] { leave(); });
     auto *column = new QVBoxLayout(body());
@@ -30,10 +29,10 @@ BoardEditorScreen::BoardEditorScreen(BoardConfigurationOrchestratorBloc *bloc, B
     column->addWidget(m_write);
     connect(m_write, &QAbstractButton::clicked, this, &BoardEditorScreen::write);
     if (m_bloc) {
-        connect(m_bloc, &StateHolderBase::stateChanged, this, [this] { follow(m_bloc->state()); });
+        m_bloc->onTransition(this, [this](const auto &change) { follow(change); });
         // Opened during a write: busy until it ends. The editors set the
         // button up once they hold their values.
-        followBusy(m_writeStatus == ConfigurationWriteStatus::loading);
+        followBusy(m_bloc->state().writeStatus == ConfigurationWriteStatus::loading);
     }
 }
 
@@ -42,12 +41,10 @@ void BoardEditorScreen::refreshWriteButton()
     m_write->setEnabled(!isBusy() && canWrite());
 }
 
-void BoardEditorScreen::follow(const BoardConfigurationOrchestratorState &state)
+void BoardEditorScreen::follow(const BoardConfigurationOrchestratorBloc::Transition &change)
 {
-    const ConfigurationWriteStatus previous = m_writeStatus;
-    m_writeStatus = state.writeStatus;
-    followBusy(state.writeStatus == ConfigurationWriteStatus::loading);
-    if (state.writeStatus == ConfigurationWriteStatus::success && previous != ConfigurationWriteStatus::success)
+    followBusy(change.current.writeStatus == ConfigurationWriteStatus::loading);
+    if (change.became(&BoardConfigurationOrchestratorState::writeStatus, ConfigurationWriteStatus::success))
         acceptWritten();
     refreshWriteButton();
 }

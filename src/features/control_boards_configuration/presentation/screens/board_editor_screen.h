@@ -45,13 +45,12 @@ protected:
 
 private:
     static QCoro::Task<> confirmLeave(QPointer<BoardEditorScreen> self);
-    void follow(const BoardConfigurationOrchestratorState &state);
+    void follow(const BoardConfigurationOrchestratorBloc::Transition &change);
     void followBusy(bool busy);
 
     QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
     QWidget *m_content;
     CustomPrimaryButton *m_write;
-    ConfigurationWriteStatus m_writeStatus;
     bool m_asking = false;
 };
 

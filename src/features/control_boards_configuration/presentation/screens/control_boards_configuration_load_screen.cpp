@@ -27,8 +27,7 @@ ControlBoardsConfigurationLoadScreen::ControlBoardsConfigurationLoadScreen(Board
                           }),
                           nullptr, true, parent),
       m_bloc(bloc), m_boardId(std::move(boardId)), m_services(std::move(services)),
-      m_list(static_cast<ControlBoardEntryList *>(body())),
-      m_seen(bloc ? bloc->state().writeStatus : ConfigurationWriteStatus::initial)
+      m_list(static_cast<ControlBoardEntryList *>(body()))
 {
     setObjectName(QStringLiteral("controlBoardsConfigurationLoadScreen"));
     // Within the screen's insets the cards need room for their shadows only.
@@ -36,7 +35,7 @@ ControlBoardsConfigurationLoadScreen::ControlBoardsConfigurationLoadScreen(Board
     connect(m_list, &ControlBoardEntryList::entryTapped, this,
             [this](const ControlBoardEntrySimple &entry) { runDetached(choose(this, entry.id)); });
     if (m_bloc)
-        connect(m_bloc, &StateHolderBase::stateChanged, this, &ControlBoardsConfigurationLoadScreen::onState);
+        m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
 }
 
 bool ControlBoardsConfigurationLoadScreen::isShown() const
@@ -98,12 +97,11 @@ QCoro::Task<> ControlBoardsConfigurationLoadScreen::load(Services services,
     self->m_bloc->add(SaveParametersRequested{});
 }
 
-void ControlBoardsConfigurationLoadScreen::onState()
+void ControlBoardsConfigurationLoadScreen::onState(const BoardConfigurationOrchestratorBloc::Transition &change)
 {
-    const ConfigurationWriteStatus status = m_bloc->state().writeStatus;
-    if (status == m_seen)
+    if (!change.moved(&BoardConfigurationOrchestratorState::writeStatus))
         return;
-    m_seen = status;
+    const ConfigurationWriteStatus status = change.current.writeStatus;
     if (status == ConfigurationWriteStatus::loading)
         return;
     const bool wasLoading = m_list->loadingEntry().has_value();

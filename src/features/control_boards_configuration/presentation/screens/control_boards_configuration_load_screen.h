@@ -40,13 +40,12 @@ private:
     static QCoro::Task<> load(Services services, QPointer<ControlBoardsConfigurationLoadScreen> self, qint64 id);
     bool isShown() const;
     void setLoadingEntry(std::optional<qint64> id);
-    void onState();
+    void onState(const BoardConfigurationOrchestratorBloc::Transition &change);
 
     QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
     QString m_boardId;
     Services m_services;
     ControlBoardEntryList *m_list;
-    ConfigurationWriteStatus m_seen;
 };
 
 } // namespace kelvora

@@ -25,14 +25,13 @@ ControlBoardsConfigurationSaveScreen::ControlBoardsConfigurationSaveScreen(Board
                                           kelvora::tr(prefix + QStringLiteral("subtitle"))),
                           new ControlBoardEntryForm, nullptr, true, parent),
       m_bloc(bloc), m_form(static_cast<ControlBoardEntryForm *>(body())),
-      m_save(static_cast<CustomActionButton *>(appBar()->trailing())),
-      m_seen(bloc ? bloc->state().saveStatus : ConfigurationSaveStatus::initial)
+      m_save(static_cast<CustomActionButton *>(appBar()->trailing()))
 {
     setObjectName(QStringLiteral("controlBoardsConfigurationSaveScreen"));
     m_save->setObjectName(QStringLiteral("saveConfigurationButton"));
     connect(m_save, &QAbstractButton::clicked, this, &ControlBoardsConfigurationSaveScreen::save);
     if (m_bloc)
-        connect(m_bloc, &StateHolderBase::stateChanged, this, &ControlBoardsConfigurationSaveScreen::onState);
+        m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
 }
 
 void ControlBoardsConfigurationSaveScreen::save()
@@ -42,14 +41,13 @@ void ControlBoardsConfigurationSaveScreen::save()
     m_bloc->add(SaveConfigurationRequested{m_form->nameField()->text(), m_form->addressField()->text()});
 }
 
-void ControlBoardsConfigurationSaveScreen::onState()
+void ControlBoardsConfigurationSaveScreen::onState(const BoardConfigurationOrchestratorBloc::Transition &change)
 {
-    const BoardConfigurationOrchestratorState &state = m_bloc->state();
     // Only a change of the save's own status counts: one that ended before
     // this screen opened, or another operation's news, closes nothing.
-    if (state.saveStatus == m_seen)
+    if (!change.moved(&BoardConfigurationOrchestratorState::saveStatus))
         return;
-    m_seen = state.saveStatus;
+    const BoardConfigurationOrchestratorState &state = change.current;
     const bool busy = state.saveStatus == ConfigurationSaveStatus::loading;
     m_save->setLoading(busy);
     setBusy(busy, {m_save});

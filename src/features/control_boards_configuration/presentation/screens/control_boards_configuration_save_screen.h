@@ -24,12 +24,11 @@ public:
 
 private:
     void save();
-    void onState();
+    void onState(const BoardConfigurationOrchestratorBloc::Transition &change);
 
     QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
     ControlBoardEntryForm *m_form;
     CustomActionButton *m_save;
-    ConfigurationSaveStatus m_seen;
 };
 
 } // namespace kelvora

@@ -79,14 +79,13 @@ ControlBoardsConfigurationSetPasswordScreen::ControlBoardsConfigurationSetPasswo
                                           kelvora::tr(prefix + QStringLiteral("subtitle"))),
                           makeBody(), nullptr, true, parent),
       m_bloc(bloc), m_password(body()->findChild<CustomTextField *>(QStringLiteral("password"))),
-      m_eye(body()->findChild<PasswordEyeButton *>()), m_write(static_cast<CustomActionButton *>(appBar()->trailing())),
-      m_seen(bloc ? bloc->state().writeStatus : ConfigurationWriteStatus::initial)
+      m_eye(body()->findChild<PasswordEyeButton *>()), m_write(static_cast<CustomActionButton *>(appBar()->trailing()))
 {
     setObjectName(QStringLiteral("controlBoardsConfigurationSetPasswordScreen"));
     m_write->setObjectName(QStringLiteral("writePasswordButton"));
     connect(m_write, &QAbstractButton::clicked, this, [this] { runDetached(write(this)); });
     if (m_bloc)
-        connect(m_bloc, &StateHolderBase::stateChanged, this, &ControlBoardsConfigurationSetPasswordScreen::onState);
+        m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
 }
 
 QCoro::Task<>
@@ -107,12 +106,11 @@ ControlBoardsConfigurationSetPasswordScreen::write(QPointer<ControlBoardsConfigu
     self->m_bloc->add(SavePasswordRequested{self->m_password->text()});
 }
 
-void ControlBoardsConfigurationSetPasswordScreen::onState()
+void ControlBoardsConfigurationSetPasswordScreen::onState(const BoardConfigurationOrchestratorBloc::Transition &change)
 {
-    const ConfigurationWriteStatus status = m_bloc->state().writeStatus;
-    if (status == m_seen)
+    if (!change.moved(&BoardConfigurationOrchestratorState::writeStatus))
         return;
-    m_seen = status;
+    const ConfigurationWriteStatus status = change.current.writeStatus;
     const bool busy = status == ConfigurationWriteStatus::loading;
     m_write->setLoading(busy);
     setBusy(busy, {m_write});

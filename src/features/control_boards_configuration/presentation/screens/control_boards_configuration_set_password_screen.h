@@ -28,13 +28,12 @@ public:
 
 private:
     static QCoro::Task<> write(QPointer<ControlBoardsConfigurationSetPasswordScreen> self);
-    void onState();
+    void onState(const BoardConfigurationOrchestratorBloc::Transition &change);
 
     QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
     CustomTextField *m_password;
     PasswordEyeButton *m_eye;
     CustomActionButton *m_write;
-    ConfigurationWriteStatus m_seen;
 };
 
 } // namespace kelvora

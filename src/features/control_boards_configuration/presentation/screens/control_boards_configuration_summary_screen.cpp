@@ -143,9 +143,9 @@ ControlBoardsConfigurationSummaryScreen::ControlBoardsConfigurationSummaryScreen
     connect(m_save, &QAbstractButton::clicked, this, [this] { push(ControlBoardsConfigurationSaveRoute(m_bloc)); });
     m_pages->addWidget(m_content);
 
-    connect(m_bloc, &StateHolderBase::stateChanged, this, [this] {
+    m_bloc->onTransition(this, [this](const auto &change) {
         render();
-        announceWrite();
+        announceWrite(change);
     });
     render();
     m_bloc->add(ConfigurationRequested{});
@@ -220,12 +220,12 @@ void ControlBoardsConfigurationSummaryScreen::render()
         m_popup->menu()->actions().first()->setEnabled(state.configurationLoaded);
 }
 
-void ControlBoardsConfigurationSummaryScreen::announceWrite()
+void ControlBoardsConfigurationSummaryScreen::announceWrite(
+    const BoardConfigurationOrchestratorBloc::Transition &change)
 {
-    const BoardConfigurationOrchestratorState &state = m_bloc->state();
-    if (state.writeStatus == m_shownWrite)
+    if (!change.moved(&BoardConfigurationOrchestratorState::writeStatus))
         return;
-    m_shownWrite = state.writeStatus;
+    const BoardConfigurationOrchestratorState &state = change.current;
     if (state.writeStatus == ConfigurationWriteStatus::success) {
         CustomToast::show(ToastType::success, kelvora::tr(QStringLiteral("miscellaneous.toasts.success.title")),
                           summaryText(QStringLiteral("toasts.success.parameters_sent")));

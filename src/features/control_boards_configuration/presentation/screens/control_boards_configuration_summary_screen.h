@@ -40,7 +40,7 @@ public:
 private:
     static CustomPopupMenu *overflowMenu(ControlBoardsConfigurationSummaryScreen *screen);
     void render();
-    void announceWrite();
+    void announceWrite(const BoardConfigurationOrchestratorBloc::Transition &change);
     void openMenuEntry(int position);
     void push(PageRouteInfo route);
     // A firmware update restarts the board, which may then hold another
@@ -52,7 +52,6 @@ private:
 
     ControlBoardsConfigurationSummaryRouteArgs m_args;
     BoardConfigurationOrchestratorBloc *m_bloc;
-    ConfigurationWriteStatus m_shownWrite = ConfigurationWriteStatus::initial;
     bool m_readOnReturn = false;
     QMetaObject::Connection m_returnWatch;
     QStackedWidget *m_pages = nullptr;

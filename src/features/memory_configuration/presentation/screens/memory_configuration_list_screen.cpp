@@ -43,7 +43,7 @@ MemoryConfigurationListScreen::MemoryConfigurationListScreen(MemoryConfiguration
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, nullptr, [this] { requestBack(); }),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_cubit(cubit), m_seen(bloc->state())
+      m_bloc(bloc), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("memoryConfigurationListScreen"));
     m_cubit->setParent(this);
@@ -97,7 +97,7 @@ MemoryConfigurationListScreen::MemoryConfigurationListScreen(MemoryConfiguration
         });
         column->addWidget(m_remoteSearch);
     }
-    connect(m_bloc, &StateHolderBase::stateChanged, this, &MemoryConfigurationListScreen::onBlocChanged);
+    m_bloc->onTransition(this, [this](const auto &change) { onBlocChanged(change); });
     connect(m_cubit, &StateHolderBase::stateChanged, this, [this] {
         m_loading = m_cubit->state().status == MemoryListStatus::loading;
         listView()->viewport()->update();
@@ -166,12 +166,11 @@ void MemoryConfigurationListScreen::renderRemoteSearch()
     m_remoteSearch->setLoading(isFinding());
 }
 
-void MemoryConfigurationListScreen::onBlocChanged()
+void MemoryConfigurationListScreen::onBlocChanged(
+    const StateHolder<MemoryConfigurationOrchestratorState>::Transition &change)
 {
-    if (!m_bloc)
-        return;
-    const MemoryConfigurationOrchestratorState state = m_bloc->state();
-    const MemoryConfigurationOrchestratorState previous = std::exchange(m_seen, state);
+    const MemoryConfigurationOrchestratorState &state = change.current;
+    const MemoryConfigurationOrchestratorState &previous = change.previous;
     if (state.findRemoteStatus == previous.findRemoteStatus)
         return;
     renderRemoteSearch();

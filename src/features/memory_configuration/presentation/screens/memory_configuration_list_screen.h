@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/bloc/state_holder.h"
 #include "core/presentation/widgets/paging_controller.h"
 #include "features/memories/saved_memories.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_state.h"
@@ -47,7 +48,7 @@ public:
     void select(const MemorySimple &memory);
 
 private:
-    void onBlocChanged();
+    void onBlocChanged(const StateHolder<MemoryConfigurationOrchestratorState>::Transition &change);
     void renderRemoteSearch();
     void goBack();
     bool isFinding() const;
@@ -59,7 +60,6 @@ private:
     CustomElevatedButton *m_remoteSearch = nullptr;
     qint64 m_selectedId = -1;
     bool m_loading = false;
-    MemoryConfigurationOrchestratorState m_seen;
 };
 
 } // namespace kelvora

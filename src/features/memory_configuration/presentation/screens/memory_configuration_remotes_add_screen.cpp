@@ -43,8 +43,7 @@ MemoryConfigurationRemotesAddScreen::MemoryConfigurationRemotesAddScreen(
                               [this] { requestBack(); }),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_document(std::move(document)), m_cubit(cubit), m_seen(bloc->state()),
-      m_seenCubit(m_cubit->state())
+      m_bloc(bloc), m_document(std::move(document)), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesAddScreen"));
     m_cubit->setParent(this);
@@ -88,8 +87,10 @@ MemoryConfigurationRemotesAddScreen::MemoryConfigurationRemotesAddScreen(
     });
     column->addWidget(m_stop);
 
-    connect(m_bloc, &StateHolderBase::stateChanged, this, &MemoryConfigurationRemotesAddScreen::onBlocChanged);
-    connect(m_cubit, &StateHolderBase::stateChanged, this, &MemoryConfigurationRemotesAddScreen::onCubitChanged);
+    m_bloc->onTransition(this, [this](const auto &change) { onBlocChanged(change); });
+    m_cubit->onTransition(this, [this](const auto &change) { onCubitChanged(change); });
+    connect(m_document.get(), &MemoryConfigurationDocument::changed, this,
+            &MemoryConfigurationRemotesAddScreen::render);
     render();
 }
 
@@ -151,12 +152,11 @@ void MemoryConfigurationRemotesAddScreen::render()
     m_stop->setEnabled(!isImporting() && !isSaving());
 }
 
-void MemoryConfigurationRemotesAddScreen::onBlocChanged()
+void MemoryConfigurationRemotesAddScreen::onBlocChanged(
+    const StateHolder<MemoryConfigurationOrchestratorState>::Transition &change)
 {
-    if (!m_bloc)
-        return;
-    const MemoryConfigurationOrchestratorState state = m_bloc->state();
-    const MemoryConfigurationOrchestratorState previous = std::exchange(m_seen, state);
+    const MemoryConfigurationOrchestratorState &state = change.current;
+    const MemoryConfigurationOrchestratorState &previous = change.previous;
     render();
     const bool workChanged =
         state.addRemoteStatus != previous.addRemoteStatus || state.importMemoryStatus != previous.importMemoryStatus;
@@ -194,10 +194,10 @@ void MemoryConfigurationRemotesAddScreen::askPassword(const QString &password)
         });
 }
 
-void MemoryConfigurationRemotesAddScreen::onCubitChanged()
+void MemoryConfigurationRemotesAddScreen::onCubitChanged(const RemotesAddCubit::Transition &change)
 {
-    const RemotesAddState state = m_cubit->state();
-    const RemotesAddState previous = std::exchange(m_seenCubit, state);
+    const RemotesAddState &state = change.current;
+    const RemotesAddState &previous = change.previous;
     render();
     if (state.status == RemotesAddStatus::failure && state.error && state.error != previous.error)
         showFailureToast(*state.error);

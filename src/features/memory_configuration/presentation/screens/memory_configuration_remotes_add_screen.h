@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/bloc/state_holder.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_state.h"
 #include "features/memory_configuration/cubits/memory_configuration_cubits.h"
 
@@ -50,8 +51,8 @@ public:
 
 private:
     void render();
-    void onBlocChanged();
-    void onCubitChanged();
+    void onBlocChanged(const StateHolder<MemoryConfigurationOrchestratorState>::Transition &change);
+    void onCubitChanged(const RemotesAddCubit::Transition &change);
     void askPassword(const QString &password);
     void goBack();
 
@@ -64,8 +65,6 @@ private:
     CustomElevatedButton *m_import = nullptr;
     CustomElevatedButton *m_add;
     CustomElevatedButton *m_stop;
-    MemoryConfigurationOrchestratorState m_seen;
-    RemotesAddState m_seenCubit;
 };
 
 } // namespace kelvora

@@ -30,11 +30,11 @@ QString text(const QString &key)
 } // namespace
 
 MemoryConfigurationRemotesLinkVirtualScreen::MemoryConfigurationRemotesLinkVirtualScreen(
-    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationDocument> holder, QWidget *parent)
+    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationDocument> document, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, nullptr, {}, text(QStringLiteral("button.back"))),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_holder(std::move(holder))
+      m_bloc(bloc), m_document(std::move(document))
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesLinkVirtualScreen"));
     if (m_bloc) {
@@ -79,12 +79,14 @@ MemoryConfigurationRemotesLinkVirtualScreen::MemoryConfigurationRemotesLinkVirtu
         if (router && !isLinking())
             router->pop();
     });
+    connect(m_document.get(), &MemoryConfigurationDocument::changed, this,
+            &MemoryConfigurationRemotesLinkVirtualScreen::render);
     render();
 }
 
 QList<Remote> MemoryConfigurationRemotesLinkVirtualScreen::virtualRemotes() const
 {
-    return m_holder->virtualRemotes();
+    return m_document->virtualRemotes();
 }
 
 bool MemoryConfigurationRemotesLinkVirtualScreen::isLinking() const
@@ -111,8 +113,8 @@ void MemoryConfigurationRemotesLinkVirtualScreen::onBlocChanged()
         if (state.error)
             showFailureToast(*state.error);
     }
-    if (m_status == VirtualRemoteLinkingStatus::success && m_holder->memory()) {
-        m_holder->removeLinkedVirtual();
+    if (m_status == VirtualRemoteLinkingStatus::success && m_document->memory()) {
+        m_document->removeLinkedVirtual();
         CustomToast::show(ToastType::success, kelvora::tr(QStringLiteral("miscellaneous.toasts.success.title")),
                           text(QStringLiteral("toasts.success.remote_linked")));
     }

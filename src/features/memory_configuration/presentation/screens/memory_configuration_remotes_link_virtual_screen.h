@@ -25,7 +25,7 @@ class MemoryConfigurationRemotesLinkVirtualScreen final : public BaseSecondarySc
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesLinkVirtualScreen)
 public:
     MemoryConfigurationRemotesLinkVirtualScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                                std::shared_ptr<MemoryConfigurationDocument> holder,
+                                                std::shared_ptr<MemoryConfigurationDocument> document,
                                                 QWidget *parent = nullptr);
 
     QList<Remote> virtualRemotes() const;
@@ -40,7 +40,7 @@ private:
     void render();
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<MemoryConfigurationDocument> m_holder;
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
     VirtualRemoteLinkingStatus m_status = VirtualRemoteLinkingStatus::initial;
     FailurePtr m_error;
     QLabel *m_count;

@@ -1,5 +1,7 @@
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_summary_screen.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -34,13 +36,13 @@ QString text(const QString &key)
 } // namespace
 
 MemoryConfigurationRemotesSummaryScreen::MemoryConfigurationRemotesSummaryScreen(
-    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationDocument> holder, QWidget *parent)
+    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationDocument> document, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next"))),
                               [this] { back(); }),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           new QWidget, true, parent),
-      m_bloc(bloc), m_holder(std::move(holder))
+      m_bloc(bloc), m_document(std::move(document))
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesSummaryScreen"));
     setOnBack([this] { back(); });
@@ -91,17 +93,19 @@ MemoryConfigurationRemotesSummaryScreen::MemoryConfigurationRemotesSummaryScreen
     auto *bodyColumn = new QVBoxLayout(body());
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->addWidget(scroll);
+    connect(m_document.get(), &MemoryConfigurationDocument::changed, this,
+            &MemoryConfigurationRemotesSummaryScreen::render);
     render();
 }
 
 QList<int> MemoryConfigurationRemotesSummaryScreen::heldPositions() const
 {
-    return m_holder->physicalPositions();
+    return m_document->physicalPositions();
 }
 
 QList<Remote> MemoryConfigurationRemotesSummaryScreen::remotes() const
 {
-    const QList<Remote> held = m_holder->remotes();
+    const QList<Remote> held = m_document->remotes();
     QList<Remote> physical;
     for (const int position : heldPositions())
         physical.append(held.at(position));
@@ -110,7 +114,7 @@ QList<Remote> MemoryConfigurationRemotesSummaryScreen::remotes() const
 
 bool MemoryConfigurationRemotesSummaryScreen::isMemoryFull() const
 {
-    return m_holder->isFull();
+    return m_document->isFull();
 }
 
 void MemoryConfigurationRemotesSummaryScreen::render()
@@ -153,11 +157,12 @@ MemoryConfigurationRemotesSummaryScreen::confirmDelete(QPointer<MemoryConfigurat
         prefix + QStringLiteral("dialogs.confirm.delete_remotes"), QStringLiteral("miscellaneous.buttons.delete"));
     if (!self || confirmed != true)
         co_return;
-    if (self->m_holder->memory())
-        self->m_holder->removeRemotes(self->m_selected);
     self->m_selectionMode = false;
-    self->m_selected.clear();
-    self->render();
+    const QList<Remote> removed = std::exchange(self->m_selected, {});
+    if (self->m_document->memory())
+        self->m_document->removeRemotes(removed);
+    else
+        self->render();
 }
 
 QCoro::Task<>
@@ -168,8 +173,6 @@ MemoryConfigurationRemotesSummaryScreen::openRemote(QPointer<MemoryConfiguration
     if (!router || self->m_selectionMode)
         co_return;
     co_await router->pushForResult(MemoryConfigurationRemotesEditRoute(std::move(remote), position));
-    if (self)
-        self->render();
 }
 
 void MemoryConfigurationRemotesSummaryScreen::next()

@@ -25,7 +25,7 @@ class MemoryConfigurationRemotesSummaryScreen final : public BaseSecondaryScreen
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesSummaryScreen)
 public:
     MemoryConfigurationRemotesSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                            std::shared_ptr<MemoryConfigurationDocument> holder,
+                                            std::shared_ptr<MemoryConfigurationDocument> document,
                                             QWidget *parent = nullptr);
 
     // The held memory's remotes that are not virtual, in its order.
@@ -51,7 +51,7 @@ private:
     void render();
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<MemoryConfigurationDocument> m_holder;
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
     bool m_selectionMode = false;
     QList<Remote> m_selected;
     CustomAlert *m_alert;

@@ -1,5 +1,7 @@
 #include "features/memory_configuration/presentation/screens/memory_configuration_setup_screen.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -48,7 +50,7 @@ QLabel *boldText(const QString &value, QWidget *parent)
 } // namespace
 
 MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                                               std::shared_ptr<MemoryConfigurationDocument> holder,
+                                                               std::shared_ptr<MemoryConfigurationDocument> document,
                                                                MemorySetupCubit *cubit, MemoryTypeSelectorCubit *types,
                                                                std::shared_ptr<ConnectivitySource> connectivity,
                                                                QWidget *parent)
@@ -56,7 +58,7 @@ MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(MemoryConfigurati
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next")))),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_holder(std::move(holder)), m_connectivity(std::move(connectivity)), m_cubit(cubit)
+      m_bloc(bloc), m_document(std::move(document)), m_connectivity(std::move(connectivity)), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("memoryConfigurationSetupScreen"));
     m_cubit->setParent(this);
@@ -73,14 +75,9 @@ MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(MemoryConfigurati
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(24);
 
-    const MemoryType type = m_holder->memory() ? m_holder->memory()->memoryType : MemoryType();
+    const MemoryType type = m_document->memory() ? m_document->memory()->memoryType : MemoryType();
     m_selector = new MemoryTypeSelector(
-        type, types,
-        [this](const MemoryType &chosen) {
-            m_holder->chooseType(chosen);
-            render();
-        },
-        content);
+        type, types, [this](const MemoryType &chosen) { m_document->chooseType(chosen); }, content);
     column->addWidget(new LabeledField(text(QStringLiteral("subtitle.memory_type")), m_selector, content, 8));
 
     auto *storage = new QWidget(content);
@@ -160,27 +157,28 @@ MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(MemoryConfigurati
             router->pop();
     });
     connect(m_cubit, &StateHolderBase::stateChanged, this, &MemoryConfigurationSetupScreen::onCubitChanged);
+    connect(m_document.get(), &MemoryConfigurationDocument::changed, this, &MemoryConfigurationSetupScreen::render);
     render();
 }
 
 int MemoryConfigurationSetupScreen::remotesCount() const
 {
-    return int(m_holder->remotes().size());
+    return int(m_document->remotes().size());
 }
 
 int MemoryConfigurationSetupScreen::size() const
 {
-    return m_holder->size();
+    return m_document->size();
 }
 
 int MemoryConfigurationSetupScreen::virtualRemotesCount() const
 {
-    return m_holder->virtualRemotesCount();
+    return m_document->virtualRemotesCount();
 }
 
 bool MemoryConfigurationSetupScreen::canAssignVirtualRemotes() const
 {
-    return !m_holder->isNew() && m_holder->remotesAdded() && m_bloc &&
+    return !m_document->isNew() && m_document->remotesAdded() && m_bloc &&
            m_bloc->state().connectionType != ConnectionType::internet;
 }
 
@@ -188,8 +186,8 @@ void MemoryConfigurationSetupScreen::render()
 {
     const bool busy = m_cubit->state().status == MemorySetupStatus::loading;
     m_next->setEnabled(!busy && !isSizeOverflown() && remotesCount() >= 1);
-    if (m_holder->memory())
-        m_selector->setValue(m_holder->memory()->memoryType);
+    if (m_document->memory())
+        m_selector->setValue(m_document->memory()->memoryType);
     m_fullIcon->setVisible(isMemoryFull());
     m_storage->setValues(remotesCount(), size());
     m_virtualCount->setText(text(QStringLiteral("subtitle.virtual_remotes_count"),
@@ -201,7 +199,7 @@ void MemoryConfigurationSetupScreen::render()
     m_cancelSelection->setVisible(m_selectionMode);
     m_confirmDelete->setVisible(m_selectionMode);
     m_confirmDelete->setEnabled(!m_selected.isEmpty());
-    m_list->setRemotes(m_holder->remotes());
+    m_list->setRemotes(m_document->remotes());
     m_list->setSelectionMode(m_selectionMode);
 }
 
@@ -237,10 +235,9 @@ QCoro::Task<> MemoryConfigurationSetupScreen::createVirtuals(QPointer<MemoryConf
     if (!self || !count)
         co_return;
     const QList<Remote> remotes = co_await self->m_cubit->createVirtuals(*count);
-    if (!self || self->m_cubit->state().status != MemorySetupStatus::success || !self->m_holder->memory())
+    if (!self || self->m_cubit->state().status != MemorySetupStatus::success || !self->m_document->memory())
         co_return;
-    self->m_holder->replaceRemotes(remotes);
-    self->render();
+    self->m_document->replaceRemotes(remotes);
 }
 
 QCoro::Task<> MemoryConfigurationSetupScreen::confirmDelete(QPointer<MemoryConfigurationSetupScreen> self)
@@ -252,11 +249,12 @@ QCoro::Task<> MemoryConfigurationSetupScreen::confirmDelete(QPointer<MemoryConfi
         prefix + QStringLiteral("dialogs.confirm.delete_remotes"), QStringLiteral("miscellaneous.buttons.delete"));
     if (!self || confirmed != true)
         co_return;
-    if (self->m_holder->memory())
-        self->m_holder->removeRemotes(self->m_selected);
     self->m_selectionMode = false;
-    self->m_selected.clear();
-    self->render();
+    const QList<Remote> removed = std::exchange(self->m_selected, {});
+    if (self->m_document->memory())
+        self->m_document->removeRemotes(removed);
+    else
+        self->render();
 }
 
 QCoro::Task<> MemoryConfigurationSetupScreen::openLinking(QPointer<MemoryConfigurationSetupScreen> self)
@@ -265,8 +263,6 @@ QCoro::Task<> MemoryConfigurationSetupScreen::openLinking(QPointer<MemoryConfigu
     if (!router || !self->m_bloc)
         co_return;
     co_await router->pushForResult(MemoryConfigurationRemotesLinkVirtualRoute(self->m_bloc));
-    if (self)
-        self->render();
 }
 
 void MemoryConfigurationSetupScreen::next()

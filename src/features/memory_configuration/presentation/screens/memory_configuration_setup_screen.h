@@ -32,7 +32,7 @@ public:
     // connectivity null: the platform's. The screen takes the holders as its
     // children (the types' through the type selector).
     MemoryConfigurationSetupScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                   std::shared_ptr<MemoryConfigurationDocument> holder, MemorySetupCubit *cubit,
+                                   std::shared_ptr<MemoryConfigurationDocument> document, MemorySetupCubit *cubit,
                                    MemoryTypeSelectorCubit *types,
                                    std::shared_ptr<ConnectivitySource> connectivity = {}, QWidget *parent = nullptr);
 
@@ -67,7 +67,7 @@ private:
     void render();
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<MemoryConfigurationDocument> m_holder;
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
     std::shared_ptr<ConnectivitySource> m_connectivity;
     MemorySetupCubit *m_cubit;
     FailurePtr m_shownError;

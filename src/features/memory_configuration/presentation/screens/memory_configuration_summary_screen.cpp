@@ -36,6 +36,8 @@
 
 namespace kelvora {
 
+using LockChoice = MemoryConfigurationDocument::LockChoice;
+
 namespace {
 const QString prefix = QStringLiteral("features.memory_configuration.presentation.screens.summary.");
 
@@ -45,17 +47,14 @@ QString text(const QString &key)
 }
 } // namespace
 
-MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                                                   std::shared_ptr<MemoryConfigurationDocument> holder,
-                                                                   QWidget *parent)
+MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(
+    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationDocument> document, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_holder(std::move(holder))
+      m_bloc(bloc), m_document(std::move(document))
 {
     setObjectName(QStringLiteral("memoryConfigurationSummaryScreen"));
-    if (m_bloc)
-        m_seen = m_bloc->state();
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(body());
@@ -89,14 +88,15 @@ MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(MemoryConfigu
     m_summaryBox = new QVBoxLayout;
     formColumn->addLayout(m_summaryBox);
 
-    m_lock = new CustomDropdownField(QStringLiteral("lock_status"),
-                                     {{noChange, text(QStringLiteral("dropdown.memory_lock.no_change"))},
-                                      {lock, text(QStringLiteral("dropdown.memory_lock.lock"))},
-                                      {unlock, text(QStringLiteral("dropdown.memory_lock.unlock"))}},
-                                     noChange);
+    m_lock =
+        new CustomDropdownField(QStringLiteral("lock_status"),
+                                {{int(LockChoice::noChange), text(QStringLiteral("dropdown.memory_lock.no_change"))},
+                                 {int(LockChoice::lock), text(QStringLiteral("dropdown.memory_lock.lock"))},
+                                 {int(LockChoice::unlock), text(QStringLiteral("dropdown.memory_lock.unlock"))}},
+                                int(LockChoice::noChange));
     connect(m_lock, &CustomDropdownField::changed, this, [this](const QVariant &value) {
         if (value.isValid())
-            chooseLock(value.toInt());
+            chooseLock(static_cast<LockChoice>(value.toInt()));
     });
     m_lockBox = new LabeledField(text(QStringLiteral("text.lock_memory")), m_lock, form, 8);
     formColumn->addWidget(m_lockBox);
@@ -142,10 +142,11 @@ MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(MemoryConfigu
             router->pop();
     });
     if (m_bloc)
-        connect(m_bloc, &StateHolderBase::stateChanged, this, &MemoryConfigurationSummaryScreen::onBlocChanged);
+        m_bloc->onTransition(this, [this](const auto &change) { onBlocChanged(change); });
     // The lock choice lives in the document: coming back shows it again.
-    if (m_holder->lockChanged() && m_holder->memory())
-        m_lock->setValue(m_holder->memory()->isBlocked ? lock : unlock);
+    if (m_document->lockChoice() != LockChoice::noChange)
+        m_lock->setValue(int(m_document->lockChoice()));
+    connect(m_document.get(), &MemoryConfigurationDocument::changed, this, &MemoryConfigurationSummaryScreen::render);
     render();
     QTimer::singleShot(0, this, [this] {
         if (m_bloc)
@@ -166,7 +167,7 @@ bool MemoryConfigurationSummaryScreen::isBusyNow() const
 
 bool MemoryConfigurationSummaryScreen::passwordShown() const
 {
-    return isConnected() && m_holder->needsNewPassword();
+    return isConnected() && m_document->needsNewPassword();
 }
 
 QString MemoryConfigurationSummaryScreen::summaryValue(const QString &labelKey) const
@@ -179,13 +180,9 @@ QString MemoryConfigurationSummaryScreen::summaryValue(const QString &labelKey) 
     return {};
 }
 
-void MemoryConfigurationSummaryScreen::chooseLock(int choice)
+void MemoryConfigurationSummaryScreen::chooseLock(LockChoice choice)
 {
-    if (!m_holder->memory())
-        return;
-    using Choice = MemoryConfigurationDocument::LockChoice;
-    m_holder->chooseLock(choice == lock ? Choice::lock : choice == unlock ? Choice::unlock : Choice::noChange);
-    render();
+    m_document->chooseLock(choice);
 }
 
 void MemoryConfigurationSummaryScreen::render()
@@ -207,7 +204,7 @@ void MemoryConfigurationSummaryScreen::render()
         m_pages->setCurrentWidget(m_content);
     }
 
-    const std::optional<Memory> &memory = m_holder->memory();
+    const std::optional<Memory> &memory = m_document->memory();
     const QList<Remote> remotes = memory ? memory->remotes.value_or(QList<Remote>()) : QList<Remote>();
     const int size = memory ? memory->memoryType.size : 0;
     const auto virtuals =
@@ -258,7 +255,7 @@ bool MemoryConfigurationSummaryScreen::validateShown()
 
 void MemoryConfigurationSummaryScreen::press()
 {
-    if (!m_bloc || isBusyNow() || !m_holder->memory())
+    if (!m_bloc || isBusyNow() || !m_document->memory())
         return;
     if (!validateShown())
         return;
@@ -267,7 +264,7 @@ void MemoryConfigurationSummaryScreen::press()
         return;
     }
     const int deviceSize = m_bloc->state().eeTypeValue.value_or(-1);
-    if (deviceSize != m_holder->memory()->memoryType.size) {
+    if (deviceSize != m_document->memory()->memoryType.size) {
         showFailureToast(DifferentMemoryTypeFailure(
             QStringLiteral("The memory type on the device does not match the selected memory type.")));
         return;
@@ -285,11 +282,11 @@ QCoro::Task<> MemoryConfigurationSummaryScreen::confirmAndWrite(QPointer<MemoryC
     self->m_bloc->add(RequestPasswordForLockedMemory{});
 }
 
-void MemoryConfigurationSummaryScreen::onBlocChanged()
+void MemoryConfigurationSummaryScreen::onBlocChanged(
+    const StateHolder<MemoryConfigurationOrchestratorState>::Transition &change)
 {
-    const MemoryConfigurationOrchestratorState state = m_bloc->state();
-    const MemoryConfigurationOrchestratorState previous = m_seen;
-    m_seen = state;
+    const MemoryConfigurationOrchestratorState &state = change.current;
+    const MemoryConfigurationOrchestratorState &previous = change.previous;
     const bool errorChanged = state.error != previous.error && state.error;
     if (state.requestPasswordStatus != previous.requestPasswordStatus && errorChanged)
         showFailureToast(*state.error);
@@ -340,12 +337,12 @@ void MemoryConfigurationSummaryScreen::passwordStep()
 
 void MemoryConfigurationSummaryScreen::runSave()
 {
-    if (!m_bloc || !m_holder->memory() || !validateShown())
+    if (!m_bloc || !m_document->memory() || !validateShown())
         return;
     std::optional<QString> password;
     if (passwordShown())
         password = m_password->text();
-    m_bloc->add(SaveMemoryConfigurationRequested{*m_holder->memory(), std::move(password)});
+    m_bloc->add(SaveMemoryConfigurationRequested{*m_document->memory(), std::move(password)});
 }
 
 } // namespace kelvora

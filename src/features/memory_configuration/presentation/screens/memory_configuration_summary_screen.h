@@ -5,7 +5,9 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/bloc/state_holder.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_state.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -17,7 +19,6 @@ class CustomElevatedButton;
 class CustomTextField;
 class FormState;
 class MemoryConfigurationOrchestratorBloc;
-class MemoryConfigurationDocument;
 class RetryError;
 
 // The last step of the memory flow: reads the attached memory's status,
@@ -28,10 +29,8 @@ class MemoryConfigurationSummaryScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationSummaryScreen)
 public:
-    enum LockChoice { noChange = 0, lock = 1, unlock = 2 };
-
     MemoryConfigurationSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                     std::shared_ptr<MemoryConfigurationDocument> holder, QWidget *parent = nullptr);
+                                     std::shared_ptr<MemoryConfigurationDocument> document, QWidget *parent = nullptr);
 
     bool isConnected() const;
     bool isBusyNow() const;
@@ -44,20 +43,19 @@ public:
     // The value shown in the summary under a label key.
     QString summaryValue(const QString &labelKey) const;
 
-    void chooseLock(int choice);
+    void chooseLock(MemoryConfigurationDocument::LockChoice choice);
     void press();
 
 private:
     static QCoro::Task<> confirmAndWrite(QPointer<MemoryConfigurationSummaryScreen> self);
-    void onBlocChanged();
+    void onBlocChanged(const StateHolder<MemoryConfigurationOrchestratorState>::Transition &change);
     void passwordStep();
     void runSave();
     bool validateShown();
     void render();
 
     QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<MemoryConfigurationDocument> m_holder;
-    MemoryConfigurationOrchestratorState m_seen;
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
     QStackedWidget *m_pages;
     QWidget *m_progress;
     RetryError *m_retry;
