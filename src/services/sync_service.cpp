@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/sync_ledger.h"
+#include "core/exceptions/failures/local_database_failure.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/utils/crashlytics.h"
 #include "core/utils/error_hooks.h"
@@ -164,6 +165,13 @@ QCoro::Task<int> SyncService::uploadAll()
         requireSameSession();
     } catch (...) {
         failure = std::current_exception();
+    }
+    // A write here (the ids a create got, the marks cleared) fails as the pull's do: by the
+    // file and the reason, not as an unknown error.
+    if (failure && m_services.database) {
+        if (const std::optional<LocalDatabaseFailure> local =
+                LocalDatabaseFailure::of(failure, m_services.database->path()))
+            failure = std::make_exception_ptr(*local);
     }
     if (failure)
         logAndRethrow("Upload failed: ", failure);

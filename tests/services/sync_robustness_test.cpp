@@ -228,6 +228,41 @@ TEST_F(SyncRobustnessTest, ALocalWriteThatFailsEndsTheRunNamingTheReasonAndTheFi
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote WHERE server_document_id LIKE 'r%'")), 300);
 }
 
+// The upload's own writes (the ids a create got) fail by name too; the next run sends
+// nothing twice.
+TEST_F(SyncRobustnessTest, ALocalWriteThatFailsDuringTheUploadNamesTheFileAndTheNextRunMakesNoCopy)
+{
+    signIn();
+    saveMemory(QStringLiteral("Local"), {QStringLiteral("300")});
+    const QString file = db().path();
+    std::unique_ptr<ForeignConnection> other;
+    cloud.beforeAnswer = [&](const CloudRequest &request) {
+        if (request.method == "POST" && request.path == QStringLiteral("/memories") && !other) {
+            other = std::make_unique<ForeignConnection>(file);
+            EXPECT_TRUE(other->exec("BEGIN EXCLUSIVE"));
+        }
+    };
+
+    std::optional<LocalDatabaseFailure> failure;
+    try {
+        runTask(sync->syncAll());
+    } catch (const LocalDatabaseFailure &thrown) {
+        failure = thrown;
+    } catch (const std::exception &unexpected) {
+        ADD_FAILURE() << "failed otherwise: " << unexpected.what();
+    }
+    cloud.beforeAnswer = nullptr;
+    ASSERT_TRUE(other) << "the memory was never sent";
+    other.reset();
+    ASSERT_TRUE(failure) << "the run went on as a success";
+    EXPECT_EQ(failure->reason(), LocalDatabaseFailure::Reason::locked);
+    EXPECT_EQ(failure->file(), file);
+
+    runTask(sync->syncAll());
+    EXPECT_EQ(cloud.state().memories.size(), 1);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory")), 1);
+}
+
 // ---- the page walk
 
 TEST_F(SyncRobustnessTest, AnAccountOfMoreThanFiveHundredSmallPagesSyncsWhole)
