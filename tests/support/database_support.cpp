@@ -14,14 +14,19 @@ qint64 scalar(SqliteConnection &c, const QString &sql)
     return query.row().integer(0);
 }
 
+QStringList firstColumn(SqliteConnection &c, const QString &sql)
+{
+    QStringList values;
+    SqlQuery query(c, sql);
+    while (query.next())
+        values << query.row().text(0);
+    return values;
+}
+
 QStringList tableNames(SqliteConnection &c)
 {
-    QStringList names;
-    SqlQuery query(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                     "'sqlite_%' ORDER BY rowid"));
-    while (query.next())
-        names << query.row().text(0);
-    return names;
+    return firstColumn(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                         "'sqlite_%' ORDER BY rowid"));
 }
 
 QStringList columnShapes(SqliteConnection &c, const QString &table)

@@ -23,6 +23,8 @@ template <class F> auto onWorker(AppDatabase &db, F job)
 
 // Reads one integer (or -1 for NULL) from a one-row query.
 qint64 scalar(SqliteConnection &c, const QString &sql);
+// The first column of a query's rows, as text.
+QStringList firstColumn(SqliteConnection &c, const QString &sql);
 QStringList tableNames(SqliteConnection &c);
 // "name TYPE NOT NULL|NULL", sorted, for comparing schemas whatever the column order.
 QStringList columnShapes(SqliteConnection &c, const QString &table);

@@ -47,6 +47,9 @@ void setTemporaryDirectoryOnce()
     });
 }
 
+// Indexes an earlier build made that others now stand in for: each would only slow writes.
+const char *const kRetiredIndexes[] = {"control_board_entry_server_order"};
+
 // Indexes the store queries need, kept apart from the versioned tables: table and statement.
 std::vector<std::pair<QString, QString>> supportingIndexes()
 {
@@ -58,7 +61,12 @@ std::vector<std::pair<QString, QString>> supportingIndexes()
     };
     return {
         index(QStringLiteral("memory_server_order"), QStringLiteral("memory"), serverOrder),
-        index(QStringLiteral("control_board_entry_server_order"), QStringLiteral("control_board_entry"), serverOrder),
+        // The entries list scans this in list order; with the name and the
+        // deleted flag in it, a search skips the rows that do not match
+        // without reading them from the table. The id comes before them so
+        // that entries of equal times keep their order.
+        index(QStringLiteral("control_board_entry_list_order"), QStringLiteral("control_board_entry"),
+              serverOrder.chopped(1) + QStringLiteral(", \"id\", \"is_deleted\", \"name\")")),
         index(QStringLiteral("remote_code"), QStringLiteral("remote"), QStringLiteral("(\"code\")")),
         index(QStringLiteral("remote_button_remote_memory"), QStringLiteral("remote_button"),
               QStringLiteral("(\"remote\", \"memory\")")),
@@ -405,6 +413,8 @@ void AppDatabase::openIfNeeded()
             if (hasTable(*connection, table))
                 connection->exec(index);
         }
+        for (const char *index : kRetiredIndexes)
+            connection->exec(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QLatin1String(index)));
         TrigramSearch::ensure(*connection);
         SyncLedger::ensure(*connection);
         m_connection = std::move(connection);

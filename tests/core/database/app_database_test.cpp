@@ -174,6 +174,30 @@ TEST_F(AppDatabaseTest, VersionAbove16IsSetTo16WithoutChangingTables)
     EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return test::tableNames(c); }), QStringList{"future"});
 }
 
+// The entries list's order index of an earlier build is replaced by the one
+// that holds the names too; kept, it would make every entry write dearer.
+TEST_F(AppDatabaseTest, EntriesListOrderIndexOfAnEarlierBuildIsReplaced)
+{
+    const QString path = tempPath(QStringLiteral("earlier-index.sqlite"));
+    const auto indexes = [](AppDatabase &db) {
+        return onWorker(db, [](SqliteConnection &c) {
+            return test::firstColumn(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                       "tbl_name = 'control_board_entry' AND sql IS NOT NULL "
+                                                       "ORDER BY name"));
+        });
+    };
+    {
+        AppDatabase db(path);
+        onWorker(db, [](SqliteConnection &c) {
+            c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS control_board_entry_server_order ON "
+                                  "control_board_entry (CASE WHEN updated_at_server IS NULL THEN updated_at_local "
+                                  "ELSE updated_at_server END DESC)"));
+        });
+    }
+    AppDatabase db(path);
+    EXPECT_EQ(indexes(db), (QStringList{"control_board_entry_list_order", "control_board_entry_server_document_id"}));
+}
+
 TEST_F(AppDatabaseTest, FileThatIsNotADatabaseFailsClearlyAndStaysAsItWas)
 {
     const QString path = tempPath(QStringLiteral("notes.sqlite"));
