@@ -714,6 +714,12 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupOffersLinkingOnlyForAStoredMemoryT
     // The offer opens the linking screen; back from it shows the setup again.
     auto *setup = screen<MemoryConfigurationSetupScreen>();
     ASSERT_TRUE(waitUntil([&] { return setup->typeSelector()->chips().size() == 3; }));
+    // The chips arrive after the screen is laid out: the picture waits for the column to take them in.
+    ASSERT_TRUE(waitUntil([&] {
+        const MemoryTypeSelectorChip *chip = setup->typeSelector()->chips().first();
+        return chip->isVisible() && chip->height() >= chip->sizeHint().height() &&
+               chip->visibleRegion().boundingRect().height() >= chip->sizeHint().height();
+    }));
     snap(QStringLiteral("memory_setup_link_offer"));
     router->view()->resize(780, 1000);
     snap(QStringLiteral("memory_setup_link_offer_wide"));
