@@ -755,6 +755,27 @@ TEST_F(BoardEditorsScreensTest, ALaterScreenWithoutALiveFlowOfItsBoardShowsTheEr
     }
 }
 
+// Every screen of the flow as the summary opens it, to be looked at: the
+// smallest window and a wide one.
+TEST_F(BoardEditorsScreensTest, EveryScreenOfTheFlowOpensAtTheSmallestAndAWideWindow)
+{
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+        ASSERT_NE(openSummary(size), nullptr);
+        picture(QStringLiteral("board_flow_summary") + suffix);
+        for (const PageRouteInfo &route : laterRoutes(ble->deviceId())) {
+            SCOPED_TRACE(route.routeName().toStdString());
+            router->push(route);
+            ASSERT_TRUE(settledOnTop(route.routeName()));
+            QString name = route.routeName();
+            name.remove(QStringLiteral("ControlBoardsConfiguration")).chop(int(qstrlen("Route")));
+            picture(QStringLiteral("board_flow_") + name + suffix);
+            ASSERT_TRUE(router->pop());
+            ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+        }
+    }
+}
+
 TEST_F(BoardEditorsScreensTest, AdvancedModeReadsAndWritesAnyByteOrWordWithinItsRange)
 {
     connect();
