@@ -93,6 +93,7 @@ void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScr
                       std::shared_ptr<BoardConfigurationFlows> flows)
 {
     using Flow = std::shared_ptr<BoardConfigurationFlow>;
+    // Each visit to the summary starts the board's flow; the screens it opens join it.
     bindScreenWithArgs<ControlBoardsConfigurationSummaryRouteArgs>(
         screens, ControlBoardsConfigurationSummaryRoute::name,
         [services, flows](const ControlBoardsConfigurationSummaryRouteArgs &args) {
@@ -111,8 +112,7 @@ void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScr
         screens, ControlBoardsConfigurationSaveRoute::name, flows,
         [](const auto &, Flow flow) { return new ControlBoardsConfigurationSaveScreen(std::move(flow)); });
     bindFlowScreen<ControlBoardsConfigurationLoadRouteArgs>(
-        screens, ControlBoardsConfigurationLoadRoute::name, flows,
-        [](const ControlBoardsConfigurationLoadRouteArgs &args, Flow flow) {
+        screens, ControlBoardsConfigurationLoadRoute::name, flows, [](const auto &args, Flow flow) {
             const BoardConfigurationFlow::Services &s = flow->services();
             ControlBoardsConfigurationLoadScreen::Services load{
                 ControlBoardEntryPages(s.entries, s.users),
@@ -125,28 +125,23 @@ void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScr
 
     // The board's value editors.
     bindFlowScreen<ControlBoardsConfigurationParamsListRouteArgs>(
-        screens, ControlBoardsConfigurationParamsListRoute::name, flows,
-        [](const ControlBoardsConfigurationParamsListRouteArgs &args, Flow flow) {
+        screens, ControlBoardsConfigurationParamsListRoute::name, flows, [](const auto &args, Flow flow) {
             return new ControlBoardsConfigurationParamsListScreen(args.params, std::move(flow));
         });
     bindFlowScreen<ControlBoardsConfigurationParamsEditRouteArgs>(
-        screens, ControlBoardsConfigurationParamsEditRoute::name, flows,
-        [](const ControlBoardsConfigurationParamsEditRouteArgs &args, Flow flow) {
+        screens, ControlBoardsConfigurationParamsEditRoute::name, flows, [](const auto &args, Flow flow) {
             return new ControlBoardsConfigurationParamsEditScreen(std::move(flow), args.param);
         });
     bindFlowScreen<ControlBoardsConfigurationDipSwitchesRouteArgs>(
-        screens, ControlBoardsConfigurationDipSwitchesRoute::name, flows,
-        [](const ControlBoardsConfigurationDipSwitchesRouteArgs &args, Flow flow) {
+        screens, ControlBoardsConfigurationDipSwitchesRoute::name, flows, [](const auto &args, Flow flow) {
             return new ControlBoardsConfigurationDipSwitchesScreen(args.dipSwitch, std::move(flow));
         });
     bindFlowScreen<ControlBoardsConfigurationOutputsListRouteArgs>(
-        screens, ControlBoardsConfigurationOutputsListRoute::name, flows,
-        [](const ControlBoardsConfigurationOutputsListRouteArgs &args, Flow flow) {
+        screens, ControlBoardsConfigurationOutputsListRoute::name, flows, [](const auto &args, Flow flow) {
             return new ControlBoardsConfigurationOutputsListScreen(args.output, std::move(flow));
         });
     bindFlowScreen<ControlBoardsConfigurationOutputsEditRouteArgs>(
-        screens, ControlBoardsConfigurationOutputsEditRoute::name, flows,
-        [](const ControlBoardsConfigurationOutputsEditRouteArgs &args, Flow flow) {
+        screens, ControlBoardsConfigurationOutputsEditRoute::name, flows, [](const auto &args, Flow flow) {
             return new ControlBoardsConfigurationOutputsEditScreen(std::move(flow), args.output,
                                                                    args.outputFunctionIndex);
         });
