@@ -123,7 +123,7 @@ protected:
     // The screen at the smallest window and at a wide one.
     void pictures(const QString &name)
     {
-        for (const QSize size : {QSize(390, 696), QSize(900, 760)}) {
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
             router->view()->resize(size);
             ASSERT_TRUE(test::settleForPicture(router->view()));
             ASSERT_TRUE(router->view()->grab().save(
@@ -131,6 +131,7 @@ protected:
                 QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
         }
         router->view()->resize(390, 696);
+        ASSERT_TRUE(test::settleForPicture(router->view()));
     }
     void answerDialog()
     {
