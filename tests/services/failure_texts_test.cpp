@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QFile>
 #include <QJsonArray>
 
 #include "core/database/app_database.h"
@@ -15,6 +16,7 @@
 #include "repositories/control_board_model_repository/control_board_model_repository.h"
 #include "services/control_board_model_service.h"
 #include "services/firmware_service.h"
+#include "services/locale_service.h"
 #include "services/remote_service.h"
 #include "services/settings_service.h"
 #include "support/cloud_double.h"
@@ -55,8 +57,12 @@ protected:
         KelvoraTest::SetUp();
         ASSERT_TRUE(startKeychain());
         ASSERT_TRUE(cloud.start());
-        ASSERT_TRUE(registerAppServices(
-            {.databasePath = tempPath(QStringLiteral("failures.sqlite")), .cloudBaseUrl = cloud.baseUrl()}));
+        // A file where the cached texts' folder would go: no rights or room mend that, for root too.
+        QFile blocking(tempPath(QStringLiteral("blocked")));
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(registerAppServices({.databasePath = tempPath(QStringLiteral("failures.sqlite")),
+                                         .cloudBaseUrl = cloud.baseUrl(),
+                                         .translationsDirectory = tempPath(QStringLiteral("blocked/translations"))}));
         texts.use();
     }
     void TearDown() override
@@ -135,6 +141,12 @@ TEST_F(FailureTextsTest, WhatWentWrongReachesTheUserInWordsRatherThanAsAnUnknown
                  ControlBoardModelRepository::online(serviceLocator().get<ApiClient>()).findOneByBoardId(u".."_s));
          },
          en(u"failures.invalid_identifier"_s)},
+        {"a language whose texts cannot be kept on this computer",
+         [this] {
+             cloud.state().translations.insert(u"fr"_s, QJsonObject{{"hello", "Bonjour"}});
+         },
+         [] { return serviceLocator().get<LocaleService>().switchLanguage(u"fr"_s); },
+         en(u"failures.local_file_write"_s)},
         // Last: the file keeps no room for the cases after it.
         {"virtual remotes the cloud made, stored on a full disk",
          [this] {
