@@ -1,5 +1,6 @@
 #include "app/routing/board_screens.h"
 
+#include "app/routing/firmware_screens.h"
 #include "app/routing/screen_binding.h"
 #include "core/di/service_locator.h"
 #include "core/platform/notification_plugin.h"
@@ -17,14 +18,6 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_set_password_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
-#include "features/firmware/cubits/firmware_cubit.h"
-#include "features/firmware/presentation/firmware_routes.h"
-#include "features/firmware/presentation/screens/firmware_detail_screen.h"
-#include "features/firmware/presentation/screens/firmware_download_screen.h"
-#include "features/firmware/presentation/screens/firmware_list_screen.h"
-#include "features/firmware/presentation/screens/firmware_sub_list_screen.h"
-#include "features/firmware/presentation/screens/firmware_update_screen.h"
-#include "features/firmware/presentation/screens/firmware_upload_screen.h"
 #include "features/firmware/utils/firmware_codec.h"
 #include "models/entities/control_board_entry.h"
 #include "services/app_service.h"
@@ -151,41 +144,7 @@ void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScr
             return new ControlBoardsConfigurationAdvancedModeScreen(std::move(flow), cubit);
         });
 
-    // Firmware: the list owns the visit's orchestrator; a later screen whose
-    // orchestrator is gone cannot be built.
-    screens.insert(FirmwareListRoute::name, [services](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareListRouteArgs>();
-        if (!args)
-            return nullptr;
-        const BoardScreenServices s = services();
-        return new FirmwareListScreen(
-            new FirmwareOrchestratorBloc(args->connectionType, args->deviceId, s.firmwareOperations()),
-            new FirmwareCubit(s.firmware));
-    });
-    screens.insert(FirmwareSubListRoute::name, [services](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareSubListRoute::Args>();
-        return args && args->orchestratorBloc ? new FirmwareSubListScreen(args->value, args->orchestratorBloc,
-                                                                          new FirmwareCubit(services().firmware))
-                                              : nullptr;
-    });
-    screens.insert(FirmwareDownloadRoute::name, [services](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareDownloadRoute::Args>();
-        return args && args->orchestratorBloc ? new FirmwareDownloadScreen(args->value, args->orchestratorBloc,
-                                                                           new FirmwareCubit(services().firmware))
-                                              : nullptr;
-    });
-    screens.insert(FirmwareUploadRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareUploadRoute::Args>();
-        return args && args->orchestratorBloc ? new FirmwareUploadScreen(args->value, args->orchestratorBloc) : nullptr;
-    });
-    screens.insert(FirmwareDetailRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareDetailRoute::Args>();
-        return args && args->orchestratorBloc ? new FirmwareDetailScreen(args->value, args->orchestratorBloc) : nullptr;
-    });
-    screens.insert(FirmwareUpdateRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareUpdateRoute::Args>();
-        return args && args->bloc ? new FirmwareUpdateScreen(args->bloc) : nullptr;
-    });
+    bindFirmwareScreens(screens, services);
 }
 
 } // namespace kelvora

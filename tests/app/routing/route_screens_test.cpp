@@ -83,10 +83,9 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
                 qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get()));
     BoardConfigurationOrchestratorBloc *board =
         qobject_cast<ControlBoardsConfigurationSummaryScreen *>(summary.get())->bloc();
-    FirmwareOrchestratorBloc *firmwareBloc = qobject_cast<FirmwareListScreen *>(firmware.get())->orchestrator();
     MemoryConfigurationOrchestratorBloc *memory =
         qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get())->bloc();
-    ASSERT_TRUE(board && firmwareBloc && memory);
+    ASSERT_TRUE(board && memory);
 
     QList<PageRouteInfo> withArgs{
         EmailSentRoute(QStringLiteral("Check your inbox")),
@@ -110,11 +109,11 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
         ControlBoardsConfigurationOutputsListRoute(sampleOutput(), kBoard),
         ControlBoardsConfigurationOutputsEditRoute(kBoard, sampleOutput(), 0),
         FirmwareListRoute(ConnectionType::bluetooth, kBoard),
-        FirmwareSubListRoute(QStringLiteral("/boards"), firmwareBloc),
-        FirmwareDownloadRoute(FileSystemEntry{}, firmwareBloc),
-        FirmwareUploadRoute(FileSystemEntry{}, firmwareBloc),
-        FirmwareDetailRoute(QStringLiteral("1.0"), firmwareBloc),
-        FirmwareUpdateRoute(firmwareBloc),
+        FirmwareSubListRoute({ConnectionType::bluetooth, kBoard}, QStringLiteral("/boards")),
+        FirmwareDownloadRoute({ConnectionType::bluetooth, kBoard}, FileSystemEntry{}),
+        FirmwareUploadRoute({ConnectionType::bluetooth, kBoard}, FileSystemEntry{}),
+        FirmwareDetailRoute({ConnectionType::bluetooth, kBoard}, QStringLiteral("1.0")),
+        FirmwareUpdateRoute({ConnectionType::bluetooth, kBoard}),
         MemoryConfigurationOperationChoiceRoute(kBoard, ConnectionType::bluetooth, true),
         MemoryConfigurationInfoRoute(memory),
         MemoryConfigurationListRoute(memory),
