@@ -72,7 +72,7 @@ ControlBoardParameter sampleParameter()
 
 TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
 {
-    // The flows' owners first: the screens above them get their orchestrator.
+    // The flows' first screens first: the screens above them join their flow.
     const std::unique_ptr<QWidget> summary = open(ControlBoardsConfigurationSummaryRoute(
         std::nullopt, std::nullopt, kBoard, ConnectionType::bluetooth, Eeprom{}));
     const std::unique_ptr<QWidget> firmware = open(FirmwareListRoute(ConnectionType::bluetooth, kBoard));
@@ -98,16 +98,16 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
         MemoriesDetailRoute(1),
         MemoriesEditRoute(1),
         ControlBoardsConfigurationSummaryRoute(std::nullopt, std::nullopt, kBoard, ConnectionType::bluetooth, Eeprom{}),
-        ControlBoardsConfigurationDiagnosticsRoute(board),
-        ControlBoardsConfigurationSaveRoute(board),
-        ControlBoardsConfigurationSetPasswordRoute(board),
-        ControlBoardsConfigurationAdvancedModeRoute(board),
-        ControlBoardsConfigurationLoadRoute(board, QStringLiteral("17")),
-        ControlBoardsConfigurationParamsListRoute({sampleParameter()}, board),
-        ControlBoardsConfigurationParamsEditRoute(board, sampleParameter()),
-        ControlBoardsConfigurationDipSwitchesRoute(ControlBoardDipSwitch{}, board),
-        ControlBoardsConfigurationOutputsListRoute(sampleOutput(), board),
-        ControlBoardsConfigurationOutputsEditRoute(board, sampleOutput(), 0),
+        ControlBoardsConfigurationDiagnosticsRoute(kBoard),
+        ControlBoardsConfigurationSaveRoute(kBoard),
+        ControlBoardsConfigurationSetPasswordRoute(kBoard),
+        ControlBoardsConfigurationAdvancedModeRoute(kBoard),
+        ControlBoardsConfigurationLoadRoute(kBoard, QStringLiteral("17")),
+        ControlBoardsConfigurationParamsListRoute({sampleParameter()}, kBoard),
+        ControlBoardsConfigurationParamsEditRoute(kBoard, sampleParameter()),
+        ControlBoardsConfigurationDipSwitchesRoute(ControlBoardDipSwitch{}, kBoard),
+        ControlBoardsConfigurationOutputsListRoute(sampleOutput(), kBoard),
+        ControlBoardsConfigurationOutputsEditRoute(kBoard, sampleOutput(), 0),
         FirmwareListRoute(ConnectionType::bluetooth, kBoard),
         FirmwareSubListRoute({ConnectionType::bluetooth, kBoard}, QStringLiteral("/boards")),
         FirmwareDownloadRoute({ConnectionType::bluetooth, kBoard}, FileSystemEntry{}),
