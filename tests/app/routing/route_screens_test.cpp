@@ -84,9 +84,7 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
     BoardConfigurationOrchestratorBloc *board =
         qobject_cast<ControlBoardsConfigurationSummaryScreen *>(summary.get())->bloc();
     FirmwareOrchestratorBloc *firmwareBloc = qobject_cast<FirmwareListScreen *>(firmware.get())->orchestrator();
-    MemoryConfigurationOrchestratorBloc *memory =
-        qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get())->bloc();
-    ASSERT_TRUE(board && firmwareBloc && memory);
+    ASSERT_TRUE(board && firmwareBloc);
 
     QList<PageRouteInfo> withArgs{
         EmailSentRoute(QStringLiteral("Check your inbox")),
@@ -116,14 +114,14 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
         FirmwareDetailRoute(QStringLiteral("1.0"), firmwareBloc),
         FirmwareUpdateRoute(firmwareBloc),
         MemoryConfigurationOperationChoiceRoute(kBoard, ConnectionType::bluetooth, true),
-        MemoryConfigurationInfoRoute(memory),
-        MemoryConfigurationListRoute(memory),
-        MemoryConfigurationRemotesAddRoute(memory, true),
+        MemoryConfigurationInfoRoute(),
+        MemoryConfigurationListRoute(),
+        MemoryConfigurationRemotesAddRoute(true),
         MemoryConfigurationRemotesEditRoute(Remote{}, 0),
-        MemoryConfigurationRemotesSummaryRoute(memory),
-        MemoryConfigurationSetupRoute(memory),
-        MemoryConfigurationRemotesLinkVirtualRoute(memory),
-        MemoryConfigurationSummaryRoute(memory),
+        MemoryConfigurationRemotesSummaryRoute(),
+        MemoryConfigurationSetupRoute(),
+        MemoryConfigurationRemotesLinkVirtualRoute(),
+        MemoryConfigurationSummaryRoute(),
     };
     QHash<QString, PageRouteInfo> samples;
     for (const PageRouteInfo &route : withArgs)
