@@ -1,6 +1,9 @@
 #include "app/routing/memory_screens.h"
 
-#include "core/di/service_locator.h"
+#include <memory>
+#include <vector>
+
+#include "app/routing/screen_binding.h"
 #include "features/memories/presentation/screens/memories_detail_screen.h"
 #include "features/memories/presentation/screens/memories_edit_screen.h"
 #include "features/memories/presentation/screens/memories_list_screen.h"
@@ -32,115 +35,138 @@ namespace kelvora {
 
 namespace {
 
-SavedMemories savedMemories()
+template <class T> std::shared_ptr<T> registered()
 {
     ServiceLocator &locator = serviceLocator();
-    return SavedMemories(locator.getShared<MemoryService>(), locator.getShared<UserService>());
+    return locator.isRegistered<T>() ? locator.getShared<T>() : nullptr;
 }
 
-std::shared_ptr<MemoryConfigurationDocument> memoryDocument()
-{
-    return serviceLocator().getShared<MemoryConfigurationDocument>();
-}
+// The flows started by the operation choices, latest last, held weakly: a
+// flow ends with its last screen, not with the bindings. A later route opens
+// on the latest flow still open, the one below it once it has ended.
+class OpenFlows final {
+public:
+    void add(const std::shared_ptr<MemoryConfigurationFlow> &flow)
+    {
+        std::erase_if(m_flows, [](const auto &open) { return open.expired(); });
+        m_flows.push_back(flow);
+    }
+    std::shared_ptr<MemoryConfigurationFlow> latest()
+    {
+        for (; !m_flows.empty(); m_flows.pop_back()) {
+            if (std::shared_ptr<MemoryConfigurationFlow> flow = m_flows.back().lock())
+                return flow;
+        }
+        return nullptr;
+    }
 
-MemoryConfigurationOrchestratorBloc::Services memoryOrchestratorServices()
+private:
+    std::vector<std::weak_ptr<MemoryConfigurationFlow>> m_flows;
+};
+
+// Binds a later route of the flow: with no flow open it builds nothing.
+template <class Args, class Build>
+void bindFlowScreen(AppRouter::ScreenBindings &screens, const QString &routeName, std::shared_ptr<OpenFlows> flows,
+                    Build build)
 {
-    ServiceLocator &locator = serviceLocator();
-    // A build without Bluetooth works through the relay only.
-    std::shared_ptr<BluetoothService> bluetooth;
-    if (locator.isRegistered<BluetoothService>())
-        bluetooth = locator.getShared<BluetoothService>();
-    return {std::move(bluetooth),
-            locator.getShared<MqttService>(),
-            locator.getShared<MemoryService>(),
-            locator.getShared<RemoteService>(),
-            locator.getShared<SettingsService>(),
-            locator.getShared<UserService>(),
-            locator.getShared<MemoryCodec>(),
-            locator.getShared<RemoteCodec>(),
-            memoryDocument(),
-            locator.isRegistered<DeviceWriteJournal>() ? locator.getShared<DeviceWriteJournal>() : nullptr};
+    bindScreenWithArgs<Args>(screens, routeName,
+                             [flows = std::move(flows), build = std::move(build)](const Args &args) -> QWidget * {
+                                 std::shared_ptr<MemoryConfigurationFlow> flow = flows->latest();
+                                 return flow ? build(std::move(flow), args) : nullptr;
+                             });
 }
 
 } // namespace
 
-void bindMemoryScreens(AppRouter::ScreenBindings &screens)
+MemoryConfigurationFlow::Services registeredMemoryFlowServices()
+{
+    ServiceLocator &locator = serviceLocator();
+    return {.bluetooth = registered<BluetoothService>(),
+            .mqtt = locator.getShared<MqttService>(),
+            .memories = locator.getShared<MemoryService>(),
+            .memoryTypes = locator.getShared<MemoryTypeService>(),
+            .remotes = locator.getShared<RemoteService>(),
+            .settings = locator.getShared<SettingsService>(),
+            .users = locator.getShared<UserService>(),
+            .memoryCodec = locator.getShared<MemoryCodec>(),
+            .remoteCodec = locator.getShared<RemoteCodec>(),
+            .document = locator.getShared<MemoryConfigurationDocument>(),
+            .writes = registered<DeviceWriteJournal>(),
+            .connectivity = nullptr};
+}
+
+void bindMemoryScreens(AppRouter::ScreenBindings &screens, std::function<MemoryConfigurationFlow::Services()> services,
+                       MemoryConfigurationTimings timings)
 {
     // Saved memories.
-    screens.insert(MemoriesListRoute::name,
-                   [](const PageRouteInfo &) { return new MemoriesListScreen(savedMemories()); });
-    screens.insert(MemoriesDetailRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoriesDetailRouteArgs>();
-        return args ? new MemoriesDetailScreen(args->id, savedMemories()) : nullptr;
+    const auto saved = [] {
+        return SavedMemories(serviceLocator().getShared<MemoryService>(), serviceLocator().getShared<UserService>());
+    };
+    bindScreen(screens, MemoriesListRoute::name, [saved] { return new MemoriesListScreen(saved()); });
+    bindScreenWithArgs<MemoriesDetailRouteArgs>(screens, MemoriesDetailRoute::name, [saved](const auto &args) {
+        return new MemoriesDetailScreen(args.id, saved());
     });
-    screens.insert(MemoriesEditRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoriesEditRouteArgs>();
-        return args ? new MemoriesEditScreen(args->id, savedMemories()) : nullptr;
+    bindScreenWithArgs<MemoriesEditRouteArgs>(screens, MemoriesEditRoute::name, [saved](const auto &args) {
+        return new MemoriesEditScreen(args.id, saved());
     });
 
-    // The memory flow: the operation choice owns the flow's orchestrator; the
-    // screens after it get it in their routes and show the error page once
-    // it is gone. Every screen of the flow edits the one document.
-    screens.insert(MemoryConfigurationOperationChoiceRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoryConfigurationOperationChoiceRouteArgs>();
-        return args ? new MemoryConfigurationOperationChoiceScreen(args->deviceId, args->connectionType,
-                                                                   args->isConnected, memoryDocument(),
-                                                                   memoryOrchestratorServices())
-                    : nullptr;
-    });
-    screens.insert(MemoryConfigurationInfoRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoryConfigurationInfoRoute::Args>();
-        return args && args->bloc ? new MemoryConfigurationInfoScreen(args->bloc, memoryDocument()) : nullptr;
-    });
-    screens.insert(MemoryConfigurationListRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoryConfigurationListRoute::Args>();
-        if (!args || !args->bloc)
-            return nullptr;
-        return new MemoryConfigurationListScreen(
-            args->bloc, savedMemories(),
-            new MemoryListCubit(memoryDocument(), serviceLocator().getShared<MemoryService>()));
-    });
-    screens.insert(MemoryConfigurationRemotesAddRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoryConfigurationRemotesAddRouteArgs>();
-        if (!args || !args->bloc)
-            return nullptr;
-        ServiceLocator &locator = serviceLocator();
-        return new MemoryConfigurationRemotesAddScreen(
-            args->bloc, args->showImportButton, memoryDocument(),
-            new RemotesAddCubit(
-                {memoryDocument(), locator.getShared<RemoteService>(), locator.getShared<RemoteCodec>()}));
-    });
-    screens.insert(MemoryConfigurationRemotesSummaryRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoryConfigurationRemotesSummaryRoute::Args>();
-        return args && args->bloc ? new MemoryConfigurationRemotesSummaryScreen(args->bloc, memoryDocument()) : nullptr;
-    });
-    screens.insert(MemoryConfigurationRemotesEditRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoryConfigurationRemotesEditRouteArgs>();
-        if (!args)
-            return nullptr;
-        return new MemoryConfigurationRemotesEditScreen(args->remote, args->position, memoryDocument(),
-                                                        [settings = serviceLocator().getShared<SettingsService>()] {
-                                                            return settings->getRemotesDefaultConfiguration();
-                                                        });
-    });
-    screens.insert(MemoryConfigurationSetupRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoryConfigurationSetupRoute::Args>();
-        if (!args || !args->bloc)
-            return nullptr;
-        ServiceLocator &locator = serviceLocator();
-        return new MemoryConfigurationSetupScreen(
-            args->bloc, memoryDocument(), new MemorySetupCubit(memoryDocument(), locator.getShared<RemoteService>()),
-            new MemoryTypeSelectorCubit(locator.getShared<MemoryTypeService>()));
-    });
-    screens.insert(MemoryConfigurationRemotesLinkVirtualRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoryConfigurationRemotesLinkVirtualRoute::Args>();
-        return args && args->bloc ? new MemoryConfigurationRemotesLinkVirtualScreen(args->bloc, memoryDocument())
-                                  : nullptr;
-    });
-    screens.insert(MemoryConfigurationSummaryRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<MemoryConfigurationSummaryRoute::Args>();
-        return args && args->bloc ? new MemoryConfigurationSummaryScreen(args->bloc, memoryDocument()) : nullptr;
-    });
+    // The memory flow.
+    const auto flows = std::make_shared<OpenFlows>();
+    bindScreenWithArgs<MemoryConfigurationOperationChoiceRouteArgs>(
+        screens, MemoryConfigurationOperationChoiceRoute::name,
+        [flows, services = std::move(services), timings = std::move(timings)](const auto &args) {
+            auto flow = std::make_shared<MemoryConfigurationFlow>(args.deviceId, args.connectionType, args.isConnected,
+                                                                  services(), timings);
+            flows->add(flow);
+            return new MemoryConfigurationOperationChoiceScreen(std::move(flow));
+        });
+    bindFlowScreen<MemoryConfigurationInfoRoute::Args>(screens, MemoryConfigurationInfoRoute::name, flows,
+                                                       [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+                                                           return new MemoryConfigurationInfoScreen(std::move(flow));
+                                                       });
+    bindFlowScreen<MemoryConfigurationListRoute::Args>(
+        screens, MemoryConfigurationListRoute::name, flows,
+        [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+            const MemoryConfigurationFlow::Services &use = flow->services();
+            SavedMemories memories(use.memories, use.users);
+            auto *cubit = new MemoryListCubit(use.document, use.memories);
+            return new MemoryConfigurationListScreen(std::move(flow), std::move(memories), cubit);
+        });
+    bindFlowScreen<MemoryConfigurationRemotesAddRouteArgs>(
+        screens, MemoryConfigurationRemotesAddRoute::name, flows,
+        [](std::shared_ptr<MemoryConfigurationFlow> flow, const MemoryConfigurationRemotesAddRouteArgs &args) {
+            const MemoryConfigurationFlow::Services &use = flow->services();
+            auto *cubit = new RemotesAddCubit({use.document, use.remotes, use.remoteCodec});
+            return new MemoryConfigurationRemotesAddScreen(std::move(flow), args.showImportButton, cubit);
+        });
+    bindFlowScreen<MemoryConfigurationRemotesSummaryRoute::Args>(
+        screens, MemoryConfigurationRemotesSummaryRoute::name, flows,
+        [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+            return new MemoryConfigurationRemotesSummaryScreen(std::move(flow));
+        });
+    bindFlowScreen<MemoryConfigurationRemotesEditRouteArgs>(
+        screens, MemoryConfigurationRemotesEditRoute::name, flows,
+        [](std::shared_ptr<MemoryConfigurationFlow> flow, const MemoryConfigurationRemotesEditRouteArgs &args) {
+            return new MemoryConfigurationRemotesEditScreen(std::move(flow), args.remote, args.position);
+        });
+    bindFlowScreen<MemoryConfigurationSetupRoute::Args>(
+        screens, MemoryConfigurationSetupRoute::name, flows,
+        [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+            const MemoryConfigurationFlow::Services &use = flow->services();
+            auto *cubit = new MemorySetupCubit(use.document, use.remotes);
+            auto *types = new MemoryTypeSelectorCubit(use.memoryTypes);
+            return new MemoryConfigurationSetupScreen(std::move(flow), cubit, types);
+        });
+    bindFlowScreen<MemoryConfigurationRemotesLinkVirtualRoute::Args>(
+        screens, MemoryConfigurationRemotesLinkVirtualRoute::name, flows,
+        [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+            return new MemoryConfigurationRemotesLinkVirtualScreen(std::move(flow));
+        });
+    bindFlowScreen<MemoryConfigurationSummaryRoute::Args>(
+        screens, MemoryConfigurationSummaryRoute::name, flows,
+        [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+            return new MemoryConfigurationSummaryScreen(std::move(flow));
+        });
 }
 
 } // namespace kelvora

@@ -496,9 +496,18 @@ void AppRouter::apply(const NavOp &op)
         if (!screen) {
             qDeleteAll(screens);
             qCWarning(lcRouter).noquote() << "No screen for" << route.routeName();
-            showErrorPage(new RouteErrorView(QStringLiteral("miscellaneous.errors.screen_unavailable.title"),
-                                             QStringLiteral("miscellaneous.errors.screen_unavailable.message"),
-                                             {{QStringLiteral("route"), route.routeName()}}));
+            auto *page = new RouteErrorView(QStringLiteral("miscellaneous.errors.screen_unavailable.title"),
+                                            QStringLiteral("miscellaneous.errors.screen_unavailable.message"),
+                                            {{QStringLiteral("route"), route.routeName()}});
+            // Opened above a screen, the page leads back to it.
+            if (!m_stack.empty()) {
+                QPointer<AppRouter> router = this;
+                page->setBack([router] {
+                    if (router)
+                        router->pop();
+                });
+            }
+            showErrorPage(page);
             failOp(op, error ? error
                              : std::make_exception_ptr(NavigationFailure(
                                    QStringLiteral("No screen is bound to %1").arg(route.routeName()))));

@@ -43,6 +43,20 @@ RouteErrorView::RouteErrorView(QString titleKey, QString messageKey, QHash<QStri
     retranslate();
 }
 
+void RouteErrorView::setBack(std::function<void()> back)
+{
+    if (m_back || !back)
+        return;
+    m_back = new QPushButton(this);
+    m_back->setObjectName(QStringLiteral("routeErrorBack"));
+    connect(m_back, &QPushButton::clicked, this, [back = std::move(back)] { back(); });
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    // Under the message and the retry, above the closing stretch.
+    column->insertSpacing(column->count() - 1, 16);
+    column->insertWidget(column->count() - 1, m_back, 0, Qt::AlignHCenter);
+    retranslate();
+}
+
 void RouteErrorView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
@@ -56,6 +70,8 @@ void RouteErrorView::retranslate()
     m_message->setText(kelvora::tr(m_messageKey, m_args));
     if (m_retry)
         m_retry->setText(kelvora::tr(QStringLiteral("miscellaneous.buttons.retry")));
+    if (m_back)
+        m_back->setText(kelvora::tr(QStringLiteral("miscellaneous.buttons.back")));
 }
 
 } // namespace kelvora

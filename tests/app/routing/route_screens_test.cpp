@@ -81,11 +81,6 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
     ASSERT_TRUE(qobject_cast<ControlBoardsConfigurationSummaryScreen *>(summary.get()) &&
                 qobject_cast<FirmwareListScreen *>(firmware.get()) &&
                 qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get()));
-    BoardConfigurationOrchestratorBloc *board =
-        qobject_cast<ControlBoardsConfigurationSummaryScreen *>(summary.get())->bloc();
-    MemoryConfigurationOrchestratorBloc *memory =
-        qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get())->bloc();
-    ASSERT_TRUE(board && memory);
 
     QList<PageRouteInfo> withArgs{
         EmailSentRoute(QStringLiteral("Check your inbox")),
@@ -115,14 +110,14 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
         FirmwareDetailRoute({ConnectionType::bluetooth, kBoard}, QStringLiteral("1.0")),
         FirmwareUpdateRoute({ConnectionType::bluetooth, kBoard}),
         MemoryConfigurationOperationChoiceRoute(kBoard, ConnectionType::bluetooth, true),
-        MemoryConfigurationInfoRoute(memory),
-        MemoryConfigurationListRoute(memory),
-        MemoryConfigurationRemotesAddRoute(memory, true),
+        MemoryConfigurationInfoRoute(),
+        MemoryConfigurationListRoute(),
+        MemoryConfigurationRemotesAddRoute(true),
         MemoryConfigurationRemotesEditRoute(Remote{}, 0),
-        MemoryConfigurationRemotesSummaryRoute(memory),
-        MemoryConfigurationSetupRoute(memory),
-        MemoryConfigurationRemotesLinkVirtualRoute(memory),
-        MemoryConfigurationSummaryRoute(memory),
+        MemoryConfigurationRemotesSummaryRoute(),
+        MemoryConfigurationSetupRoute(),
+        MemoryConfigurationRemotesLinkVirtualRoute(),
+        MemoryConfigurationSummaryRoute(),
     };
     QHash<QString, PageRouteInfo> samples;
     for (const PageRouteInfo &route : withArgs)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
 
 #include "core/enums/connection_type.h"
-#include "core/routing/bloc_route.h"
-#include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "core/routing/page_route_info.h"
 #include "models/entities/remote.h"
 
 namespace kelvora {
@@ -26,20 +27,36 @@ inline constexpr char summaryArgs[] = "MemoryConfigurationSummaryRouteArgs";
 inline constexpr char summary[] = "MemoryConfigurationSummaryRoute";
 } // namespace memory_route_names
 
-using MemoryConfigurationInfoRoute =
-    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::infoArgs, memory_route_names::info>;
-using MemoryConfigurationListRoute =
-    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::listArgs, memory_route_names::list>;
+// A later route of the memory flow. Its screen works on the flow that is
+// open, never on one the route names: the record carries the key only.
+template <const char *ClassName> struct MemoryFlowRouteArgs final : RouteArgsRecord<MemoryFlowRouteArgs<ClassName>> {
+    explicit MemoryFlowRouteArgs(std::optional<QString> key) : key(std::move(key)) {}
+    std::optional<QString> key;
+    bool operator==(const MemoryFlowRouteArgs &o) const { return key == o.key; }
+    std::size_t hash() const override { return route_args::hashText(key); }
+    QString toString() const override
+    {
+        return QString::fromLatin1(ClassName) + QStringLiteral("{key: ") + route_args::keyText(key) + QLatin1Char('}');
+    }
+};
+
+template <const char *ClassName, const char *RouteName> struct MemoryFlowRoute final : PageRouteInfo {
+    using Args = MemoryFlowRouteArgs<ClassName>;
+    static inline const QString name = QString::fromLatin1(RouteName);
+    explicit MemoryFlowRoute(std::optional<QString> key = {})
+        : PageRouteInfo(name, std::make_shared<Args>(std::move(key)))
+    {
+    }
+};
+
+using MemoryConfigurationInfoRoute = MemoryFlowRoute<memory_route_names::infoArgs, memory_route_names::info>;
+using MemoryConfigurationListRoute = MemoryFlowRoute<memory_route_names::listArgs, memory_route_names::list>;
 using MemoryConfigurationRemotesSummaryRoute =
-    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::remotesSummaryArgs,
-              memory_route_names::remotesSummary>;
-using MemoryConfigurationSetupRoute =
-    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::setupArgs, memory_route_names::setup>;
+    MemoryFlowRoute<memory_route_names::remotesSummaryArgs, memory_route_names::remotesSummary>;
+using MemoryConfigurationSetupRoute = MemoryFlowRoute<memory_route_names::setupArgs, memory_route_names::setup>;
 using MemoryConfigurationRemotesLinkVirtualRoute =
-    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::linkVirtualArgs,
-              memory_route_names::linkVirtual>;
-using MemoryConfigurationSummaryRoute =
-    BlocRoute<MemoryConfigurationOrchestratorBloc, memory_route_names::summaryArgs, memory_route_names::summary>;
+    MemoryFlowRoute<memory_route_names::linkVirtualArgs, memory_route_names::linkVirtual>;
+using MemoryConfigurationSummaryRoute = MemoryFlowRoute<memory_route_names::summaryArgs, memory_route_names::summary>;
 
 struct MemoryConfigurationOperationChoiceRouteArgs final
     : RouteArgsRecord<MemoryConfigurationOperationChoiceRouteArgs> {
@@ -84,37 +101,32 @@ struct MemoryConfigurationOperationChoiceRoute final : PageRouteInfo {
 };
 
 struct MemoryConfigurationRemotesAddRouteArgs final : RouteArgsRecord<MemoryConfigurationRemotesAddRouteArgs> {
-    MemoryConfigurationRemotesAddRouteArgs(std::optional<QString> key, MemoryConfigurationOrchestratorBloc *bloc,
-                                           bool showImportButton)
-        : key(std::move(key)), bloc(bloc), showImportButton(showImportButton)
+    MemoryConfigurationRemotesAddRouteArgs(std::optional<QString> key, bool showImportButton)
+        : key(std::move(key)), showImportButton(showImportButton)
     {
     }
     std::optional<QString> key;
-    QPointer<MemoryConfigurationOrchestratorBloc> bloc;
     bool showImportButton = false;
     bool operator==(const MemoryConfigurationRemotesAddRouteArgs &o) const
     {
-        return key == o.key && bloc == o.bloc && showImportButton == o.showImportButton;
+        return key == o.key && showImportButton == o.showImportButton;
     }
     std::size_t hash() const override
     {
-        auto seed = route_args::combine(route_args::hashText(key), std::hash<const void *>{}(bloc.data()));
-        return route_args::combine(seed, std::hash<bool>{}(showImportButton));
+        return route_args::combine(route_args::hashText(key), std::hash<bool>{}(showImportButton));
     }
     QString toString() const override
     {
-        return QStringLiteral("MemoryConfigurationRemotesAddRouteArgs{key: %1, bloc: %2, showImportButton: %3}")
-            .arg(route_args::keyText(key), bloc ? QStringLiteral("set") : QStringLiteral("none"),
-                 showImportButton ? QStringLiteral("true") : QStringLiteral("false"));
+        return QStringLiteral("MemoryConfigurationRemotesAddRouteArgs{key: %1, showImportButton: %2}")
+            .arg(route_args::keyText(key), showImportButton ? QStringLiteral("true") : QStringLiteral("false"));
     }
 };
 
 struct MemoryConfigurationRemotesAddRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("MemoryConfigurationRemotesAddRoute");
-    explicit MemoryConfigurationRemotesAddRoute(MemoryConfigurationOrchestratorBloc *bloc,
-                                                bool showImportButton = false, std::optional<QString> key = {})
-        : PageRouteInfo(
-              name, std::make_shared<MemoryConfigurationRemotesAddRouteArgs>(std::move(key), bloc, showImportButton))
+    explicit MemoryConfigurationRemotesAddRoute(bool showImportButton = false, std::optional<QString> key = {})
+        : PageRouteInfo(name,
+                        std::make_shared<MemoryConfigurationRemotesAddRouteArgs>(std::move(key), showImportButton))
     {
     }
 };

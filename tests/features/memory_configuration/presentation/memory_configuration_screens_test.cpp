@@ -29,6 +29,7 @@
 #include "core/routing/app_router.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_info_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_list_screen.h"
@@ -163,7 +164,7 @@ protected:
     {
         return router->view()->findChild<MemoryConfigurationOperationChoiceScreen *>();
     }
-    MemoryConfigurationOrchestratorBloc *bloc() const { return choice()->bloc(); }
+    MemoryConfigurationOrchestratorBloc *bloc() const { return choice()->flow()->orchestrator(); }
     MemoryConfigurationDocument &holder() const { return serviceLocator().get<MemoryConfigurationDocument>(); }
 
     QStringList toastMessages() const

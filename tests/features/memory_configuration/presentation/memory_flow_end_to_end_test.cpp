@@ -20,6 +20,7 @@
 #include "features/memories/presentation/screens/memories_detail_screen.h"
 #include "features/memories/presentation/screens/memories_list_screen.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_info_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_list_screen.h"
@@ -105,7 +106,7 @@ protected:
     MemoryConfigurationOrchestratorBloc *bloc() const
     {
         auto *choice = router->view()->findChild<MemoryConfigurationOperationChoiceScreen *>();
-        return choice ? choice->bloc() : nullptr;
+        return choice ? choice->flow()->orchestrator() : nullptr;
     }
     MemoryConfigurationDocument &holder() const { return serviceLocator().get<MemoryConfigurationDocument>(); }
     bool settledOnTop(const QString &name) const

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 
+#include "app/routing/memory_screens.h"
 #include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/confirm_dialog.h"
@@ -26,6 +27,7 @@
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/cubits/memory_configuration_cubits.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_link_virtual_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_summary_screen.h"
@@ -68,14 +70,21 @@ protected:
     {
         MemoryScreensTest::SetUp();
         ble = std::make_unique<test::SimulatedBluetooth>();
+        MemoryConfigurationTimings timings;
         timings.linkAckTimeout = 300ms;
         timings.slotAckTimeout = 300ms;
-        standIns = {MemoryConfigurationOperationChoiceRoute::name};
+        bindMemoryScreens(
+            screenOverrides,
+            [this] {
+                MemoryConfigurationFlow::Services services = registeredMemoryFlowServices();
+                services.connectivity = connectivity;
+                return services;
+            },
+            timings);
     }
     void TearDown() override
     {
         router.reset();
-        bloc.reset();
         receiver.reset();
         ble.reset();
         MemoryScreensTest::TearDown();
@@ -96,17 +105,19 @@ protected:
                                   : slotCount == 120 ? QByteArray("\x02\x00\x00", 3)
                                                      : kStatus30;
         receiver = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, slotCount, status);
-        bloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(
-            ble->deviceId(), ConnectionType::bluetooth, attached, test::memoryOrchestratorServices(sharedHolder()),
-            timings);
+        start = {ble->deviceId(), ConnectionType::bluetooth, attached};
     }
 
-    // The flow's screens above a stand-in of the operation choice.
+    // The flow's screen above the operation choice that started the flow.
     void openFlow(PageRouteInfo top, QSize size = {390, 696})
     {
-        open({MemoryConfigurationOperationChoiceRoute(ble->deviceId(), ConnectionType::bluetooth, true)}, size);
+        open({MemoryConfigurationOperationChoiceRoute(start.device, start.path, start.attached)}, size);
         router->push(std::move(top));
         ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->stackRouteNames().size() == 2; }));
+    }
+    MemoryConfigurationOrchestratorBloc *bloc() const
+    {
+        return router->view()->findChild<MemoryConfigurationOperationChoiceScreen *>()->flow()->orchestrator();
     }
 
     ConfirmDialog *dialog() const { return router->view()->findChild<ConfirmDialog *>(); }
@@ -148,8 +159,14 @@ protected:
 
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::unique_ptr<test::SimulatedReceiverMemory> receiver;
-    std::unique_ptr<MemoryConfigurationOrchestratorBloc> bloc;
-    MemoryConfigurationOrchestratorBloc::Timings timings;
+    // How the operation choice under the screens starts the flow.
+    struct {
+        QString device;
+        ConnectionType path = ConnectionType::bluetooth;
+        bool attached = true;
+    } start;
+    // None: the platform's.
+    std::shared_ptr<ConnectivitySource> connectivity;
 };
 
 // What a label puts on the screen, as a screen reader reads it off: markup it took as rich
@@ -206,7 +223,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryHidesVirtualsCountsThemAn
         remotes.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
     remotes.append({virtualRemote("900"), virtualRemote("901")});
     hold(remotes);
-    openFlow(MemoryConfigurationRemotesSummaryRoute(bloc.get()));
+    openFlow(MemoryConfigurationRemotesSummaryRoute());
     auto *summary = screen<MemoryConfigurationRemotesSummaryScreen>();
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->list()->shownRemotes().size(), 28);
@@ -236,7 +253,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryHidesVirtualsCountsThemAn
 
     // Without a physical remote: Next and delete disabled, nothing listed.
     hold({virtualRemote("900")});
-    openFlow(MemoryConfigurationRemotesSummaryRoute(bloc.get()), {780, 1000});
+    openFlow(MemoryConfigurationRemotesSummaryRoute(), {780, 1000});
     summary = screen<MemoryConfigurationRemotesSummaryScreen>();
     EXPECT_FALSE(summary->nextButton()->isEnabled());
     EXPECT_FALSE(summary->deleteButton()->isEnabled());
@@ -252,7 +269,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryBelowShowsWhatTheSetupScr
     for (int i = 0; i < 30; ++i)
         remotes.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
     hold(remotes);
-    openFlow(MemoryConfigurationRemotesSummaryRoute(bloc.get()));
+    openFlow(MemoryConfigurationRemotesSummaryRoute());
     auto *summary = screen<MemoryConfigurationRemotesSummaryScreen>();
     ASSERT_TRUE(summary);
     ASSERT_TRUE(summary->fullAlert()->isVisible());
@@ -305,7 +322,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorMovesOnlyTheFirstButtonAndK
         return buttons;
     };
     const QStringList moved{"1:3", "2:2", "3:3", "4:4"};
-    for (const QString language : {QStringLiteral("it"), QStringLiteral("en")}) {
+    for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
         Translations::instance().setTable(language, bundledTable(language));
         for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
             openFlow(MemoryConfigurationRemotesEditRoute(stored, 0), size);
@@ -347,9 +364,9 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorMovesOnlyTheFirstButtonAndK
     EXPECT_EQ(saved.name, "Kitchen door");
     EXPECT_EQ(buttonsOf(saved), moved);
 
-    bloc->add(SaveMemoryConfigurationRequested{*holder().memory(), std::nullopt});
+    bloc()->add(SaveMemoryConfigurationRequested{*holder().memory(), std::nullopt});
     ASSERT_TRUE(waitUntil(
-        [&] { return bloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; }));
+        [&] { return bloc()->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; }));
     EXPECT_EQ(buttonsOf(runTask(serviceLocator().get<MemoryService>().findOne(id)).remotes->first()), moved);
     // The slot as it was written before, the first button's key now on channel 3.
     const MemorySlotRecord written = MemorySlotRecord::fromBytes(receiver->slot(0));
@@ -377,7 +394,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorMovesOnlyTheFirstButtonAndK
 TEST_F(MemoryRemotesAndWriteScreensTest, TwoRemotesOfOneCodeAreEditedApart)
 {
     hold({physical("100", "Top", 1, 1), physical("100", "Bottom", 2, 2)});
-    openFlow(MemoryConfigurationRemotesSummaryRoute(bloc.get()));
+    openFlow(MemoryConfigurationRemotesSummaryRoute());
     auto *summary = screen<MemoryConfigurationRemotesSummaryScreen>();
     RemotesList *list = summary->list();
     int bottomRow = -1;
@@ -417,7 +434,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupEnablesNextOnlyForRemotesThatFitAn
         for (int i = 0; i < c.physicals; ++i)
             remotes.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
         hold(remotes, c.size);
-        openFlow(MemoryConfigurationSetupRoute(bloc.get()));
+        openFlow(MemoryConfigurationSetupRoute());
         auto *setup = screen<MemoryConfigurationSetupScreen>();
         EXPECT_EQ(setup->nextButton()->isEnabled(), c.next);
         EXPECT_EQ(setup->addButton()->isEnabled(), c.physicals < c.size);
@@ -429,7 +446,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupEnablesNextOnlyForRemotesThatFitAn
     for (int i = 0; i < 40; ++i)
         many.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
     hold(many, 120);
-    openFlow(MemoryConfigurationSetupRoute(bloc.get()));
+    openFlow(MemoryConfigurationSetupRoute());
     auto *setup = screen<MemoryConfigurationSetupScreen>();
     ASSERT_TRUE(waitUntil([&] { return setup->typeSelector()->chips().size() == 3; }));
     EXPECT_TRUE(setup->nextButton()->isEnabled());
@@ -445,7 +462,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupEnablesNextOnlyForRemotesThatFitAn
 
     // Virtual remotes from the cloud: the dialog opens with the free places filled in.
     hold({physical("100", "Kitchen")});
-    openFlow(MemoryConfigurationSetupRoute(bloc.get()));
+    openFlow(MemoryConfigurationSetupRoute());
     setup = screen<MemoryConfigurationSetupScreen>();
     QTest::mouseClick(setup->addButton(), Qt::LeftButton);
     AddVirtualRemotesDialog *add = nullptr;
@@ -499,7 +516,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyW
 {
     hold({virtualRemote("900"), physical("100", "Kitchen"), virtualRemote("901")});
     holder().replaceRemotes(holder().remotes());
-    openFlow(MemoryConfigurationRemotesLinkVirtualRoute(bloc.get()));
+    openFlow(MemoryConfigurationRemotesLinkVirtualRoute());
     auto *link = screen<MemoryConfigurationRemotesLinkVirtualScreen>();
     EXPECT_EQ(codesOf(link->virtualRemotes()), (QStringList{"900", "901"}));
     snap(QStringLiteral("memory_link_virtual"));
@@ -509,13 +526,13 @@ TEST_F(MemoryRemotesAndWriteScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyW
     receiver->content().linkAck = QByteArray(1, '\x01');
     QTest::mouseClick(link->startButton(), Qt::LeftButton);
     ASSERT_TRUE(
-        waitUntil([&] { return bloc->state().virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::failure; }));
+        waitUntil([&] { return bloc()->state().virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::failure; }));
     EXPECT_EQ(heldCodes(), (QStringList{"900", "100", "901"})) << "a refused link keeps the remote";
 
     receiver->content().linkAck = QByteArray(1, '\0');
     QTest::mouseClick(link->startButton(), Qt::LeftButton);
     ASSERT_TRUE(
-        waitUntil([&] { return bloc->state().virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::success; }));
+        waitUntil([&] { return bloc()->state().virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::success; }));
     EXPECT_EQ(heldCodes(), (QStringList{"100", "900"})) << "physical first, the linked last one gone";
     ASSERT_FALSE(receiver->content().linkCodes.isEmpty());
 }
@@ -523,9 +540,9 @@ TEST_F(MemoryRemotesAndWriteScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyW
 TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWithoutAttachedMemoryOnlyStoresIt)
 {
     hold({physical("100", "Kitchen"), virtualRemote("900")}, 30, false);
-    openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
+    openFlow(MemoryConfigurationSummaryRoute());
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
-    ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+    ASSERT_TRUE(waitUntil([&] { return bloc()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     EXPECT_EQ(summary->mainButton()->label(), en("miscellaneous.buttons.finish"));
     EXPECT_FALSE(summary->lockField()->isVisible());
     EXPECT_EQ(summary->summaryValue("models.memory.free_space"), "28");
@@ -543,9 +560,9 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWithoutAttachedMemoryOnlySt
 TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesOnlyASixCharacterPassword)
 {
     hold({physical("100", "Kitchen")}, 120, true, 30);
-    openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
+    openFlow(MemoryConfigurationSummaryRoute());
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
-    ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+    ASSERT_TRUE(waitUntil([&] { return bloc()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     EXPECT_EQ(summary->mainButton()->label(), en("miscellaneous.buttons.write_on_device"));
     const auto before = ble->board->journal().size();
     QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
@@ -578,9 +595,9 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesO
 TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWritesEverySlotAndReturnsToTheOperationChoice)
 {
     hold({physical("100", "Kitchen", 1, 2), physical("101", "Car", 1, 1)});
-    openFlow(MemoryConfigurationSummaryRoute(bloc.get()), {780, 1000});
+    openFlow(MemoryConfigurationSummaryRoute(), {780, 1000});
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
-    ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+    ASSERT_TRUE(waitUntil([&] { return bloc()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     snap(QStringLiteral("memory_summary_wide"));
     summary->chooseLock(MemoryConfigurationDocument::LockChoice::lock);
     summary->passwordField()->setValue(QStringLiteral("Ab12cd"));
@@ -601,9 +618,9 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryAsksForTheLockedMemorysPinA
     hold({physical("100", "Kitchen")});
     receiver->content().password = QByteArray("Ab12cd\0\0", 8);
     receiver->content().locked = true;
-    openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
+    openFlow(MemoryConfigurationSummaryRoute());
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
-    ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+    ASSERT_TRUE(waitUntil([&] { return bloc()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     const auto sheet = [this] {
         auto *found = router->view()->findChild<PasswordBottomSheet *>();
         return found && found->isVisible() ? found : nullptr;
@@ -616,7 +633,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryAsksForTheLockedMemorysPinA
     snap(QStringLiteral("memory_summary_pin"));
     QTest::keyClick(router->view(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return toastMessages().contains(en("failures.password_verification_failed")); }));
-    EXPECT_EQ(bloc->state().saveMemoryConfigurationStatus, SaveMemoryConfigurationStatus::failure);
+    EXPECT_EQ(bloc()->state().saveMemoryConfigurationStatus, SaveMemoryConfigurationStatus::failure);
     EXPECT_TRUE(showing(MemoryConfigurationSummaryRoute::name));
     EXPECT_FALSE(summary->isBusyNow());
     EXPECT_EQ(writtenSlots(), 0);
@@ -642,19 +659,19 @@ TEST_F(MemoryRemotesAndWriteScreensTest, AFailedWriteStaysOnTheSummaryWithItsErr
 {
     hold({physical("100", "Kitchen"), physical("101", "Car")});
     receiver->content().refusedSlots = {1};
-    openFlow(MemoryConfigurationSummaryRoute(bloc.get()));
+    openFlow(MemoryConfigurationSummaryRoute());
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
-    ASSERT_TRUE(waitUntil([&] { return bloc->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+    ASSERT_TRUE(waitUntil([&] { return bloc()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     pickLock(summary, int(MemoryConfigurationDocument::LockChoice::lock));
     summary->passwordField()->setValue(QStringLiteral("Ab12cd"));
     QTest::mouseClick(summary->mainButton(), Qt::LeftButton);
     answer(true);
     ASSERT_TRUE(waitUntil(
-        [&] { return bloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure; }, 10s));
+        [&] { return bloc()->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure; }, 10s));
     EXPECT_EQ(summary->lockField()->value(), QVariant(int(MemoryConfigurationDocument::LockChoice::lock)));
-    ASSERT_TRUE(bloc->state().error);
+    ASSERT_TRUE(bloc()->state().error);
     ASSERT_TRUE(
-        waitUntil([&] { return toastMessages().contains(en(ErrorUtils::getErrorMessage(bloc->state().error))); }));
+        waitUntil([&] { return toastMessages().contains(en(ErrorUtils::getErrorMessage(bloc()->state().error))); }));
     snap(QStringLiteral("memory_summary_write_failed"));
     EXPECT_TRUE(showing(MemoryConfigurationSummaryRoute::name));
     EXPECT_FALSE(summary->isBusyNow());
@@ -704,9 +721,8 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupOffersLinkingOnlyForAStoredMemoryT
         // A merge that brought remotes, or one that brought none.
         holder().mergeFound(c.learnt ? holder().remotes() : QList<Remote>());
         if (c.path == ConnectionType::internet)
-            bloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(
-                QStringLiteral("GW-7"), c.path, true, test::memoryOrchestratorServices(sharedHolder()), timings);
-        openFlow(MemoryConfigurationSetupRoute(bloc.get()));
+            start = {QStringLiteral("GW-7"), c.path, true};
+        openFlow(MemoryConfigurationSetupRoute());
         auto *setup = screen<MemoryConfigurationSetupScreen>();
         EXPECT_EQ(setup->linkButton()->isVisible(), c.offered);
     }
@@ -732,17 +748,10 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupOffersLinkingOnlyForAStoredMemoryT
 
 TEST_F(MemoryRemotesAndWriteScreensTest, SetupWarnsOfflineInsteadOfAskingForVirtualRemotes)
 {
-    auto connectivity = std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::none});
-    screenOverrides.insert(
-        MemoryConfigurationSetupRoute::name, [this, connectivity](const PageRouteInfo &route) -> QWidget * {
-            const auto *args = route.argsAs<MemoryConfigurationSetupRoute::Args>();
-            return new MemoryConfigurationSetupScreen(
-                args->bloc, sharedHolder(),
-                new MemorySetupCubit(sharedHolder(), serviceLocator().getShared<RemoteService>()),
-                new MemoryTypeSelectorCubit(serviceLocator().getShared<MemoryTypeService>()), connectivity);
-        });
+    auto network = std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::none});
+    connectivity = network;
     hold({physical("100", "Kitchen")});
-    openFlow(MemoryConfigurationSetupRoute(bloc.get()));
+    openFlow(MemoryConfigurationSetupRoute());
     auto *setup = screen<MemoryConfigurationSetupScreen>();
     const auto addDialog = [this] { return router->view()->findChild<AddVirtualRemotesDialog *>(); };
     QTest::mouseClick(setup->addButton(), Qt::LeftButton);
@@ -755,10 +764,10 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupWarnsOfflineInsteadOfAskingForVirt
     EXPECT_EQ(setup->remotesCount(), 1);
 
     // Back online, the same button asks for the count.
-    connectivity->kinds = {ConnectionKind::wifi};
+    network->kinds = {ConnectionKind::wifi};
     QTest::mouseClick(setup->addButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return addDialog() != nullptr; }));
-    EXPECT_EQ(connectivity->checks, 2);
+    EXPECT_EQ(network->checks, 2);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 
 namespace kelvora {
@@ -31,13 +32,12 @@ QString text(const char *key)
 }
 } // namespace
 
-MemoryConfigurationInfoScreen::MemoryConfigurationInfoScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                                             std::shared_ptr<MemoryConfigurationDocument> document,
+MemoryConfigurationInfoScreen::MemoryConfigurationInfoScreen(std::shared_ptr<MemoryConfigurationFlow> flow,
                                                              QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next")))),
                           new BaseHeading(text("title"), text("subtitle")), new QWidget, nullptr, true, parent),
-      m_bloc(bloc), m_document(std::move(document))
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document())
 {
     setObjectName(QStringLiteral("memoryConfigurationInfoScreen"));
     m_next = static_cast<CustomActionButton *>(appBar()->trailing());
@@ -118,10 +118,10 @@ QCoro::Task<> MemoryConfigurationInfoScreen::submit(QPointer<MemoryConfiguration
         co_return;
     self->setSubmitting(false);
     AppRouter *router = AppRouter::of(self);
-    if (!ok || !router || router->currentScreen() != self.data() || !self->m_bloc)
+    if (!ok || !router || router->currentScreen() != self.data())
         co_return;
     const bool showImportButton = document->isNew() && self->m_bloc->state().isConnected;
-    router->push(MemoryConfigurationRemotesAddRoute(self->m_bloc, showImportButton));
+    router->push(MemoryConfigurationRemotesAddRoute(showImportButton));
 }
 
 } // namespace kelvora

@@ -12,8 +12,9 @@ namespace kelvora {
 class CustomActionButton;
 class CustomTextField;
 class FormState;
-class MemoryConfigurationOrchestratorBloc;
 class MemoryConfigurationDocument;
+class MemoryConfigurationFlow;
+class MemoryConfigurationOrchestratorBloc;
 
 // Name and address of a new memory. Next sets the flow's holder up with a
 // new memory and opens remote learning.
@@ -21,8 +22,9 @@ class MemoryConfigurationInfoScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationInfoScreen)
 public:
-    MemoryConfigurationInfoScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                  std::shared_ptr<MemoryConfigurationDocument> document, QWidget *parent = nullptr);
+    explicit MemoryConfigurationInfoScreen(std::shared_ptr<MemoryConfigurationFlow> flow, QWidget *parent = nullptr);
+
+    const std::shared_ptr<MemoryConfigurationFlow> &flow() const { return m_flow; }
 
     CustomActionButton *nextButton() const { return m_next; }
     CustomTextField *nameField() const { return m_name; }
@@ -36,7 +38,8 @@ private:
                                 QString name);
     void setSubmitting(bool submitting);
 
-    QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<MemoryConfigurationFlow> m_flow;
+    MemoryConfigurationOrchestratorBloc *m_bloc;
     std::shared_ptr<MemoryConfigurationDocument> m_document;
     CustomActionButton *m_next;
     CustomTextField *m_name;

@@ -22,6 +22,7 @@
 #include "features/memories/presentation/widgets/memory_list.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/cubits/memory_configuration_cubits.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/card_row_delegate.h"
 #include "features/memory_configuration/presentation/widgets/memory_card.h"
@@ -37,13 +38,13 @@ QString text(const QString &key)
 }
 } // namespace
 
-MemoryConfigurationListScreen::MemoryConfigurationListScreen(MemoryConfigurationOrchestratorBloc *bloc,
+MemoryConfigurationListScreen::MemoryConfigurationListScreen(std::shared_ptr<MemoryConfigurationFlow> flow,
                                                              SavedMemories memories, MemoryListCubit *cubit,
                                                              QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, nullptr, [this] { requestBack(); }),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_cubit(cubit)
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("memoryConfigurationListScreen"));
     m_cubit->setParent(this);
@@ -92,7 +93,7 @@ MemoryConfigurationListScreen::MemoryConfigurationListScreen(MemoryConfiguration
                                                   kit::argb(0xFFE3F6EA), kit::argb(0xFF1B8A4B), std::nullopt, body());
         m_remoteSearch->setObjectName(QStringLiteral("remoteSearchButton"));
         connect(m_remoteSearch, &QAbstractButton::clicked, this, [this] {
-            if (m_bloc && !isFinding())
+            if (!isFinding())
                 m_bloc->add(StartFindRemoteOperation{});
         });
         column->addWidget(m_remoteSearch);
@@ -134,7 +135,7 @@ QWidget *MemoryConfigurationListScreen::statusWidget() const
 
 bool MemoryConfigurationListScreen::isFinding() const
 {
-    const FindRemoteStatus status = m_bloc ? m_bloc->state().findRemoteStatus : FindRemoteStatus::initial;
+    const FindRemoteStatus status = m_bloc->state().findRemoteStatus;
     return status == FindRemoteStatus::connecting || status == FindRemoteStatus::inProgress;
 }
 
@@ -154,7 +155,7 @@ void MemoryConfigurationListScreen::refresh()
 
 void MemoryConfigurationListScreen::renderRemoteSearch()
 {
-    if (!m_remoteSearch || !m_bloc)
+    if (!m_remoteSearch)
         return;
     const FindRemoteStatus status = m_bloc->state().findRemoteStatus;
     if (status == FindRemoteStatus::connecting)
@@ -209,12 +210,12 @@ QCoro::Task<> MemoryConfigurationListScreen::load(QPointer<MemoryConfigurationLi
         co_return;
     }
     AppRouter *router = AppRouter::of(self);
-    if (!router || !self->m_bloc)
+    if (!router)
         co_return;
     if (self->m_bloc->state().connectionType == ConnectionType::internet)
-        router->push(MemoryConfigurationRemotesSummaryRoute(self->m_bloc));
+        router->push(MemoryConfigurationRemotesSummaryRoute());
     else
-        router->push(MemoryConfigurationRemotesAddRoute(self->m_bloc, false));
+        router->push(MemoryConfigurationRemotesAddRoute(false));
 }
 
 } // namespace kelvora

@@ -13,6 +13,7 @@
 namespace kelvora {
 
 class CustomElevatedButton;
+class MemoryConfigurationFlow;
 class MemoryConfigurationOrchestratorBloc;
 class MemoryList;
 class MemoryListCubit;
@@ -28,9 +29,11 @@ class MemoryConfigurationListScreen final : public BaseSecondaryScreen {
     Q_DISABLE_COPY_MOVE(MemoryConfigurationListScreen)
 public:
     // Takes the cubit as its child.
-    MemoryConfigurationListScreen(MemoryConfigurationOrchestratorBloc *bloc, SavedMemories memories,
+    MemoryConfigurationListScreen(std::shared_ptr<MemoryConfigurationFlow> flow, SavedMemories memories,
                                   MemoryListCubit *cubit, QWidget *parent = nullptr);
     ~MemoryConfigurationListScreen() override;
+
+    const std::shared_ptr<MemoryConfigurationFlow> &flow() const { return m_flow; }
 
     static constexpr int debounceMs = 500;
 
@@ -54,7 +57,8 @@ private:
     bool isFinding() const;
     static QCoro::Task<> load(QPointer<MemoryConfigurationListScreen> self, qint64 id);
 
-    QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<MemoryConfigurationFlow> m_flow;
+    MemoryConfigurationOrchestratorBloc *m_bloc;
     MemoryListCubit *m_cubit;
     MemoryList *m_list;
     CustomElevatedButton *m_remoteSearch = nullptr;

@@ -6,7 +6,7 @@
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/routing/app_router.h"
-#include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/operation_choice_card.h"
 
@@ -21,20 +21,16 @@ QString text(const char *key)
 } // namespace
 
 MemoryConfigurationOperationChoiceScreen::MemoryConfigurationOperationChoiceScreen(
-    QString deviceId, ConnectionType connectionType, bool isConnected,
-    std::shared_ptr<MemoryConfigurationDocument> document, MemoryConfigurationOrchestratorBloc::Services services,
-    MemoryConfigurationTimings timings, QWidget *parent)
+    std::shared_ptr<MemoryConfigurationFlow> flow, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(text("title"), text("subtitle")), new QWidget,
                           nullptr, true, parent),
-      m_document(std::move(document)),
-      m_bloc(new MemoryConfigurationOrchestratorBloc(std::move(deviceId), connectionType, isConnected,
-                                                     std::move(services), timings, this))
+      m_flow(std::move(flow))
 {
     setObjectName(QStringLiteral("memoryConfigurationOperationChoiceScreen"));
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    if (m_bloc->state().connectionType != ConnectionType::internet) {
+    if (m_flow->orchestrator()->state().connectionType != ConnectionType::internet) {
         m_create = new OperationChoiceCard(
             text("button.create"), AppIcon::Add, [this] { create(); }, body());
         m_create->setObjectName(QStringLiteral("createCard"));
@@ -47,24 +43,18 @@ MemoryConfigurationOperationChoiceScreen::MemoryConfigurationOperationChoiceScre
     column->addStretch(1);
 }
 
-void MemoryConfigurationOperationChoiceScreen::resetFlow()
-{
-    m_document->reset();
-    m_bloc->add(ResetOrchestratorState{});
-}
-
 void MemoryConfigurationOperationChoiceScreen::create()
 {
-    resetFlow();
+    m_flow->restart();
     if (AppRouter *router = AppRouter::of(this))
-        router->push(MemoryConfigurationInfoRoute(m_bloc));
+        router->push(MemoryConfigurationInfoRoute());
 }
 
 void MemoryConfigurationOperationChoiceScreen::edit()
 {
-    resetFlow();
+    m_flow->restart();
     if (AppRouter *router = AppRouter::of(this))
-        router->push(MemoryConfigurationListRoute(m_bloc));
+        router->push(MemoryConfigurationListRoute());
 }
 
 } // namespace kelvora

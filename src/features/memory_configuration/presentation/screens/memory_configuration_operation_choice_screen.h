@@ -2,28 +2,23 @@
 
 #include <memory>
 
-#include "core/enums/connection_type.h"
 #include "core/presentation/base/base_secondary_screen.h"
-#include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 
 namespace kelvora {
 
-class MemoryConfigurationDocument;
+class MemoryConfigurationFlow;
 class OperationChoiceCard;
 
-// The start of the memory flow: owns the flow's orchestrator for as long as
-// it stays on the stack and offers to create a memory (not through a
+// The start of the memory flow: offers to create a memory (not through a
 // gateway) or to edit a stored one. Each choice starts the flow afresh.
 class MemoryConfigurationOperationChoiceScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationOperationChoiceScreen)
 public:
-    MemoryConfigurationOperationChoiceScreen(QString deviceId, ConnectionType connectionType, bool isConnected,
-                                             std::shared_ptr<MemoryConfigurationDocument> document,
-                                             MemoryConfigurationOrchestratorBloc::Services services,
-                                             MemoryConfigurationTimings timings = {}, QWidget *parent = nullptr);
+    explicit MemoryConfigurationOperationChoiceScreen(std::shared_ptr<MemoryConfigurationFlow> flow,
+                                                      QWidget *parent = nullptr);
 
-    MemoryConfigurationOrchestratorBloc *bloc() const { return m_bloc; }
+    const std::shared_ptr<MemoryConfigurationFlow> &flow() const { return m_flow; }
     OperationChoiceCard *createCard() const { return m_create; }
     OperationChoiceCard *editCard() const { return m_edit; }
 
@@ -31,10 +26,7 @@ public:
     void edit();
 
 private:
-    void resetFlow();
-
-    std::shared_ptr<MemoryConfigurationDocument> m_document;
-    MemoryConfigurationOrchestratorBloc *m_bloc;
+    std::shared_ptr<MemoryConfigurationFlow> m_flow;
     OperationChoiceCard *m_create = nullptr;
     OperationChoiceCard *m_edit;
 };

@@ -15,6 +15,7 @@
 #include "features/control_boards_connection/exceptions/failures/password_failures.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/found_remotes_counter.h"
 #include "features/memory_configuration/presentation/widgets/found_remotes_list.h"
@@ -35,15 +36,15 @@ QString sheetText(const char *key)
 
 } // namespace
 
-MemoryConfigurationRemotesAddScreen::MemoryConfigurationRemotesAddScreen(
-    MemoryConfigurationOrchestratorBloc *bloc, bool showImportButton,
-    std::shared_ptr<MemoryConfigurationDocument> document, RemotesAddCubit *cubit, QWidget *parent)
+MemoryConfigurationRemotesAddScreen::MemoryConfigurationRemotesAddScreen(std::shared_ptr<MemoryConfigurationFlow> flow,
+                                                                         bool showImportButton, RemotesAddCubit *cubit,
+                                                                         QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next"))),
                               [this] { requestBack(); }),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_document(std::move(document)), m_cubit(cubit)
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document()), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesAddScreen"));
     m_cubit->setParent(this);
@@ -64,7 +65,7 @@ MemoryConfigurationRemotesAddScreen::MemoryConfigurationRemotesAddScreen(
                                             kit::argb(0xFF3C4650), std::nullopt, body());
         m_import->setObjectName(QStringLiteral("importButton"));
         connect(m_import, &QAbstractButton::clicked, this, [this] {
-            if (m_bloc && !isImporting())
+            if (!isImporting())
                 m_bloc->add(PrepareMemoryImportOperation{});
         });
         column->addWidget(m_import);
@@ -74,17 +75,14 @@ MemoryConfigurationRemotesAddScreen::MemoryConfigurationRemotesAddScreen(
                                      kit::argb(0xFF1B8A4B), std::nullopt, body());
     m_add->setObjectName(QStringLiteral("addButton"));
     connect(m_add, &QAbstractButton::clicked, this, [this] {
-        if (m_bloc && !isAdding() && !isConnecting())
+        if (!isAdding() && !isConnecting())
             m_bloc->add(StartAddRemotesOperation{});
     });
     column->addWidget(m_add);
     m_stop = new CustomElevatedButton(text(QStringLiteral("button.add_remotes.stop")), kit::argb(0xFFFDE3E6),
                                       kit::argb(0xFFA3031F), std::nullopt, body());
     m_stop->setObjectName(QStringLiteral("stopButton"));
-    connect(m_stop, &QAbstractButton::clicked, this, [this] {
-        if (m_bloc)
-            m_bloc->add(StopAddRemotesOperation{});
-    });
+    connect(m_stop, &QAbstractButton::clicked, this, [this] { m_bloc->add(StopAddRemotesOperation{}); });
     column->addWidget(m_stop);
 
     m_bloc->onTransition(this, [this](const auto &change) { onBlocChanged(change); });
@@ -96,18 +94,18 @@ MemoryConfigurationRemotesAddScreen::MemoryConfigurationRemotesAddScreen(
 
 bool MemoryConfigurationRemotesAddScreen::isAdding() const
 {
-    const AddRemoteStatus status = m_bloc ? m_bloc->state().addRemoteStatus : AddRemoteStatus::initial;
+    const AddRemoteStatus status = m_bloc->state().addRemoteStatus;
     return status == AddRemoteStatus::inProgress || status == AddRemoteStatus::warning;
 }
 
 bool MemoryConfigurationRemotesAddScreen::isConnecting() const
 {
-    return m_bloc && m_bloc->state().addRemoteStatus == AddRemoteStatus::connecting;
+    return m_bloc->state().addRemoteStatus == AddRemoteStatus::connecting;
 }
 
 bool MemoryConfigurationRemotesAddScreen::isImporting() const
 {
-    return m_bloc && m_bloc->state().importMemoryStatus == ImportMemoryStatus::inProgress;
+    return m_bloc->state().importMemoryStatus == ImportMemoryStatus::inProgress;
 }
 
 bool MemoryConfigurationRemotesAddScreen::isSaving() const
@@ -122,14 +120,14 @@ bool MemoryConfigurationRemotesAddScreen::isNew() const
 
 bool MemoryConfigurationRemotesAddScreen::canProceed() const
 {
-    if (isWorking() || !m_bloc)
+    if (isWorking())
         return false;
     return !isNew() || !m_bloc->state().foundRemotes.isEmpty();
 }
 
 void MemoryConfigurationRemotesAddScreen::render()
 {
-    const QList<Remote> found = m_bloc ? m_bloc->state().foundRemotes : QList<Remote>();
+    const QList<Remote> found = m_bloc->state().foundRemotes;
     m_counter->setCount(QString::number(found.size()));
     m_found->setState(isAdding(), isConnecting(), found);
 
@@ -137,8 +135,8 @@ void MemoryConfigurationRemotesAddScreen::render()
     m_next->setEnabled(canProceed());
 
     if (m_import) {
-        const int total = m_bloc ? m_bloc->state().importMemoryTotal : 0;
-        const int progress = m_bloc ? m_bloc->state().importMemoryProgress : 0;
+        const int total = m_bloc->state().importMemoryTotal;
+        const int progress = m_bloc->state().importMemoryProgress;
         m_import->setLabel(isImporting() && total > 0 ? QStringLiteral("%1/%2").arg(progress).arg(total)
                                                       : text(QStringLiteral("button.import_remotes")));
         m_import->setLoading(isImporting());
@@ -183,12 +181,12 @@ void MemoryConfigurationRemotesAddScreen::askPassword(const QString &password)
     PasswordBottomSheet::show(
         this, sheetText("error"),
         [self] {
-            if (self && self->m_bloc)
+            if (self)
                 self->m_bloc->add(StartMemoryImportOperation{});
         },
         password, sheetText("subtitle"), sheetText("title"),
         [self] {
-            if (self && self->m_bloc)
+            if (self)
                 self->m_bloc->add(PasswordVerificationFailed{});
             showFailureToast(PasswordVerificationFailedFailure(QStringLiteral("Wrong password")), true);
         });
@@ -201,9 +199,9 @@ void MemoryConfigurationRemotesAddScreen::onCubitChanged(const RemotesAddCubit::
     render();
     if (state.status == RemotesAddStatus::failure && state.error && state.error != previous.error)
         showFailureToast(*state.error);
-    if (state.status == RemotesAddStatus::success && previous.status != RemotesAddStatus::success && m_bloc) {
+    if (state.status == RemotesAddStatus::success && previous.status != RemotesAddStatus::success) {
         if (AppRouter *router = AppRouter::of(this))
-            router->push(MemoryConfigurationRemotesSummaryRoute(m_bloc));
+            router->push(MemoryConfigurationRemotesSummaryRoute());
     }
 }
 
@@ -216,7 +214,7 @@ void MemoryConfigurationRemotesAddScreen::next()
 
 void MemoryConfigurationRemotesAddScreen::goBack()
 {
-    if (isWorking() || !m_bloc)
+    if (isWorking())
         return;
     m_bloc->add(ResetFoundRemotes{});
     if (AppRouter *router = AppRouter::of(this))

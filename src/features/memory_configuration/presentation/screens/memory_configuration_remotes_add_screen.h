@@ -16,8 +16,9 @@ class CustomActionButton;
 class CustomElevatedButton;
 class FoundRemotesCounter;
 class FoundRemotesList;
-class MemoryConfigurationOrchestratorBloc;
 class MemoryConfigurationDocument;
+class MemoryConfigurationFlow;
+class MemoryConfigurationOrchestratorBloc;
 
 // Collects the remotes for the memory in configuration: learnt by radio and,
 // for a new memory, imported from the board's receiver memory (after its PIN
@@ -27,9 +28,10 @@ class MemoryConfigurationRemotesAddScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesAddScreen)
 public:
-    MemoryConfigurationRemotesAddScreen(MemoryConfigurationOrchestratorBloc *bloc, bool showImportButton,
-                                        std::shared_ptr<MemoryConfigurationDocument> document, RemotesAddCubit *cubit,
-                                        QWidget *parent = nullptr);
+    MemoryConfigurationRemotesAddScreen(std::shared_ptr<MemoryConfigurationFlow> flow, bool showImportButton,
+                                        RemotesAddCubit *cubit, QWidget *parent = nullptr);
+
+    const std::shared_ptr<MemoryConfigurationFlow> &flow() const { return m_flow; }
 
     CustomActionButton *nextButton() const { return m_next; }
     CustomElevatedButton *importButton() const { return m_import; }
@@ -56,7 +58,8 @@ private:
     void askPassword(const QString &password);
     void goBack();
 
-    QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<MemoryConfigurationFlow> m_flow;
+    MemoryConfigurationOrchestratorBloc *m_bloc;
     std::shared_ptr<MemoryConfigurationDocument> m_document;
     RemotesAddCubit *m_cubit;
     CustomActionButton *m_next;

@@ -18,6 +18,7 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 
 namespace kelvora {
 
@@ -31,14 +32,12 @@ template <class T> QCoro::Task<> storeInto(QCoro::Task<T> task, std::optional<T>
 } // namespace
 
 MemoryConfigurationRemotesEditScreen::MemoryConfigurationRemotesEditScreen(
-    Remote remote, int position, std::shared_ptr<MemoryConfigurationDocument> document, DefaultChannels defaultChannels,
-    QWidget *parent)
+    std::shared_ptr<MemoryConfigurationFlow> flow, Remote remote, int position, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title"))), new QWidget, nullptr, true,
                           parent),
-      m_remote(std::move(remote)), m_position(position), m_document(std::move(document)),
-      m_defaultChannels(std::move(defaultChannels))
+      m_flow(std::move(flow)), m_document(m_flow->document()), m_remote(std::move(remote)), m_position(position)
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesEditScreen"));
     m_save = static_cast<CustomActionButton *>(appBar()->trailing());
@@ -126,7 +125,7 @@ MemoryConfigurationRemotesEditScreen::loadDefaultChannel(QPointer<MemoryConfigur
 {
     std::optional<QMap<int, int>> defaults;
     try {
-        co_await storeInto(self->m_defaultChannels(), &defaults);
+        co_await storeInto(self->m_flow->defaultChannels(), &defaults);
     } catch (const std::exception &) {
         // The card keeps channel 1.
     }

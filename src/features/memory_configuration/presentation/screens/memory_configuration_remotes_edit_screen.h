@@ -1,10 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <QCoroTask>
-#include <QMap>
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
@@ -19,6 +17,7 @@ class CustomActionButton;
 class CustomTextField;
 class FormState;
 class MemoryConfigurationDocument;
+class MemoryConfigurationFlow;
 class RemoteButtonConfigurationCard;
 
 // Edits a remote of the memory in configuration: its name and the channel of
@@ -29,14 +28,12 @@ class MemoryConfigurationRemotesEditScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesEditScreen)
 public:
-    // The user's default channel of each button.
-    using DefaultChannels = std::function<QCoro::Task<QMap<int, int>>()>;
+    // position is the remote's in the held memory; a remote without buttons
+    // shows the user's default channel.
+    MemoryConfigurationRemotesEditScreen(std::shared_ptr<MemoryConfigurationFlow> flow, Remote remote, int position,
+                                         QWidget *parent = nullptr);
 
-    // position is the remote's in the held memory; defaultChannels gives the
-    // channel shown for a remote without buttons.
-    MemoryConfigurationRemotesEditScreen(Remote remote, int position,
-                                         std::shared_ptr<MemoryConfigurationDocument> document,
-                                         DefaultChannels defaultChannels, QWidget *parent = nullptr);
+    const std::shared_ptr<MemoryConfigurationFlow> &flow() const { return m_flow; }
 
     const Remote &remote() const { return m_remote; }
     CustomTextField *nameField() const { return m_name; }
@@ -60,10 +57,10 @@ private:
     static QCoro::Task<> loadDefaultChannel(QPointer<MemoryConfigurationRemotesEditScreen> self);
     void showCard();
 
+    std::shared_ptr<MemoryConfigurationFlow> m_flow;
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
     Remote m_remote;
     int m_position;
-    std::shared_ptr<MemoryConfigurationDocument> m_document;
-    DefaultChannels m_defaultChannels;
     int m_defaultChannel = 1;
     FormState *m_form;
     CustomTextField *m_name;

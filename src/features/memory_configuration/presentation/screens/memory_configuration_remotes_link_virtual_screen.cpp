@@ -16,6 +16,7 @@
 #include "core/theme/text_styles.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/widgets/remotes_list.h"
 
 namespace kelvora {
@@ -30,19 +31,14 @@ QString text(const QString &key)
 } // namespace
 
 MemoryConfigurationRemotesLinkVirtualScreen::MemoryConfigurationRemotesLinkVirtualScreen(
-    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationDocument> document, QWidget *parent)
+    std::shared_ptr<MemoryConfigurationFlow> flow, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, nullptr, {}, text(QStringLiteral("button.back"))),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_document(std::move(document))
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document())
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesLinkVirtualScreen"));
-    if (m_bloc) {
-        m_status = m_bloc->state().virtualRemoteLinkingStatus;
-        m_error = m_bloc->state().error;
-        connect(m_bloc, &StateHolderBase::stateChanged, this,
-                &MemoryConfigurationRemotesLinkVirtualScreen::onBlocChanged);
-    }
+    m_bloc->onTransition(this, [this](const auto &change) { onBlocChanged(change); });
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -91,29 +87,28 @@ QList<Remote> MemoryConfigurationRemotesLinkVirtualScreen::virtualRemotes() cons
 
 bool MemoryConfigurationRemotesLinkVirtualScreen::isLinking() const
 {
-    return m_bloc && m_bloc->state().virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::inProgress;
+    return m_bloc->state().virtualRemoteLinkingStatus == VirtualRemoteLinkingStatus::inProgress;
 }
 
 void MemoryConfigurationRemotesLinkVirtualScreen::start()
 {
     const QList<Remote> virtuals = virtualRemotes();
-    if (!m_bloc || isLinking() || virtuals.isEmpty())
+    if (isLinking() || virtuals.isEmpty())
         return;
     m_bloc->add(StartVirtualRemoteLinkingOperation{virtuals.last().code});
 }
 
-void MemoryConfigurationRemotesLinkVirtualScreen::onBlocChanged()
+void MemoryConfigurationRemotesLinkVirtualScreen::onBlocChanged(
+    const StateHolder<MemoryConfigurationOrchestratorState>::Transition &change)
 {
-    const MemoryConfigurationOrchestratorState &state = m_bloc->state();
-    if (state.virtualRemoteLinkingStatus == m_status)
+    if (!change.moved(&MemoryConfigurationOrchestratorState::virtualRemoteLinkingStatus))
         return;
-    m_status = state.virtualRemoteLinkingStatus;
-    if (state.error != m_error) {
-        m_error = state.error;
-        if (state.error)
-            showFailureToast(*state.error);
-    }
-    if (m_status == VirtualRemoteLinkingStatus::success && m_document->memory()) {
+    const MemoryConfigurationOrchestratorState &state = change.current;
+    if (state.error && state.error != change.previous.error)
+        showFailureToast(*state.error);
+    if (change.became(&MemoryConfigurationOrchestratorState::virtualRemoteLinkingStatus,
+                      VirtualRemoteLinkingStatus::success) &&
+        m_document->memory()) {
         m_document->removeLinkedVirtual();
         CustomToast::show(ToastType::success, kelvora::tr(QStringLiteral("miscellaneous.toasts.success.title")),
                           text(QStringLiteral("toasts.success.remote_linked")));

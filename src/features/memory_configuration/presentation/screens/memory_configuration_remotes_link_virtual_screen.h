@@ -2,10 +2,8 @@
 
 #include <memory>
 
-#include <QPointer>
-
-#include "core/exceptions/custom_exception.h"
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/bloc/state_holder.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_state.h"
 #include "models/entities/remote.h"
 
@@ -14,8 +12,9 @@ class QLabel;
 namespace kelvora {
 
 class CustomElevatedButton;
-class MemoryConfigurationOrchestratorBloc;
 class MemoryConfigurationDocument;
+class MemoryConfigurationFlow;
+class MemoryConfigurationOrchestratorBloc;
 class RemotesList;
 
 // Links the memory's virtual remotes to the board's receiver, the last one
@@ -24,9 +23,10 @@ class MemoryConfigurationRemotesLinkVirtualScreen final : public BaseSecondarySc
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesLinkVirtualScreen)
 public:
-    MemoryConfigurationRemotesLinkVirtualScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                                std::shared_ptr<MemoryConfigurationDocument> document,
-                                                QWidget *parent = nullptr);
+    explicit MemoryConfigurationRemotesLinkVirtualScreen(std::shared_ptr<MemoryConfigurationFlow> flow,
+                                                         QWidget *parent = nullptr);
+
+    const std::shared_ptr<MemoryConfigurationFlow> &flow() const { return m_flow; }
 
     QList<Remote> virtualRemotes() const;
     bool isLinking() const;
@@ -36,13 +36,12 @@ public:
     void start();
 
 private:
-    void onBlocChanged();
+    void onBlocChanged(const StateHolder<MemoryConfigurationOrchestratorState>::Transition &change);
     void render();
 
-    QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<MemoryConfigurationFlow> m_flow;
+    MemoryConfigurationOrchestratorBloc *m_bloc;
     std::shared_ptr<MemoryConfigurationDocument> m_document;
-    VirtualRemoteLinkingStatus m_status = VirtualRemoteLinkingStatus::initial;
-    FailurePtr m_error;
     QLabel *m_count;
     RemotesList *m_list;
     CustomElevatedButton *m_start;

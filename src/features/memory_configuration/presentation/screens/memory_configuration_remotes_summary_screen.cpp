@@ -19,6 +19,7 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/remotes_list.h"
 
@@ -36,13 +37,13 @@ QString text(const QString &key)
 } // namespace
 
 MemoryConfigurationRemotesSummaryScreen::MemoryConfigurationRemotesSummaryScreen(
-    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationDocument> document, QWidget *parent)
+    std::shared_ptr<MemoryConfigurationFlow> flow, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next"))),
                               [this] { back(); }),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           new QWidget, true, parent),
-      m_bloc(bloc), m_document(std::move(document))
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document())
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesSummaryScreen"));
     setOnBack([this] { back(); });
@@ -177,15 +178,14 @@ MemoryConfigurationRemotesSummaryScreen::openRemote(QPointer<MemoryConfiguration
 
 void MemoryConfigurationRemotesSummaryScreen::next()
 {
-    if (AppRouter *router = AppRouter::of(this); router && m_bloc)
-        router->push(MemoryConfigurationSetupRoute(m_bloc));
+    if (AppRouter *router = AppRouter::of(this))
+        router->push(MemoryConfigurationSetupRoute());
 }
 
 void MemoryConfigurationRemotesSummaryScreen::back()
 {
     // A remote deleted here is not merged back when learning goes on.
-    if (m_bloc)
-        m_bloc->add(RefreshFoundRemotes{remotes()});
+    m_bloc->add(RefreshFoundRemotes{remotes()});
     if (AppRouter *router = AppRouter::of(this))
         router->pop();
 }

@@ -13,8 +13,9 @@ namespace kelvora {
 class CustomActionButton;
 class CustomAlert;
 class CustomFAB;
-class MemoryConfigurationOrchestratorBloc;
 class MemoryConfigurationDocument;
+class MemoryConfigurationFlow;
+class MemoryConfigurationOrchestratorBloc;
 class RemotesList;
 
 // The physical remotes of the memory in configuration: delete some, open one
@@ -24,9 +25,10 @@ class MemoryConfigurationRemotesSummaryScreen final : public BaseSecondaryScreen
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesSummaryScreen)
 public:
-    MemoryConfigurationRemotesSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                            std::shared_ptr<MemoryConfigurationDocument> document,
-                                            QWidget *parent = nullptr);
+    explicit MemoryConfigurationRemotesSummaryScreen(std::shared_ptr<MemoryConfigurationFlow> flow,
+                                                     QWidget *parent = nullptr);
+
+    const std::shared_ptr<MemoryConfigurationFlow> &flow() const { return m_flow; }
 
     // The held memory's remotes that are not virtual, in its order.
     QList<Remote> remotes() const;
@@ -50,7 +52,8 @@ private:
     void pressDelete();
     void render();
 
-    QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<MemoryConfigurationFlow> m_flow;
+    MemoryConfigurationOrchestratorBloc *m_bloc;
     std::shared_ptr<MemoryConfigurationDocument> m_document;
     bool m_selectionMode = false;
     QList<Remote> m_selected;

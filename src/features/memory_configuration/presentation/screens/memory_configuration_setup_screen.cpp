@@ -23,6 +23,7 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/add_virtual_remotes_dialog.h"
 #include "features/memory_configuration/presentation/widgets/memory_type_selector.h"
@@ -49,16 +50,14 @@ QLabel *boldText(const QString &value, QWidget *parent)
 }
 } // namespace
 
-MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                                               std::shared_ptr<MemoryConfigurationDocument> document,
+MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(std::shared_ptr<MemoryConfigurationFlow> flow,
                                                                MemorySetupCubit *cubit, MemoryTypeSelectorCubit *types,
-                                                               std::shared_ptr<ConnectivitySource> connectivity,
                                                                QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next")))),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_document(std::move(document)), m_connectivity(std::move(connectivity)), m_cubit(cubit)
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document()), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("memoryConfigurationSetupScreen"));
     m_cubit->setParent(this);
@@ -156,7 +155,7 @@ MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(MemoryConfigurati
         if (router && m_cubit->state().status != MemorySetupStatus::loading)
             router->pop();
     });
-    connect(m_cubit, &StateHolderBase::stateChanged, this, &MemoryConfigurationSetupScreen::onCubitChanged);
+    m_cubit->onTransition(this, [this](const auto &change) { onCubitChanged(change); });
     connect(m_document.get(), &MemoryConfigurationDocument::changed, this, &MemoryConfigurationSetupScreen::render);
     render();
 }
@@ -203,13 +202,10 @@ void MemoryConfigurationSetupScreen::render()
     m_list->setSelectionMode(m_selectionMode);
 }
 
-void MemoryConfigurationSetupScreen::onCubitChanged()
+void MemoryConfigurationSetupScreen::onCubitChanged(const MemorySetupCubit::Transition &change)
 {
-    const MemorySetupState &state = m_cubit->state();
-    if (state.error && state.error != m_shownError) {
-        m_shownError = state.error;
-        showFailureToast(*state.error);
-    }
+    if (change.current.error && change.moved(&MemorySetupState::error))
+        showFailureToast(*change.current.error);
     render();
 }
 
@@ -222,7 +218,7 @@ void MemoryConfigurationSetupScreen::addVirtuals()
 
 QCoro::Task<> MemoryConfigurationSetupScreen::createVirtuals(QPointer<MemoryConfigurationSetupScreen> self)
 {
-    NetworkInfo network(self->m_connectivity);
+    NetworkInfo network(self->m_flow->services().connectivity);
     const bool online = co_await network.checkConnection();
     if (!self)
         co_return;
@@ -260,15 +256,15 @@ QCoro::Task<> MemoryConfigurationSetupScreen::confirmDelete(QPointer<MemoryConfi
 QCoro::Task<> MemoryConfigurationSetupScreen::openLinking(QPointer<MemoryConfigurationSetupScreen> self)
 {
     AppRouter *router = AppRouter::of(self);
-    if (!router || !self->m_bloc)
+    if (!router)
         co_return;
-    co_await router->pushForResult(MemoryConfigurationRemotesLinkVirtualRoute(self->m_bloc));
+    co_await router->pushForResult(MemoryConfigurationRemotesLinkVirtualRoute());
 }
 
 void MemoryConfigurationSetupScreen::next()
 {
-    if (AppRouter *router = AppRouter::of(this); router && m_bloc)
-        router->push(MemoryConfigurationSummaryRoute(m_bloc));
+    if (AppRouter *router = AppRouter::of(this))
+        router->push(MemoryConfigurationSummaryRoute());
 }
 
 } // namespace kelvora

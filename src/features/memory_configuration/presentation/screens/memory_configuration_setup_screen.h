@@ -12,12 +12,12 @@ class QLabel;
 
 namespace kelvora {
 
-class ConnectivitySource;
 class CustomActionButton;
 class CustomSmallButton;
 class IconView;
-class MemoryConfigurationOrchestratorBloc;
 class MemoryConfigurationDocument;
+class MemoryConfigurationFlow;
+class MemoryConfigurationOrchestratorBloc;
 class MemoryTypeSelector;
 class RemotesList;
 class StorageProgress;
@@ -29,12 +29,12 @@ class MemoryConfigurationSetupScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationSetupScreen)
 public:
-    // connectivity null: the platform's. The screen takes the holders as its
-    // children (the types' through the type selector).
-    MemoryConfigurationSetupScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                   std::shared_ptr<MemoryConfigurationDocument> document, MemorySetupCubit *cubit,
-                                   MemoryTypeSelectorCubit *types,
-                                   std::shared_ptr<ConnectivitySource> connectivity = {}, QWidget *parent = nullptr);
+    // The screen takes the holders as its children (the types' through the
+    // type selector).
+    MemoryConfigurationSetupScreen(std::shared_ptr<MemoryConfigurationFlow> flow, MemorySetupCubit *cubit,
+                                   MemoryTypeSelectorCubit *types, QWidget *parent = nullptr);
+
+    const std::shared_ptr<MemoryConfigurationFlow> &flow() const { return m_flow; }
 
     int remotesCount() const;
     int size() const;
@@ -63,14 +63,13 @@ private:
     static QCoro::Task<> createVirtuals(QPointer<MemoryConfigurationSetupScreen> self);
     static QCoro::Task<> confirmDelete(QPointer<MemoryConfigurationSetupScreen> self);
     static QCoro::Task<> openLinking(QPointer<MemoryConfigurationSetupScreen> self);
-    void onCubitChanged();
+    void onCubitChanged(const MemorySetupCubit::Transition &change);
     void render();
 
-    QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<MemoryConfigurationFlow> m_flow;
+    MemoryConfigurationOrchestratorBloc *m_bloc;
     std::shared_ptr<MemoryConfigurationDocument> m_document;
-    std::shared_ptr<ConnectivitySource> m_connectivity;
     MemorySetupCubit *m_cubit;
-    FailurePtr m_shownError;
     bool m_selectionMode = false;
     QList<Remote> m_selected;
     CustomActionButton *m_next;

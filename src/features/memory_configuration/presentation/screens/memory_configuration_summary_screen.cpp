@@ -32,6 +32,7 @@
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/exceptions/failures/memory_type_failures.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 
 namespace kelvora {
@@ -47,12 +48,12 @@ QString text(const QString &key)
 }
 } // namespace
 
-MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(
-    MemoryConfigurationOrchestratorBloc *bloc, std::shared_ptr<MemoryConfigurationDocument> document, QWidget *parent)
+MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(std::shared_ptr<MemoryConfigurationFlow> flow,
+                                                                   QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_bloc(bloc), m_document(std::move(document))
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document())
 {
     setObjectName(QStringLiteral("memoryConfigurationSummaryScreen"));
     auto *column = new QVBoxLayout(body());
@@ -66,10 +67,7 @@ MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(
     centre->addWidget(new Spinner(36, 4, kit::argb(0xFFDD052B), m_progress), 0, Qt::AlignHCenter);
     centre->addStretch();
     m_pages->addWidget(m_progress);
-    m_retry = new RetryError(QString(), [this] {
-        if (m_bloc)
-            m_bloc->add(FetchEeTypeRequested{});
-    });
+    m_retry = new RetryError(QString(), [this] { m_bloc->add(FetchEeTypeRequested{}); });
     m_retry->setObjectName(QStringLiteral("statusReadError"));
     m_pages->addWidget(m_retry);
 
@@ -141,28 +139,24 @@ MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(
         if (router && !isBusyNow())
             router->pop();
     });
-    if (m_bloc)
-        m_bloc->onTransition(this, [this](const auto &change) { onBlocChanged(change); });
+    m_bloc->onTransition(this, [this](const auto &change) { onBlocChanged(change); });
     // The lock choice lives in the document: coming back shows it again.
     if (m_document->lockChoice() != LockChoice::noChange)
         m_lock->setValue(int(m_document->lockChoice()));
     connect(m_document.get(), &MemoryConfigurationDocument::changed, this, &MemoryConfigurationSummaryScreen::render);
     render();
-    QTimer::singleShot(0, this, [this] {
-        if (m_bloc)
-            m_bloc->add(FetchEeTypeRequested{});
-    });
+    QTimer::singleShot(0, this, [this] { m_bloc->add(FetchEeTypeRequested{}); });
 }
 
 bool MemoryConfigurationSummaryScreen::isConnected() const
 {
-    return m_bloc && m_bloc->state().isConnected;
+    return m_bloc->state().isConnected;
 }
 
 bool MemoryConfigurationSummaryScreen::isBusyNow() const
 {
-    return m_bloc && (m_bloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::inProgress ||
-                      m_bloc->state().requestPasswordStatus == RequestPasswordStatus::inProgress);
+    return m_bloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::inProgress ||
+           m_bloc->state().requestPasswordStatus == RequestPasswordStatus::inProgress;
 }
 
 bool MemoryConfigurationSummaryScreen::passwordShown() const
@@ -187,8 +181,7 @@ void MemoryConfigurationSummaryScreen::chooseLock(LockChoice choice)
 
 void MemoryConfigurationSummaryScreen::render()
 {
-    const MemoryConfigurationOrchestratorState state =
-        m_bloc ? m_bloc->state() : MemoryConfigurationOrchestratorState();
+    const MemoryConfigurationOrchestratorState state = m_bloc->state();
     switch (state.fetchEeTypeStatus) {
     case FetchEeTypeStatus::inProgress:
         m_pages->setCurrentWidget(m_progress);
@@ -255,7 +248,7 @@ bool MemoryConfigurationSummaryScreen::validateShown()
 
 void MemoryConfigurationSummaryScreen::press()
 {
-    if (!m_bloc || isBusyNow() || !m_document->memory())
+    if (isBusyNow() || !m_document->memory())
         return;
     if (!validateShown())
         return;
@@ -277,7 +270,7 @@ QCoro::Task<> MemoryConfigurationSummaryScreen::confirmAndWrite(QPointer<MemoryC
     const std::optional<bool> confirmed = co_await ConfirmDialog::show(
         self, QStringLiteral("miscellaneous.dialogs.confirm.title"), prefix + QStringLiteral("dialogs.confirm.write"),
         QStringLiteral("miscellaneous.buttons.confirm"), QStringLiteral("miscellaneous.buttons.back"));
-    if (!self || confirmed != true || !self->m_bloc)
+    if (!self || confirmed != true)
         co_return;
     self->m_bloc->add(RequestPasswordForLockedMemory{});
 }
@@ -311,7 +304,7 @@ void MemoryConfigurationSummaryScreen::onBlocChanged(
 void MemoryConfigurationSummaryScreen::passwordStep()
 {
     AppRouter *router = AppRouter::of(this);
-    if (!router || router->currentRouteName() != MemoryConfigurationSummaryRoute::name || !m_bloc)
+    if (!router || router->currentRouteName() != MemoryConfigurationSummaryRoute::name)
         return;
     const QString current = m_bloc->state().retrievedPassword.value_or(QString());
     if (current.size() != 6) {
@@ -328,7 +321,7 @@ void MemoryConfigurationSummaryScreen::passwordStep()
         current, kelvora::tr(QStringLiteral("core.presentation.widgets.password_bottom_sheet.subtitle")),
         kelvora::tr(QStringLiteral("core.presentation.widgets.password_bottom_sheet.title")),
         [self] {
-            if (!self || !self->m_bloc)
+            if (!self)
                 return;
             self->m_bloc->add(PasswordVerificationFailed{});
             showFailureToast(PasswordVerificationFailedFailure(QStringLiteral("Wrong password")));
@@ -337,7 +330,7 @@ void MemoryConfigurationSummaryScreen::passwordStep()
 
 void MemoryConfigurationSummaryScreen::runSave()
 {
-    if (!m_bloc || !m_document->memory() || !validateShown())
+    if (!m_document->memory() || !validateShown())
         return;
     std::optional<QString> password;
     if (passwordShown())

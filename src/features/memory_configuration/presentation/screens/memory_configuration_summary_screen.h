@@ -18,6 +18,7 @@ class CustomDropdownField;
 class CustomElevatedButton;
 class CustomTextField;
 class FormState;
+class MemoryConfigurationFlow;
 class MemoryConfigurationOrchestratorBloc;
 class RetryError;
 
@@ -29,8 +30,9 @@ class MemoryConfigurationSummaryScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationSummaryScreen)
 public:
-    MemoryConfigurationSummaryScreen(MemoryConfigurationOrchestratorBloc *bloc,
-                                     std::shared_ptr<MemoryConfigurationDocument> document, QWidget *parent = nullptr);
+    explicit MemoryConfigurationSummaryScreen(std::shared_ptr<MemoryConfigurationFlow> flow, QWidget *parent = nullptr);
+
+    const std::shared_ptr<MemoryConfigurationFlow> &flow() const { return m_flow; }
 
     bool isConnected() const;
     bool isBusyNow() const;
@@ -54,7 +56,8 @@ private:
     bool validateShown();
     void render();
 
-    QPointer<MemoryConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<MemoryConfigurationFlow> m_flow;
+    MemoryConfigurationOrchestratorBloc *m_bloc;
     std::shared_ptr<MemoryConfigurationDocument> m_document;
     QStackedWidget *m_pages;
     QWidget *m_progress;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include "core/enums/connection_type.h"
+#include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+
+namespace kelvora {
+
+class ConnectivitySource;
+class MemoryTypeService;
+
+// One visit of the memory flow, from the operation choice to the write: owns
+// the flow's orchestrator and gives its screens the application's one
+// document and the services they and their holders use. Its screens share
+// it; it ends with the last of them.
+class MemoryConfigurationFlow final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MemoryConfigurationFlow)
+public:
+    struct Services {
+        // None in a build without Bluetooth: it works through the relay only.
+        std::shared_ptr<BluetoothService> bluetooth;
+        std::shared_ptr<MqttService> mqtt;
+        std::shared_ptr<MemoryService> memories;
+        std::shared_ptr<MemoryTypeService> memoryTypes;
+        std::shared_ptr<RemoteService> remotes;
+        std::shared_ptr<SettingsService> settings;
+        std::shared_ptr<UserService> users;
+        std::shared_ptr<const MemoryCodec> memoryCodec;
+        std::shared_ptr<const RemoteCodec> remoteCodec;
+        std::shared_ptr<MemoryConfigurationDocument> document;
+        // Notes each memory write while it runs; may be none.
+        std::shared_ptr<DeviceWriteJournal> writes;
+        // None: the platform's.
+        std::shared_ptr<ConnectivitySource> connectivity;
+    };
+
+    MemoryConfigurationFlow(QString deviceId, ConnectionType connectionType, bool isConnected, Services services,
+                            MemoryConfigurationTimings timings = {}, QObject *parent = nullptr);
+    ~MemoryConfigurationFlow() override;
+
+    MemoryConfigurationOrchestratorBloc *orchestrator() const { return m_orchestrator; }
+    const std::shared_ptr<MemoryConfigurationDocument> &document() const { return m_services.document; }
+    const Services &services() const { return m_services; }
+
+    // The user's default channel of each button.
+    QCoro::Task<QMap<int, int>> defaultChannels() const;
+
+    // Each choice of the operation starts afresh: no memory held, nothing
+    // found, no operation's status left over.
+    void restart();
+
+private:
+    Services m_services;
+    MemoryConfigurationOrchestratorBloc *m_orchestrator;
+};
+
+} // namespace kelvora
