@@ -99,32 +99,32 @@ void AppRouter::start()
 
 void AppRouter::push(PageRouteInfo route)
 {
-    enqueue({OpKind::push, {std::move(route)}, nullptr});
+    enqueue({.kind = OpKind::push, .routes = {std::move(route)}});
 }
 
 QCoro::Task<QVariant> AppRouter::pushForResult(PageRouteInfo route)
 {
     auto slot = std::make_shared<RouteResultSlot>();
-    enqueue({OpKind::push, {std::move(route)}, slot});
+    enqueue({.kind = OpKind::push, .routes = {std::move(route)}, .slot = slot});
     co_return co_await RouteResultSlot::wait(slot);
 }
 
 void AppRouter::replace(PageRouteInfo route)
 {
-    enqueue({OpKind::replace, {std::move(route)}, nullptr});
+    enqueue({.kind = OpKind::replace, .routes = {std::move(route)}});
 }
 
 void AppRouter::replaceAll(QList<PageRouteInfo> routes)
 {
     if (!routes.isEmpty())
-        enqueue({OpKind::replaceAll, std::move(routes), nullptr});
+        enqueue({.kind = OpKind::replaceAll, .routes = std::move(routes)});
 }
 
 void AppRouter::replaceScreen(const QWidget *screen, QList<PageRouteInfo> routes, bool withEntriesBelow)
 {
     if (!screen || routes.isEmpty())
         return;
-    NavOp op{OpKind::replaceScreen, std::move(routes), nullptr};
+    NavOp op{.kind = OpKind::replaceScreen, .routes = std::move(routes)};
     op.anchor = const_cast<QWidget *>(screen);
     op.withEntriesBelow = withEntriesBelow;
     enqueue(std::move(op));
@@ -172,7 +172,7 @@ void AppRouter::handleDeepLink(const QUrl &link)
         location += QLatin1Char('?') + link.query(QUrl::FullyEncoded);
     try {
         for (PageRouteInfo &route : pathToRoutes(location)) {
-            NavOp op{OpKind::push, {std::move(route)}, nullptr};
+            NavOp op{.kind = OpKind::push, .routes = {std::move(route)}};
             op.link = link;
             enqueue(std::move(op));
         }
@@ -278,7 +278,7 @@ void AppRouter::closeModal(QWidget *content, QVariant result)
 void AppRouter::reevaluateGuards()
 {
     if (m_held)
-        enqueue({OpKind::reevaluate, {}, nullptr});
+        enqueue({.kind = OpKind::reevaluate});
 }
 
 void AppRouter::dropHeldNavigation()
@@ -423,7 +423,7 @@ void AppRouter::failUnknownRoute(const NavOp &op, const PageRouteInfo &route)
 void AppRouter::failGuard(const NavOp &op, const PageRouteInfo &route, std::exception_ptr error)
 {
     qCWarning(lcRouter).noquote() << "Guard failed for" << route.routeName() << ErrorHooks::describe(error);
-    const NavOp retryOp{op.kind, op.routes, nullptr};
+    const NavOp retryOp{.kind = op.kind, .routes = op.routes};
     QPointer<AppRouter> router = this;
     showErrorPage(new RouteErrorView(QStringLiteral("miscellaneous.errors.navigation_failed.title"), failureKey(error),
                                      {}, [router, retryOp] {
