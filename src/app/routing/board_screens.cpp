@@ -32,16 +32,6 @@
 
 namespace kelvora {
 
-namespace {
-// A service the container does not hold stays none: a screen that never uses
-// it still opens, as it did when it looked the service up itself.
-template <class T> std::shared_ptr<T> registered()
-{
-    ServiceLocator &locator = serviceLocator();
-    return locator.isRegistered<T>() ? locator.getShared<T>() : nullptr;
-}
-} // namespace
-
 BoardScreenServices registeredBoardScreenServices()
 {
     const std::shared_ptr<BuildConfig> build = registered<BuildConfig>();
@@ -60,32 +50,13 @@ BoardScreenServices registeredBoardScreenServices()
             registered<DeviceWriteJournal>()};
 }
 
-std::shared_ptr<BoardConfigurationFlow> BoardConfigurationFlows::live(const QString &deviceId) const
-{
-    std::shared_ptr<BoardConfigurationFlow> flow = m_current.lock();
-    return flow && flow->deviceId() == deviceId ? flow : nullptr;
-}
-
-namespace {
-// A later screen of the board's flow: built on the live flow of the board
-// its route names, and not at all without one (the router then shows its
-// error page).
-template <class Args, class Build>
-void bindFlowScreen(AppRouter::ScreenBindings &screens, const QString &routeName,
-                    std::shared_ptr<BoardConfigurationFlows> flows, Build build)
-{
-    bindScreenWithArgs<Args>(screens, routeName,
-                             [flows = std::move(flows), build = std::move(build)](const Args &args) -> QWidget * {
-                                 std::shared_ptr<BoardConfigurationFlow> flow = flows->live(args.deviceId);
-                                 return flow ? build(args, std::move(flow)) : nullptr;
-                             });
-}
-} // namespace
-
 void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScreenServices()> services,
                       std::shared_ptr<BoardConfigurationFlows> flows)
 {
     using Flow = std::shared_ptr<BoardConfigurationFlow>;
+    const auto onBoard = [flows](const auto &args) {
+        return flows->latest([&](const BoardConfigurationFlow &flow) { return flow.deviceId() == args.deviceId; });
+    };
     // Each visit to the summary starts the board's flow; the screens it opens join it.
     bindScreenWithArgs<ControlBoardsConfigurationSummaryRouteArgs>(
         screens, ControlBoardsConfigurationSummaryRoute::name,
@@ -93,19 +64,19 @@ void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScr
             auto flow = std::make_shared<BoardConfigurationFlow>(
                 args.boardInfo, args.boardModel ? std::optional<QString>(args.boardModel->externalCode) : std::nullopt,
                 args.connectionType, args.deviceId, services().configuration());
-            flows->track(flow);
+            flows->add(flow);
             return new ControlBoardsConfigurationSummaryScreen(args, std::move(flow));
         });
     bindFlowScreen<ControlBoardsConfigurationDiagnosticsRoute::Args>(
-        screens, ControlBoardsConfigurationDiagnosticsRoute::name, flows,
+        screens, ControlBoardsConfigurationDiagnosticsRoute::name, onBoard,
         [](const auto &, Flow flow) { return new ControlBoardsConfigurationDiagnosticsScreen(std::move(flow)); });
 
     // Saving, loading and the password of the connected board.
     bindFlowScreen<ControlBoardsConfigurationSaveRoute::Args>(
-        screens, ControlBoardsConfigurationSaveRoute::name, flows,
+        screens, ControlBoardsConfigurationSaveRoute::name, onBoard,
         [](const auto &, Flow flow) { return new ControlBoardsConfigurationSaveScreen(std::move(flow)); });
     bindFlowScreen<ControlBoardsConfigurationLoadRouteArgs>(
-        screens, ControlBoardsConfigurationLoadRoute::name, flows, [](const auto &args, Flow flow) {
+        screens, ControlBoardsConfigurationLoadRoute::name, onBoard, [](const auto &args, Flow flow) {
             const BoardConfigurationFlow::Services &s = flow->services();
             ControlBoardsConfigurationLoadScreen::Services load{
                 ControlBoardEntryPages(s.entries, s.users),
@@ -113,33 +84,33 @@ void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScr
             return new ControlBoardsConfigurationLoadScreen(std::move(flow), args.boardId, std::move(load));
         });
     bindFlowScreen<ControlBoardsConfigurationSetPasswordRoute::Args>(
-        screens, ControlBoardsConfigurationSetPasswordRoute::name, flows,
+        screens, ControlBoardsConfigurationSetPasswordRoute::name, onBoard,
         [](const auto &, Flow flow) { return new ControlBoardsConfigurationSetPasswordScreen(std::move(flow)); });
 
     // The board's value editors.
     bindFlowScreen<ControlBoardsConfigurationParamsListRouteArgs>(
-        screens, ControlBoardsConfigurationParamsListRoute::name, flows, [](const auto &args, Flow flow) {
+        screens, ControlBoardsConfigurationParamsListRoute::name, onBoard, [](const auto &args, Flow flow) {
             return new ControlBoardsConfigurationParamsListScreen(args.params, std::move(flow));
         });
     bindFlowScreen<ControlBoardsConfigurationParamsEditRouteArgs>(
-        screens, ControlBoardsConfigurationParamsEditRoute::name, flows, [](const auto &args, Flow flow) {
+        screens, ControlBoardsConfigurationParamsEditRoute::name, onBoard, [](const auto &args, Flow flow) {
             return new ControlBoardsConfigurationParamsEditScreen(std::move(flow), args.param);
         });
     bindFlowScreen<ControlBoardsConfigurationDipSwitchesRouteArgs>(
-        screens, ControlBoardsConfigurationDipSwitchesRoute::name, flows, [](const auto &args, Flow flow) {
+        screens, ControlBoardsConfigurationDipSwitchesRoute::name, onBoard, [](const auto &args, Flow flow) {
             return new ControlBoardsConfigurationDipSwitchesScreen(args.dipSwitch, std::move(flow));
         });
     bindFlowScreen<ControlBoardsConfigurationOutputsListRouteArgs>(
-        screens, ControlBoardsConfigurationOutputsListRoute::name, flows, [](const auto &args, Flow flow) {
+        screens, ControlBoardsConfigurationOutputsListRoute::name, onBoard, [](const auto &args, Flow flow) {
             return new ControlBoardsConfigurationOutputsListScreen(args.output, std::move(flow));
         });
     bindFlowScreen<ControlBoardsConfigurationOutputsEditRouteArgs>(
-        screens, ControlBoardsConfigurationOutputsEditRoute::name, flows, [](const auto &args, Flow flow) {
+        screens, ControlBoardsConfigurationOutputsEditRoute::name, onBoard, [](const auto &args, Flow flow) {
             return new ControlBoardsConfigurationOutputsEditScreen(std::move(flow), args.output,
                                                                    args.outputFunctionIndex);
         });
     bindFlowScreen<ControlBoardsConfigurationAdvancedModeRoute::Args>(
-        screens, ControlBoardsConfigurationAdvancedModeRoute::name, flows, [](const auto &, Flow flow) {
+        screens, ControlBoardsConfigurationAdvancedModeRoute::name, onBoard, [](const auto &, Flow flow) {
             auto *cubit = new AdvancedModeCubit(flow->document());
             return new ControlBoardsConfigurationAdvancedModeScreen(std::move(flow), cubit);
         });

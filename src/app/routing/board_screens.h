@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/routing/open_flows.h"
 #include "core/config/build_variant.h"
 #include "core/routing/app_router.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
@@ -44,17 +45,10 @@ struct BoardScreenServices {
 // The application's own, from its container; a service it does not hold is none.
 BoardScreenServices registeredBoardScreenServices();
 
-// The board configuration flow whose screens are open, held weakly: its
-// screens keep it. Each visit to the summary starts one; a later board
-// screen opens only on the live flow of the board its route names.
-class BoardConfigurationFlows final {
-public:
-    void track(const std::shared_ptr<BoardConfigurationFlow> &flow) { m_current = flow; }
-    std::shared_ptr<BoardConfigurationFlow> live(const QString &deviceId) const;
-
-private:
-    std::weak_ptr<BoardConfigurationFlow> m_current;
-};
+// The board configuration flows whose screens are open. Each visit to the
+// summary starts one; a later board screen opens only on a live flow of the
+// board its route names.
+using BoardConfigurationFlows = OpenFlows<BoardConfigurationFlow>;
 
 // Binds the board configuration and firmware routes. services is asked each
 // time one of their first screens opens, so what a flow gets is what is

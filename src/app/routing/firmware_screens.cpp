@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/routing/screen_binding.h"
+#include "app/routing/open_flows.h"
 #include "features/firmware/firmware_flow.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/firmware/presentation/screens/firmware_detail_screen.h"
@@ -14,62 +14,45 @@
 
 namespace kelvora {
 
-namespace {
-
-// The visit the firmware screens share. Only its screens keep it: here it is
-// known weakly, so a visit whose screens have all closed is gone.
-class FirmwareVisits {
-public:
-    explicit FirmwareVisits(std::function<BoardScreenServices()> services) : m_services(std::move(services)) {}
-
-    std::shared_ptr<FirmwareFlow> start(FirmwareBoard board)
-    {
-        auto flow = std::make_shared<FirmwareFlow>(std::move(board), m_services().firmwareOperations());
-        m_current = flow;
-        return flow;
-    }
-
-    // A screen opened with no visit of its board open (a stack restored, or
-    // a route pushed once the list had gone) starts one, as the list would.
-    std::shared_ptr<FirmwareFlow> of(const FirmwareBoard &board)
-    {
-        std::shared_ptr<FirmwareFlow> flow = m_current.lock();
-        return flow && flow->board() == board ? flow : start(board);
-    }
-
-private:
-    std::function<BoardScreenServices()> m_services;
-    std::weak_ptr<FirmwareFlow> m_current;
-};
-
-} // namespace
-
 void bindFirmwareScreens(AppRouter::ScreenBindings &screens, std::function<BoardScreenServices()> services)
 {
-    auto visits = std::make_shared<FirmwareVisits>(std::move(services));
+    // A visit the firmware screens share, started by the list. A later
+    // screen opened with no visit of its board open (a stack restored, or a
+    // route pushed once the list had gone) starts one, as the list would.
+    const auto visits = std::make_shared<OpenFlows<FirmwareFlow>>();
+    const auto start = [visits, services = std::move(services)](FirmwareBoard board) {
+        auto flow = std::make_shared<FirmwareFlow>(std::move(board), services().firmwareOperations());
+        visits->add(flow);
+        return flow;
+    };
+    const auto of = [visits, start](const auto &args) {
+        std::shared_ptr<FirmwareFlow> flow =
+            visits->latest([&](const FirmwareFlow &visit) { return visit.board() == args.board; });
+        return flow ? flow : start(args.board);
+    };
     bindScreenWithArgs<FirmwareListRouteArgs>(
-        screens, FirmwareListRoute::name, [visits](const FirmwareListRouteArgs &args) {
-            return new FirmwareListScreen(visits->start({args.connectionType, args.deviceId}));
+        screens, FirmwareListRoute::name, [start](const FirmwareListRouteArgs &args) {
+            return new FirmwareListScreen(start({args.connectionType, args.deviceId}));
         });
-    bindScreenWithArgs<FirmwareSubListRoute::Args>(
-        screens, FirmwareSubListRoute::name, [visits](const FirmwareSubListRoute::Args &args) {
-            return new FirmwareSubListScreen(args.value, visits->of(args.board));
-        });
-    bindScreenWithArgs<FirmwareDownloadRoute::Args>(
-        screens, FirmwareDownloadRoute::name, [visits](const FirmwareDownloadRoute::Args &args) {
-            return new FirmwareDownloadScreen(args.value, visits->of(args.board));
-        });
-    bindScreenWithArgs<FirmwareUploadRoute::Args>(
-        screens, FirmwareUploadRoute::name, [visits](const FirmwareUploadRoute::Args &args) {
-            return new FirmwareUploadScreen(args.value, visits->of(args.board));
-        });
-    bindScreenWithArgs<FirmwareDetailRoute::Args>(
-        screens, FirmwareDetailRoute::name, [visits](const FirmwareDetailRoute::Args &args) {
-            return new FirmwareDetailScreen(args.value, visits->of(args.board));
-        });
-    bindScreenWithArgs<FirmwareUpdateRoute::Args>(
-        screens, FirmwareUpdateRoute::name,
-        [visits](const FirmwareUpdateRoute::Args &args) { return new FirmwareUpdateScreen(visits->of(args.board)); });
+    bindFlowScreen<FirmwareSubListRoute::Args>(screens, FirmwareSubListRoute::name, of,
+                                               [](const auto &args, std::shared_ptr<FirmwareFlow> flow) {
+                                                   return new FirmwareSubListScreen(args.value, std::move(flow));
+                                               });
+    bindFlowScreen<FirmwareDownloadRoute::Args>(screens, FirmwareDownloadRoute::name, of,
+                                                [](const auto &args, std::shared_ptr<FirmwareFlow> flow) {
+                                                    return new FirmwareDownloadScreen(args.value, std::move(flow));
+                                                });
+    bindFlowScreen<FirmwareUploadRoute::Args>(screens, FirmwareUploadRoute::name, of,
+                                              [](const auto &args, std::shared_ptr<FirmwareFlow> flow) {
+                                                  return new FirmwareUploadScreen(args.value, std::move(flow));
+                                              });
+    bindFlowScreen<FirmwareDetailRoute::Args>(screens, FirmwareDetailRoute::name, of,
+                                              [](const auto &args, std::shared_ptr<FirmwareFlow> flow) {
+                                                  return new FirmwareDetailScreen(args.value, std::move(flow));
+                                              });
+    bindFlowScreen<FirmwareUpdateRoute::Args>(
+        screens, FirmwareUpdateRoute::name, of,
+        [](const auto &, std::shared_ptr<FirmwareFlow> flow) { return new FirmwareUpdateScreen(std::move(flow)); });
 }
 
 } // namespace kelvora

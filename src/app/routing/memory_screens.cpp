@@ -1,5 +1,7 @@
 #include "app/routing/memory_screens.h"
 
+#include "app/routing/open_flows.h"
+
 #include <memory>
 #include <vector>
 
@@ -32,51 +34,6 @@
 #include "services/user_service.h"
 
 namespace kelvora {
-
-namespace {
-
-template <class T> std::shared_ptr<T> registered()
-{
-    ServiceLocator &locator = serviceLocator();
-    return locator.isRegistered<T>() ? locator.getShared<T>() : nullptr;
-}
-
-// The flows started by the operation choices, latest last, held weakly: a
-// flow ends with its last screen, not with the bindings. A later route opens
-// on the latest flow still open, the one below it once it has ended.
-class OpenFlows final {
-public:
-    void add(const std::shared_ptr<MemoryConfigurationFlow> &flow)
-    {
-        std::erase_if(m_flows, [](const auto &open) { return open.expired(); });
-        m_flows.push_back(flow);
-    }
-    std::shared_ptr<MemoryConfigurationFlow> latest()
-    {
-        for (; !m_flows.empty(); m_flows.pop_back()) {
-            if (std::shared_ptr<MemoryConfigurationFlow> flow = m_flows.back().lock())
-                return flow;
-        }
-        return nullptr;
-    }
-
-private:
-    std::vector<std::weak_ptr<MemoryConfigurationFlow>> m_flows;
-};
-
-// Binds a later route of the flow: with no flow open it builds nothing.
-template <class Args, class Build>
-void bindFlowScreen(AppRouter::ScreenBindings &screens, const QString &routeName, std::shared_ptr<OpenFlows> flows,
-                    Build build)
-{
-    bindScreenWithArgs<Args>(screens, routeName,
-                             [flows = std::move(flows), build = std::move(build)](const Args &args) -> QWidget * {
-                                 std::shared_ptr<MemoryConfigurationFlow> flow = flows->latest();
-                                 return flow ? build(std::move(flow), args) : nullptr;
-                             });
-}
-
-} // namespace
 
 MemoryConfigurationFlow::Services registeredMemoryFlowServices()
 {
@@ -111,7 +68,8 @@ void bindMemoryScreens(AppRouter::ScreenBindings &screens, std::function<MemoryC
     });
 
     // The memory flow.
-    const auto flows = std::make_shared<OpenFlows>();
+    const auto flows = std::make_shared<OpenFlows<MemoryConfigurationFlow>>();
+    const auto latest = [flows](const auto &) { return flows->latest(); };
     bindScreenWithArgs<MemoryConfigurationOperationChoiceRouteArgs>(
         screens, MemoryConfigurationOperationChoiceRoute::name,
         [flows, services = std::move(services), timings = std::move(timings)](const auto &args) {
@@ -120,51 +78,51 @@ void bindMemoryScreens(AppRouter::ScreenBindings &screens, std::function<MemoryC
             flows->add(flow);
             return new MemoryConfigurationOperationChoiceScreen(std::move(flow));
         });
-    bindFlowScreen<MemoryConfigurationInfoRoute::Args>(screens, MemoryConfigurationInfoRoute::name, flows,
-                                                       [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+    bindFlowScreen<MemoryConfigurationInfoRoute::Args>(screens, MemoryConfigurationInfoRoute::name, latest,
+                                                       [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
                                                            return new MemoryConfigurationInfoScreen(std::move(flow));
                                                        });
     bindFlowScreen<MemoryConfigurationListRoute::Args>(
-        screens, MemoryConfigurationListRoute::name, flows,
-        [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+        screens, MemoryConfigurationListRoute::name, latest,
+        [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
             const MemoryConfigurationFlow::Services &use = flow->services();
             SavedMemories memories(use.memories, use.users);
             auto *cubit = new MemoryListCubit(use.document, use.memories);
             return new MemoryConfigurationListScreen(std::move(flow), std::move(memories), cubit);
         });
     bindFlowScreen<MemoryConfigurationRemotesAddRouteArgs>(
-        screens, MemoryConfigurationRemotesAddRoute::name, flows,
-        [](std::shared_ptr<MemoryConfigurationFlow> flow, const MemoryConfigurationRemotesAddRouteArgs &args) {
+        screens, MemoryConfigurationRemotesAddRoute::name, latest,
+        [](const MemoryConfigurationRemotesAddRouteArgs &args, std::shared_ptr<MemoryConfigurationFlow> flow) {
             const MemoryConfigurationFlow::Services &use = flow->services();
             auto *cubit = new RemotesAddCubit({use.document, use.remotes, use.remoteCodec});
             return new MemoryConfigurationRemotesAddScreen(std::move(flow), args.showImportButton, cubit);
         });
     bindFlowScreen<MemoryConfigurationRemotesSummaryRoute::Args>(
-        screens, MemoryConfigurationRemotesSummaryRoute::name, flows,
-        [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+        screens, MemoryConfigurationRemotesSummaryRoute::name, latest,
+        [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
             return new MemoryConfigurationRemotesSummaryScreen(std::move(flow));
         });
     bindFlowScreen<MemoryConfigurationRemotesEditRouteArgs>(
-        screens, MemoryConfigurationRemotesEditRoute::name, flows,
-        [](std::shared_ptr<MemoryConfigurationFlow> flow, const MemoryConfigurationRemotesEditRouteArgs &args) {
+        screens, MemoryConfigurationRemotesEditRoute::name, latest,
+        [](const MemoryConfigurationRemotesEditRouteArgs &args, std::shared_ptr<MemoryConfigurationFlow> flow) {
             return new MemoryConfigurationRemotesEditScreen(std::move(flow), args.remote, args.position);
         });
     bindFlowScreen<MemoryConfigurationSetupRoute::Args>(
-        screens, MemoryConfigurationSetupRoute::name, flows,
-        [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+        screens, MemoryConfigurationSetupRoute::name, latest,
+        [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
             const MemoryConfigurationFlow::Services &use = flow->services();
             auto *cubit = new MemorySetupCubit(use.document, use.remotes);
             auto *types = new MemoryTypeSelectorCubit(use.memoryTypes);
             return new MemoryConfigurationSetupScreen(std::move(flow), cubit, types);
         });
     bindFlowScreen<MemoryConfigurationRemotesLinkVirtualRoute::Args>(
-        screens, MemoryConfigurationRemotesLinkVirtualRoute::name, flows,
-        [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+        screens, MemoryConfigurationRemotesLinkVirtualRoute::name, latest,
+        [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
             return new MemoryConfigurationRemotesLinkVirtualScreen(std::move(flow));
         });
     bindFlowScreen<MemoryConfigurationSummaryRoute::Args>(
-        screens, MemoryConfigurationSummaryRoute::name, flows,
-        [](std::shared_ptr<MemoryConfigurationFlow> flow, const auto &) {
+        screens, MemoryConfigurationSummaryRoute::name, latest,
+        [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
             return new MemoryConfigurationSummaryScreen(std::move(flow));
         });
 }

@@ -22,6 +22,14 @@ template <class Build> void bindScreen(AppRouter::ScreenBindings &screens, const
     });
 }
 
+// A service the container does not hold is none: a screen that never uses
+// it still opens.
+template <class T> std::shared_ptr<T> registered()
+{
+    ServiceLocator &locator = serviceLocator();
+    return locator.isRegistered<T>() ? locator.getShared<T>() : nullptr;
+}
+
 // As bindScreen, for a route opened with its argument record: opened without
 // one, it builds nothing and the router shows its error page.
 template <class Args, class Build>

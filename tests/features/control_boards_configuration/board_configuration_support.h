@@ -82,7 +82,7 @@ inline std::shared_ptr<BoardConfigurationFlow> startBoardFlow(BoardConfiguration
 {
     auto flow = std::make_shared<BoardConfigurationFlow>(std::move(info), std::move(boardId), path, std::move(deviceId),
                                                          boardScreenServices(std::move(document)).configuration());
-    flows.track(flow);
+    flows.add(flow);
     return flow;
 }
 
