@@ -14,7 +14,6 @@ void Translations::setTable(QString languageCode, QJsonObject table)
 {
     m_languageCode = std::move(languageCode);
     m_table = std::move(table);
-    emit changed();
 }
 
 QString Translations::translate(const QString &key, const QHash<QString, QString> &namedArgs) const

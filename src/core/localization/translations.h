@@ -2,14 +2,14 @@
 
 #include <QHash>
 #include <QJsonObject>
-#include <QObject>
 #include <QString>
 
 namespace kelvora {
 
 // The table of the current language, as the localisation layer loaded it.
-class Translations final : public QObject {
-    Q_OBJECT
+// The language layer announces a new table (translationsChanged); screens
+// retranslate on the widgets' LanguageChange.
+class Translations final {
     Q_DISABLE_COPY_MOVE(Translations)
 public:
     static Translations &instance();
@@ -20,9 +20,6 @@ public:
 
     // The text of a dotted key; a key with no text comes back unchanged.
     QString translate(const QString &key, const QHash<QString, QString> &namedArgs = {}) const;
-
-signals:
-    void changed();
 
 private:
     Translations() = default;
