@@ -88,10 +88,17 @@ protected:
         ASSERT_TRUE(registerAppServices(
             {.databasePath = tempPath(QStringLiteral("sync.sqlite")), .cloudBaseUrl = cloud.baseUrl()}));
         ServiceLocator &locator = serviceLocator();
-        sync = std::make_unique<SyncService>(SyncService::Services{
-            locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
-            locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
-            locator.get<FirmwareService>(), locator.get<AppService>(), nullptr, &locator.get<AppDatabase>()});
+        sync = std::make_unique<SyncService>(
+            SyncService::Services{.memoryTypes = locator.get<MemoryTypeService>(),
+                                  .remotes = locator.get<RemoteService>(),
+                                  .controlBoardModels = locator.get<ControlBoardModelService>(),
+                                  .memories = locator.get<MemoryService>(),
+                                  .controlBoardEntries = locator.get<ControlBoardEntryService>(),
+                                  .users = locator.get<UserService>(),
+                                  .firmware = locator.get<FirmwareService>(),
+                                  .app = locator.get<AppService>(),
+                                  .session = nullptr,
+                                  .database = &locator.get<AppDatabase>()});
 
         cloud.state().seed(QJsonObject{
             {"users", QJsonArray{jsonObject(test::kUserJson)}},
