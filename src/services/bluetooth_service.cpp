@@ -14,6 +14,12 @@
 
 namespace kelvora {
 
+struct BluetoothRequestWording {
+    const char *name;   // the retry wrapper's and the breadcrumbs'
+    const char *doing;  // logged first, with what it acts on
+    const char *failed; // logged with the failure
+};
+
 namespace {
 Q_LOGGING_CATEGORY(lcBluetooth, "kelvora.bluetooth", QtFatalMsg)
 
@@ -28,15 +34,7 @@ QString uuidOf(BluetoothCharacteristicType type)
 {
     return bluetoothCharacteristic(type).uuid;
 }
-} // namespace
 
-struct BluetoothRequestWording {
-    const char *name; // the retry wrapper's and the breadcrumbs'
-    const char *doing;
-    const char *failed;
-};
-
-namespace {
 using Wording = BluetoothRequestWording;
 constexpr Wording connectWording{"connect", "Connecting to device", "Failed to connect to device:"};
 constexpr Wording discoverWording{"discover_services", "Discovering services for device",
@@ -175,51 +173,65 @@ template QCoro::Task<ByteStreamPtr> BluetoothService::inTurn(TurnRequest<ByteStr
 
 BluetoothService::TurnRequest<> BluetoothService::connecting(QString deviceId)
 {
-    return {connectWording, deviceId, std::nullopt, [this, deviceId] { return m_strategy->connect(deviceId); }};
+    return {.wording = connectWording, .deviceId = deviceId, .attempt = [this, deviceId] {
+                return m_strategy->connect(deviceId);
+            }};
 }
 
 BluetoothService::TurnRequest<> BluetoothService::discovering(QString deviceId)
 {
-    return {discoverWording, deviceId, std::nullopt,
-            [this, deviceId] { return m_strategy->discoverServices(deviceId); }};
+    return {.wording = discoverWording, .deviceId = deviceId, .attempt = [this, deviceId] {
+                return m_strategy->discoverServices(deviceId);
+            }};
 }
 
 BluetoothService::TurnRequest<> BluetoothService::disconnecting(QString deviceId)
 {
-    return {disconnectWording, deviceId, std::nullopt, [this, deviceId] { return m_strategy->disconnect(deviceId); },
-            false};
+    return {.wording = disconnectWording,
+            .deviceId = deviceId,
+            .attempt = [this, deviceId] { return m_strategy->disconnect(deviceId); },
+            .retried = false};
 }
 
 BluetoothService::TurnRequest<QByteArray> BluetoothService::reading(QString deviceId, BluetoothCharacteristicType type,
                                                                     bool connectFirst)
 {
-    return {readWording, deviceId, type,
-            [this, deviceId, type, connectFirst] { return readOnce(deviceId, type, connectFirst); }};
+    return {.wording = readWording,
+            .deviceId = deviceId,
+            .characteristic = type,
+            .attempt = [this, deviceId, type, connectFirst] { return readOnce(deviceId, type, connectFirst); }};
 }
 
 BluetoothService::TurnRequest<> BluetoothService::writing(QString deviceId, BluetoothCharacteristicType type,
                                                           QByteArray bytes, bool connectFirst, bool retried)
 {
-    return {writeWording, deviceId, type,
-            [this, deviceId, type, bytes, connectFirst] { return writeOnce(deviceId, type, bytes, connectFirst); },
-            retried};
+    return {.wording = writeWording,
+            .deviceId = deviceId,
+            .characteristic = type,
+            .attempt = [this, deviceId, type, bytes,
+                        connectFirst] { return writeOnce(deviceId, type, bytes, connectFirst); },
+            .retried = retried};
 }
 
 BluetoothService::TurnRequest<ByteStreamPtr>
 BluetoothService::subscribing(QString deviceId, BluetoothCharacteristicType type, bool connectFirst)
 {
-    return {subscribeWording, deviceId, type,
-            [this, deviceId, type, connectFirst] { return subscribeOnce(deviceId, type, connectFirst); }};
+    return {.wording = subscribeWording,
+            .deviceId = deviceId,
+            .characteristic = type,
+            .attempt = [this, deviceId, type, connectFirst] { return subscribeOnce(deviceId, type, connectFirst); }};
 }
 
 BluetoothService::TurnRequest<> BluetoothService::unsubscribing(QString deviceId, BluetoothCharacteristicType type,
                                                                 bool retried)
 {
-    return {unsubscribeWording, deviceId, type,
-            [this, deviceId, service = serviceUuidOf(type), uuid = uuidOf(type)] {
-                return m_strategy->unsubscribeFromNotifications(deviceId, service, uuid);
-            },
-            retried};
+    return {
+        .wording = unsubscribeWording,
+        .deviceId = deviceId,
+        .characteristic = type,
+        .attempt = [this, deviceId, service = serviceUuidOf(type),
+                    uuid = uuidOf(type)] { return m_strategy->unsubscribeFromNotifications(deviceId, service, uuid); },
+        .retried = retried};
 }
 
 QCoro::Task<> BluetoothService::openConnection(QString deviceId)

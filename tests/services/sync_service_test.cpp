@@ -1005,18 +1005,7 @@ protected:
         auth = serviceLocator().getShared<AuthService>();
         QObject::connect(auth.get(), &AuthStatusSource::statusChanged, auth.get(),
                          [this](AuthenticationStatus status) { events.append(status); });
-        ServiceLocator &locator = serviceLocator();
-        sync = std::make_unique<SyncService>(
-            SyncService::Services{.memoryTypes = locator.get<MemoryTypeService>(),
-                                  .remotes = locator.get<RemoteService>(),
-                                  .controlBoardModels = locator.get<ControlBoardModelService>(),
-                                  .memories = locator.get<MemoryService>(),
-                                  .controlBoardEntries = locator.get<ControlBoardEntryService>(),
-                                  .users = locator.get<UserService>(),
-                                  .firmware = locator.get<FirmwareService>(),
-                                  .app = locator.get<AppService>(),
-                                  .session = auth.get(),
-                                  .database = &locator.get<AppDatabase>()});
+        sync = makeSync(auth.get());
         runTask(auth->login(AuthApiRequest{QStringLiteral("ada@example.com"), kPassword}));
         events.clear();
         cloud.clearRequests();
