@@ -7,6 +7,7 @@
 #include "app/injection.h"
 #include "core/config/env.h"
 #include "core/di/service_locator.h"
+#include "core/exceptions/failures/unknown_failure.h"
 #include "core/localization/localization.h"
 #include "core/platform/app_links.h"
 #include "core/platform/firebase_core.h"
@@ -52,7 +53,7 @@ QCoro::Task<> AppConfig::initialize(StartupContext context)
 
     step(StartupStep::bindToolkit);
     if (!QCoreApplication::instance())
-        throw std::logic_error("The application object must exist before start-up");
+        throw UnknownFailure(QStringLiteral("The application object must exist before start-up"));
 
     step(StartupStep::loadLocalization);
     co_await loadLocalization();

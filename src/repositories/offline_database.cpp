@@ -2,12 +2,14 @@
 
 #include <QMetaType>
 
+#include "core/exceptions/failures/unknown_failure.h"
+
 namespace kelvora {
 
 namespace {
 [[noreturn]] void wrongKind(const QString &name, const char *kind)
 {
-    throw std::invalid_argument("The filter \"" + name.toStdString() + "\" must be " + kind);
+    throw UnknownFailure(QStringLiteral("The filter \"%1\" must be %2").arg(name, QLatin1String(kind)));
 }
 } // namespace
 

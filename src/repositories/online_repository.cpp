@@ -1,10 +1,9 @@
 #include "repositories/online_repository.h"
 
-#include <stdexcept>
-
 #include <QJsonArray>
 #include <QUrl>
 
+#include "core/exceptions/failures/cloud_data_failures.h"
 #include "core/network/api_client.h"
 #include "models/api/json_record_error.h"
 #include "models/api/json_record_reader.h"
@@ -41,8 +40,7 @@ QString OnlineRepository::pathOf(const QString &collection, const QString &segme
 {
     // Percent-encoding cannot hide a dot segment: "%2E%2E" still means "..".
     if (segment.isEmpty() || segment == u"." || segment == u"..")
-        throw std::invalid_argument("Invalid id for " + collection.toStdString() + ": \"" + segment.toStdString() +
-                                    '"');
+        throw InvalidIdentifierFailure(QStringLiteral("Invalid id for %1: \"%2\"").arg(collection, segment));
     return collection + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 

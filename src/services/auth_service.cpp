@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+#include "core/exceptions/failures/cloud_data_failures.h"
 #include "core/exceptions/failures/storage_failures.h"
 #include "core/network/api_client.h"
 #include "core/platform/secure_store.h"
@@ -30,9 +31,6 @@ Q_LOGGING_CATEGORY(lcAuthService, "kelvora.auth", QtFatalMsg)
 namespace {
 
 const QString refreshPath = QStringLiteral("/token/refresh");
-
-// Awaited calls are named first throughout: g++ 12 destroys the temporaries
-// of a co_await expression twice when the awaited task throws.
 
 // A refresh or repeat whose session ended while it ran: it leaves no trace.
 class SessionEnded final : public std::runtime_error {
@@ -118,8 +116,7 @@ public:
         const std::shared_ptr<AuthService> service = m_service.lock();
         if (!service)
             co_return std::nullopt;
-        auto call2 = service->handleUnauthorized(std::move(request), service->m_refreshes, service->m_session);
-        co_return co_await std::move(call2);
+        co_return co_await service->handleUnauthorized(std::move(request), service->m_refreshes, service->m_session);
     }
 
 private:
@@ -153,17 +150,14 @@ QCoro::Task<> AuthService::checkInitialAuthStatus()
 {
     std::exception_ptr failure;
     try {
-        auto call3 = m_storage->readValue(SecureStorageService::tokenKey);
-        const std::optional<QString> token = co_await std::move(call3);
+        const std::optional<QString> token = co_await m_storage->readValue(SecureStorageService::tokenKey);
         if (!token) {
             publish(AuthenticationStatus::unauthenticated);
             co_return;
         }
         m_client->setBearerToken(*token);
-        auto call31 = m_users->findMe();
-        const User me = co_await std::move(call31);
-        auto call4 = AppCrashlytics::instance().setUserIdentifier(QString::number(me.id));
-        co_await std::move(call4);
+        const User me = co_await m_users->findMe();
+        co_await AppCrashlytics::instance().setUserIdentifier(QString::number(me.id));
         publish(AuthenticationStatus::authenticated);
         co_return;
     } catch (...) {
@@ -179,30 +173,21 @@ QCoro::Task<> AuthService::login(AuthApiRequest request)
     // Another sign-in ends the session a running refresh belongs to.
     startSession();
     // Gone before anything else: a failed sign-in leaves no old login behind.
-    auto call5 = m_storage->deleteValue(SecureStorageService::tokenKey);
-    co_await std::move(call5);
-    auto call6 = m_storage->deleteValue(SecureStorageService::refreshTokenKey);
-    co_await std::move(call6);
+    co_await m_storage->deleteValue(SecureStorageService::tokenKey);
+    co_await m_storage->deleteValue(SecureStorageService::refreshTokenKey);
 
     std::exception_ptr failure;
     try {
         qCInfo(lcAuthService).noquote() << QStringLiteral("Attempting login for user: ") + request.identifier;
-        auto call7 = AuthRepository(*m_client).login(std::move(request));
-        const AuthApiResponse answer = co_await std::move(call7);
-        auto call8 = m_storage->writeValue(SecureStorageService::tokenKey, answer.jwt);
-        co_await std::move(call8);
-        auto call9 = m_storage->writeValue(SecureStorageService::refreshTokenKey, answer.refreshToken);
-        co_await std::move(call9);
+        const AuthApiResponse answer = co_await AuthRepository(*m_client).login(std::move(request));
+        co_await m_storage->writeValue(SecureStorageService::tokenKey, answer.jwt);
+        co_await m_storage->writeValue(SecureStorageService::refreshTokenKey, answer.refreshToken);
         m_client->setBearerToken(answer.jwt);
 
-        auto call10 = m_users->pullOne(answer.user);
-        const qint64 userId = co_await std::move(call10);
-        auto call11 = AppCrashlytics::instance().setUserIdentifier(QString::number(userId));
-        co_await std::move(call11);
-        auto call12 = m_app->setCurrentUserEmail(answer.user.email());
-        co_await std::move(call12);
-        auto call13 = m_app->setAppProperties(answer.properties);
-        co_await std::move(call13);
+        const qint64 userId = co_await m_users->pullOne(answer.user);
+        co_await AppCrashlytics::instance().setUserIdentifier(QString::number(userId));
+        co_await m_app->setCurrentUserEmail(answer.user.email());
+        co_await m_app->setAppProperties(answer.properties);
         publish(AuthenticationStatus::authenticated);
         co_return;
     } catch (...) {
@@ -219,40 +204,33 @@ QCoro::Task<> AuthService::registerUser(RegisterApiRequest request)
     // a usable store nothing is sent.
     std::optional<QString> storeFailure;
     try {
-        auto call32 = m_storage->readValue(SecureStorageService::pendingEmailKey);
-        co_await std::move(call32);
+        co_await m_storage->readValue(SecureStorageService::pendingEmailKey);
     } catch (const SecureStoreError &error) {
         storeFailure = QString::fromUtf8(error.what());
     }
     if (storeFailure)
         throw SecureStoreUnavailableFailure(*storeFailure);
     qCInfo(lcAuthService).noquote() << QStringLiteral("Attempting registration for user: ") + request.email;
-    auto call14 =
-        logFailure(AuthRepository(*m_client).registerUser(std::move(request)), QStringLiteral("Registration failed: "));
-    co_await std::move(call14);
+    co_await logFailure(AuthRepository(*m_client).registerUser(std::move(request)),
+                        QStringLiteral("Registration failed: "));
 }
 
 QCoro::Task<> AuthService::savePendingCredentials(QString email, QString password)
 {
-    auto call15 = m_storage->writeValue(SecureStorageService::pendingEmailKey, email);
-    co_await std::move(call15);
-    auto call16 = m_storage->writeValue(SecureStorageService::pendingPasswordKey, password);
-    co_await std::move(call16);
+    co_await m_storage->writeValue(SecureStorageService::pendingEmailKey, email);
+    co_await m_storage->writeValue(SecureStorageService::pendingPasswordKey, password);
 }
 
 QCoro::Task<bool> AuthService::loginWithPendingCredentials()
 {
-    auto call17 = m_storage->readValue(SecureStorageService::pendingEmailKey);
-    const std::optional<QString> email = co_await std::move(call17);
-    auto call18 = m_storage->readValue(SecureStorageService::pendingPasswordKey);
-    const std::optional<QString> password = co_await std::move(call18);
+    const std::optional<QString> email = co_await m_storage->readValue(SecureStorageService::pendingEmailKey);
+    const std::optional<QString> password = co_await m_storage->readValue(SecureStorageService::pendingPasswordKey);
     if (!email || !password)
         co_return false;
 
     std::exception_ptr failure;
     try {
-        auto call19 = login(AuthApiRequest{*email, *password});
-        co_await std::move(call19);
+        co_await login(AuthApiRequest{*email, *password});
     } catch (...) {
         failure = std::current_exception();
     }
@@ -265,38 +243,32 @@ QCoro::Task<bool> AuthService::loginWithPendingCredentials()
 
 QCoro::Task<> AuthService::clearPendingCredentials()
 {
-    auto call20 = m_storage->deleteValue(SecureStorageService::pendingEmailKey);
-    co_await std::move(call20);
-    auto call21 = m_storage->deleteValue(SecureStorageService::pendingPasswordKey);
-    co_await std::move(call21);
+    co_await m_storage->deleteValue(SecureStorageService::pendingEmailKey);
+    co_await m_storage->deleteValue(SecureStorageService::pendingPasswordKey);
 }
 
 QCoro::Task<> AuthService::sendPasswordReset(QString email)
 {
     qCInfo(lcAuthService).noquote() << QStringLiteral("Sending password reset email to: ") + email;
-    auto call = logFailure(AuthRepository(*m_client).sendPasswordReset(SendPasswordResetApiRequest{email}),
-                           QStringLiteral("Failed to send password reset email: "));
-    co_await std::move(call);
+    co_await logFailure(AuthRepository(*m_client).sendPasswordReset(SendPasswordResetApiRequest{email}),
+                        QStringLiteral("Failed to send password reset email: "));
 }
 
 QCoro::Task<> AuthService::resetPassword(QString code, QString password, QString passwordConfirmation)
 {
-    auto call = logFailure(AuthRepository(*m_client).resetPassword(ResetPasswordApiRequest{
-                               std::move(code), std::move(password), std::move(passwordConfirmation)}),
-                           QStringLiteral("Password reset failed: "));
-    co_await std::move(call);
+    co_await logFailure(AuthRepository(*m_client).resetPassword(ResetPasswordApiRequest{
+                            std::move(code), std::move(password), std::move(passwordConfirmation)}),
+                        QStringLiteral("Password reset failed: "));
 }
 
 QCoro::Task<> AuthService::logout()
 {
-    auto call22 = endSession(AuthenticationStatus::unauthenticated);
-    co_await std::move(call22);
+    co_await endSession(AuthenticationStatus::unauthenticated);
 }
 
 QCoro::Task<> AuthService::handleSessionExpired()
 {
-    auto call23 = endSession(AuthenticationStatus::sessionExpired);
-    co_await std::move(call23);
+    co_await endSession(AuthenticationStatus::sessionExpired);
 }
 
 QCoro::Task<> AuthService::endSession(AuthenticationStatus status)
@@ -305,16 +277,14 @@ QCoro::Task<> AuthService::endSession(AuthenticationStatus status)
     // Every key goes, those of other services and the first-launch value too,
     // but the remote-button defaults: they are the user's settings for this
     // machine, not part of the login.
-    auto call33 = m_storage->readValue(SecureStorageService::remotesConfigurationKey);
-    const std::optional<QString> settings = co_await std::move(call33);
+    const std::optional<QString> settings =
+        co_await m_storage->readValue(SecureStorageService::remotesConfigurationKey);
     co_await m_storage->deleteAll();
     if (settings) {
-        auto call34 = m_storage->writeValue(SecureStorageService::remotesConfigurationKey, *settings);
-        co_await std::move(call34);
+        co_await m_storage->writeValue(SecureStorageService::remotesConfigurationKey, *settings);
     }
     m_client->removeBearerToken();
-    auto call24 = AppCrashlytics::instance().setUserIdentifier(QString());
-    co_await std::move(call24);
+    co_await AppCrashlytics::instance().setUserIdentifier(QString());
     publish(status);
 }
 
@@ -334,16 +304,14 @@ QCoro::Task<std::optional<ApiResponse>> AuthService::handleUnauthorized(ApiReque
         // failed together.
         if (m_refreshes == refreshesSeen)
             co_await handleTokenRefresh();
-        auto call25 = m_storage->readValue(SecureStorageService::tokenKey);
-        const std::optional<QString> token = co_await std::move(call25);
+        const std::optional<QString> token = co_await m_storage->readValue(SecureStorageService::tokenKey);
         if (m_session != session)
             throw SessionEnded();
         if (!token)
             co_return std::nullopt;
         request.headers.insert("Authorization", "Bearer " + token->toUtf8());
         request.isRepeat = true;
-        auto call26 = m_client->send(std::move(request));
-        co_return co_await std::move(call26);
+        co_return co_await m_client->send(std::move(request));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -383,27 +351,24 @@ QCoro::Task<> AuthService::handleTokenRefresh()
 QCoro::Task<> AuthService::refreshTokens()
 {
     const quint64 session = m_session;
-    auto call27 = m_storage->readValue(SecureStorageService::refreshTokenKey);
-    const std::optional<QString> refreshToken = co_await std::move(call27);
+    const std::optional<QString> refreshToken = co_await m_storage->readValue(SecureStorageService::refreshTokenKey);
     if (m_session != session)
         throw SessionEnded();
     if (!refreshToken)
-        throw std::runtime_error("No refresh token available");
-    auto call28 = m_refreshClient->post(refreshPath, RefreshTokenApiRequest{*refreshToken}.toJson());
-    const ApiResponse response = co_await std::move(call28);
+        throw StorageNotFoundFailure(QStringLiteral("No refresh token available"));
+    const ApiResponse response =
+        co_await m_refreshClient->post(refreshPath, RefreshTokenApiRequest{*refreshToken}.toJson());
     // Logout, expiry or another sign-in meanwhile: these tokens belong to
     // nobody now and are not written back.
     if (m_session != session)
         throw SessionEnded();
     if (!response.data.isObject())
-        throw std::runtime_error("The refresh answer is not a JSON object");
+        throw InvalidCloudDataFailure(QStringLiteral("The refresh answer is not a JSON object"));
     const RefreshTokenApiResponse tokens = RefreshTokenApiResponse::fromJson(response.data.toObject());
-    auto call29 = m_storage->writeValue(SecureStorageService::tokenKey, tokens.jwt);
-    co_await std::move(call29);
+    co_await m_storage->writeValue(SecureStorageService::tokenKey, tokens.jwt);
     if (m_session != session)
         throw SessionEnded();
-    auto call30 = m_storage->writeValue(SecureStorageService::refreshTokenKey, tokens.refreshToken);
-    co_await std::move(call30);
+    co_await m_storage->writeValue(SecureStorageService::refreshTokenKey, tokens.refreshToken);
     if (m_session != session)
         throw SessionEnded();
     m_client->setBearerToken(tokens.jwt);

@@ -1,10 +1,9 @@
 #include "services/gateway_service.h"
 
-#include <stdexcept>
-
 #include <QLoggingCategory>
 
 #include "core/database/app_database.h"
+#include "core/exceptions/failures/unknown_failure.h"
 #include "repositories/gateway_repository/gateway_repository.h"
 #include "services/entity_pull.h"
 
@@ -49,12 +48,13 @@ QCoro::Task<QList<GatewaySimple>> GatewayService::findAll(FindAllRequest request
     // Each listed gateway is stored, in order; a failed store stops the list
     // and the gateways stored before it stay.
     for (const GatewaySimpleApiDTO &gateway : page.data) {
-        std::optional<std::runtime_error> failure;
+        std::optional<UnknownFailure> failure;
         try {
-            QCoro::Task<qint64> stored = pullOne(GatewayRelationApiDTO(gateway.fields()));
-            co_await std::move(stored);
+            co_await pullOne(GatewayRelationApiDTO(gateway.fields()));
         } catch (const std::exception &error) {
-            failure.emplace("Failed to pull gateway with id " + std::to_string(gateway.id()) + ": " + error.what());
+            failure.emplace(QStringLiteral("Failed to pull gateway with id %1: %2")
+                                .arg(gateway.id())
+                                .arg(QString::fromUtf8(error.what())));
         }
         if (failure)
             throw *failure;
@@ -72,11 +72,10 @@ QCoro::Task<qint64> GatewayService::pullOne(GatewayRelationApiDTO gateway)
 {
     AppDatabase &db = *m_db;
     // One transaction: two lists naming the same new gateway cannot both insert it.
-    QCoro::Task<qint64> stored = db.transaction([&db, gateway, variant = m_variant](SqliteConnection &) {
+    co_return co_await db.transaction([&db, gateway, variant = m_variant](SqliteConnection &) {
         return variant == BuildVariant::previous ? pullOne(db, previous::GatewayRelationApiDTO::from(gateway))
                                                  : pullOne(db, gateway);
     });
-    co_return co_await std::move(stored);
 }
 
 qint64 GatewayService::pullOne(AppDatabase &db, const previous::GatewayRelationApiDTO &gateway)

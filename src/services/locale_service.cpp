@@ -1,7 +1,5 @@
 #include "services/locale_service.h"
 
-#include <stdexcept>
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -55,12 +53,16 @@ void LocaleService::loadStored()
     try {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
-        if (!document.isArray())
-            throw std::runtime_error("the stored value is not a JSON array");
+        if (!document.isArray()) {
+            qCWarning(lcLocaleService) << "Failed to load locales from prefs: the stored value is not a JSON array";
+            return;
+        }
         QList<LocaleInfo> locales;
         for (const QJsonValue &item : document.array()) {
-            if (!item.isObject())
-                throw std::runtime_error("a stored entry is not an object");
+            if (!item.isObject()) {
+                qCWarning(lcLocaleService) << "Failed to load locales from prefs: a stored entry is not an object";
+                return;
+            }
             LocaleInfo locale = LocaleInfo::fromJson(item.toObject());
             if (isPlainLanguageTag(locale.code))
                 locales.append(std::move(locale));

@@ -182,7 +182,7 @@ qint64 MemoryService::create(AppDatabase &db, const Memory &memory)
 qint64 MemoryService::update(AppDatabase &db, const Memory &memory, bool skipRemotes)
 {
     if (!memory.id)
-        throw std::invalid_argument("Memory id cannot be null for update operation.");
+        throw DbNotFoundFailure(QStringLiteral("Memory id cannot be null for update operation."));
     return db.connection().transaction([&] {
         const qint64 id = MemoryOfflineRepository::update(db, memory.toUpdateDbRequest()).id();
         if (!skipRemotes)
@@ -200,10 +200,9 @@ QCoro::Task<qint64> MemoryService::update(Memory memory, bool skipRemotes)
 {
     // Checked here too, so that the task fails before any job is posted.
     if (!memory.id)
-        throw std::invalid_argument("Memory id cannot be null for update operation.");
-    QCoro::Task<qint64> saved = onAppDatabase(
+        throw DbNotFoundFailure(QStringLiteral("Memory id cannot be null for update operation."));
+    co_return co_await onAppDatabase(
         *m_db, [memory = std::move(memory), skipRemotes](AppDatabase &db) { return update(db, memory, skipRemotes); });
-    co_return co_await std::move(saved);
 }
 
 QCoro::Task<bool> MemoryService::existsFromServer(QString documentId)

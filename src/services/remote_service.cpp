@@ -1,12 +1,13 @@
 #include "services/remote_service.h"
 
-#include <stdexcept>
-
 #include <QLoggingCategory>
 
 #include "core/database/daos/remote_dao.h"
 #include "core/database/sync_ledger.h"
 #include "core/exceptions/failures/db_failures.h"
+#include "core/exceptions/failures/local_database_failure.h"
+#include "core/exceptions/failures/unknown_failure.h"
+#include "core/utils/error_hooks.h"
 #include "models/db/requests/db_requests.h"
 #include "repositories/offline_database.h"
 #include "repositories/remote_repository/remote_online_repository.h"
@@ -96,7 +97,7 @@ QCoro::Task<Remote> RemoteService::findOneByCode(QString code)
 {
     const std::optional<RemoteDbDTO> row = co_await RemoteRepository::offline(*m_db).findOneByCode(code);
     if (!row)
-        throw std::runtime_error(QStringLiteral("Remote with code %1 not found").arg(code).toStdString());
+        throw DbNotFoundFailure(QStringLiteral("Remote with code %1 not found").arg(code));
     co_return Remote::fromDTO(*row);
 }
 
@@ -108,16 +109,18 @@ QCoro::Task<bool> RemoteService::existsInMemory(QString code, qint64 memoryId)
 QCoro::Task<QList<Remote>> RemoteService::createVirtuals(int count)
 {
     const QList<RemoteApiDTO> made = co_await RemoteOnlineRepository(*m_client).createVirtuals({count});
-    QCoro::Task<QList<Remote>> stored = onAppDatabase(*m_db, [made](AppDatabase &db) {
+    co_return co_await onAppDatabase(*m_db, [made](AppDatabase &db) {
         try {
             return storeVirtuals(db, made);
         } catch (...) {
-            throw std::runtime_error(
-                (QStringLiteral("Failed to create virtual remote: ") + ErrorHooks::describe(std::current_exception()))
-                    .toStdString());
+            // A full, read-only or locked file is the user's to mend: say so, naming the file.
+            if (std::optional<LocalDatabaseFailure> local =
+                    LocalDatabaseFailure::of(std::current_exception(), db.path()))
+                throw *local;
+            throw UnknownFailure(QStringLiteral("Failed to create virtual remote: ") +
+                                 ErrorHooks::describe(std::current_exception()));
         }
     });
-    co_return co_await std::move(stored);
 }
 
 QCoro::Task<SyncRecordFailures> RemoteService::pull()

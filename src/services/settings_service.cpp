@@ -1,11 +1,10 @@
 #include "services/settings_service.h"
 
-#include <stdexcept>
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+#include "core/exceptions/failures/local_data_failures.h"
 #include "core/storage/secure_storage_service.h"
 
 namespace kelvora {
@@ -18,7 +17,7 @@ int decimal(const QString &text)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)
-        throw std::invalid_argument(QStringLiteral("Invalid remotes configuration value: %1").arg(text).toStdString());
+        throw InvalidRemotesConfigurationFailure(QStringLiteral("Invalid remotes configuration value: %1").arg(text));
     return value;
 }
 
@@ -49,13 +48,14 @@ QCoro::Task<QMap<int, int>> SettingsService::getRemotesDefaultConfiguration()
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw std::invalid_argument("The stored remotes configuration is not a JSON object");
+        throw InvalidRemotesConfigurationFailure(
+            QStringLiteral("The stored remotes configuration is not a JSON object"));
     QMap<int, int> configuration;
     const QJsonObject object = document.object();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (!it.value().isString())
-            throw std::invalid_argument(
-                QStringLiteral("Invalid remotes configuration value for %1").arg(it.key()).toStdString());
+            throw InvalidRemotesConfigurationFailure(
+                QStringLiteral("Invalid remotes configuration value for %1").arg(it.key()));
         configuration.insert(decimal(it.key()), decimal(it.value().toString()));
     }
     co_return configuration;

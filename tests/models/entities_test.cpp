@@ -4,6 +4,7 @@
 
 #include <QTimeZone>
 
+#include "core/exceptions/failures/db_failures.h"
 #include "models/api/dto/control_board_entry_api_dto.h"
 #include "models/api/dto/control_board_entry_simple_api_dto.h"
 #include "models/api/dto/control_board_model_api_dto.h"
@@ -243,8 +244,8 @@ TEST(EntitiesTest, LocalRequestsCarryTheEntityValues)
         try {
             c.build();
             ADD_FAILURE() << c.message;
-        } catch (const std::invalid_argument &error) {
-            EXPECT_STREQ(error.what(), c.message);
+        } catch (const DbNotFoundFailure &error) {
+            EXPECT_EQ(error.message(), c.message);
         }
     }
 }

@@ -8,6 +8,8 @@
 #include "app/injection.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/exceptions/failures/cloud_data_failures.h"
+#include "core/exceptions/failures/unknown_failure.h"
 #include "core/network/api_client.h"
 #include "models/api/json_record_error.h"
 #include "models/record_fixtures.h"
@@ -311,12 +313,12 @@ TEST_F(OnlineRepositoriesTest, IdsStayOneSegmentOfThePath)
     // Dot segments mean the same escaped or not: refused before anything is sent.
     for (const QString &bad : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
         SCOPED_TRACE(bad.toStdString());
-        EXPECT_THROW(runTask(MemoryRepository::online(*client).findOne(bad)), std::invalid_argument);
-        EXPECT_THROW(runTask(UserRepository::online(*client).findOne(bad)), std::invalid_argument);
+        EXPECT_THROW(runTask(MemoryRepository::online(*client).findOne(bad)), InvalidIdentifierFailure);
+        EXPECT_THROW(runTask(UserRepository::online(*client).findOne(bad)), InvalidIdentifierFailure);
         EXPECT_THROW(runTask(ControlBoardModelRepository::online(*client).findOneByBoardId(bad)),
-                     std::invalid_argument);
+                     InvalidIdentifierFailure);
         EXPECT_THROW(runTask(ControlBoardEntryRepository::online(*client).update({bad, "n", "a", false})),
-                     std::invalid_argument);
+                     InvalidIdentifierFailure);
     }
     EXPECT_TRUE(cloud.requests().isEmpty());
 }
@@ -504,10 +506,10 @@ TEST_F(GatewayListTest, AFailedStoreStopsTheListAndKeepsWhatWasStored)
     try {
         runTask((*gatewayService).findAll({}));
         ADD_FAILURE() << "the list passed over a gateway it could not store";
-    } catch (const std::runtime_error &error) {
-        const QString message = QString::fromUtf8(error.what());
-        EXPECT_TRUE(message.startsWith("Failed to pull gateway with id 6: ")) << error.what();
-        EXPECT_TRUE(message.contains("disk says no")) << error.what();
+    } catch (const UnknownFailure &error) {
+        const QString message = error.message();
+        EXPECT_TRUE(message.startsWith("Failed to pull gateway with id 6: ")) << message.toStdString();
+        EXPECT_TRUE(message.contains("disk says no")) << message.toStdString();
     }
     EXPECT_EQ(storedGateways(), (QStringList{"1:5:GW-0005"}));
 

@@ -495,7 +495,7 @@ TEST_F(BluetoothServiceTest, AnExchangeOnTheCallersConnectionLeavesItOpen)
     EXPECT_EQ(board().journalText(), QStringList{"write eeToggleLock 1"});
 
     // A closed exchange refuses further requests, and closing again does nothing.
-    EXPECT_THROW(test::runTask(exchange.readCharacteristic(Type::eeType)), std::logic_error);
+    EXPECT_THROW(test::runTask(exchange.readCharacteristic(Type::eeType)), BluetoothOperationFailure);
     EXPECT_NO_THROW(test::runTask(exchange.close()));
     test::runTask(service().disconnect(id()));
     EXPECT_FALSE(board().isConnected());

@@ -349,8 +349,8 @@ TEST_F(BoardServicesTest, EntryLocalOperations)
     try {
         runTask(entries().update(unsaved));
         ADD_FAILURE() << "an entry without id was updated";
-    } catch (const std::invalid_argument &error) {
-        EXPECT_STREQ(error.what(), "ControlBoardEntry id cannot be null for update.");
+    } catch (const DbNotFoundFailure &error) {
+        EXPECT_EQ(error.message(), "ControlBoardEntry id cannot be null for update.");
     }
 
     runTask(entries().remove(first));

@@ -9,6 +9,7 @@
 #include "app/injection.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/exceptions/failures/cloud_data_failures.h"
 #include "core/exceptions/failures/firmware_failures.h"
 #include "core/network/api_client.h"
 #include "core/utils/firmware_folder.h"
@@ -318,7 +319,7 @@ TEST_F(FirmwareServiceTest, PathsThatWouldLeaveTheFirmwareFolderAreRefusedBefore
     for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
         cloud.state().firmware.insert(path, "payload"); // the server would serve it
-        EXPECT_THROW(runTask(service->download(path)), std::invalid_argument);
+        EXPECT_THROW(runTask(service->download(path)), InvalidCloudDataFailure);
     }
     EXPECT_EQ(downloads(), 0);
     EXPECT_TRUE(recordedPaths().isEmpty());

@@ -11,6 +11,7 @@
 #include "core/exceptions/failures/db_failures.h"
 #include "core/exceptions/failures/remote_data_failures.h"
 #include "core/exceptions/failures/storage_failures.h"
+#include "core/exceptions/failures/unknown_failure.h"
 #include "core/network/api_error.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
@@ -340,8 +341,8 @@ TEST_F(MemoryServicesTest, UpdateReplacesRemotesUnlessSkippedOrEmpty)
     try {
         runTask(memories().update(unsaved));
         ADD_FAILURE() << "expected an argument error";
-    } catch (const std::invalid_argument &error) {
-        EXPECT_STREQ(error.what(), "Memory id cannot be null for update operation.");
+    } catch (const DbNotFoundFailure &error) {
+        EXPECT_EQ(error.message(), "Memory id cannot be null for update operation.");
     }
     EXPECT_EQ(snapshot(), rows);
 
@@ -431,11 +432,9 @@ TEST_F(MemoryServicesTest, RemotesCreateUpdateAndFindByCode)
 
     try {
         runTask(remotes().findOneByCode(QStringLiteral("999")));
-        ADD_FAILURE() << "expected a plain error";
-    } catch (const CustomException &) {
-        ADD_FAILURE() << "a plain error, not a failure";
-    } catch (const std::exception &error) {
-        EXPECT_STREQ(error.what(), "Remote with code 999 not found");
+        ADD_FAILURE() << "expected a failure";
+    } catch (const DbNotFoundFailure &error) {
+        EXPECT_EQ(error.message(), "Remote with code 999 not found");
     }
     try {
         runTask(remotes().update(remote("1", {}, 555)));
@@ -487,12 +486,10 @@ TEST_F(MemoryServicesTest, VirtualRemotesAreStoredAllOrNone)
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     try {
         runTask(remotes().createVirtuals(2));
-        ADD_FAILURE() << "expected a plain error";
-    } catch (const CustomException &) {
-        ADD_FAILURE() << "a plain error, not a failure";
-    } catch (const std::exception &error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Failed to create virtual remote: ")))
-            << error.what();
+        ADD_FAILURE() << "expected a failure";
+    } catch (const UnknownFailure &error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Failed to create virtual remote: ")))
+            << error.message().toStdString();
     }
     EXPECT_EQ(snapshot(), rows);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/exceptions/failures/local_data_failures.h"
 #include "support/run_task.h"
 #include "support/settings_test.h"
 
@@ -53,7 +54,7 @@ TEST_F(SettingsServiceTest, StoredMapIsReadAsItIs)
     for (const char *text : {R"({"1":1})", R"({"a":"1"})", R"({"1":"one"})", R"({"1":null})", "[]", "not json"}) {
         SCOPED_TRACE(text);
         runTask(storage().writeValue("REMOTES_CONFIGURATION", text));
-        EXPECT_THROW(runTask(settings().getRemotesDefaultConfiguration()), std::invalid_argument);
+        EXPECT_THROW(runTask(settings().getRemotesDefaultConfiguration()), InvalidRemotesConfigurationFailure);
     }
     // Saving from the settings screen repairs it.
     runTask(settings().updateRemotesDefaultConfiguration({{2, 1}}));

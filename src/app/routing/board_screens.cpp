@@ -1,5 +1,7 @@
 #include "app/routing/board_screens.h"
 
+#include "app/routing/firmware_screens.h"
+#include "app/routing/screen_binding.h"
 #include "core/di/service_locator.h"
 #include "core/platform/notification_plugin.h"
 #include "features/control_boards_configuration/cubit/advanced_mode_cubit.h"
@@ -16,14 +18,6 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_set_password_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
-#include "features/firmware/cubits/firmware_cubit.h"
-#include "features/firmware/presentation/firmware_routes.h"
-#include "features/firmware/presentation/screens/firmware_detail_screen.h"
-#include "features/firmware/presentation/screens/firmware_download_screen.h"
-#include "features/firmware/presentation/screens/firmware_list_screen.h"
-#include "features/firmware/presentation/screens/firmware_sub_list_screen.h"
-#include "features/firmware/presentation/screens/firmware_update_screen.h"
-#include "features/firmware/presentation/screens/firmware_upload_screen.h"
 #include "features/firmware/utils/firmware_codec.h"
 #include "models/entities/control_board_entry.h"
 #include "services/app_service.h"
@@ -66,125 +60,91 @@ BoardScreenServices registeredBoardScreenServices()
             registered<DeviceWriteJournal>()};
 }
 
-void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScreenServices()> services)
+std::shared_ptr<BoardConfigurationFlow> BoardConfigurationFlows::live(const QString &deviceId) const
 {
-    // Board configuration: the summary owns the orchestrator; the screens
-    // above it get it from their route and open nothing once it is gone.
-    screens.insert(ControlBoardsConfigurationSummaryRoute::name, [services](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsConfigurationSummaryRouteArgs>();
-        if (!args)
-            return nullptr;
-        auto *bloc = new BoardConfigurationOrchestratorBloc(
-            args->boardInfo, args->boardModel ? std::optional<QString>(args->boardModel->externalCode) : std::nullopt,
-            args->connectionType, args->deviceId, services().configuration());
-        return new ControlBoardsConfigurationSummaryScreen(*args, bloc);
-    });
-    screens.insert(ControlBoardsConfigurationDiagnosticsRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsConfigurationDiagnosticsRoute::Args>();
-        return args && args->bloc ? new ControlBoardsConfigurationDiagnosticsScreen(args->bloc) : nullptr;
-    });
+    std::shared_ptr<BoardConfigurationFlow> flow = m_current.lock();
+    return flow && flow->deviceId() == deviceId ? flow : nullptr;
+}
+
+namespace {
+// A later screen of the board's flow: built on the live flow of the board
+// its route names, and not at all without one (the router then shows its
+// error page).
+template <class Args, class Build>
+void bindFlowScreen(AppRouter::ScreenBindings &screens, const QString &routeName,
+                    std::shared_ptr<BoardConfigurationFlows> flows, Build build)
+{
+    bindScreenWithArgs<Args>(screens, routeName,
+                             [flows = std::move(flows), build = std::move(build)](const Args &args) -> QWidget * {
+                                 std::shared_ptr<BoardConfigurationFlow> flow = flows->live(args.deviceId);
+                                 return flow ? build(args, std::move(flow)) : nullptr;
+                             });
+}
+} // namespace
+
+void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScreenServices()> services,
+                      std::shared_ptr<BoardConfigurationFlows> flows)
+{
+    using Flow = std::shared_ptr<BoardConfigurationFlow>;
+    // Each visit to the summary starts the board's flow; the screens it opens join it.
+    bindScreenWithArgs<ControlBoardsConfigurationSummaryRouteArgs>(
+        screens, ControlBoardsConfigurationSummaryRoute::name,
+        [services, flows](const ControlBoardsConfigurationSummaryRouteArgs &args) {
+            auto flow = std::make_shared<BoardConfigurationFlow>(
+                args.boardInfo, args.boardModel ? std::optional<QString>(args.boardModel->externalCode) : std::nullopt,
+                args.connectionType, args.deviceId, services().configuration());
+            flows->track(flow);
+            return new ControlBoardsConfigurationSummaryScreen(args, std::move(flow));
+        });
+    bindFlowScreen<ControlBoardsConfigurationDiagnosticsRoute::Args>(
+        screens, ControlBoardsConfigurationDiagnosticsRoute::name, flows,
+        [](const auto &, Flow flow) { return new ControlBoardsConfigurationDiagnosticsScreen(std::move(flow)); });
 
     // Saving, loading and the password of the connected board.
-    screens.insert(ControlBoardsConfigurationSaveRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsConfigurationSaveRoute::Args>();
-        return args && args->bloc ? new ControlBoardsConfigurationSaveScreen(args->bloc) : nullptr;
-    });
-    screens.insert(ControlBoardsConfigurationLoadRoute::name, [services](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsConfigurationLoadRouteArgs>();
-        if (!args || !args->bloc)
-            return nullptr;
-        const BoardScreenServices s = services();
-        return new ControlBoardsConfigurationLoadScreen(
-            args->bloc, args->boardId,
-            {ControlBoardEntryPages(s.entries, s.users),
-             [entries = s.entries](qint64 id) { return entries->findOne(id); }, s.document});
-    });
-    screens.insert(ControlBoardsConfigurationSetPasswordRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<ControlBoardsConfigurationSetPasswordRoute::Args>();
-        return args && args->bloc ? new ControlBoardsConfigurationSetPasswordScreen(args->bloc) : nullptr;
-    });
+    bindFlowScreen<ControlBoardsConfigurationSaveRoute::Args>(
+        screens, ControlBoardsConfigurationSaveRoute::name, flows,
+        [](const auto &, Flow flow) { return new ControlBoardsConfigurationSaveScreen(std::move(flow)); });
+    bindFlowScreen<ControlBoardsConfigurationLoadRouteArgs>(
+        screens, ControlBoardsConfigurationLoadRoute::name, flows, [](const auto &args, Flow flow) {
+            const BoardConfigurationFlow::Services &s = flow->services();
+            ControlBoardsConfigurationLoadScreen::Services load{
+                ControlBoardEntryPages(s.entries, s.users),
+                [entries = s.entries](qint64 id) { return entries->findOne(id); }};
+            return new ControlBoardsConfigurationLoadScreen(std::move(flow), args.boardId, std::move(load));
+        });
+    bindFlowScreen<ControlBoardsConfigurationSetPasswordRoute::Args>(
+        screens, ControlBoardsConfigurationSetPasswordRoute::name, flows,
+        [](const auto &, Flow flow) { return new ControlBoardsConfigurationSetPasswordScreen(std::move(flow)); });
 
-    // The board editors work on the summary's orchestrator and the
-    // configuration document; once the summary has gone they show the error page.
-    const auto document = [services] { return services().document; };
-    screens.insert(ControlBoardsConfigurationParamsListRoute::name,
-                   [document](const PageRouteInfo &route) -> QWidget * {
-                       const auto *args = route.argsAs<ControlBoardsConfigurationParamsListRouteArgs>();
-                       return args && args->bloc
-                                  ? new ControlBoardsConfigurationParamsListScreen(args->params, args->bloc, document())
-                                  : nullptr;
-                   });
-    screens.insert(ControlBoardsConfigurationParamsEditRoute::name,
-                   [document](const PageRouteInfo &route) -> QWidget * {
-                       const auto *args = route.argsAs<ControlBoardsConfigurationParamsEditRouteArgs>();
-                       return args && args->bloc
-                                  ? new ControlBoardsConfigurationParamsEditScreen(args->bloc, args->param, document())
-                                  : nullptr;
-                   });
-    screens.insert(
-        ControlBoardsConfigurationDipSwitchesRoute::name, [document](const PageRouteInfo &route) -> QWidget * {
-            const auto *args = route.argsAs<ControlBoardsConfigurationDipSwitchesRouteArgs>();
-            return args && args->bloc
-                       ? new ControlBoardsConfigurationDipSwitchesScreen(args->dipSwitch, args->bloc, document())
-                       : nullptr;
+    // The board's value editors.
+    bindFlowScreen<ControlBoardsConfigurationParamsListRouteArgs>(
+        screens, ControlBoardsConfigurationParamsListRoute::name, flows, [](const auto &args, Flow flow) {
+            return new ControlBoardsConfigurationParamsListScreen(args.params, std::move(flow));
         });
-    screens.insert(
-        ControlBoardsConfigurationOutputsListRoute::name, [document](const PageRouteInfo &route) -> QWidget * {
-            const auto *args = route.argsAs<ControlBoardsConfigurationOutputsListRouteArgs>();
-            return args && args->bloc
-                       ? new ControlBoardsConfigurationOutputsListScreen(args->output, args->bloc, document())
-                       : nullptr;
+    bindFlowScreen<ControlBoardsConfigurationParamsEditRouteArgs>(
+        screens, ControlBoardsConfigurationParamsEditRoute::name, flows, [](const auto &args, Flow flow) {
+            return new ControlBoardsConfigurationParamsEditScreen(std::move(flow), args.param);
         });
-    screens.insert(ControlBoardsConfigurationOutputsEditRoute::name,
-                   [document](const PageRouteInfo &route) -> QWidget * {
-                       const auto *args = route.argsAs<ControlBoardsConfigurationOutputsEditRouteArgs>();
-                       return args && args->bloc ? new ControlBoardsConfigurationOutputsEditScreen(
-                                                       args->bloc, args->output, args->outputFunctionIndex, document())
-                                                 : nullptr;
-                   });
-    screens.insert(
-        ControlBoardsConfigurationAdvancedModeRoute::name, [document](const PageRouteInfo &route) -> QWidget * {
-            const auto *args = route.argsAs<ControlBoardsConfigurationAdvancedModeRoute::Args>();
-            return args && args->bloc
-                       ? new ControlBoardsConfigurationAdvancedModeScreen(args->bloc, new AdvancedModeCubit(document()))
-                       : nullptr;
+    bindFlowScreen<ControlBoardsConfigurationDipSwitchesRouteArgs>(
+        screens, ControlBoardsConfigurationDipSwitchesRoute::name, flows, [](const auto &args, Flow flow) {
+            return new ControlBoardsConfigurationDipSwitchesScreen(args.dipSwitch, std::move(flow));
+        });
+    bindFlowScreen<ControlBoardsConfigurationOutputsListRouteArgs>(
+        screens, ControlBoardsConfigurationOutputsListRoute::name, flows, [](const auto &args, Flow flow) {
+            return new ControlBoardsConfigurationOutputsListScreen(args.output, std::move(flow));
+        });
+    bindFlowScreen<ControlBoardsConfigurationOutputsEditRouteArgs>(
+        screens, ControlBoardsConfigurationOutputsEditRoute::name, flows, [](const auto &args, Flow flow) {
+            return new ControlBoardsConfigurationOutputsEditScreen(std::move(flow), args.output,
+                                                                   args.outputFunctionIndex);
+        });
+    bindFlowScreen<ControlBoardsConfigurationAdvancedModeRoute::Args>(
+        screens, ControlBoardsConfigurationAdvancedModeRoute::name, flows, [](const auto &, Flow flow) {
+            auto *cubit = new AdvancedModeCubit(flow->document());
+            return new ControlBoardsConfigurationAdvancedModeScreen(std::move(flow), cubit);
         });
 
-    // Firmware: the list owns the visit's orchestrator; a later screen whose
-    // orchestrator is gone cannot be built.
-    screens.insert(FirmwareListRoute::name, [services](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareListRouteArgs>();
-        if (!args)
-            return nullptr;
-        const BoardScreenServices s = services();
-        return new FirmwareListScreen(
-            new FirmwareOrchestratorBloc(args->connectionType, args->deviceId, s.firmwareOperations()),
-            new FirmwareCubit(s.firmware));
-    });
-    screens.insert(FirmwareSubListRoute::name, [services](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareSubListRoute::Args>();
-        return args && args->orchestratorBloc ? new FirmwareSubListScreen(args->value, args->orchestratorBloc,
-                                                                          new FirmwareCubit(services().firmware))
-                                              : nullptr;
-    });
-    screens.insert(FirmwareDownloadRoute::name, [services](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareDownloadRoute::Args>();
-        return args && args->orchestratorBloc ? new FirmwareDownloadScreen(args->value, args->orchestratorBloc,
-                                                                           new FirmwareCubit(services().firmware))
-                                              : nullptr;
-    });
-    screens.insert(FirmwareUploadRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareUploadRoute::Args>();
-        return args && args->orchestratorBloc ? new FirmwareUploadScreen(args->value, args->orchestratorBloc) : nullptr;
-    });
-    screens.insert(FirmwareDetailRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareDetailRoute::Args>();
-        return args && args->orchestratorBloc ? new FirmwareDetailScreen(args->value, args->orchestratorBloc) : nullptr;
-    });
-    screens.insert(FirmwareUpdateRoute::name, [](const PageRouteInfo &route) -> QWidget * {
-        const auto *args = route.argsAs<FirmwareUpdateRoute::Args>();
-        return args && args->bloc ? new FirmwareUpdateScreen(args->bloc) : nullptr;
-    });
+    bindFirmwareScreens(screens, services);
 }
 
 } // namespace kelvora

@@ -6,6 +6,7 @@
 #include "core/config/build_variant.h"
 #include "core/routing/app_router.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/board_configuration_flow.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 
 namespace kelvora {
@@ -43,9 +44,22 @@ struct BoardScreenServices {
 // The application's own, from its container; a service it does not hold is none.
 BoardScreenServices registeredBoardScreenServices();
 
+// The board configuration flow whose screens are open, held weakly: its
+// screens keep it. Each visit to the summary starts one; a later board
+// screen opens only on the live flow of the board its route names.
+class BoardConfigurationFlows final {
+public:
+    void track(const std::shared_ptr<BoardConfigurationFlow> &flow) { m_current = flow; }
+    std::shared_ptr<BoardConfigurationFlow> live(const QString &deviceId) const;
+
+private:
+    std::weak_ptr<BoardConfigurationFlow> m_current;
+};
+
 // Binds the board configuration and firmware routes. services is asked each
-// time one of their screens opens, so what a screen gets is what is
+// time one of their first screens opens, so what a flow gets is what is
 // registered then.
-void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScreenServices()> services);
+void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScreenServices()> services,
+                      std::shared_ptr<BoardConfigurationFlows> flows = std::make_shared<BoardConfigurationFlows>());
 
 } // namespace kelvora

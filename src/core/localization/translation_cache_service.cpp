@@ -1,7 +1,5 @@
 #include "core/localization/translation_cache_service.h"
 
-#include <stdexcept>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include "core/exceptions/failures/local_data_failures.h"
 #include "core/localization/language_tag.h"
 #include "core/platform/app_folders.h"
 
@@ -97,8 +96,7 @@ QCoro::Task<> TranslationCacheService::saveTranslations(QString tag, QJsonObject
     if (!written) {
         const QString reason = file.errorString();
         qCWarning(lcTranslationCache) << "Failed to save translations for locale" << tag << ":" << reason;
-        throw std::runtime_error(
-            QStringLiteral("Failed to save translations for %1: %2").arg(tag, reason).toStdString());
+        throw LocalFileWriteFailure(QStringLiteral("Failed to save translations for %1: %2").arg(tag, reason));
     }
     qCDebug(lcTranslationCache) << "Saved translations for locale:" << tag;
 }

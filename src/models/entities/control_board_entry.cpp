@@ -1,7 +1,6 @@
 #include "models/entities/control_board_entry.h"
 
-#include <stdexcept>
-
+#include "core/exceptions/failures/db_failures.h"
 #include "models/abstract/dto/control_board_entry_dto.h"
 #include "models/db/requests/db_requests.h"
 
@@ -38,7 +37,7 @@ CreateControlBoardEntryDbRequest ControlBoardEntry::toCreateDbRequest() const
 UpdateControlBoardEntryDbRequest ControlBoardEntry::toUpdateDbRequest() const
 {
     if (!id)
-        throw std::invalid_argument("ControlBoardEntry id cannot be null for update.");
+        throw DbNotFoundFailure(QStringLiteral("ControlBoardEntry id cannot be null for update."));
     return {*id, name, address};
 }
 

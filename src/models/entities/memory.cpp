@@ -1,7 +1,6 @@
 #include "models/entities/memory.h"
 
-#include <stdexcept>
-
+#include "core/exceptions/failures/db_failures.h"
 #include "models/abstract/dto/memory_dto.h"
 #include "models/abstract/dto/remote_dto.h"
 #include "models/db/requests/db_requests.h"
@@ -45,7 +44,7 @@ CreateMemoryDbRequest Memory::toCreateDbRequest() const
 UpdateMemoryDbRequest Memory::toUpdateDbRequest() const
 {
     if (!id)
-        throw std::invalid_argument("Cannot create update request without an ID");
+        throw DbNotFoundFailure(QStringLiteral("Cannot create update request without an ID"));
     return {*id, name, address, memoryType.id, isBlocked};
 }
 

@@ -1,7 +1,6 @@
 #include "models/entities/remote.h"
 
-#include <stdexcept>
-
+#include "core/exceptions/failures/db_failures.h"
 #include "models/abstract/dto/remote_button_dto.h"
 #include "models/abstract/dto/remote_dto.h"
 #include "models/db/requests/db_requests.h"
@@ -61,7 +60,7 @@ CreateRemoteDbRequest Remote::toCreateDbRequest() const
 UpdateRemoteDbRequest Remote::toUpdateDbRequest() const
 {
     if (!id)
-        throw std::invalid_argument("Cannot create update request without an ID");
+        throw DbNotFoundFailure(QStringLiteral("Cannot create update request without an ID"));
     return {*id, name, code, counter.value_or(QStringLiteral("")), type};
 }
 

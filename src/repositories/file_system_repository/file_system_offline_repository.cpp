@@ -1,12 +1,12 @@
 #include "repositories/file_system_repository/file_system_offline_repository.h"
 
-#include <stdexcept>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 #include "core/database/daos/file_dao.h"
+#include "core/exceptions/failures/db_failures.h"
+#include "core/exceptions/failures/local_data_failures.h"
 #include "core/utils/firmware_folder.h"
 #include "repositories/offline_database.h"
 
@@ -33,7 +33,7 @@ FileSystemEntryDbDTO FileSystemOfflineRepository::findOne(AppDatabase &db, const
 {
     std::optional<FileSystemEntryDbDTO> found = find(db, path);
     if (!found)
-        throw std::runtime_error("No stored file with that path");
+        throw DbNotFoundFailure(QStringLiteral("No stored file with that path"));
     return std::move(*found);
 }
 
@@ -50,7 +50,7 @@ FileSystemEntryDbDTO FileSystemOfflineRepository::save(AppDatabase &db, const QS
     const qint64 id = db.fileDao().insert(path);
     const auto row = db.fileDao().findOneBy("id", id);
     if (!row)
-        throw std::runtime_error("The saved file row cannot be read back");
+        throw DbNotFoundFailure(QStringLiteral("The saved file row cannot be read back"));
     return FileSystemEntryDbDTO::fromDb(*row);
 }
 
@@ -70,7 +70,7 @@ void FileSystemOfflineRepository::deleteMany(AppDatabase &db, const QList<qint64
                 continue;
             }
             if (QFileInfo(*place).isFile() && !QFile::remove(*place))
-                throw std::runtime_error("cannot remove the file");
+                throw LocalFileWriteFailure(QStringLiteral("cannot remove the file"));
             db.fileDao().markAsDeleted(id);
         } catch (const std::exception &) {
             qCCritical(fileStoreLog).noquote()

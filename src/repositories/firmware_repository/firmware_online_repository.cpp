@@ -1,10 +1,10 @@
 #include "repositories/firmware_repository/firmware_online_repository.h"
 
-#include <stdexcept>
-
 #include <QDir>
 #include <QFileInfo>
 
+#include "core/exceptions/failures/cloud_data_failures.h"
+#include "core/exceptions/failures/local_data_failures.h"
 #include "core/utils/firmware_folder.h"
 #include "models/api/json_record_reader.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 [[noreturn]] void refuse(const QString &path)
 {
-    throw std::invalid_argument("The firmware path \"" + path.toStdString() + "\" leaves the firmware folder");
+    throw InvalidCloudDataFailure(u"The firmware path \""_s + path + u"\" leaves the firmware folder"_s);
 }
 
 bool isWithin(const QString &place, const QString &folder)
@@ -33,7 +33,7 @@ QString targetOf(const QString &folder, const QString &path)
     if (!place)
         refuse(path);
     if (!QDir().mkpath(folder))
-        throw std::runtime_error("Cannot create the firmware folder");
+        throw LocalFileWriteFailure(u"Cannot create the firmware folder"_s);
     const QString base = QDir::cleanPath(QDir(folder).absolutePath());
     QString probe = *place;
     while (probe != base && !QFileInfo(probe).exists() && !QFileInfo(probe).isSymLink())
@@ -63,11 +63,8 @@ QCoro::Task<QString> FirmwareOnlineRepository::download(QString path, ProgressCa
 {
     const QString folder = FirmwareFolder::path();
     const QString target = targetOf(folder, path);
-    // Named first: g++ 12 destroys temporaries made inside a co_await
-    // expression twice.
-    QCoro::Task<ApiResponse> call = OnlineRepository::download(QStringLiteral("/firmware/download"), pathQuery(path),
-                                                               target, std::move(onProgress));
-    co_await std::move(call);
+    co_await OnlineRepository::download(QStringLiteral("/firmware/download"), pathQuery(path), target,
+                                        std::move(onProgress));
     co_return QStringLiteral("firmware/") + QDir(folder).relativeFilePath(target);
 }
 

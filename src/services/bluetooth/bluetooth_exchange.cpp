@@ -200,7 +200,7 @@ bool BluetoothExchange::isOpen() const
 const std::shared_ptr<BluetoothExchange::State> &BluetoothExchange::openState() const
 {
     if (!isOpen())
-        throw std::logic_error("The Bluetooth exchange is closed");
+        throw BluetoothOperationFailure(QStringLiteral("The Bluetooth exchange is closed"));
     return m_state;
 }
 

@@ -72,7 +72,7 @@ ControlBoardParameter sampleParameter()
 
 TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
 {
-    // The flows' owners first: the screens above them get their orchestrator.
+    // The flows' first screens first: the screens above them join their flow.
     const std::unique_ptr<QWidget> summary = open(ControlBoardsConfigurationSummaryRoute(
         std::nullopt, std::nullopt, kBoard, ConnectionType::bluetooth, Eeprom{}));
     const std::unique_ptr<QWidget> firmware = open(FirmwareListRoute(ConnectionType::bluetooth, kBoard));
@@ -83,10 +83,9 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
                 qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get()));
     BoardConfigurationOrchestratorBloc *board =
         qobject_cast<ControlBoardsConfigurationSummaryScreen *>(summary.get())->bloc();
-    FirmwareOrchestratorBloc *firmwareBloc = qobject_cast<FirmwareListScreen *>(firmware.get())->orchestrator();
     MemoryConfigurationOrchestratorBloc *memory =
         qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get())->bloc();
-    ASSERT_TRUE(board && firmwareBloc && memory);
+    ASSERT_TRUE(board && memory);
 
     QList<PageRouteInfo> withArgs{
         EmailSentRoute(QStringLiteral("Check your inbox")),
@@ -99,22 +98,22 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
         MemoriesDetailRoute(1),
         MemoriesEditRoute(1),
         ControlBoardsConfigurationSummaryRoute(std::nullopt, std::nullopt, kBoard, ConnectionType::bluetooth, Eeprom{}),
-        ControlBoardsConfigurationDiagnosticsRoute(board),
-        ControlBoardsConfigurationSaveRoute(board),
-        ControlBoardsConfigurationSetPasswordRoute(board),
-        ControlBoardsConfigurationAdvancedModeRoute(board),
-        ControlBoardsConfigurationLoadRoute(board, QStringLiteral("17")),
-        ControlBoardsConfigurationParamsListRoute({sampleParameter()}, board),
-        ControlBoardsConfigurationParamsEditRoute(board, sampleParameter()),
-        ControlBoardsConfigurationDipSwitchesRoute(ControlBoardDipSwitch{}, board),
-        ControlBoardsConfigurationOutputsListRoute(sampleOutput(), board),
-        ControlBoardsConfigurationOutputsEditRoute(board, sampleOutput(), 0),
+        ControlBoardsConfigurationDiagnosticsRoute(kBoard),
+        ControlBoardsConfigurationSaveRoute(kBoard),
+        ControlBoardsConfigurationSetPasswordRoute(kBoard),
+        ControlBoardsConfigurationAdvancedModeRoute(kBoard),
+        ControlBoardsConfigurationLoadRoute(kBoard, QStringLiteral("17")),
+        ControlBoardsConfigurationParamsListRoute({sampleParameter()}, kBoard),
+        ControlBoardsConfigurationParamsEditRoute(kBoard, sampleParameter()),
+        ControlBoardsConfigurationDipSwitchesRoute(ControlBoardDipSwitch{}, kBoard),
+        ControlBoardsConfigurationOutputsListRoute(sampleOutput(), kBoard),
+        ControlBoardsConfigurationOutputsEditRoute(kBoard, sampleOutput(), 0),
         FirmwareListRoute(ConnectionType::bluetooth, kBoard),
-        FirmwareSubListRoute(QStringLiteral("/boards"), firmwareBloc),
-        FirmwareDownloadRoute(FileSystemEntry{}, firmwareBloc),
-        FirmwareUploadRoute(FileSystemEntry{}, firmwareBloc),
-        FirmwareDetailRoute(QStringLiteral("1.0"), firmwareBloc),
-        FirmwareUpdateRoute(firmwareBloc),
+        FirmwareSubListRoute({ConnectionType::bluetooth, kBoard}, QStringLiteral("/boards")),
+        FirmwareDownloadRoute({ConnectionType::bluetooth, kBoard}, FileSystemEntry{}),
+        FirmwareUploadRoute({ConnectionType::bluetooth, kBoard}, FileSystemEntry{}),
+        FirmwareDetailRoute({ConnectionType::bluetooth, kBoard}, QStringLiteral("1.0")),
+        FirmwareUpdateRoute({ConnectionType::bluetooth, kBoard}),
         MemoryConfigurationOperationChoiceRoute(kBoard, ConnectionType::bluetooth, true),
         MemoryConfigurationInfoRoute(memory),
         MemoryConfigurationListRoute(memory),

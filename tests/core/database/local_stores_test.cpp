@@ -7,6 +7,7 @@
 #include "core/database/tables/table_writer.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "core/exceptions/failures/storage_failures.h"
+#include "core/exceptions/failures/unknown_failure.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "models/record_fixtures.h"
@@ -148,8 +149,7 @@ TEST_F(LocalStoresTest, BoardEntryListFiltersSearchesAndPages)
     for (const char *filter : {"search", "boardId"}) {
         FindAllRequest request;
         request.filters = {{QLatin1String(filter), 5}};
-        EXPECT_THROW(runTask(ControlBoardEntryOfflineRepository(db()).findAll(request)), std::invalid_argument)
-            << filter;
+        EXPECT_THROW(runTask(ControlBoardEntryOfflineRepository(db()).findAll(request)), UnknownFailure) << filter;
     }
 }
 

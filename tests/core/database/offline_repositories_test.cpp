@@ -7,6 +7,7 @@
 #include "core/database/tables/table_writer.h"
 #include "core/di/service_locator.h"
 #include "core/exceptions/failures/db_failures.h"
+#include "core/exceptions/failures/unknown_failure.h"
 #include "repositories/control_board_model_repository/control_board_model_offline_repository.h"
 #include "repositories/file_system_repository/file_system_offline_repository.h"
 #include "repositories/memory_repository/memory_offline_repository.h"
@@ -114,7 +115,7 @@ TEST_F(OfflineRepositoriesTest, FilterValuesOfTheWrongKindFailBeforeAnyQuery)
         SCOPED_TRACE(item.name);
         FindAllRequest request;
         request.filters = {{QLatin1String(item.name), item.value}};
-        EXPECT_THROW(runTask(MemoryOfflineRepository(db()).findAll(request)), std::invalid_argument);
+        EXPECT_THROW(runTask(MemoryOfflineRepository(db()).findAll(request)), UnknownFailure);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/database/daos/remote_dao.h"
 #include "core/database/daos/user_dao.h"
 #include "core/database/tables/table_writer.h"
+#include "core/exceptions/failures/unknown_failure.h"
 #include "models/db/dto/memory_db_dtos.h"
 #include "support/database_support.h"
 #include "support/test_fixture.h"
@@ -143,7 +144,7 @@ TEST_F(StoresTest, MemoryDetailGroupsRemotesWithTheirButtonsOfThatMemoryOnly)
     EXPECT_FALSE(b.buttons().has_value());
     EXPECT_EQ(b.type(), RemoteType::virtual_);
     EXPECT_TRUE(b.toUpsertApiRequest().buttons.isEmpty());
-    EXPECT_THROW(record.toUpdateApiRequest(), std::logic_error);
+    EXPECT_THROW(record.toUpdateApiRequest(), UnknownFailure);
 }
 
 TEST_F(StoresTest, BoardEntryExportBookkeeping)

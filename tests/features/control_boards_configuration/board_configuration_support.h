@@ -61,12 +61,29 @@ inline BoardScreenServices boardScreenServices(std::shared_ptr<BoardConfiguratio
     return services;
 }
 
-// The application's screens, the board's built with the test's document.
-inline AppRouter::ScreenBindings boardScreensWith(std::shared_ptr<BoardConfigurationDocument> document)
+// The application's screens, the board's built with the test's document;
+// a later board screen joins the flow that flows tracks.
+inline AppRouter::ScreenBindings
+boardScreensWith(std::shared_ptr<BoardConfigurationDocument> document,
+                 std::shared_ptr<BoardConfigurationFlows> flows = std::make_shared<BoardConfigurationFlows>())
 {
     AppRouter::ScreenBindings screens = boundScreens();
-    bindBoardScreens(screens, [document] { return boardScreenServices(document); });
+    bindBoardScreens(
+        screens, [document] { return boardScreenServices(document); }, std::move(flows));
     return screens;
+}
+
+// A board's configuration flow as its summary starts it, tracked so that
+// the later board screens join it.
+inline std::shared_ptr<BoardConfigurationFlow> startBoardFlow(BoardConfigurationFlows &flows,
+                                                              std::optional<ControlBoardInfo> info, QString boardId,
+                                                              ConnectionType path, QString deviceId,
+                                                              std::shared_ptr<BoardConfigurationDocument> document)
+{
+    auto flow = std::make_shared<BoardConfigurationFlow>(std::move(info), std::move(boardId), path, std::move(deviceId),
+                                                         boardScreenServices(std::move(document)).configuration());
+    flows.track(flow);
+    return flow;
 }
 
 // The fixtures' board model (board id "12.3"), its settings changed.

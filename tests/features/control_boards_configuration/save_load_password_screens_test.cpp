@@ -106,9 +106,9 @@ protected:
 
         englishTexts.use();
 
-        bloc = std::make_unique<BoardConfigurationOrchestratorBloc>(
-            boardInfo(), kBoardId, ConnectionType::bluetooth, ble->deviceId(),
-            test::boardScreenServices(document).configuration());
+        flow =
+            test::startBoardFlow(*flows, boardInfo(), kBoardId, ConnectionType::bluetooth, ble->deviceId(), document);
+        bloc = flow->orchestrator();
         bloc->add(ConfigurationRequested{});
         ASSERT_TRUE(waitUntil([&] { return bloc->state().readStatus == ConfigurationReadStatus::success; }));
         ble->board->clearJournal();
@@ -117,7 +117,7 @@ protected:
     void TearDown() override
     {
         router.reset();
-        bloc.reset();
+        flow.reset();
         EXPECT_TRUE(waitUntil([&] { return !ble->board->isBusy() && !ble->board->isConnected(); }));
         ScreenWakeLock::setInstance(nullptr);
         ble.reset();
@@ -160,7 +160,7 @@ protected:
     void open(const PageRouteInfo &route, QSize size = {390, 696})
     {
         AppRouter::Options options = test::routerOptions();
-        options.screens = test::boardScreensWith(document);
+        options.screens = test::boardScreensWith(document, flows);
         options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return summaryStandIn(); });
         options.animated = false;
         ASSERT_TRUE(test::showRouter(router, options, size));
@@ -240,7 +240,9 @@ protected:
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
     std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
-    std::unique_ptr<BoardConfigurationOrchestratorBloc> bloc;
+    std::shared_ptr<BoardConfigurationFlows> flows = std::make_shared<BoardConfigurationFlows>();
+    std::shared_ptr<BoardConfigurationFlow> flow;
+    BoardConfigurationOrchestratorBloc *bloc = nullptr;
     std::unique_ptr<AppRouter> router;
     test::EnglishTexts englishTexts;
 };
@@ -251,7 +253,7 @@ TEST_F(SaveLoadPasswordScreensTest, SaveRefusesAnEmptyNameThenStoresTheBlockList
              10);
     addEntry(QStringLiteral("Another model's gate"), QStringLiteral("{\"parameters\":[\"00\"]}"),
              QStringLiteral("99.1"));
-    open(ControlBoardsConfigurationSaveRoute(bloc.get()));
+    open(ControlBoardsConfigurationSaveRoute(ble->deviceId()));
     auto *save = screen<ControlBoardsConfigurationSaveScreen>();
     ASSERT_TRUE(save);
     save->form()->addressField()->setValue(QStringLiteral("Via Po 3"));
@@ -270,7 +272,7 @@ TEST_F(SaveLoadPasswordScreensTest, SaveRefusesAnEmptyNameThenStoresTheBlockList
     EXPECT_TRUE(toastShown(en("features.control_boards_configuration.presentation.screens.save.toasts.success."
                               "configuration_saved")));
 
-    router->push(ControlBoardsConfigurationLoadRoute(bloc.get(), kBoardId));
+    router->push(ControlBoardsConfigurationLoadRoute(ble->deviceId(), kBoardId));
     ASSERT_TRUE(waitUntil([&] {
         return screen<ControlBoardsConfigurationLoadScreen>() &&
                loadList()->controller().status() == PagingStatus::completed;
@@ -286,7 +288,7 @@ TEST_F(SaveLoadPasswordScreensTest, AScreenOpenedAfterAnEarlierSaveStaysOpenOnLa
 {
     bloc->add(SaveConfigurationRequested{QStringLiteral("First"), QStringLiteral("Via Po 3")});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().saveStatus == ConfigurationSaveStatus::success; }));
-    open(ControlBoardsConfigurationSaveRoute(bloc.get()));
+    open(ControlBoardsConfigurationSaveRoute(ble->deviceId()));
     bloc->add(ConfigurationRequested{});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().readStatus == ConfigurationReadStatus::success; }));
     EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] {
@@ -298,7 +300,7 @@ TEST_F(SaveLoadPasswordScreensTest, LoadingAnEntryWithoutSecondBankWritesTheBoar
 {
     const qint64 id = addEntry(QStringLiteral("One bank"),
                                QStringLiteral("{\"parameters\":[\"01\",\"02\",\"03\",\"04\"],\"parametersM2\":null}"));
-    open(ControlBoardsConfigurationLoadRoute(bloc.get(), kBoardId));
+    open(ControlBoardsConfigurationLoadRoute(ble->deviceId(), kBoardId));
     ASSERT_TRUE(waitUntil([&] { return loadList()->controller().itemCount() == 1; }));
     ASSERT_EQ(loadList()->controller().item(0).id, id);
 
@@ -334,7 +336,7 @@ TEST_F(SaveLoadPasswordScreensTest, ADamagedOrForeignEntryIsRefusedAndNeitherCod
     for (const auto &c : cases)
         addEntry(QString::fromLatin1(c.what), c.configuration, kBoardId, age++);
     const SavedConfiguration before = codec().savedConfiguration();
-    open(ControlBoardsConfigurationLoadRoute(bloc.get(), kBoardId));
+    open(ControlBoardsConfigurationLoadRoute(ble->deviceId(), kBoardId));
     ASSERT_TRUE(waitUntil([&] {
         return !loadList()->controller().isRequestPending() &&
                loadList()->controller().itemCount() == int(std::size(cases));
@@ -355,7 +357,7 @@ TEST_F(SaveLoadPasswordScreensTest, AnEntryWithoutABankIsRefusedRatherThanAnnoun
 {
     addEntry(QStringLiteral("Empty"), QStringLiteral("{}"), kBoardId, 0);
     addEntry(QStringLiteral("Null banks"), QStringLiteral("{\"parameters\":null,\"parametersM2\":null}"), kBoardId, 1);
-    open(ControlBoardsConfigurationLoadRoute(bloc.get(), kBoardId));
+    open(ControlBoardsConfigurationLoadRoute(ble->deviceId(), kBoardId));
     ASSERT_TRUE(waitUntil([&] { return loadList()->controller().itemCount() == 2; }));
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
@@ -368,7 +370,7 @@ TEST_F(SaveLoadPasswordScreensTest, AnEntryWithoutABankIsRefusedRatherThanAnnoun
 
 TEST_F(SaveLoadPasswordScreensTest, PasswordIsCheckedConfirmedWrittenAndThenCleared)
 {
-    open(ControlBoardsConfigurationSetPasswordRoute(bloc.get()));
+    open(ControlBoardsConfigurationSetPasswordRoute(ble->deviceId()));
     auto *screen = this->screen<ControlBoardsConfigurationSetPasswordScreen>();
     ASSERT_TRUE(screen);
     CustomTextField *field = screen->passwordField();

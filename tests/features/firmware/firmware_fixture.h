@@ -11,6 +11,7 @@
 #include "core/config/env.h"
 #include "core/database/app_database.h"
 #include "core/network/api_client.h"
+#include "core/platform/notification_plugin.h"
 #include "core/platform/screen_wake_lock.h"
 #include "core/utils/firmware_folder.h"
 #include "features/firmware/utils/firmware_codec.h"
@@ -51,6 +52,21 @@ inline QStringList hexImage(int count)
         records.append(QStringLiteral(":00000001FF"));
     return records;
 }
+
+// The desktop's notifications, as shown.
+class RecordingNotifier final : public NotificationPlugin {
+public:
+    QCoro::Task<bool> initialize(NotificationSettings) override { co_return true; }
+    bool isReady() const override { return true; }
+    QCoro::Task<> show(QString body) override
+    {
+        shown.append(body);
+        co_return;
+    }
+    QCoro::Task<> cancel() override { co_return; }
+
+    QStringList shown;
+};
 
 // The firmware feature over real parts: a data folder in the test's
 // temporary folder, a database file, the cloud double (firmware tree and

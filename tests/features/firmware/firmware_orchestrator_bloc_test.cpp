@@ -6,13 +6,13 @@
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "core/exceptions/failures/firmware_failures.h"
 #include "core/extensions/string_extensions.h"
-#include "core/platform/notification_plugin.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 #include "firmware_fixture.h"
 
 namespace kelvora {
 namespace {
 
+using test::RecordingNotifier;
 using test::SimFault;
 using test::SimOp;
 using test::waitUntil;
@@ -40,21 +40,6 @@ public:
 
 private:
     QObject m_context;
-};
-
-// The desktop's notifications, as shown.
-class RecordingNotifier final : public NotificationPlugin {
-public:
-    QCoro::Task<bool> initialize(NotificationSettings) override { co_return true; }
-    bool isReady() const override { return true; }
-    QCoro::Task<> show(QString body) override
-    {
-        shown.append(body);
-        co_return;
-    }
-    QCoro::Task<> cancel() override { co_return; }
-
-    QStringList shown;
 };
 
 // A data record of that many bytes, its checksum right.

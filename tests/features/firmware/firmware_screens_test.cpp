@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 
+#include "app/routing/firmware_screens.h"
 #include "app/routing/route_screens.h"
 #include "core/config/build_variant.h"
 #include "core/extensions/string_extensions.h"
@@ -23,6 +25,7 @@
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/firmware/presentation/screens/firmware_detail_screen.h"
 #include "features/firmware/presentation/screens/firmware_list_screen.h"
+#include "features/firmware/presentation/screens/firmware_operation_screen.h"
 #include "features/firmware/presentation/screens/firmware_sub_list_screen.h"
 #include "features/firmware/presentation/screens/firmware_upload_screen.h"
 #include "features/firmware/presentation/widgets/downloaded_chip.h"
@@ -68,10 +71,22 @@ protected:
 
     void open(ConnectionType type = ConnectionType::bluetooth, bool settle = true)
     {
+        openAt({HomeRoute(), FirmwareListRoute(type, type == ConnectionType::bluetooth ? ble->deviceId() : kGateway)});
+        if (settle) {
+            ASSERT_TRUE(waitUntil([this] { return list() && list()->fileSystemList(); }));
+        }
+    }
+
+    void openAt(QList<PageRouteInfo> stack)
+    {
         const QSize size(390, 696);
         AppRouter::Options options = test::routerOptions();
         options.screens = boundScreens();
-        bindBoardScreens(options.screens, [this] { return services(); });
+        bindFirmwareScreens(options.screens, [this] {
+            BoardScreenServices s = services();
+            s.notifier = notifications;
+            return s;
+        });
         options.animated = false;
         router = std::make_unique<AppRouter>(options);
         pushed.clear();
@@ -80,11 +95,7 @@ protected:
         router->view()->resize(size);
         router->view()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(router->view()));
-        router->replaceAll(
-            {HomeRoute(), FirmwareListRoute(type, type == ConnectionType::bluetooth ? ble->deviceId() : kGateway)});
-        if (settle) {
-            ASSERT_TRUE(waitUntil([this] { return list() && list()->fileSystemList(); }));
-        }
+        router->replaceAll(std::move(stack));
     }
 
     bool settledOn(const QString &route) const
@@ -93,6 +104,7 @@ protected:
     }
     FirmwareBrowserScreen *browser() const { return qobject_cast<FirmwareBrowserScreen *>(router->currentScreen()); }
     FirmwareListScreen *list() const { return qobject_cast<FirmwareListScreen *>(router->currentScreen()); }
+    FirmwareBoard board() const { return {ConnectionType::bluetooth, ble->deviceId()}; }
     FirmwareOrchestratorBloc *bloc() const
     {
         auto *root = router->view()->findChild<FirmwareListScreen *>();
@@ -111,7 +123,7 @@ protected:
     // The screen at the smallest window and at a wide one.
     void pictures(const QString &name)
     {
-        for (const QSize size : {QSize(390, 696), QSize(900, 760)}) {
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
             router->view()->resize(size);
             ASSERT_TRUE(test::settleForPicture(router->view()));
             ASSERT_TRUE(router->view()->grab().save(
@@ -119,6 +131,7 @@ protected:
                 QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
         }
         router->view()->resize(390, 696);
+        ASSERT_TRUE(test::settleForPicture(router->view()));
     }
     void answerDialog()
     {
@@ -128,6 +141,7 @@ protected:
     }
 
     std::unique_ptr<AppRouter> router;
+    std::shared_ptr<test::RecordingNotifier> notifications = std::make_shared<test::RecordingNotifier>();
     QStringList pushed;
     QString previousLanguage;
     QJsonObject previousTable;
@@ -316,7 +330,7 @@ TEST_F(FirmwareScreensTest, AnUploadScreenOpenedAfterAnEarlierSuccessWaitsForIts
     ble->board->setRoundTrip(20ms);
     bleFirmware->content().loaded.clear();
     router->push(FirmwareUploadRoute(
-        FileSystemEntry{std::nullopt, QStringLiteral("FW_V2.hex"), FileSystemEntryType::file}, bloc()));
+        board(), FileSystemEntry{std::nullopt, QStringLiteral("FW_V2.hex"), FileSystemEntryType::file}));
     ASSERT_TRUE(settledOn(FirmwareUploadRoute::name));
     // This upload's first block proves the screen did not take the earlier success for its own.
     EXPECT_TRUE(waitUntil([&] {
@@ -358,7 +372,7 @@ TEST_F(FirmwareScreensTest, ADownloadShowsItsProgressAndOfflineItsFailureWithARe
     router->replaceAll({HomeRoute(), FirmwareListRoute(ConnectionType::bluetooth, ble->deviceId())});
     ASSERT_TRUE(waitUntil([this] { return list() && list()->fileSystemList(); }));
     router->push(FirmwareDownloadRoute(
-        FileSystemEntry{std::nullopt, QStringLiteral("FW_V4.hex"), FileSystemEntryType::file}, bloc()));
+        board(), FileSystemEntry{std::nullopt, QStringLiteral("FW_V4.hex"), FileSystemEntryType::file}));
     ASSERT_TRUE(settledOn(FirmwareDownloadRoute::name));
     auto *download = qobject_cast<FirmwareOperationScreen *>(router->currentScreen());
     ASSERT_TRUE(waitUntil([&] { return download->isShowingFailure(); }));
@@ -366,6 +380,88 @@ TEST_F(FirmwareScreensTest, ADownloadShowsItsProgressAndOfflineItsFailureWithARe
     pictures(QStringLiteral("firmware_download_failed"));
     EXPECT_TRUE(download->requestBack());
     ASSERT_TRUE(settledOn(FirmwareListRoute::name));
+}
+
+TEST_F(FirmwareScreensTest, TheScreensOfAVisitShareItsOrchestratorWhichLastsAsLongAsAnyOfThem)
+{
+    cloud.state().firmware.insert(QStringLiteral("boards/a.hex"), imageText(3));
+    downloaded(QStringLiteral("FW_V2.hex"), imageText(3));
+    open();
+    const QPointer<FirmwareOrchestratorBloc> visit = bloc();
+    press(QStringLiteral("boards"));
+    ASSERT_TRUE(settledOn(FirmwareSubListRoute::name));
+    EXPECT_EQ(browser()->orchestrator(), visit);
+    router->pop();
+    ASSERT_TRUE(settledOn(FirmwareListRoute::name));
+    press(QStringLiteral("FW_V2.hex"));
+    ASSERT_TRUE(settledOn(FirmwareUploadRoute::name));
+    EXPECT_EQ(qobject_cast<FirmwareOperationScreen *>(router->currentScreen())->orchestrator(), visit);
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+
+    // The list goes and a detail of the visit stays: so does the visit.
+    router->replaceAll({HomeRoute(), FirmwareDetailRoute(board(), QStringLiteral("FW_V2"))});
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+    ASSERT_TRUE(waitUntil([this] { return router->view()->findChild<FirmwareListScreen *>() == nullptr; }));
+    ASSERT_TRUE(visit);
+    QTest::mouseClick(qobject_cast<FirmwareDetailScreen *>(router->currentScreen())->updateButton(), Qt::LeftButton);
+    ASSERT_TRUE(settledOn(FirmwareUpdateRoute::name));
+    EXPECT_EQ(qobject_cast<FirmwareOperationScreen *>(router->currentScreen())->orchestrator(), visit);
+    answerDialog();
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+    EXPECT_EQ(visit->state().firmwareUpdateStatus, FirmwareUpdateStatus::success);
+
+    // It goes with the last of them.
+    router->pop();
+    ASSERT_TRUE(settledOn(HomeRoute::name));
+    EXPECT_TRUE(waitUntil([&] { return visit.isNull(); }));
+}
+
+TEST_F(FirmwareScreensTest, AnUploadRunningWhenTheLastScreenOfItsVisitClosesFinishesAndIsTold)
+{
+    downloaded(QStringLiteral("FW_V2.hex"), imageText(30));
+    open();
+    ble->board->setRoundTrip(20ms);
+    press(QStringLiteral("FW_V2.hex"));
+    ASSERT_TRUE(settledOn(FirmwareUploadRoute::name));
+    const QPointer<FirmwareOrchestratorBloc> visit = bloc();
+    ASSERT_TRUE(waitUntil([&] { return visit->state().uploadProgress > 0; }));
+
+    // Back is refused while it runs; the session ending closes every screen.
+    router->replaceAll({HomeRoute()});
+    ASSERT_TRUE(settledOn(HomeRoute::name));
+    ASSERT_TRUE(waitUntil([&] { return visit.isNull(); }));
+    EXPECT_LT(bleFirmware->content().loaded.size(), 30) << "the visit went before the upload ended";
+
+    ASSERT_TRUE(waitUntil([this] { return !notifications->shown.isEmpty(); }, 10s));
+    EXPECT_EQ(notifications->shown,
+              QStringList{kelvora::tr(QStringLiteral("notifications.firmware.upload_completed"))});
+    EXPECT_EQ(bleFirmware->content().loaded, test::hexImage(30));
+    EXPECT_EQ(bleFirmware->name(), QStringLiteral("FW_V2"));
+}
+
+// A stack restored, or a route pushed for another board: the screen starts a
+// visit of its own board, as the list would, and works.
+TEST_F(FirmwareScreensTest, ALaterScreenOpenedWithNoVisitOfItsBoardStartsOneOfItsOwn)
+{
+    downloaded(QStringLiteral("FW_V2.hex"), imageText(5));
+    openAt({HomeRoute(), FirmwareUploadRoute(board(), FileSystemEntry{std::nullopt, QStringLiteral("FW_V2.hex"),
+                                                                      FileSystemEntryType::file})});
+    ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+    EXPECT_EQ(bleFirmware->content().loaded, test::hexImage(5));
+    EXPECT_EQ(bleFirmware->name(), QStringLiteral("FW_V2"));
+
+    relayFirmware->setName(nameField("RELAY_V1"));
+    cloud.state().firmware.insert(QStringLiteral("boards/a.hex"), imageText(3));
+    open();
+    FirmwareOrchestratorBloc *bluetoothVisit = bloc();
+    router->push(FirmwareSubListRoute({ConnectionType::internet, kGateway}, QStringLiteral("boards")));
+    ASSERT_TRUE(settledOn(FirmwareSubListRoute::name));
+    ASSERT_TRUE(waitUntil([this] { return browser()->fileSystemList() != nullptr; }));
+    FirmwareOrchestratorBloc *relayVisit = browser()->orchestrator();
+    EXPECT_NE(relayVisit, bluetoothVisit);
+    EXPECT_EQ(relayVisit->state().deviceId, kGateway);
+    EXPECT_EQ(relayVisit->state().firmwareName, QStringLiteral("RELAY_V1"));
+    EXPECT_EQ(bluetoothVisit->state().deviceId, ble->deviceId());
 }
 
 TEST_F(FirmwareScreensTest, ANameReadStillPendingWhenTheListClosesDeliversNothing)

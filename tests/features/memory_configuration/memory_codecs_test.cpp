@@ -5,9 +5,12 @@
 #include "app/injection.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/table_writer.h"
+#include "core/exceptions/failures/db_failures.h"
+#include "core/exceptions/failures/local_data_failures.h"
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/firmware/utils/firmware_codec.h"
+#include "features/memory_configuration/exceptions/failures/memory_write_failures.h"
 #include "features/memory_configuration/exceptions/failures/remote_failures.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
@@ -163,8 +166,8 @@ TEST(RemoteCodecEncodeTest, CodeThatIsNoDecimalIntegerIsRefused)
         try {
             codec.encodeRemoteData(0, remote(code, "1", std::nullopt));
             ADD_FAILURE() << "encoded";
-        } catch (const std::invalid_argument &error) {
-            EXPECT_STREQ(error.what(), "Remote code is not a valid integer");
+        } catch (const InvalidRemoteCodeFailure &error) {
+            EXPECT_EQ(error.message(), "Remote code is not a valid integer");
         }
     }
 }
@@ -339,7 +342,7 @@ TEST(MemoryCodecTest, Passwords)
     EXPECT_EQ(codec.encodePassword(QString()), bytes({255, 255, 255, 255, 255, 255, 255, 0}));
     EXPECT_EQ(codec.encodePassword(QStringLiteral("Ab1Zz0")), QByteArray("Ab1Zz0"));
     EXPECT_EQ(codec.parsePassword(codec.encodePassword(QStringLiteral("Ab1Zz0"))), std::optional<QString>("Ab1Zz0"));
-    EXPECT_THROW(codec.encodePassword(QStringLiteral("12345\u0141")), std::invalid_argument);
+    EXPECT_THROW(codec.encodePassword(QStringLiteral("12345\u0141")), InvalidMemoryPasswordFailure);
 }
 
 // The channel of a radio frame comes from the user's defaults in the secure
@@ -373,7 +376,8 @@ TEST_F(RemoteCodecSettingsTest, RadioFramesTakeTheDefaultChannelOfTheirOrder)
               (QList<RemoteButton>{button(1, 3)}));
 
     runTask(storage().writeValue(SecureStorageService::remotesConfigurationKey, QStringLiteral(R"({"1":1})")));
-    EXPECT_THROW(parse(bytes({86, 52, 18, 1, 2, 0})), std::invalid_argument) << "an unreadable map fails the frame";
+    EXPECT_THROW(parse(bytes({86, 52, 18, 1, 2, 0})), InvalidRemotesConfigurationFailure)
+        << "an unreadable map fails the frame";
     EXPECT_NO_THROW(codec.parseRemoteData(bytes({0, 0, 1, 0, 0, 0, 64, 0, 0}), {true, true}))
         << "records that keep their channel need no map";
 }
@@ -440,8 +444,8 @@ TEST_F(RemoteCodecEnrichTest, NothingStoredOrNoLookupLeavesTheRemoteAsItIs)
     try {
         runTask(serviceLocator().get<RemoteService>().findOneByCode(QStringLiteral("9")));
         ADD_FAILURE() << "found";
-    } catch (const std::runtime_error &error) {
-        EXPECT_STREQ(error.what(), "Remote with code 9 not found");
+    } catch (const DbNotFoundFailure &error) {
+        EXPECT_EQ(error.message(), "Remote with code 9 not found");
     }
 }
 

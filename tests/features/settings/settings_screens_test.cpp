@@ -508,6 +508,21 @@ TEST_F(SettingsScreensTest, TheStoredMapIsShownAsItIsAndAnUnreadableOneAsAnError
     }
 }
 
+TEST_F(SettingsScreensTest, AnUnreadableMapIsExplainedInTheUsersWords)
+{
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        store("REMOTES_CONFIGURATION", R"({"1":"one"})");
+        ASSERT_NO_FATAL_FAILURE(openScreen(SettingsRemotesConfigurationRoute(), size));
+        auto *remotes = screen<SettingsRemotesConfigurationScreen>();
+        ASSERT_TRUE(waitUntil([&] { return !remotes->isReading(); }));
+        EXPECT_EQ(remotes->errorLabel()->text().toStdString(),
+                  ("Error: " + en("failures.invalid_remotes_configuration")).toStdString());
+        expectNoRawKeys();
+        picture(QStringLiteral("settings_remotes_configuration_unreadable_%1x%2").arg(size.width()).arg(size.height()));
+        app.reset();
+    }
+}
+
 // ---- Account ------------------------------------------------------------------
 
 TEST(SettingsAccountTexts, FailureTextsOfTheAccountScreen)

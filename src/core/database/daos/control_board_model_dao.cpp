@@ -1,8 +1,7 @@
 #include "core/database/daos/control_board_model_dao.h"
 
-#include <stdexcept>
-
 #include "core/database/tables/table_writer.h"
+#include "core/exceptions/failures/db_failures.h"
 
 namespace kelvora {
 
@@ -36,7 +35,7 @@ qint64 ControlBoardModelDao::updateFromServer(const ControlBoardModelCompanion &
     updateRows(connection(), row, QStringLiteral("\"external_code\" = ?"), {from.externalCode.value()});
     const auto found = findOneBy("external_code", from.externalCode.value());
     if (!found)
-        throw std::runtime_error("No board model with external code " + from.externalCode.value().toStdString());
+        throw DbNotFoundFailure(QStringLiteral("No board model with external code ") + from.externalCode.value());
     return found->id;
 }
 

@@ -1,8 +1,7 @@
 #include "core/database/daos/user_dao.h"
 
-#include <stdexcept>
-
 #include "core/database/tables/table_writer.h"
+#include "core/exceptions/failures/db_failures.h"
 
 namespace kelvora {
 
@@ -40,7 +39,7 @@ qint64 UserDao::updateFromServer(const UserCompanion &from) const
     updateRows(connection(), row, QStringLiteral("\"email\" = ?"), {from.email.value()});
     const auto found = findOneBy("email", from.email.value());
     if (!found)
-        throw std::runtime_error("No user with e-mail " + from.email.value().toStdString());
+        throw DbNotFoundFailure(QStringLiteral("No user with e-mail ") + from.email.value());
     return found->id;
 }
 

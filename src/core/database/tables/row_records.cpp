@@ -1,11 +1,11 @@
 #include "core/database/tables/row_records.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include <QHash>
 
 #include "core/database/sqlite/sqlite_statement.h"
+#include "core/exceptions/failures/local_data_failures.h"
 
 namespace kelvora {
 
@@ -98,7 +98,7 @@ template <class T> void readColumn(const SqliteStatement &row, const QByteArray 
 {
     const int c = columnOf(row, prefix, sql);
     if (row.isNull(c))
-        throw std::runtime_error(std::string("Missing value in the non-null column ") + sql);
+        throw DamagedLocalDataFailure(QStringLiteral("Missing value in the non-null column ") + QLatin1String(sql));
     readValue(row, c, out);
 }
 template <class T>

@@ -64,8 +64,6 @@ public:
 
     void add(BoardConfigurationOrchestratorEvent event);
 
-    // The block every editor of this board works on.
-    const std::shared_ptr<BoardConfigurationDocument> &document() const { return m_services.document; }
     // The code that opens the advanced mode, from the application's
     // properties: its first six characters, none when it is shorter or absent.
     QCoro::Task<std::optional<QString>> advancedModeCode() const;

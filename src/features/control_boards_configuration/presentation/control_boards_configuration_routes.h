@@ -5,12 +5,9 @@
 #include <QString>
 
 #include <QList>
-#include <QPointer>
 
 #include "core/enums/connection_type.h"
-#include "core/routing/bloc_route.h"
 #include "core/routing/page_route_info.h"
-#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 #include "models/bluetooth/control_board_info.h"
 #include "models/bluetooth/eeprom.h"
 #include "models/entities/control_board_model.h"
@@ -72,8 +69,9 @@ struct ControlBoardsConfigurationSummaryRoute final : PageRouteInfo {
     }
 };
 
-// The screens opened from the summary work on its orchestrator, which the
-// summary owns: they hold it weakly.
+// The screens opened from the summary work on the summary's flow. Their
+// routes carry only what they show and the board they are for (deviceId):
+// the screen gets the live flow of that board when it opens.
 
 namespace board_route_names {
 inline constexpr char diagnosticsArgs[] = "ControlBoardsConfigurationDiagnosticsRouteArgs";
@@ -86,97 +84,109 @@ inline constexpr char advancedModeArgs[] = "ControlBoardsConfigurationAdvancedMo
 inline constexpr char advancedMode[] = "ControlBoardsConfigurationAdvancedModeRoute";
 } // namespace board_route_names
 
-using ControlBoardsConfigurationDiagnosticsRoute =
-    BlocRoute<BoardConfigurationOrchestratorBloc, board_route_names::diagnosticsArgs, board_route_names::diagnostics>;
-using ControlBoardsConfigurationSaveRoute =
-    BlocRoute<BoardConfigurationOrchestratorBloc, board_route_names::saveArgs, board_route_names::save>;
-using ControlBoardsConfigurationSetPasswordRoute =
-    BlocRoute<BoardConfigurationOrchestratorBloc, board_route_names::setPasswordArgs, board_route_names::setPassword>;
-using ControlBoardsConfigurationAdvancedModeRoute =
-    BlocRoute<BoardConfigurationOrchestratorBloc, board_route_names::advancedModeArgs, board_route_names::advancedMode>;
+// A later screen that needs nothing but its board.
+template <const char *ClassName> struct BoardRouteArgs final : RouteArgsRecord<BoardRouteArgs<ClassName>> {
+    BoardRouteArgs(std::optional<QString> key, QString deviceId) : key(std::move(key)), deviceId(std::move(deviceId)) {}
+    std::optional<QString> key;
+    QString deviceId;
 
-namespace route_args {
-inline std::size_t hashBloc(const QPointer<BoardConfigurationOrchestratorBloc> &bloc)
-{
-    return std::hash<const void *>{}(bloc.data());
-}
-inline QString blocText(const QPointer<BoardConfigurationOrchestratorBloc> &bloc)
-{
-    return bloc ? QStringLiteral("set") : QStringLiteral("none");
-}
-} // namespace route_args
+    bool operator==(const BoardRouteArgs &o) const { return key == o.key && deviceId == o.deviceId; }
+    std::size_t hash() const override { return route_args::combine(route_args::hashText(key), qHash(deviceId)); }
+    QString toString() const override
+    {
+        return QString::fromLatin1(ClassName) + QStringLiteral("{key: ") + route_args::keyText(key) +
+               QStringLiteral(", deviceId: ") + deviceId + QLatin1Char('}');
+    }
+};
+
+template <const char *ClassName, const char *RouteName> struct BoardRoute final : PageRouteInfo {
+    using Args = BoardRouteArgs<ClassName>;
+    static inline const QString name = QString::fromLatin1(RouteName);
+    explicit BoardRoute(QString deviceId, std::optional<QString> key = {})
+        : PageRouteInfo(name, std::make_shared<Args>(std::move(key), std::move(deviceId)))
+    {
+    }
+};
+
+using ControlBoardsConfigurationDiagnosticsRoute =
+    BoardRoute<board_route_names::diagnosticsArgs, board_route_names::diagnostics>;
+using ControlBoardsConfigurationSaveRoute = BoardRoute<board_route_names::saveArgs, board_route_names::save>;
+using ControlBoardsConfigurationSetPasswordRoute =
+    BoardRoute<board_route_names::setPasswordArgs, board_route_names::setPassword>;
+using ControlBoardsConfigurationAdvancedModeRoute =
+    BoardRoute<board_route_names::advancedModeArgs, board_route_names::advancedMode>;
 
 // One parameter group of the board model.
 struct ControlBoardsConfigurationParamsListRouteArgs final
     : RouteArgsRecord<ControlBoardsConfigurationParamsListRouteArgs> {
     ControlBoardsConfigurationParamsListRouteArgs(std::optional<QString> key, QList<ControlBoardParameter> params,
-                                                  BoardConfigurationOrchestratorBloc *bloc)
-        : key(std::move(key)), params(std::move(params)), bloc(bloc)
+                                                  QString deviceId)
+        : key(std::move(key)), params(std::move(params)), deviceId(std::move(deviceId))
     {
     }
     std::optional<QString> key;
     QList<ControlBoardParameter> params;
-    QPointer<BoardConfigurationOrchestratorBloc> bloc;
+    QString deviceId;
 
     bool operator==(const ControlBoardsConfigurationParamsListRouteArgs &o) const
     {
-        return key == o.key && params == o.params && bloc == o.bloc;
+        return key == o.key && params == o.params && deviceId == o.deviceId;
     }
     std::size_t hash() const override
     {
         auto seed = route_args::combine(route_args::hashText(key), std::hash<qsizetype>{}(params.size()));
-        return route_args::combine(seed, route_args::hashBloc(bloc));
+        return route_args::combine(seed, qHash(deviceId));
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationParamsListRouteArgs{key: %1, params: %2, bloc: %3}")
-            .arg(route_args::keyText(key), QString::number(params.size()), route_args::blocText(bloc));
+        return QStringLiteral("ControlBoardsConfigurationParamsListRouteArgs{key: %1, params: %2, deviceId: %3}")
+            .arg(route_args::keyText(key), QString::number(params.size()), deviceId);
     }
 };
 
 struct ControlBoardsConfigurationParamsListRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationParamsListRoute");
-    ControlBoardsConfigurationParamsListRoute(QList<ControlBoardParameter> params,
-                                              BoardConfigurationOrchestratorBloc *bloc, std::optional<QString> key = {})
-        : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationParamsListRouteArgs>(std::move(key),
-                                                                                              std::move(params), bloc))
+    ControlBoardsConfigurationParamsListRoute(QList<ControlBoardParameter> params, QString deviceId,
+                                              std::optional<QString> key = {})
+        : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationParamsListRouteArgs>(
+                                  std::move(key), std::move(params), std::move(deviceId)))
     {
     }
 };
 
 struct ControlBoardsConfigurationParamsEditRouteArgs final
     : RouteArgsRecord<ControlBoardsConfigurationParamsEditRouteArgs> {
-    ControlBoardsConfigurationParamsEditRouteArgs(std::optional<QString> key, BoardConfigurationOrchestratorBloc *bloc,
+    ControlBoardsConfigurationParamsEditRouteArgs(std::optional<QString> key, QString deviceId,
                                                   ControlBoardParameter param)
-        : key(std::move(key)), bloc(bloc), param(std::move(param))
+        : key(std::move(key)), deviceId(std::move(deviceId)), param(std::move(param))
     {
     }
     std::optional<QString> key;
-    QPointer<BoardConfigurationOrchestratorBloc> bloc;
+    QString deviceId;
     ControlBoardParameter param;
 
     bool operator==(const ControlBoardsConfigurationParamsEditRouteArgs &o) const
     {
-        return key == o.key && bloc == o.bloc && param == o.param;
+        return key == o.key && deviceId == o.deviceId && param == o.param;
     }
     std::size_t hash() const override
     {
-        auto seed = route_args::combine(route_args::hashText(key), route_args::hashBloc(bloc));
+        auto seed = route_args::combine(route_args::hashText(key), qHash(deviceId));
         return route_args::combine(seed, std::hash<int>{}(param.accessIndex));
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationParamsEditRouteArgs{key: %1, bloc: %2, param: %3}")
-            .arg(route_args::keyText(key), route_args::blocText(bloc), QString::number(param.accessIndex));
+        return QStringLiteral("ControlBoardsConfigurationParamsEditRouteArgs{key: %1, deviceId: %2, param: %3}")
+            .arg(route_args::keyText(key), deviceId, QString::number(param.accessIndex));
     }
 };
 
 struct ControlBoardsConfigurationParamsEditRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationParamsEditRoute");
-    ControlBoardsConfigurationParamsEditRoute(BoardConfigurationOrchestratorBloc *bloc, ControlBoardParameter param,
+    ControlBoardsConfigurationParamsEditRoute(QString deviceId, ControlBoardParameter param,
                                               std::optional<QString> key = {})
-        : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationParamsEditRouteArgs>(std::move(key), bloc,
-                                                                                              std::move(param)))
+        : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationParamsEditRouteArgs>(
+                                  std::move(key), std::move(deviceId), std::move(param)))
     {
     }
 };
@@ -184,37 +194,36 @@ struct ControlBoardsConfigurationParamsEditRoute final : PageRouteInfo {
 struct ControlBoardsConfigurationDipSwitchesRouteArgs final
     : RouteArgsRecord<ControlBoardsConfigurationDipSwitchesRouteArgs> {
     ControlBoardsConfigurationDipSwitchesRouteArgs(std::optional<QString> key, ControlBoardDipSwitch dipSwitch,
-                                                   BoardConfigurationOrchestratorBloc *bloc)
-        : key(std::move(key)), dipSwitch(std::move(dipSwitch)), bloc(bloc)
+                                                   QString deviceId)
+        : key(std::move(key)), dipSwitch(std::move(dipSwitch)), deviceId(std::move(deviceId))
     {
     }
     std::optional<QString> key;
     ControlBoardDipSwitch dipSwitch;
-    QPointer<BoardConfigurationOrchestratorBloc> bloc;
+    QString deviceId;
 
     bool operator==(const ControlBoardsConfigurationDipSwitchesRouteArgs &o) const
     {
-        return key == o.key && dipSwitch == o.dipSwitch && bloc == o.bloc;
+        return key == o.key && dipSwitch == o.dipSwitch && deviceId == o.deviceId;
     }
     std::size_t hash() const override
     {
         auto seed = route_args::combine(route_args::hashText(key), std::hash<int>{}(dipSwitch.accessIndex));
-        return route_args::combine(seed, route_args::hashBloc(bloc));
+        return route_args::combine(seed, qHash(deviceId));
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationDipSwitchesRouteArgs{key: %1, dipSwitch: %2, bloc: %3}")
-            .arg(route_args::keyText(key), QString::number(dipSwitch.accessIndex), route_args::blocText(bloc));
+        return QStringLiteral("ControlBoardsConfigurationDipSwitchesRouteArgs{key: %1, dipSwitch: %2, deviceId: %3}")
+            .arg(route_args::keyText(key), QString::number(dipSwitch.accessIndex), deviceId);
     }
 };
 
 struct ControlBoardsConfigurationDipSwitchesRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationDipSwitchesRoute");
-    ControlBoardsConfigurationDipSwitchesRoute(ControlBoardDipSwitch dipSwitch,
-                                               BoardConfigurationOrchestratorBloc *bloc,
+    ControlBoardsConfigurationDipSwitchesRoute(ControlBoardDipSwitch dipSwitch, QString deviceId,
                                                std::optional<QString> key = {})
         : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationDipSwitchesRouteArgs>(
-                                  std::move(key), std::move(dipSwitch), bloc))
+                                  std::move(key), std::move(dipSwitch), std::move(deviceId)))
     {
     }
 };
@@ -222,36 +231,36 @@ struct ControlBoardsConfigurationDipSwitchesRoute final : PageRouteInfo {
 struct ControlBoardsConfigurationOutputsListRouteArgs final
     : RouteArgsRecord<ControlBoardsConfigurationOutputsListRouteArgs> {
     ControlBoardsConfigurationOutputsListRouteArgs(std::optional<QString> key, ControlBoardOutput output,
-                                                   BoardConfigurationOrchestratorBloc *bloc)
-        : key(std::move(key)), output(std::move(output)), bloc(bloc)
+                                                   QString deviceId)
+        : key(std::move(key)), output(std::move(output)), deviceId(std::move(deviceId))
     {
     }
     std::optional<QString> key;
     ControlBoardOutput output;
-    QPointer<BoardConfigurationOrchestratorBloc> bloc;
+    QString deviceId;
 
     bool operator==(const ControlBoardsConfigurationOutputsListRouteArgs &o) const
     {
-        return key == o.key && output == o.output && bloc == o.bloc;
+        return key == o.key && output == o.output && deviceId == o.deviceId;
     }
     std::size_t hash() const override
     {
         auto seed = route_args::combine(route_args::hashText(key), std::hash<int>{}(output.accessIndex));
-        return route_args::combine(seed, route_args::hashBloc(bloc));
+        return route_args::combine(seed, qHash(deviceId));
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationOutputsListRouteArgs{key: %1, output: %2, bloc: %3}")
-            .arg(route_args::keyText(key), QString::number(output.accessIndex), route_args::blocText(bloc));
+        return QStringLiteral("ControlBoardsConfigurationOutputsListRouteArgs{key: %1, output: %2, deviceId: %3}")
+            .arg(route_args::keyText(key), QString::number(output.accessIndex), deviceId);
     }
 };
 
 struct ControlBoardsConfigurationOutputsListRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationOutputsListRoute");
-    ControlBoardsConfigurationOutputsListRoute(ControlBoardOutput output, BoardConfigurationOrchestratorBloc *bloc,
+    ControlBoardsConfigurationOutputsListRoute(ControlBoardOutput output, QString deviceId,
                                                std::optional<QString> key = {})
-        : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationOutputsListRouteArgs>(std::move(key),
-                                                                                               std::move(output), bloc))
+        : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationOutputsListRouteArgs>(
+                                  std::move(key), std::move(output), std::move(deviceId)))
     {
     }
 };
@@ -259,78 +268,78 @@ struct ControlBoardsConfigurationOutputsListRoute final : PageRouteInfo {
 // outputFunctionIndex: the function's position in output.functions, from 0.
 struct ControlBoardsConfigurationOutputsEditRouteArgs final
     : RouteArgsRecord<ControlBoardsConfigurationOutputsEditRouteArgs> {
-    ControlBoardsConfigurationOutputsEditRouteArgs(std::optional<QString> key, BoardConfigurationOrchestratorBloc *bloc,
+    ControlBoardsConfigurationOutputsEditRouteArgs(std::optional<QString> key, QString deviceId,
                                                    ControlBoardOutput output, int outputFunctionIndex)
-        : key(std::move(key)), bloc(bloc), output(std::move(output)), outputFunctionIndex(outputFunctionIndex)
+        : key(std::move(key)), deviceId(std::move(deviceId)), output(std::move(output)),
+          outputFunctionIndex(outputFunctionIndex)
     {
     }
     std::optional<QString> key;
-    QPointer<BoardConfigurationOrchestratorBloc> bloc;
+    QString deviceId;
     ControlBoardOutput output;
     int outputFunctionIndex = 0;
 
     bool operator==(const ControlBoardsConfigurationOutputsEditRouteArgs &o) const
     {
-        return key == o.key && bloc == o.bloc && output == o.output && outputFunctionIndex == o.outputFunctionIndex;
+        return key == o.key && deviceId == o.deviceId && output == o.output &&
+               outputFunctionIndex == o.outputFunctionIndex;
     }
     std::size_t hash() const override
     {
-        auto seed = route_args::combine(route_args::hashText(key), route_args::hashBloc(bloc));
+        auto seed = route_args::combine(route_args::hashText(key), qHash(deviceId));
         seed = route_args::combine(seed, std::hash<int>{}(output.accessIndex));
         return route_args::combine(seed, std::hash<int>{}(outputFunctionIndex));
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationOutputsEditRouteArgs{key: %1, bloc: %2, output: %3, "
+        return QStringLiteral("ControlBoardsConfigurationOutputsEditRouteArgs{key: %1, deviceId: %2, output: %3, "
                               "outputFunctionIndex: %4}")
-            .arg(route_args::keyText(key), route_args::blocText(bloc), QString::number(output.accessIndex),
+            .arg(route_args::keyText(key), deviceId, QString::number(output.accessIndex),
                  QString::number(outputFunctionIndex));
     }
 };
 
 struct ControlBoardsConfigurationOutputsEditRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationOutputsEditRoute");
-    ControlBoardsConfigurationOutputsEditRoute(BoardConfigurationOrchestratorBloc *bloc, ControlBoardOutput output,
-                                               int outputFunctionIndex, std::optional<QString> key = {})
+    ControlBoardsConfigurationOutputsEditRoute(QString deviceId, ControlBoardOutput output, int outputFunctionIndex,
+                                               std::optional<QString> key = {})
         : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationOutputsEditRouteArgs>(
-                                  std::move(key), bloc, std::move(output), outputFunctionIndex))
+                                  std::move(key), std::move(deviceId), std::move(output), outputFunctionIndex))
     {
     }
 };
 
 // boardId: the external code of the board's model, whose saved entries are offered.
 struct ControlBoardsConfigurationLoadRouteArgs final : RouteArgsRecord<ControlBoardsConfigurationLoadRouteArgs> {
-    ControlBoardsConfigurationLoadRouteArgs(std::optional<QString> key, BoardConfigurationOrchestratorBloc *bloc,
-                                            QString boardId)
-        : key(std::move(key)), bloc(bloc), boardId(std::move(boardId))
+    ControlBoardsConfigurationLoadRouteArgs(std::optional<QString> key, QString deviceId, QString boardId)
+        : key(std::move(key)), deviceId(std::move(deviceId)), boardId(std::move(boardId))
     {
     }
     std::optional<QString> key;
-    QPointer<BoardConfigurationOrchestratorBloc> bloc;
+    QString deviceId;
     QString boardId;
 
     bool operator==(const ControlBoardsConfigurationLoadRouteArgs &o) const
     {
-        return key == o.key && bloc == o.bloc && boardId == o.boardId;
+        return key == o.key && deviceId == o.deviceId && boardId == o.boardId;
     }
     std::size_t hash() const override
     {
-        auto seed = route_args::combine(route_args::hashText(key), route_args::hashBloc(bloc));
+        auto seed = route_args::combine(route_args::hashText(key), qHash(deviceId));
         return route_args::combine(seed, qHash(boardId));
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationLoadRouteArgs{key: %1, bloc: %2, boardId: %3}")
-            .arg(route_args::keyText(key), route_args::blocText(bloc), boardId);
+        return QStringLiteral("ControlBoardsConfigurationLoadRouteArgs{key: %1, deviceId: %2, boardId: %3}")
+            .arg(route_args::keyText(key), deviceId, boardId);
     }
 };
 
 struct ControlBoardsConfigurationLoadRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationLoadRoute");
-    ControlBoardsConfigurationLoadRoute(BoardConfigurationOrchestratorBloc *bloc, QString boardId,
-                                        std::optional<QString> key = {})
-        : PageRouteInfo(
-              name, std::make_shared<ControlBoardsConfigurationLoadRouteArgs>(std::move(key), bloc, std::move(boardId)))
+    ControlBoardsConfigurationLoadRoute(QString deviceId, QString boardId, std::optional<QString> key = {})
+        : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationLoadRouteArgs>(
+                                  std::move(key), std::move(deviceId), std::move(boardId)))
     {
     }
 };

@@ -2,6 +2,7 @@
 
 #include "core/exceptions/failures/bluetooth_failures.h"
 #include "features/memory_configuration/bloc/memory_orchestrator_support.h"
+#include "features/memory_configuration/exceptions/failures/remote_failures.h"
 #include "services/bluetooth/bluetooth_exchange.h"
 #include "services/bluetooth_service.h"
 
@@ -26,7 +27,7 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::linkVirtualRemote(Services se
 {
     const std::optional<quint32> value = Remote::codeValue(code);
     if (!value)
-        throw std::invalid_argument("Remote code is not a valid integer");
+        throw InvalidRemoteCodeFailure(QStringLiteral("Remote code is not a valid integer"));
     auto run = std::make_shared<SlotRun>();
     QByteArray bytes(3, '\0');
     for (int i = 0; i < 3; ++i)

@@ -1,6 +1,7 @@
 // Writing the memory to the board's receiver, then storing it.
 
 #include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/exceptions/failures/remote_data_failures.h"
 #include "core/platform/screen_wake_lock.h"
 #include "features/memory_configuration/bloc/memory_orchestrator_support.h"
 #include "features/memory_configuration/exceptions/failures/memory_write_failures.h"
@@ -83,7 +84,7 @@ QList<QByteArray> slotRecords(const RemoteCodec &codec, const Memory &memory)
     // Without a physical remote the codec's own defaults stand in.
     if (physical != remotes.cend() && physical->remoteButtons) {
         if (physical->remoteButtons->isEmpty())
-            throw std::invalid_argument("The first physical remote has no button");
+            throw InvalidRemoteDataFailure(QStringLiteral("The first physical remote has no button"));
         defaultOrder = physical->remoteButtons->first().order;
         defaultChannel = physical->remoteButtons->first().channel;
     }

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include "core/exceptions/failures/unknown_failure.h"
 #include "core/presentation/bloc/live_holder.h"
 #include "core/utils/error_utils.h"
 #include "features/memory_configuration/memory_configuration_document.h"
@@ -55,7 +56,7 @@ QCoro::Task<> mergeFound(RemotesAddCubit::Services services, QList<Remote> found
         enriched.append(services.remoteCodec->enrichRemote(remote, stored));
     }
     if (!services.document->memory())
-        throw std::logic_error("No memory is being configured");
+        throw UnknownFailure(QStringLiteral("No memory is being configured"));
     services.document->mergeFound(std::move(enriched));
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/utils/pin_text.h"
+#include "features/memory_configuration/exceptions/failures/memory_write_failures.h"
 #include "features/memory_configuration/exceptions/failures/remote_failures.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "models/bluetooth/eeprom.h"
@@ -76,7 +77,7 @@ QByteArray MemoryCodec::encodePassword(const QString &password) const
     QByteArray bytes;
     for (const QChar character : password) {
         if (character.unicode() > 0xFF)
-            throw std::invalid_argument("A memory password holds one-byte characters only");
+            throw InvalidMemoryPasswordFailure(QStringLiteral("A memory password holds one-byte characters only"));
         bytes.append(static_cast<char>(character.unicode()));
     }
     return bytes;

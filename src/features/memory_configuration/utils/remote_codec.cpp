@@ -24,7 +24,7 @@ QByteArray RemoteCodec::encodeRemoteData(int index, const Remote &remote, std::o
 {
     const std::optional<quint32> code = Remote::codeValue(remote.code);
     if (!code)
-        throw std::invalid_argument("Remote code is not a valid integer");
+        throw InvalidRemoteCodeFailure(QStringLiteral("Remote code is not a valid integer"));
     bool ok = false;
     const qint64 counter = remote.counter.value_or(QStringLiteral("0")).toLongLong(&ok, 10);
 

@@ -28,8 +28,8 @@ public:
     // The 9-byte slot record of the remote in that slot. The key bytes the
     // remote was read with, when it keeps them; else the first button gives
     // key and channel, and without one of order 1 to 4 the defaults do (key 4
-    // and channel 1 when absent). Throws std::invalid_argument "Remote code is
-    // not a valid integer" for a code Remote::codeValue refuses.
+    // and channel 1 when absent). Throws InvalidRemoteCodeFailure for a code
+    // Remote::codeValue refuses.
     QByteArray encodeRemoteData(int index, const Remote &remote, std::optional<int> defaultOrder = std::nullopt,
                                 std::optional<int> defaultChannel = std::nullopt) const;
 

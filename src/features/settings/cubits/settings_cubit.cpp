@@ -1,7 +1,6 @@
 #include "features/settings/cubits/settings_cubit.h"
 
-#include <stdexcept>
-
+#include "core/exceptions/failures/unknown_failure.h"
 #include "services/app_service.h"
 #include "services/auth_service.h"
 
@@ -11,14 +10,10 @@ namespace {
 
 QCoro::Task<> resetForCurrentUser(std::shared_ptr<AuthService> auth, std::shared_ptr<AppService> app)
 {
-    // Named first: g++ 12 destroys the temporaries of a co_await expression
-    // twice when the awaited task throws.
-    auto reading = app->getCurrentUserEmail();
-    const std::optional<QString> email = co_await std::move(reading);
+    const std::optional<QString> email = co_await app->getCurrentUserEmail();
     if (!email)
-        throw std::runtime_error("No user email found");
-    auto request = auth->sendPasswordReset(*email);
-    co_await std::move(request);
+        throw UnknownFailure(QStringLiteral("No user email found"));
+    co_await auth->sendPasswordReset(*email);
 }
 
 } // namespace
@@ -32,8 +27,7 @@ QCoro::Task<> SettingsCubit::sendPasswordReset()
 {
     std::shared_ptr<AuthService> auth = m_auth;
     std::shared_ptr<AppService> app = m_app;
-    auto call = run([auth, app]() { return resetForCurrentUser(auth, app); });
-    co_await std::move(call);
+    co_await run([auth, app]() { return resetForCurrentUser(auth, app); });
 }
 
 bool SettingsCubit::debugMode() const

@@ -1,9 +1,10 @@
 #include "models/db/dto/board_db_dtos.h"
 
-#include <stdexcept>
-
 #include <QJsonDocument>
 #include <QJsonParseError>
+
+#include "core/exceptions/failures/local_data_failures.h"
+#include "core/exceptions/failures/unknown_failure.h"
 
 namespace kelvora {
 
@@ -26,9 +27,9 @@ ControlBoardModelDbDTO ControlBoardModelDbDTO::fromDb(const ControlBoardModelDat
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(row.settings.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
-        throw std::runtime_error("Board model settings are not JSON: " + error.errorString().toStdString());
+        throw DamagedLocalDataFailure(QStringLiteral("Board model settings are not JSON: ") + error.errorString());
     if (!document.isObject())
-        throw std::runtime_error("Board model settings are not a JSON object");
+        throw DamagedLocalDataFailure(QStringLiteral("Board model settings are not a JSON object"));
     ControlBoardModelDbDTO dto;
     dto.m_id = row.id;
     dto.m_externalCode = row.externalCode;
@@ -86,7 +87,7 @@ CreateControlBoardEntryApiRequest ControlBoardEntryDbDTO::toApiCreateRequest() c
 UpdateControlBoardEntryApiRequest ControlBoardEntryDbDTO::toApiUpdateRequest() const
 {
     if (!m_entry.serverDocumentId)
-        throw std::logic_error("Control board entry documentId is required for API update request");
+        throw UnknownFailure(QStringLiteral("Control board entry documentId is required for API update request"));
     UpdateControlBoardEntryApiRequest request;
     request.id = *m_entry.serverDocumentId;
     request.name = m_entry.name;

@@ -1,6 +1,6 @@
 #include "models/db/dto/memory_db_dtos.h"
 
-#include <stdexcept>
+#include "core/exceptions/failures/unknown_failure.h"
 
 namespace kelvora {
 
@@ -79,7 +79,7 @@ MemoryDbDTO MemoryDbDTO::fromDb(const MemoryData &memory, const MemoryTypeData &
 CreateMemoryApiRequest MemoryDbDTO::toCreateApiRequest() const
 {
     if (!m_memoryType.documentId())
-        throw std::logic_error("MemoryType documentId is required for API create request");
+        throw UnknownFailure(QStringLiteral("MemoryType documentId is required for API create request"));
     CreateMemoryApiRequest request;
     request.name = m_row.name;
     request.address = m_row.address;
@@ -97,7 +97,7 @@ CreateMemoryApiRequest MemoryDbDTO::toCreateApiRequest() const
 UpdateMemoryApiRequest MemoryDbDTO::toUpdateApiRequest() const
 {
     if (!m_row.serverDocumentId)
-        throw std::logic_error("Memory documentId is required for API update request");
+        throw UnknownFailure(QStringLiteral("Memory documentId is required for API update request"));
     UpdateMemoryApiRequest request;
     request.id = *m_row.serverDocumentId;
     request.name = m_row.name;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
@@ -133,6 +137,21 @@ QList<ControlBoardParameter> parameterGroup()
             parameter(40, DataType::byte, QStringLiteral("Pause"), QStringLiteral("s"), 0, 10)};
 }
 
+// Every screen a summary opens of its own, for one board.
+QList<PageRouteInfo> laterRoutes(const QString &board)
+{
+    return {ControlBoardsConfigurationDiagnosticsRoute(board),
+            ControlBoardsConfigurationSaveRoute(board),
+            ControlBoardsConfigurationLoadRoute(board, kBoardId),
+            ControlBoardsConfigurationSetPasswordRoute(board),
+            ControlBoardsConfigurationParamsListRoute(parameterGroup(), board),
+            ControlBoardsConfigurationParamsEditRoute(board, parameterGroup().at(0)),
+            ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), board),
+            ControlBoardsConfigurationOutputsListRoute(outputGroup(), board),
+            ControlBoardsConfigurationOutputsEditRoute(board, outputGroup(), 1),
+            ControlBoardsConfigurationAdvancedModeRoute(board)};
+}
+
 // The board editors behind the application's route bindings, over the
 // orchestrator of a simulated board (Bluetooth, or the relay to a board
 // behind a gateway), a real database, the cloud double and the English texts.
@@ -171,7 +190,7 @@ protected:
     void TearDown() override
     {
         router.reset();
-        bloc.reset();
+        flow.reset();
         for (test::SimulatedBoard *b : {ble->board.get(), relayBoard.get()})
             EXPECT_TRUE(waitUntil([b] { return !b->isBusy() && !b->isConnected(); }));
         englishTexts.restore();
@@ -190,14 +209,14 @@ protected:
         info.boardId = kBoardId;
         info.firmwareVersion = QStringLiteral("3.7");
         info.modelIndex = 1;
-        bloc = std::make_unique<BoardConfigurationOrchestratorBloc>(
-            info, kBoardId, path, path == ConnectionType::bluetooth ? ble->deviceId() : kGateway,
-            test::boardScreenServices(document).configuration());
+        flow = test::startBoardFlow(*flows, info, kBoardId, path,
+                                    path == ConnectionType::bluetooth ? ble->deviceId() : kGateway, document);
+        bloc = flow->orchestrator();
         bloc->add(ConfigurationRequested{});
         ASSERT_TRUE(waitUntil([this] { return bloc->state().readStatus == ConfigurationReadStatus::success; }, 5s));
 
         AppRouter::Options options = test::routerOptions();
-        options.screens = test::boardScreensWith(document);
+        options.screens = test::boardScreensWith(document, flows);
         options.screens.insert(ControlBoardsConfigurationSummaryRoute::name, [](const PageRouteInfo &) {
             auto *screen = new QLabel(QStringLiteral("summary"));
             screen->setObjectName(QStringLiteral("summaryStandIn"));
@@ -222,7 +241,7 @@ protected:
     {
         if (!summaryRouter) {
             AppRouter::Options options = test::routerOptions();
-            options.screens = test::boardScreensWith(document);
+            options.screens = test::boardScreensWith(document, flows);
             options.animated = false;
             if (!test::showRouter(router, options, size))
                 return nullptr;
@@ -274,6 +293,8 @@ protected:
     {
         return router->view()->window()->findChild<ConfirmDialog *>(QStringLiteral("confirmDialog"));
     }
+    // The board the routes name.
+    QString device() const { return flow->deviceId(); }
     test::SimulatedBoard &board() { return connection == ConnectionType::bluetooth ? *ble->board : *relayBoard; }
     BoardConfigurationDocument &codec() const { return *document; }
     QStringList toastMessages() const
@@ -295,7 +316,10 @@ protected:
     std::shared_ptr<test::SimulatedBoard> relayBoard;
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
     std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
-    std::unique_ptr<BoardConfigurationOrchestratorBloc> bloc;
+    std::shared_ptr<BoardConfigurationFlows> flows = std::make_shared<BoardConfigurationFlows>();
+    // The flow of the stand-in summary, and its orchestrator.
+    std::shared_ptr<BoardConfigurationFlow> flow;
+    BoardConfigurationOrchestratorBloc *bloc = nullptr;
     std::unique_ptr<AppRouter> router;
     bool summaryRouter = false;
     ConnectionType connection = ConnectionType::bluetooth;
@@ -306,7 +330,7 @@ TEST_F(BoardEditorsScreensTest, DipSwitchCardsShowVisibleBitsAndAWriteKeepsTheHi
 {
     connect();
     auto *screen = open<ControlBoardsConfigurationDipSwitchesScreen>(
-        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), device()));
     ASSERT_NE(screen, nullptr);
     QStringList titles;
     for (ActionListTile *tile : screen->findChildren<ActionListTile *>())
@@ -343,7 +367,7 @@ TEST_F(BoardEditorsScreensTest, LeavingWithAnUnwrittenChangeAsksFirst)
 {
     connect();
     auto *screen = open<ControlBoardsConfigurationDipSwitchesScreen>(
-        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), device()));
     QTest::mouseClick(screen->list()->switchAt(1), Qt::LeftButton);
     pressBack();
     ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
@@ -366,7 +390,7 @@ TEST_F(BoardEditorsScreensTest, ClosingTheWindowWithAnUnwrittenChangeAsksFirst)
 {
     connect();
     auto *screen = open<ControlBoardsConfigurationDipSwitchesScreen>(
-        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), device()));
     host::HostWindow window;
     auto *root = new QWidget;
     (new QVBoxLayout(root))->addWidget(router->view());
@@ -401,7 +425,7 @@ TEST_F(BoardEditorsScreensTest, OutputNibblesAreDecodedAndOneFunctionIsEditedOve
 {
     connect(ConnectionType::internet);
     auto *list = open<ControlBoardsConfigurationOutputsListScreen>(
-        ControlBoardsConfigurationOutputsListRoute(outputGroup(), bloc.get()));
+        ControlBoardsConfigurationOutputsListRoute(outputGroup(), device()));
     ASSERT_NE(list, nullptr);
     const auto subtitles = [list] {
         QStringList seen;
@@ -437,18 +461,18 @@ TEST_F(BoardEditorsScreensTest, AWordOutsideTheBlockShowsNothingToEditAndAnError
 {
     connect();
     auto *list = open<ControlBoardsConfigurationOutputsListScreen>(
-        ControlBoardsConfigurationOutputsListRoute(outputGroup(40), bloc.get()));
+        ControlBoardsConfigurationOutputsListRoute(outputGroup(40), device()));
     EXPECT_EQ(list->list()->cards().first()->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
               QStringLiteral("N/A"));
     auto *edit = open<ControlBoardsConfigurationOutputsEditScreen>(
-        ControlBoardsConfigurationOutputsEditRoute(bloc.get(), outputGroup(40), 0));
+        ControlBoardsConfigurationOutputsEditRoute(device(), outputGroup(40), 0));
     EXPECT_FALSE(edit->writeButton()->isEnabled());
     EXPECT_TRUE(toastMessages().contains(kelvora::tr(QStringLiteral("failures.configuration_value"))));
     auto *dips = [&] {
         ControlBoardDipSwitch group = dipSwitchGroup();
         group.accessIndex = 40;
         return open<ControlBoardsConfigurationDipSwitchesScreen>(
-            ControlBoardsConfigurationDipSwitchesRoute(group, bloc.get()));
+            ControlBoardsConfigurationDipSwitchesRoute(group, device()));
     }();
     EXPECT_EQ(dips->list(), nullptr);
     EXPECT_FALSE(dips->writeButton()->isEnabled());
@@ -458,7 +482,7 @@ TEST_F(BoardEditorsScreensTest, ParameterCardsShowTheValueWithItsUnitOrNA)
 {
     connect();
     auto *list = open<ControlBoardsConfigurationParamsListScreen>(
-        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), device()));
     ASSERT_NE(list, nullptr);
     QStringList subtitles;
     for (ActionListTile *tile : list->list()->cards())
@@ -471,7 +495,7 @@ TEST_F(BoardEditorsScreensTest, TheParameterFieldChecksInOrderAndOnlyAValidChang
 {
     connect();
     auto *edit = open<ControlBoardsConfigurationParamsEditScreen>(
-        ControlBoardsConfigurationParamsEditRoute(bloc.get(), parameterGroup().at(1)));
+        ControlBoardsConfigurationParamsEditRoute(device(), parameterGroup().at(1)));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->field()->text(), QStringLiteral("258"));
     EXPECT_EQ(edit->slider()->slider()->value(), 258 * CustomSlider::resolution);
@@ -522,7 +546,7 @@ TEST_F(BoardEditorsScreensTest, TheSecondGroupOfATwoEngineModelEditsBank2AndWrit
     // The summary chooses the bank for every group after the first.
     codec().chooseBankFor(1, *bloc->state().boardModel);
     auto *list = open<ControlBoardsConfigurationParamsListScreen>(
-        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), device()));
     EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
               QStringLiteral("255 %"));
     auto *edit = typeInEditorOf(list, 1, QStringLiteral("400"));
@@ -551,7 +575,7 @@ TEST_F(BoardEditorsScreensTest, TheListBelowAnEditorShowsTheValueItWrote)
 {
     connect();
     auto *list = open<ControlBoardsConfigurationParamsListScreen>(
-        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), device()));
     ASSERT_NE(list, nullptr);
     const auto shown = [&] {
         return list->list()->cards().at(0)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text();
@@ -564,11 +588,199 @@ TEST_F(BoardEditorsScreensTest, TheListBelowAnEditorShowsTheValueItWrote)
     EXPECT_EQ(shown(), QStringLiteral("45 s"));
 }
 
+// An editor follows the document while another screen above it writes: it
+// shows the value written there, and an edit of its own not yet written stays
+// as typed, still to be written.
+TEST_F(BoardEditorsScreensTest, AnEditorBelowAnotherScreenShowsWhatThatScreenWroteAndKeepsItsOwnEdit)
+{
+    connect();
+    // Writes one byte or word through the advanced mode opened above the editor, then comes back.
+    const auto writeAbove = [&](DataType type, int index, int value) {
+        const QString below = router->currentRouteName();
+        auto *advanced =
+            open<ControlBoardsConfigurationAdvancedModeScreen>(ControlBoardsConfigurationAdvancedModeRoute(device()));
+        ASSERT_NE(advanced, nullptr);
+        const int entry = type == DataType::byte ? 1 : 2;
+        advanced->dataTypeField()->comboBox()->setCurrentIndex(entry);
+        emit advanced->dataTypeField()->comboBox()->activated(entry);
+        advanced->indexField()->lineEdit()->setFocus();
+        QTest::keyClicks(advanced->indexField()->lineEdit(), QString::number(index));
+        advanced->valueField()->lineEdit()->selectAll();
+        QTest::keyClicks(advanced->valueField()->lineEdit(), QString::number(value));
+        writeAndWait(advanced->writeButton());
+        ASSERT_TRUE(waitUntil([&] { return advanced->indexField()->text().isEmpty(); }));
+        pressBack();
+        ASSERT_TRUE(settledOnTop(below));
+    };
+
+    const struct {
+        const char *what;
+        std::function<BoardEditorScreen *()> open;
+        DataType type;
+        int index;
+        int value;
+        std::function<void(BoardEditorScreen *)> shows;
+    } cases[] = {
+        {"a parameter",
+         [&]() -> BoardEditorScreen * {
+             return open<ControlBoardsConfigurationParamsEditScreen>(
+                 ControlBoardsConfigurationParamsEditRoute(device(), parameterGroup().at(0)));
+         },
+         DataType::byte, 6, 45,
+         [](BoardEditorScreen *screen) {
+             auto *edit = qobject_cast<ControlBoardsConfigurationParamsEditScreen *>(screen);
+             EXPECT_EQ(edit->field()->text(), QStringLiteral("45"));
+             EXPECT_EQ(edit->slider()->slider()->value(), 45 * CustomSlider::resolution);
+         }},
+        // 0x000d becomes 0x0002.
+        {"the DIP switches",
+         [&]() -> BoardEditorScreen * {
+             return open<ControlBoardsConfigurationDipSwitchesScreen>(
+                 ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), device()));
+         },
+         DataType::word, 1, 0x0002,
+         [](BoardEditorScreen *screen) {
+             DipSwitchesList *list = qobject_cast<ControlBoardsConfigurationDipSwitchesScreen *>(screen)->list();
+             EXPECT_FALSE(list->switchAt(0)->isChecked());
+             EXPECT_TRUE(list->switchAt(1)->isChecked());
+             EXPECT_FALSE(list->switchAt(2)->isChecked());
+         }},
+        // 0x21a3 becomes 0x21b3: the second function from 10 to 11.
+        {"an output function",
+         [&]() -> BoardEditorScreen * {
+             return open<ControlBoardsConfigurationOutputsEditScreen>(
+                 ControlBoardsConfigurationOutputsEditRoute(device(), outputGroup(), 1));
+         },
+         DataType::word, 2, 0x21b3,
+         [](BoardEditorScreen *screen) {
+             auto *edit = qobject_cast<ControlBoardsConfigurationOutputsEditScreen *>(screen);
+             EXPECT_EQ(edit->currentValue(), 11);
+             EXPECT_TRUE(edit->radios().at(11)->isChecked());
+             EXPECT_FALSE(edit->radios().at(10)->isChecked());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardEditorScreen *editor = c.open();
+        ASSERT_NE(editor, nullptr);
+        writeAbove(c.type, c.index, c.value);
+        ASSERT_EQ(router->currentScreen(), editor);
+        c.shows(editor);
+        // What it shows is what the board holds: nothing to write, nothing to ask on leaving.
+        EXPECT_FALSE(editor->writeButton()->isEnabled());
+        pressBack();
+        ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+    }
+
+    // Word 4 (258) typed as 300 and not written; the screen above writes 400.
+    auto *edit = open<ControlBoardsConfigurationParamsEditScreen>(
+        ControlBoardsConfigurationParamsEditRoute(device(), parameterGroup().at(1)));
+    ASSERT_NE(edit, nullptr);
+    edit->field()->lineEdit()->selectAll();
+    edit->field()->lineEdit()->insert(QStringLiteral("300"));
+    writeAbove(DataType::word, 4, 400);
+    ASSERT_EQ(router->currentScreen(), edit);
+    EXPECT_EQ(edit->field()->text(), QStringLiteral("300"));
+    EXPECT_EQ(board().value(Type::cbParameters).mid(8, 2), QByteArray::fromHex("9001"));
+    ASSERT_TRUE(edit->writeButton()->isEnabled());
+    writeAndWait(edit->writeButton());
+    EXPECT_EQ(board().value(Type::cbParameters).mid(8, 2), QByteArray::fromHex("2c01"));
+    EXPECT_FALSE(edit->writeButton()->isEnabled());
+}
+
+// The screens a summary opens join its flow: each holds that one flow and
+// works on its orchestrator; the flow outlives every one of them but the
+// last, and the next visit to the summary starts a flow of its own.
+TEST_F(BoardEditorsScreensTest, EveryScreenOpenedFromTheSummaryJoinsItsFlowWhichEndsWithTheLastOfThem)
+{
+    ControlBoardsConfigurationSummaryScreen *summary = openSummary();
+    ASSERT_NE(summary, nullptr);
+    const std::weak_ptr<BoardConfigurationFlow> flowSeen = summary->flow();
+    const QPointer<BoardConfigurationOrchestratorBloc> orchestrator = summary->bloc();
+    ASSERT_EQ(flowSeen.use_count(), 1);
+    const QList<PageRouteInfo> routes = laterRoutes(ble->deviceId());
+    for (const PageRouteInfo &route : routes) {
+        SCOPED_TRACE(route.routeName().toStdString());
+        const long holders = flowSeen.use_count();
+        router->push(route);
+        ASSERT_TRUE(settledOnTop(route.routeName()));
+        EXPECT_EQ(flowSeen.use_count(), holders + 1) << "the screen holds the summary's flow";
+        if (auto *editor = qobject_cast<BoardEditorScreen *>(router->currentScreen()))
+            EXPECT_EQ(editor->bloc(), orchestrator.data());
+    }
+
+    for (qsizetype open = routes.size(); open > 0; --open) {
+        ASSERT_TRUE(router->pop());
+        ASSERT_TRUE(waitUntil([&] { return flowSeen.use_count() == open; })) << open;
+        EXPECT_TRUE(orchestrator);
+    }
+    ASSERT_EQ(router->currentScreen(), summary);
+
+    // Another visit: the first flow goes with its summary, its orchestrator with it.
+    ControlBoardsConfigurationSummaryScreen *again = openSummary();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return flowSeen.expired() && !orchestrator; }));
+    EXPECT_NE(again->bloc(), nullptr);
+    router->push(ControlBoardsConfigurationDiagnosticsRoute(ble->deviceId()));
+    ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationDiagnosticsRoute::name));
+    EXPECT_EQ(again->flow().use_count(), 2);
+}
+
+// A later board screen opens only on the live flow of its board; without one
+// the router's error page says so, and back leads to where the user was.
+TEST_F(BoardEditorsScreensTest, ALaterScreenWithoutALiveFlowOfItsBoardShowsTheErrorPageAndBackReturns)
+{
+    const struct {
+        const char *what;
+        ConnectionType path;
+        bool ended;
+    } cases[] = {{"the flow has ended", ConnectionType::bluetooth, true},
+                 {"another board's flow is live", ConnectionType::internet, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        connect(c.path);
+        if (c.ended) {
+            bloc = nullptr;
+            flow.reset();
+        }
+        for (const PageRouteInfo &route : laterRoutes(ble->deviceId())) {
+            SCOPED_TRACE(route.routeName().toStdString());
+            router->push(route);
+            ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->stackRouteNames().size() == 2; }));
+            EXPECT_EQ(router->currentRouteName(), QString());
+            EXPECT_NE(router->currentScreen()->findChild<QLabel *>(QStringLiteral("routeErrorMessage")), nullptr);
+            ASSERT_TRUE(router->pop());
+            ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+        }
+    }
+}
+
+// Every screen of the flow as the summary opens it, to be looked at: the
+// smallest window and a wide one.
+TEST_F(BoardEditorsScreensTest, EveryScreenOfTheFlowOpensAtTheSmallestAndAWideWindow)
+{
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+        ASSERT_NE(openSummary(size), nullptr);
+        picture(QStringLiteral("board_flow_summary") + suffix);
+        for (const PageRouteInfo &route : laterRoutes(ble->deviceId())) {
+            SCOPED_TRACE(route.routeName().toStdString());
+            router->push(route);
+            ASSERT_TRUE(settledOnTop(route.routeName()));
+            QString name = route.routeName();
+            name.remove(QStringLiteral("ControlBoardsConfiguration")).chop(int(qstrlen("Route")));
+            picture(QStringLiteral("board_flow_") + name + suffix);
+            ASSERT_TRUE(router->pop());
+            ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+        }
+    }
+}
+
 TEST_F(BoardEditorsScreensTest, AdvancedModeReadsAndWritesAnyByteOrWordWithinItsRange)
 {
     connect();
     auto *screen =
-        open<ControlBoardsConfigurationAdvancedModeScreen>(ControlBoardsConfigurationAdvancedModeRoute(bloc.get()));
+        open<ControlBoardsConfigurationAdvancedModeScreen>(ControlBoardsConfigurationAdvancedModeRoute(device()));
     ASSERT_NE(screen, nullptr);
     CustomTextField *index = screen->indexField();
     CustomTextField *value = screen->valueField();
@@ -688,7 +900,7 @@ TEST_F(BoardEditorsScreensTest, RefusalsReadInEitherLanguageAtTheSmallestAndAWid
 
             // A parameter typed as no number: the write stays grey and off.
             auto *edit = open<ControlBoardsConfigurationParamsEditScreen>(
-                ControlBoardsConfigurationParamsEditRoute(bloc.get(), parameterGroup().at(1)));
+                ControlBoardsConfigurationParamsEditRoute(device(), parameterGroup().at(1)));
             ASSERT_NE(edit, nullptr);
             edit->field()->lineEdit()->selectAll();
             edit->field()->lineEdit()->insert(QStringLiteral("12a"));
@@ -703,21 +915,21 @@ TEST_F(BoardEditorsScreensTest, EditorsAtAWideWindow)
 {
     connect(ConnectionType::bluetooth, {1280, 800});
     open<ControlBoardsConfigurationDipSwitchesScreen>(
-        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), bloc.get()));
+        ControlBoardsConfigurationDipSwitchesRoute(dipSwitchGroup(), device()));
     picture(QStringLiteral("board_dip_switches_1280x800"));
     open<ControlBoardsConfigurationOutputsListScreen>(
-        ControlBoardsConfigurationOutputsListRoute(outputGroup(), bloc.get()));
+        ControlBoardsConfigurationOutputsListRoute(outputGroup(), device()));
     picture(QStringLiteral("board_outputs_list_1280x800"));
     open<ControlBoardsConfigurationOutputsEditScreen>(
-        ControlBoardsConfigurationOutputsEditRoute(bloc.get(), outputGroup(), 2));
+        ControlBoardsConfigurationOutputsEditRoute(device(), outputGroup(), 2));
     picture(QStringLiteral("board_outputs_edit_1280x800"));
     open<ControlBoardsConfigurationParamsListScreen>(
-        ControlBoardsConfigurationParamsListRoute(parameterGroup(), bloc.get()));
+        ControlBoardsConfigurationParamsListRoute(parameterGroup(), device()));
     picture(QStringLiteral("board_params_list_1280x800"));
     open<ControlBoardsConfigurationParamsEditScreen>(
-        ControlBoardsConfigurationParamsEditRoute(bloc.get(), parameterGroup().at(0)));
+        ControlBoardsConfigurationParamsEditRoute(device(), parameterGroup().at(0)));
     picture(QStringLiteral("board_params_edit_1280x800"));
-    open<ControlBoardsConfigurationAdvancedModeScreen>(ControlBoardsConfigurationAdvancedModeRoute(bloc.get()));
+    open<ControlBoardsConfigurationAdvancedModeScreen>(ControlBoardsConfigurationAdvancedModeRoute(device()));
     picture(QStringLiteral("board_advanced_mode_1280x800"));
 }
 

@@ -4,24 +4,23 @@
 
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
-#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 #include "features/control_boards_configuration/presentation/widgets/card_list.h"
 #include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
 
 namespace kelvora {
 
-BoardCardListScreen::BoardCardListScreen(const QString &title, BoardConfigurationOrchestratorBloc *bloc,
-                                         std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
+BoardCardListScreen::BoardCardListScreen(const QString &title, std::shared_ptr<BoardConfigurationFlow> flow,
+                                         QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(title), new QWidget, nullptr, true, parent),
-      m_bloc(bloc), m_document(std::move(document)), m_list(new CardList)
+      m_flow(std::move(flow)), m_list(new CardList)
 {
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new ScrollColumn;
     scroll->addContent(m_list);
     column->addWidget(scroll);
-    connect(m_document.get(), &BoardConfigurationDocument::changed, this, &BoardCardListScreen::render);
+    connect(m_flow->document().get(), &BoardConfigurationDocument::changed, this, &BoardCardListScreen::render);
 }
 
 void BoardCardListScreen::showEvent(QShowEvent *event)

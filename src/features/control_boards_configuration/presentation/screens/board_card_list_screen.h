@@ -2,11 +2,9 @@
 
 #include <memory>
 
-#include <QPointer>
-
 #include "core/presentation/base/base_secondary_screen.h"
 #include "core/presentation/widgets/action_list_tile.h"
-#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/board_configuration_flow.h"
 
 namespace kelvora {
 
@@ -19,23 +17,21 @@ class BoardCardListScreen : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BoardCardListScreen)
 public:
-    BoardCardListScreen(const QString &title, BoardConfigurationOrchestratorBloc *bloc,
-                        std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent = nullptr);
+    BoardCardListScreen(const QString &title, std::shared_ptr<BoardConfigurationFlow> flow, QWidget *parent = nullptr);
 
     CardList *list() const { return m_list; }
-    BoardConfigurationOrchestratorBloc *bloc() const { return m_bloc; }
+    const std::shared_ptr<BoardConfigurationFlow> &flow() const { return m_flow; }
 
 protected:
     virtual QList<ActionListItem> items() const = 0;
     void showEvent(QShowEvent *event) override;
 
-    BoardConfigurationDocument &document() const { return *m_document; }
+    BoardConfigurationDocument &document() const { return *m_flow->document(); }
 
 private:
     void render();
 
-    QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
-    std::shared_ptr<BoardConfigurationDocument> m_document;
+    std::shared_ptr<BoardConfigurationFlow> m_flow;
     CardList *m_list;
     bool m_rendered = false;
 };

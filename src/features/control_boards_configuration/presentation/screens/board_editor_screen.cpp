@@ -9,15 +9,15 @@
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
-#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/utils/board_configuration_document.h"
 
 namespace kelvora {
 
-BoardEditorScreen::BoardEditorScreen(BoardConfigurationOrchestratorBloc *bloc, BaseHeading *heading, QWidget *content,
-                                     QWidget *parent)
+BoardEditorScreen::BoardEditorScreen(std::shared_ptr<BoardConfigurationFlow> flow, BaseHeading *heading,
+                                     QWidget *content, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, nullptr, [this] { leave(); }), heading, new QWidget, nullptr,
                           true, parent),
-      m_bloc(bloc), m_content(content)
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_content(content)
 {
     setOnBack([this] { leave(); });
     auto *column = new QVBoxLayout(body());
@@ -28,12 +28,11 @@ BoardEditorScreen::BoardEditorScreen(BoardConfigurationOrchestratorBloc *bloc, B
     m_write->setObjectName(QStringLiteral("writeButton"));
     column->addWidget(m_write);
     connect(m_write, &QAbstractButton::clicked, this, &BoardEditorScreen::write);
-    if (m_bloc) {
-        m_bloc->onTransition(this, [this](const auto &change) { follow(change); });
-        // Opened during a write: busy until it ends. The editors set the
-        // button up once they hold their values.
-        followBusy(m_bloc->state().writeStatus == ConfigurationWriteStatus::loading);
-    }
+    m_bloc->onTransition(this, [this](const auto &change) { follow(change); });
+    // Opened during a write: busy until it ends. The editors set the
+    // button up once they hold their values.
+    followBusy(m_bloc->state().writeStatus == ConfigurationWriteStatus::loading);
+    connect(m_flow->document().get(), &BoardConfigurationDocument::changed, this, [this] { render(); });
 }
 
 void BoardEditorScreen::refreshWriteButton()
@@ -43,9 +42,14 @@ void BoardEditorScreen::refreshWriteButton()
 
 void BoardEditorScreen::follow(const BoardConfigurationOrchestratorBloc::Transition &change)
 {
-    followBusy(change.current.writeStatus == ConfigurationWriteStatus::loading);
-    if (change.became(&BoardConfigurationOrchestratorState::writeStatus, ConfigurationWriteStatus::success))
-        acceptWritten();
+    const ConfigurationWriteStatus status = change.current.writeStatus;
+    followBusy(status == ConfigurationWriteStatus::loading);
+    if (m_writing && change.moved(&BoardConfigurationOrchestratorState::writeStatus) &&
+        status != ConfigurationWriteStatus::loading) {
+        m_writing = false;
+        if (status == ConfigurationWriteStatus::success)
+            acceptWritten();
+    }
     refreshWriteButton();
 }
 
@@ -59,10 +63,11 @@ void BoardEditorScreen::followBusy(bool busy)
 
 void BoardEditorScreen::write()
 {
-    if (isBusy() || !m_bloc || !canWrite())
+    if (isBusy() || !canWrite())
         return;
     if (!writeToCodec())
         return;
+    m_writing = true;
     m_bloc->add(SaveParametersRequested{});
 }
 

@@ -47,8 +47,9 @@ FieldValidator requiredAndInRange(const QString &label, int max)
 } // namespace
 
 ControlBoardsConfigurationAdvancedModeScreen::ControlBoardsConfigurationAdvancedModeScreen(
-    BoardConfigurationOrchestratorBloc *bloc, AdvancedModeCubit *cubit, QWidget *parent)
-    : BoardEditorScreen(bloc, new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))),
+    std::shared_ptr<BoardConfigurationFlow> flow, AdvancedModeCubit *cubit, QWidget *parent)
+    : BoardEditorScreen(std::move(flow),
+                        new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))),
                         new ScrollColumn, parent),
       m_cubit(cubit)
 {

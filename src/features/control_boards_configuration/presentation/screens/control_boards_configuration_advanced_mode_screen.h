@@ -19,7 +19,7 @@ class ControlBoardsConfigurationAdvancedModeScreen final : public BoardEditorScr
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationAdvancedModeScreen)
 public:
     // Takes the cubit.
-    ControlBoardsConfigurationAdvancedModeScreen(BoardConfigurationOrchestratorBloc *bloc, AdvancedModeCubit *cubit,
+    ControlBoardsConfigurationAdvancedModeScreen(std::shared_ptr<BoardConfigurationFlow> flow, AdvancedModeCubit *cubit,
                                                  QWidget *parent = nullptr);
 
     AdvancedModeCubit *cubit() const { return m_cubit; }

@@ -33,11 +33,11 @@ template <class E> QList<int> numbersOf(const QList<E> &values)
 } // namespace
 
 ControlBoardsConfigurationDiagnosticsScreen::ControlBoardsConfigurationDiagnosticsScreen(
-    BoardConfigurationOrchestratorBloc *bloc, QWidget *parent)
+    std::shared_ptr<BoardConfigurationFlow> flow, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, nullptr, [this] { guardedBack(); }),
                           new BaseHeading(kelvora::tr(screenKey + QStringLiteral("title"))), new QWidget, nullptr,
                           false, parent),
-      m_bloc(bloc), m_shownRead(bloc ? bloc->state().readStatus : ConfigurationReadStatus::initial)
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator())
 {
     setObjectName(QStringLiteral("controlBoardsConfigurationDiagnosticsScreen"));
     setOnBack([this] { guardedBack(); });
@@ -55,13 +55,11 @@ ControlBoardsConfigurationDiagnosticsScreen::ControlBoardsConfigurationDiagnosti
     m_reload->setObjectName(QStringLiteral("diagnosticsReload"));
     column->addWidget(m_reload);
     connect(m_reload, &QAbstractButton::clicked, this, [this] {
-        if (m_bloc && !isBusy())
+        if (!isBusy())
             m_bloc->add(DiagnosticsRequested{});
     });
 
-    if (m_bloc)
-        connect(m_bloc, &StateHolderBase::stateChanged, this,
-                &ControlBoardsConfigurationDiagnosticsScreen::onStateChanged);
+    m_bloc->onTransition(this, [this](const auto &change) { follow(change); });
     render();
 }
 
@@ -89,33 +87,31 @@ QString ControlBoardsConfigurationDiagnosticsScreen::listText(const QList<int> &
     return lines.join(QLatin1Char('\n'));
 }
 
-void ControlBoardsConfigurationDiagnosticsScreen::onStateChanged()
+void ControlBoardsConfigurationDiagnosticsScreen::follow(const BoardConfigurationOrchestratorBloc::Transition &change)
 {
     render();
     // A finished reload, not every later change (a write's status, say).
-    const ConfigurationReadStatus status = m_bloc ? m_bloc->state().readStatus : ConfigurationReadStatus::initial;
-    if (status == ConfigurationReadStatus::success && m_shownRead != ConfigurationReadStatus::success) {
+    if (change.became(&BoardConfigurationOrchestratorState::readStatus, ConfigurationReadStatus::success)) {
         CustomToast::show(ToastType::success, kelvora::tr(QStringLiteral("miscellaneous.toasts.success.title")),
                           kelvora::tr(screenKey + QStringLiteral("toasts.success.diagnostics_reloaded")));
     }
-    m_shownRead = status;
 }
 
 void ControlBoardsConfigurationDiagnosticsScreen::render()
 {
-    const bool busy = m_bloc && m_bloc->state().readStatus == ConfigurationReadStatus::loading;
+    const bool busy = m_bloc->state().readStatus == ConfigurationReadStatus::loading;
     setBusy(busy);
     m_reload->setLoading(busy);
-    m_reload->setEnabled(!busy && m_bloc);
+    m_reload->setEnabled(!busy);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("diagnosticsContent"));
     auto *sections = new QVBoxLayout(content);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(16);
-    // The summary offers this screen only once the model is known; a closed
-    // orchestrator or a missing part shows nothing rather than guessing.
-    if (m_bloc && m_bloc->state().boardInfo && m_bloc->state().boardModel) {
+    // The summary offers this screen only once the model is known; a missing
+    // part shows nothing rather than guessing.
+    if (m_bloc->state().boardInfo && m_bloc->state().boardModel) {
         const ControlBoardInfo &info = *m_bloc->state().boardInfo;
         const ControlBoardModel &model = *m_bloc->state().boardModel;
         const auto infoRow = [&](const QString &name, const QString &label, const QString &value,

@@ -1,25 +1,23 @@
 #pragma once
 
-#include <QPointer>
+#include <memory>
 
 #include "core/presentation/base/base_secondary_screen.h"
-#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_state.h"
+#include "features/control_boards_configuration/board_configuration_flow.h"
 
 class QScrollArea;
 
 namespace kelvora {
 
-class BoardConfigurationOrchestratorBloc;
 class CustomPrimaryButton;
 
-// What a connected board reports about itself, read from the summary's
+// What a connected board reports about itself, read through the flow's
 // orchestrator, with a reload. While a reload runs the screen cannot be left.
 class ControlBoardsConfigurationDiagnosticsScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationDiagnosticsScreen)
 public:
-    // Does not take the orchestrator over: the summary owns it.
-    explicit ControlBoardsConfigurationDiagnosticsScreen(BoardConfigurationOrchestratorBloc *bloc,
+    explicit ControlBoardsConfigurationDiagnosticsScreen(std::shared_ptr<BoardConfigurationFlow> flow,
                                                          QWidget *parent = nullptr);
 
     CustomPrimaryButton *reloadButton() const { return m_reload; }
@@ -32,10 +30,10 @@ public:
 
 private:
     void render();
-    void onStateChanged();
+    void follow(const BoardConfigurationOrchestratorBloc::Transition &change);
 
-    QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
-    ConfigurationReadStatus m_shownRead;
+    std::shared_ptr<BoardConfigurationFlow> m_flow;
+    BoardConfigurationOrchestratorBloc *m_bloc;
     QScrollArea *m_scroll = nullptr;
     CustomPrimaryButton *m_reload = nullptr;
 };

@@ -10,17 +10,16 @@
 namespace kelvora {
 
 ControlBoardsConfigurationDipSwitchesScreen::ControlBoardsConfigurationDipSwitchesScreen(
-    ControlBoardDipSwitch dipSwitch, BoardConfigurationOrchestratorBloc *bloc,
-    std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
-    : BoardEditorScreen(bloc,
+    ControlBoardDipSwitch dipSwitch, std::shared_ptr<BoardConfigurationFlow> flow, QWidget *parent)
+    : BoardEditorScreen(std::move(flow),
                         new BaseHeading(kelvora::tr(QStringLiteral(
                             "features.control_boards_configuration.presentation.screens.dip_switches.title"))),
                         new ScrollColumn, parent),
-      m_dipSwitch(std::move(dipSwitch)), m_document(std::move(document))
+      m_dipSwitch(std::move(dipSwitch))
 {
     setObjectName(QStringLiteral("dipSwitchesScreen"));
     const std::optional<QList<int>> read =
-        tryCodec([this] { return m_document->readDipSwitches(m_dipSwitch.accessIndex); });
+        tryCodec([this] { return document().readDipSwitches(m_dipSwitch.accessIndex); });
     auto *scroll = static_cast<ScrollColumn *>(content());
     if (read) {
         m_values = *read;
@@ -36,9 +35,24 @@ ControlBoardsConfigurationDipSwitchesScreen::ControlBoardsConfigurationDipSwitch
     refreshWriteButton();
 }
 
+void ControlBoardsConfigurationDipSwitchesScreen::render()
+{
+    // Switches changed and not written stay as the user set them.
+    if (!m_list || hasChanges())
+        return;
+    const std::optional<QList<int>> read =
+        tryCodec([this] { return document().readDipSwitches(m_dipSwitch.accessIndex); }, false);
+    if (!read)
+        return;
+    m_values = *read;
+    m_initial = *read;
+    m_list->setValues(m_values);
+    refreshWriteButton();
+}
+
 bool ControlBoardsConfigurationDipSwitchesScreen::writeToCodec()
 {
-    return tryCodec([this] { m_document->writeDipSwitches(m_dipSwitch.accessIndex, m_values); });
+    return tryCodec([this] { document().writeDipSwitches(m_dipSwitch.accessIndex, m_values); });
 }
 
 } // namespace kelvora

@@ -18,7 +18,7 @@ namespace {
 const QString prefix = QStringLiteral("features.control_boards_configuration.presentation.screens.load.");
 }
 
-ControlBoardsConfigurationLoadScreen::ControlBoardsConfigurationLoadScreen(BoardConfigurationOrchestratorBloc *bloc,
+ControlBoardsConfigurationLoadScreen::ControlBoardsConfigurationLoadScreen(std::shared_ptr<BoardConfigurationFlow> flow,
                                                                            QString boardId, Services services,
                                                                            QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(kelvora::tr(prefix + QStringLiteral("title"))),
@@ -26,16 +26,15 @@ ControlBoardsConfigurationLoadScreen::ControlBoardsConfigurationLoadScreen(Board
                               return ControlBoardEntryPages::load(pages, pageKey, std::move(search), boardId);
                           }),
                           nullptr, true, parent),
-      m_bloc(bloc), m_boardId(std::move(boardId)), m_services(std::move(services)),
-      m_list(static_cast<ControlBoardEntryList *>(body()))
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_boardId(std::move(boardId)),
+      m_services(std::move(services)), m_list(static_cast<ControlBoardEntryList *>(body()))
 {
     setObjectName(QStringLiteral("controlBoardsConfigurationLoadScreen"));
     // Within the screen's insets the cards need room for their shadows only.
     m_list->setHorizontalPadding(4);
     connect(m_list, &ControlBoardEntryList::entryTapped, this,
             [this](const ControlBoardEntrySimple &entry) { runDetached(choose(this, entry.id)); });
-    if (m_bloc)
-        m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
+    m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
 }
 
 bool ControlBoardsConfigurationLoadScreen::isShown() const
@@ -53,19 +52,15 @@ void ControlBoardsConfigurationLoadScreen::setLoadingEntry(std::optional<qint64>
 QCoro::Task<> ControlBoardsConfigurationLoadScreen::choose(QPointer<ControlBoardsConfigurationLoadScreen> self,
                                                            qint64 id)
 {
-    if (self->m_list->loadingEntry() || !self->m_bloc)
+    if (self->m_list->loadingEntry())
         co_return;
-    // Tasks are named before they are awaited: g++ 12 destroys temporaries
-    // made inside a co_await expression twice.
-    QCoro::Task<std::optional<bool>> asking = ConfirmDialog::show(
+    const std::optional<bool> confirmed = co_await ConfirmDialog::show(
         self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
         prefix + QStringLiteral("dialogs.confirm.write_configuration"), QStringLiteral("miscellaneous.buttons.write"));
-    const std::optional<bool> confirmed = co_await std::move(asking);
-    if (!self || confirmed != true || !self->isShown() || self->m_list->loadingEntry() || !self->m_bloc)
+    if (!self || confirmed != true || !self->isShown() || self->m_list->loadingEntry())
         co_return;
     self->setLoadingEntry(id);
-    QCoro::Task<> loading = load(self->m_services, self, id);
-    co_await std::move(loading);
+    co_await load(self->m_services, self, id);
 }
 
 QCoro::Task<> ControlBoardsConfigurationLoadScreen::load(Services services,
@@ -73,18 +68,14 @@ QCoro::Task<> ControlBoardsConfigurationLoadScreen::load(Services services,
 {
     std::optional<ControlBoardEntry> entry;
     FailurePtr failure;
-    QCoro::Task<> reading = ErrorUtils::runWithErrorHandling(
-        [findEntry = services.findEntry, id, &entry]() -> QCoro::Task<> {
-            QCoro::Task<ControlBoardEntry> finding = findEntry(id);
-            entry = co_await std::move(finding);
-        },
+    co_await ErrorUtils::runWithErrorHandling(
+        [findEntry = services.findEntry, id, &entry]() -> QCoro::Task<> { entry = co_await findEntry(id); },
         [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
-    co_await std::move(reading);
-    if (!self || !self->isShown() || !self->m_bloc)
+    if (!self || !self->isShown())
         co_return;
     if (!failure) {
         try {
-            services.document->loadSaved(entry->configuration);
+            self->m_flow->document()->loadSaved(entry->configuration);
         } catch (const CustomException &error) {
             failure = error.clone();
         }

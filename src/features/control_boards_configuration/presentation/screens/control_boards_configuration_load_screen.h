@@ -7,12 +7,11 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
-#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/board_configuration_flow.h"
 #include "features/control_boards_entries/control_board_entry_pages.h"
 
 namespace kelvora {
 
-class BoardConfigurationDocument;
 class ControlBoardEntryList;
 struct ControlBoardEntry;
 
@@ -27,11 +26,10 @@ public:
         ControlBoardEntryPages pages;
         // The saved entry of an id, whole.
         std::function<QCoro::Task<ControlBoardEntry>(qint64)> findEntry;
-        std::shared_ptr<BoardConfigurationDocument> document;
     };
 
-    ControlBoardsConfigurationLoadScreen(BoardConfigurationOrchestratorBloc *bloc, QString boardId, Services services,
-                                         QWidget *parent = nullptr);
+    ControlBoardsConfigurationLoadScreen(std::shared_ptr<BoardConfigurationFlow> flow, QString boardId,
+                                         Services services, QWidget *parent = nullptr);
 
     ControlBoardEntryList *list() const { return m_list; }
 
@@ -42,7 +40,8 @@ private:
     void setLoadingEntry(std::optional<qint64> id);
     void onState(const BoardConfigurationOrchestratorBloc::Transition &change);
 
-    QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<BoardConfigurationFlow> m_flow;
+    BoardConfigurationOrchestratorBloc *m_bloc;
     QString m_boardId;
     Services m_services;
     ControlBoardEntryList *m_list;

@@ -19,21 +19,18 @@ ControlBoardOutputFunction functionOf(const ControlBoardOutput &output, int inde
 } // namespace
 
 ControlBoardsConfigurationOutputsEditScreen::ControlBoardsConfigurationOutputsEditScreen(
-    BoardConfigurationOrchestratorBloc *bloc, ControlBoardOutput output, int outputFunctionIndex,
-    std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
-    : BoardEditorScreen(bloc,
+    std::shared_ptr<BoardConfigurationFlow> flow, ControlBoardOutput output, int outputFunctionIndex, QWidget *parent)
+    : BoardEditorScreen(std::move(flow),
                         new BaseHeading(kelvora::tr(functionOf(output, outputFunctionIndex).text.short_),
                                         kelvora::tr(functionOf(output, outputFunctionIndex).text.long_)),
                         new ScrollColumn, parent),
-      m_output(std::move(output)), m_function(outputFunctionIndex), m_document(std::move(document))
+      m_output(std::move(output)), m_function(outputFunctionIndex)
 {
     setObjectName(QStringLiteral("outputsEditScreen"));
-    m_nibbles = tryCodec([this] { return m_document->readOutput(m_output.accessIndex); });
-    if (m_nibbles && m_function >= 0 && m_function < m_nibbles->size()) {
+    m_nibbles = read(true);
+    if (m_nibbles) {
         m_initial = m_nibbles->at(m_function);
         m_current = m_initial;
-    } else {
-        m_nibbles.reset();
     }
 
     QList<ActionListItem> items;
@@ -62,22 +59,55 @@ ControlBoardsConfigurationOutputsEditScreen::ControlBoardsConfigurationOutputsEd
     refreshWriteButton();
 }
 
+std::optional<QList<int>> ControlBoardsConfigurationOutputsEditScreen::read(bool announce) const
+{
+    std::optional<QList<int>> nibbles =
+        tryCodec([this] { return document().readOutput(m_output.accessIndex); }, announce);
+    if (nibbles && (m_function < 0 || m_function >= nibbles->size()))
+        nibbles.reset();
+    return nibbles;
+}
+
+void ControlBoardsConfigurationOutputsEditScreen::render()
+{
+    // Opened on a word it could not read, the editor has nothing to show.
+    if (!m_nibbles)
+        return;
+    const std::optional<QList<int>> nibbles = read(false);
+    if (!nibbles)
+        return;
+    const bool edited = hasChanges();
+    // The other functions are written back as the document holds them now.
+    m_nibbles = nibbles;
+    if (!edited) {
+        m_initial = nibbles->at(m_function);
+        m_current = m_initial;
+        showChoice();
+    }
+    refreshWriteButton();
+}
+
 void ControlBoardsConfigurationOutputsEditScreen::choose(int value)
 {
     if (!m_nibbles || isBusy())
         return;
     m_current = value;
+    showChoice();
+    refreshWriteButton();
+}
+
+void ControlBoardsConfigurationOutputsEditScreen::showChoice()
+{
     const QList<ControlBoardOutputFunctionValue> values = functionOf(m_output, m_function).values;
     for (qsizetype i = 0; i < m_radios.size() && i < values.size(); ++i)
         m_radios.at(i)->setChecked(values.at(i).value == m_current);
-    refreshWriteButton();
 }
 
 bool ControlBoardsConfigurationOutputsEditScreen::writeToCodec()
 {
     QList<int> nibbles = *m_nibbles;
     nibbles[m_function] = m_current;
-    return tryCodec([&] { m_document->writeOutput(m_output.accessIndex, nibbles); });
+    return tryCodec([&] { document().writeOutput(m_output.accessIndex, nibbles); });
 }
 
 } // namespace kelvora

@@ -10,11 +10,10 @@
 namespace kelvora {
 
 ControlBoardsConfigurationOutputsListScreen::ControlBoardsConfigurationOutputsListScreen(
-    ControlBoardOutput output, BoardConfigurationOrchestratorBloc *bloc,
-    std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
+    ControlBoardOutput output, std::shared_ptr<BoardConfigurationFlow> flow, QWidget *parent)
     : BoardCardListScreen(
           kelvora::tr(QStringLiteral("features.control_boards_configuration.presentation.screens.outputs.list.title")),
-          bloc, std::move(document), parent),
+          std::move(flow), parent),
       m_output(std::move(output))
 {
     setObjectName(QStringLiteral("outputsListScreen"));
@@ -27,8 +26,9 @@ QList<ActionListItem> ControlBoardsConfigurationOutputsListScreen::items() const
     const QPointer<const ControlBoardsConfigurationOutputsListScreen> self(this);
     return OutputsList::cards(m_output, nibbles, [self](int function) {
         AppRouter *router = self ? AppRouter::of(self) : nullptr;
-        if (router && self->bloc())
-            router->push(ControlBoardsConfigurationOutputsEditRoute(self->bloc(), self->m_output, function));
+        if (router)
+            router->push(
+                ControlBoardsConfigurationOutputsEditRoute(self->flow()->deviceId(), self->m_output, function));
     });
 }
 

@@ -10,8 +10,7 @@ class ControlBoardsConfigurationOutputsListScreen final : public BoardCardListSc
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationOutputsListScreen)
 public:
-    ControlBoardsConfigurationOutputsListScreen(ControlBoardOutput output, BoardConfigurationOrchestratorBloc *bloc,
-                                                std::shared_ptr<BoardConfigurationDocument> document,
+    ControlBoardsConfigurationOutputsListScreen(ControlBoardOutput output, std::shared_ptr<BoardConfigurationFlow> flow,
                                                 QWidget *parent = nullptr);
 
 protected:

@@ -25,14 +25,13 @@ QString message(const char *key, const QHash<QString, QString> &args = {})
 } // namespace
 
 ControlBoardsConfigurationParamsEditScreen::ControlBoardsConfigurationParamsEditScreen(
-    BoardConfigurationOrchestratorBloc *bloc, ControlBoardParameter param,
-    std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
-    : BoardEditorScreen(bloc, new BaseHeading(kelvora::tr(param.text.short_), kelvora::tr(param.text.long_)),
+    std::shared_ptr<BoardConfigurationFlow> flow, ControlBoardParameter param, QWidget *parent)
+    : BoardEditorScreen(std::move(flow), new BaseHeading(kelvora::tr(param.text.short_), kelvora::tr(param.text.long_)),
                         new ScrollColumn, parent),
-      m_param(std::move(param)), m_document(std::move(document))
+      m_param(std::move(param))
 {
     setObjectName(QStringLiteral("paramsEditScreen"));
-    m_initial = tryCodec([this] { return m_document->readParameter(m_param.accessIndex, m_param.data.type); });
+    m_initial = read(true);
     m_current = m_initial ? QString::number(*m_initial) : QString();
 
     auto *form = new QWidget;
@@ -72,6 +71,25 @@ ControlBoardsConfigurationParamsEditScreen::ControlBoardsConfigurationParamsEdit
     refreshWriteButton();
 }
 
+std::optional<int> ControlBoardsConfigurationParamsEditScreen::read(bool announce) const
+{
+    return tryCodec([this] { return document().readParameter(m_param.accessIndex, m_param.data.type); }, announce);
+}
+
+void ControlBoardsConfigurationParamsEditScreen::render()
+{
+    // The field may hold a text that is no value yet: that is an edit too.
+    if (hasChanges() || m_field->text() != m_current)
+        return;
+    m_initial = read(false);
+    m_current = m_initial ? QString::number(*m_initial) : QString();
+    m_field->setValue(m_current);
+    m_slider->setValue(m_initial.value_or(m_param.data.min));
+    m_field->setEnabled(m_initial.has_value());
+    m_slider->setEnabled(m_initial.has_value());
+    refreshWriteButton();
+}
+
 void ControlBoardsConfigurationParamsEditScreen::typed(const QString &text)
 {
     if (!m_form->validate()) {
@@ -106,7 +124,7 @@ bool ControlBoardsConfigurationParamsEditScreen::writeToCodec()
 {
     if (!m_form->validate())
         return false;
-    return tryCodec([this] { m_document->writeParameter(m_param.accessIndex, m_param.data.type, m_current.toInt()); });
+    return tryCodec([this] { document().writeParameter(m_param.accessIndex, m_param.data.type, m_current.toInt()); });
 }
 
 void ControlBoardsConfigurationParamsEditScreen::acceptWritten()

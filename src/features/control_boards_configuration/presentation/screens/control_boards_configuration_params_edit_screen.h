@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "features/control_boards_configuration/presentation/screens/board_editor_screen.h"
 #include "models/entities/control_board_model_settings.h"
 
@@ -10,17 +8,17 @@ namespace kelvora {
 class CustomSlider;
 class CustomTextField;
 class FormState;
-class BoardConfigurationDocument;
 
 // One numeric parameter: typed or slid between its bounds, written on the
-// bank the summary chose, with the whole block sent.
+// bank the summary chose, with the whole block sent. It shows the value the
+// document holds, also when another screen changed it, unless it holds an
+// edit not written yet.
 class ControlBoardsConfigurationParamsEditScreen final : public BoardEditorScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationParamsEditScreen)
 public:
-    ControlBoardsConfigurationParamsEditScreen(BoardConfigurationOrchestratorBloc *bloc, ControlBoardParameter param,
-                                               std::shared_ptr<BoardConfigurationDocument> document,
-                                               QWidget *parent = nullptr);
+    ControlBoardsConfigurationParamsEditScreen(std::shared_ptr<BoardConfigurationFlow> flow,
+                                               ControlBoardParameter param, QWidget *parent = nullptr);
 
     CustomTextField *field() const { return m_field; }
     CustomSlider *slider() const { return m_slider; }
@@ -32,13 +30,14 @@ protected:
     bool canWrite() const override;
     bool writeToCodec() override;
     void acceptWritten() override;
+    void render() override;
 
 private:
     void typed(const QString &text);
     void slid(int value);
+    std::optional<int> read(bool announce) const;
 
     ControlBoardParameter m_param;
-    std::shared_ptr<BoardConfigurationDocument> m_document;
     std::optional<int> m_initial;
     QString m_current;
     CustomTextField *m_field;

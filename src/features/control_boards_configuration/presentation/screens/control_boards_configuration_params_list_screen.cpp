@@ -9,11 +9,10 @@
 namespace kelvora {
 
 ControlBoardsConfigurationParamsListScreen::ControlBoardsConfigurationParamsListScreen(
-    QList<ControlBoardParameter> params, BoardConfigurationOrchestratorBloc *bloc,
-    std::shared_ptr<BoardConfigurationDocument> document, QWidget *parent)
+    QList<ControlBoardParameter> params, std::shared_ptr<BoardConfigurationFlow> flow, QWidget *parent)
     : BoardCardListScreen(
           kelvora::tr(QStringLiteral("features.control_boards_configuration.presentation.screens.params.list.title")),
-          bloc, std::move(document), parent),
+          std::move(flow), parent),
       m_params(std::move(params))
 {
     setObjectName(QStringLiteral("paramsListScreen"));
@@ -34,8 +33,8 @@ QList<ActionListItem> ControlBoardsConfigurationParamsListScreen::items() const
         item.objectName = QStringLiteral("paramCard%1").arg(i);
         item.onTap = [self, param] {
             AppRouter *router = self ? AppRouter::of(self) : nullptr;
-            if (router && self->bloc())
-                router->push(ControlBoardsConfigurationParamsEditRoute(self->bloc(), param));
+            if (router)
+                router->push(ControlBoardsConfigurationParamsEditRoute(self->flow()->deviceId(), param));
         };
         items.append(item);
     }

@@ -11,9 +11,7 @@ class ControlBoardsConfigurationParamsListScreen final : public BoardCardListScr
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationParamsListScreen)
 public:
     ControlBoardsConfigurationParamsListScreen(QList<ControlBoardParameter> params,
-                                               BoardConfigurationOrchestratorBloc *bloc,
-                                               std::shared_ptr<BoardConfigurationDocument> document,
-                                               QWidget *parent = nullptr);
+                                               std::shared_ptr<BoardConfigurationFlow> flow, QWidget *parent = nullptr);
 
 protected:
     QList<ActionListItem> items() const override;

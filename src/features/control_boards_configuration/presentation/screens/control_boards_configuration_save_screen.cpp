@@ -17,26 +17,25 @@ namespace {
 const QString prefix = QStringLiteral("features.control_boards_configuration.presentation.screens.save.");
 }
 
-ControlBoardsConfigurationSaveScreen::ControlBoardsConfigurationSaveScreen(BoardConfigurationOrchestratorBloc *bloc,
+ControlBoardsConfigurationSaveScreen::ControlBoardsConfigurationSaveScreen(std::shared_ptr<BoardConfigurationFlow> flow,
                                                                            QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
                                           kelvora::tr(prefix + QStringLiteral("subtitle"))),
                           new ControlBoardEntryForm, nullptr, true, parent),
-      m_bloc(bloc), m_form(static_cast<ControlBoardEntryForm *>(body())),
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_form(static_cast<ControlBoardEntryForm *>(body())),
       m_save(static_cast<CustomActionButton *>(appBar()->trailing()))
 {
     setObjectName(QStringLiteral("controlBoardsConfigurationSaveScreen"));
     m_save->setObjectName(QStringLiteral("saveConfigurationButton"));
     connect(m_save, &QAbstractButton::clicked, this, &ControlBoardsConfigurationSaveScreen::save);
-    if (m_bloc)
-        m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
+    m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
 }
 
 void ControlBoardsConfigurationSaveScreen::save()
 {
-    if (!m_bloc || m_bloc->state().saveStatus == ConfigurationSaveStatus::loading || !m_form->form().validate())
+    if (m_bloc->state().saveStatus == ConfigurationSaveStatus::loading || !m_form->form().validate())
         return;
     m_bloc->add(SaveConfigurationRequested{m_form->nameField()->text(), m_form->addressField()->text()});
 }

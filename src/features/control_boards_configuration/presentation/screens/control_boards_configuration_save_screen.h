@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QPointer>
-
 #include "core/presentation/base/base_secondary_screen.h"
-#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/board_configuration_flow.h"
 
 namespace kelvora {
 
@@ -11,13 +9,13 @@ class ControlBoardEntryForm;
 class CustomActionButton;
 
 // Stores the configuration the configuration document holds as a new board entry,
-// under the name and address the user gives. Works on the summary's
-// orchestrator without owning it.
+// under the name and address the user gives, through the flow's orchestrator.
 class ControlBoardsConfigurationSaveScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationSaveScreen)
 public:
-    explicit ControlBoardsConfigurationSaveScreen(BoardConfigurationOrchestratorBloc *bloc, QWidget *parent = nullptr);
+    explicit ControlBoardsConfigurationSaveScreen(std::shared_ptr<BoardConfigurationFlow> flow,
+                                                  QWidget *parent = nullptr);
 
     ControlBoardEntryForm *form() const { return m_form; }
     CustomActionButton *saveButton() const { return m_save; }
@@ -26,7 +24,8 @@ private:
     void save();
     void onState(const BoardConfigurationOrchestratorBloc::Transition &change);
 
-    QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<BoardConfigurationFlow> m_flow;
+    BoardConfigurationOrchestratorBloc *m_bloc;
     ControlBoardEntryForm *m_form;
     CustomActionButton *m_save;
 };

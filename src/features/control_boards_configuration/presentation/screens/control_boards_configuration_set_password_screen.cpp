@@ -72,33 +72,31 @@ QWidget *makeBody()
 } // namespace
 
 ControlBoardsConfigurationSetPasswordScreen::ControlBoardsConfigurationSetPasswordScreen(
-    BoardConfigurationOrchestratorBloc *bloc, QWidget *parent)
+    std::shared_ptr<BoardConfigurationFlow> flow, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.write")))),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
                                           kelvora::tr(prefix + QStringLiteral("subtitle"))),
                           makeBody(), nullptr, true, parent),
-      m_bloc(bloc), m_password(body()->findChild<CustomTextField *>(QStringLiteral("password"))),
+      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()),
+      m_password(body()->findChild<CustomTextField *>(QStringLiteral("password"))),
       m_eye(body()->findChild<PasswordEyeButton *>()), m_write(static_cast<CustomActionButton *>(appBar()->trailing()))
 {
     setObjectName(QStringLiteral("controlBoardsConfigurationSetPasswordScreen"));
     m_write->setObjectName(QStringLiteral("writePasswordButton"));
     connect(m_write, &QAbstractButton::clicked, this, [this] { runDetached(write(this)); });
-    if (m_bloc)
-        m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
+    m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
 }
 
 QCoro::Task<>
 ControlBoardsConfigurationSetPasswordScreen::write(QPointer<ControlBoardsConfigurationSetPasswordScreen> self)
 {
-    if (!self->m_bloc || self->isBusy() || !self->m_password->validate())
+    if (self->isBusy() || !self->m_password->validate())
         co_return;
-    // Named first: g++ 12 destroys temporaries made inside co_await twice.
-    QCoro::Task<std::optional<bool>> asking =
-        ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
-                            prefix + QStringLiteral("dialogs.confirm.set_password"));
-    const std::optional<bool> confirmed = co_await std::move(asking);
-    if (!self || confirmed != true || !self->m_bloc)
+    const std::optional<bool> confirmed =
+        co_await ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+                                     prefix + QStringLiteral("dialogs.confirm.set_password"));
+    if (!self || confirmed != true)
         co_return;
     AppRouter *router = AppRouter::of(self);
     if (!router || router->currentScreen() != self)

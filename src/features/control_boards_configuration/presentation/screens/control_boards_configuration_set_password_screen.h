@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
-#include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
+#include "features/control_boards_configuration/board_configuration_flow.h"
 
 namespace kelvora {
 
@@ -19,7 +19,7 @@ class ControlBoardsConfigurationSetPasswordScreen final : public BaseSecondarySc
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationSetPasswordScreen)
 public:
-    explicit ControlBoardsConfigurationSetPasswordScreen(BoardConfigurationOrchestratorBloc *bloc,
+    explicit ControlBoardsConfigurationSetPasswordScreen(std::shared_ptr<BoardConfigurationFlow> flow,
                                                          QWidget *parent = nullptr);
 
     CustomTextField *passwordField() const { return m_password; }
@@ -30,7 +30,8 @@ private:
     static QCoro::Task<> write(QPointer<ControlBoardsConfigurationSetPasswordScreen> self);
     void onState(const BoardConfigurationOrchestratorBloc::Transition &change);
 
-    QPointer<BoardConfigurationOrchestratorBloc> m_bloc;
+    std::shared_ptr<BoardConfigurationFlow> m_flow;
+    BoardConfigurationOrchestratorBloc *m_bloc;
     CustomTextField *m_password;
     PasswordEyeButton *m_eye;
     CustomActionButton *m_write;

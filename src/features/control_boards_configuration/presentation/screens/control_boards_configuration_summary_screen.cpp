@@ -72,13 +72,12 @@ CustomPopupMenu *ControlBoardsConfigurationSummaryScreen::overflowMenu(ControlBo
 }
 
 ControlBoardsConfigurationSummaryScreen::ControlBoardsConfigurationSummaryScreen(
-    ControlBoardsConfigurationSummaryRouteArgs args, BoardConfigurationOrchestratorBloc *bloc, QWidget *parent)
+    ControlBoardsConfigurationSummaryRouteArgs args, std::shared_ptr<BoardConfigurationFlow> flow, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, args.boardInfo ? overflowMenu(this) : nullptr),
                           new BaseHeading(summaryText(QStringLiteral("title"))), new QWidget, nullptr, false, parent),
-      m_args(std::move(args)), m_bloc(bloc)
+      m_args(std::move(args)), m_flow(std::move(flow)), m_bloc(m_flow->orchestrator())
 {
     setObjectName(QStringLiteral("controlBoardsConfigurationSummaryScreen"));
-    m_bloc->setParent(this);
 
     m_popup = qobject_cast<CustomPopupMenu *>(appBar()->trailing());
 
@@ -135,12 +134,14 @@ ControlBoardsConfigurationSummaryScreen::ControlBoardsConfigurationSummaryScreen
     m_scroll->setWidget(scrolled);
 
     connect(m_setPassword, &QAbstractButton::clicked, this,
-            [this] { push(ControlBoardsConfigurationSetPasswordRoute(m_bloc)); });
+            [this] { push(ControlBoardsConfigurationSetPasswordRoute(m_flow->deviceId())); });
     connect(m_diagnostics, &QAbstractButton::clicked, this,
-            [this] { push(ControlBoardsConfigurationDiagnosticsRoute(m_bloc)); });
-    connect(m_load, &QAbstractButton::clicked, this,
-            [this] { push(ControlBoardsConfigurationLoadRoute(m_bloc, m_bloc->state().boardId.value_or(QString()))); });
-    connect(m_save, &QAbstractButton::clicked, this, [this] { push(ControlBoardsConfigurationSaveRoute(m_bloc)); });
+            [this] { push(ControlBoardsConfigurationDiagnosticsRoute(m_flow->deviceId())); });
+    connect(m_load, &QAbstractButton::clicked, this, [this] {
+        push(ControlBoardsConfigurationLoadRoute(m_flow->deviceId(), m_bloc->state().boardId.value_or(QString())));
+    });
+    connect(m_save, &QAbstractButton::clicked, this,
+            [this] { push(ControlBoardsConfigurationSaveRoute(m_flow->deviceId())); });
     m_pages->addWidget(m_content);
 
     m_bloc->onTransition(this, [this](const auto &change) {
@@ -151,11 +152,7 @@ ControlBoardsConfigurationSummaryScreen::ControlBoardsConfigurationSummaryScreen
     m_bloc->add(ConfigurationRequested{});
 }
 
-ControlBoardsConfigurationSummaryScreen::~ControlBoardsConfigurationSummaryScreen()
-{
-    // The screens above see a closed holder, never a dangling one.
-    m_bloc->close();
-}
+ControlBoardsConfigurationSummaryScreen::~ControlBoardsConfigurationSummaryScreen() = default;
 
 QList<CustomElevatedButton *> ControlBoardsConfigurationSummaryScreen::buttons() const
 {
@@ -246,11 +243,12 @@ void ControlBoardsConfigurationSummaryScreen::openMenuEntry(int position)
         runDetached(openParameters(this, entry.index));
         break;
     case SummaryMenuEntry::Kind::dipSwitch:
-        push(
-            ControlBoardsConfigurationDipSwitchesRoute(state.boardModel->settings.dipSwitches.at(entry.index), m_bloc));
+        push(ControlBoardsConfigurationDipSwitchesRoute(state.boardModel->settings.dipSwitches.at(entry.index),
+                                                        m_flow->deviceId()));
         break;
     case SummaryMenuEntry::Kind::output:
-        push(ControlBoardsConfigurationOutputsListRoute(state.boardModel->settings.outputs.at(entry.index), m_bloc));
+        push(ControlBoardsConfigurationOutputsListRoute(state.boardModel->settings.outputs.at(entry.index),
+                                                        m_flow->deviceId()));
         break;
     case SummaryMenuEntry::Kind::firmware:
         readAgainOnReturn();
@@ -287,13 +285,14 @@ ControlBoardsConfigurationSummaryScreen::openParameters(QPointer<ControlBoardsCo
     if (!router)
         co_return;
     // Shared: the list can close after the summary and its orchestrator went (the router torn down at exit).
-    const std::shared_ptr<BoardConfigurationDocument> document = self->m_bloc->document();
+    const std::shared_ptr<BoardConfigurationDocument> document = self->m_flow->document();
     const ControlBoardModel &model = *self->m_bloc->state().boardModel;
     document->chooseBankFor(index, model);
     QList<ControlBoardParameter> params = model.settings.parameters.at(index);
     // Back to the first bank once the list is gone, also when it could not open.
     const auto firstBankAgain = qScopeGuard([document] { document->useFirstBank(); });
-    co_await router->pushForResult(ControlBoardsConfigurationParamsListRoute(std::move(params), self->m_bloc));
+    co_await router->pushForResult(
+        ControlBoardsConfigurationParamsListRoute(std::move(params), self->m_flow->deviceId()));
 }
 
 void ControlBoardsConfigurationSummaryScreen::openAdvancedMode()
@@ -307,8 +306,7 @@ void ControlBoardsConfigurationSummaryScreen::openAdvancedMode()
 QCoro::Task<>
 ControlBoardsConfigurationSummaryScreen::askAdvancedModePin(QPointer<ControlBoardsConfigurationSummaryScreen> self)
 {
-    QCoro::Task<std::optional<QString>> asking = self->m_bloc->advancedModeCode();
-    const std::optional<QString> code = co_await std::move(asking);
+    const std::optional<QString> code = co_await self->m_bloc->advancedModeCode();
     if (!self || !self->isVisible())
         co_return;
     if (!code) {
@@ -322,7 +320,7 @@ ControlBoardsConfigurationSummaryScreen::askAdvancedModePin(QPointer<ControlBoar
         self, kelvora::tr(coreKey + QStringLiteral("error")),
         [self] {
             if (self)
-                self->push(ControlBoardsConfigurationAdvancedModeRoute(self->m_bloc));
+                self->push(ControlBoardsConfigurationAdvancedModeRoute(self->m_flow->deviceId()));
         },
         *code, kelvora::tr(coreKey + QStringLiteral("subtitle")), kelvora::tr(coreKey + QStringLiteral("title")));
 }

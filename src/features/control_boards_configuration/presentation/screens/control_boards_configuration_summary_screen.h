@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
+#include "features/control_boards_configuration/board_configuration_flow.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
 
 class QScrollArea;
@@ -17,18 +18,18 @@ class CustomPopupMenu;
 class RetryError;
 
 // The hub of a connected board: what it is, the editor groups of its model
-// and the ways to the board's other features. It owns the board's
-// orchestrator, hands it to every configuration screen it opens, and
-// announces the result of every write made from those screens. It takes the
-// orchestrator built for the board in its route's arguments.
+// and the ways to the board's other features. It is the first screen of the
+// board's configuration flow: the screens it opens join the same flow, and
+// it announces the result of every write made from them.
 class ControlBoardsConfigurationSummaryScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationSummaryScreen)
 public:
     ControlBoardsConfigurationSummaryScreen(ControlBoardsConfigurationSummaryRouteArgs args,
-                                            BoardConfigurationOrchestratorBloc *bloc, QWidget *parent = nullptr);
+                                            std::shared_ptr<BoardConfigurationFlow> flow, QWidget *parent = nullptr);
     ~ControlBoardsConfigurationSummaryScreen() override;
 
+    const std::shared_ptr<BoardConfigurationFlow> &flow() const { return m_flow; }
     BoardConfigurationOrchestratorBloc *bloc() const { return m_bloc; }
     ActionList *menu() const { return m_menu; }
     CustomPopupMenu *popupMenu() const { return m_popup; }
@@ -51,6 +52,7 @@ private:
     static QCoro::Task<> askAdvancedModePin(QPointer<ControlBoardsConfigurationSummaryScreen> self);
 
     ControlBoardsConfigurationSummaryRouteArgs m_args;
+    std::shared_ptr<BoardConfigurationFlow> m_flow;
     BoardConfigurationOrchestratorBloc *m_bloc;
     bool m_readOnReturn = false;
     QMetaObject::Connection m_returnWatch;

@@ -1,5 +1,6 @@
 #include "features/control_boards_configuration/presentation/widgets/dip_switches_list.h"
 
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
@@ -41,6 +42,16 @@ DipSwitchesList::DipSwitchesList(const ControlBoardDipSwitch &dipSwitch, const Q
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new ActionList(items));
+}
+
+void DipSwitchesList::setValues(const QList<int> &values)
+{
+    for (qsizetype i = 0; i < m_switches.size(); ++i) {
+        if (CustomSwitch *toggle = m_switches.at(i)) {
+            const QSignalBlocker quiet(toggle);
+            toggle->setChecked(values.value(i) == 1);
+        }
+    }
 }
 
 } // namespace kelvora

@@ -19,6 +19,8 @@ public:
 
     // Null for a hidden bit.
     CustomSwitch *switchAt(int position) const { return m_switches.value(position); }
+    // Sets the switches without telling `toggled`: the values come from the document, not the user.
+    void setValues(const QList<int> &values);
 
 signals:
     void toggled(int position, bool on);

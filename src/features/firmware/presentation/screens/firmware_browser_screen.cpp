@@ -20,18 +20,17 @@
 
 namespace kelvora {
 
-FirmwareBrowserScreen::FirmwareBrowserScreen(BaseHeading *heading, FirmwareOrchestratorBloc *bloc, FirmwareCubit *cubit,
-                                             QString folder, bool showsStatusCard, QWidget *parent)
-    : BaseSecondaryScreen(new BaseSecondaryAppBar(true), heading, new QWidget, nullptr, true, parent), m_cubit(cubit),
-      m_bloc(bloc), m_folder(std::move(folder)), m_showsStatusCard(showsStatusCard)
+FirmwareBrowserScreen::FirmwareBrowserScreen(BaseHeading *heading, std::shared_ptr<FirmwareFlow> flow, QString folder,
+                                             bool showsStatusCard, QWidget *parent)
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(true), heading, new QWidget, nullptr, true, parent),
+      m_flow(std::move(flow)), m_cubit(m_flow->newLevel(this)), m_folder(std::move(folder)),
+      m_showsStatusCard(showsStatusCard)
 {
-    m_cubit->setParent(this);
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     connect(m_cubit, &FirmwareCubit::stateChanged, this, &FirmwareBrowserScreen::render);
-    if (m_bloc)
-        connect(m_bloc, &FirmwareOrchestratorBloc::stateChanged, this, &FirmwareBrowserScreen::render);
+    connect(orchestrator(), &FirmwareOrchestratorBloc::stateChanged, this, &FirmwareBrowserScreen::render);
     render();
     m_cubit->findAll(m_folder);
 }
@@ -57,32 +56,32 @@ void FirmwareBrowserScreen::comeBack()
         return;
     m_refresh = false;
     m_cubit->findAll(m_folder);
-    if (m_bloc)
-        m_bloc->add(ReadFirmwareNameRequested{});
+    orchestrator()->add(ReadFirmwareNameRequested{});
 }
 
 void FirmwareBrowserScreen::press(const FileSystemEntry &entry)
 {
     AppRouter *router = AppRouter::of(this);
-    if (!router || !m_bloc)
+    if (!router)
         return;
+    const FirmwareBoard &board = m_flow->board();
     if (entry.type == FileSystemEntryType::directory) {
-        router->push(FirmwareSubListRoute(entry.path, m_bloc));
+        router->push(FirmwareSubListRoute(board, entry.path));
     } else if (!entry.id) {
         m_refresh = true;
-        router->push(FirmwareDownloadRoute(entry, m_bloc));
-    } else if (isInstalledFirmware(m_bloc->state().firmwareName, entry, m_cubit->state().entries)) {
-        router->push(FirmwareDetailRoute(entry.name(), m_bloc));
+        router->push(FirmwareDownloadRoute(board, entry));
+    } else if (isInstalledFirmware(orchestrator()->state().firmwareName, entry, m_cubit->state().entries)) {
+        router->push(FirmwareDetailRoute(board, entry.name()));
     } else {
         m_refresh = true;
-        router->push(FirmwareUploadRoute(entry, m_bloc));
+        router->push(FirmwareUploadRoute(board, entry));
     }
 }
 
 void FirmwareBrowserScreen::render()
 {
     const FirmwareState &level = m_cubit->state();
-    const FirmwareOrchestratorState board = m_bloc ? m_bloc->state() : FirmwareOrchestratorState{};
+    const FirmwareOrchestratorState board = orchestrator()->state();
     const auto nameStatus = board.firmwareNameReadStatus;
 
     // The first rule that fits: the list's failure, the name's failure,
@@ -123,12 +122,7 @@ void FirmwareBrowserScreen::render()
         column->addWidget(m_retry, 1);
     } else if (shown.startsWith(QLatin1String("nameFailure"))) {
         m_retry = new RetryError(
-            failureMessage(board.error),
-            [this] {
-                if (m_bloc)
-                    m_bloc->add(ReadFirmwareNameRequested{});
-            },
-            m_content);
+            failureMessage(board.error), [this] { orchestrator()->add(ReadFirmwareNameRequested{}); }, m_content);
         column->addWidget(m_retry, 1);
     } else if (shown == QLatin1String("loading")) {
         auto *spinner = new Spinner(40, 4, AppTheme::light().primary, m_content);
@@ -141,8 +135,8 @@ void FirmwareBrowserScreen::render()
             m_card = new LumivaneFirmwareStatusCard(
                 !name.isEmpty(), name,
                 [this, name] {
-                    if (AppRouter *router = AppRouter::of(this); router && m_bloc)
-                        router->push(FirmwareDetailRoute(name, m_bloc));
+                    if (AppRouter *router = AppRouter::of(this))
+                        router->push(FirmwareDetailRoute(m_flow->board(), name));
                 },
                 m_content);
             column->addWidget(m_card);

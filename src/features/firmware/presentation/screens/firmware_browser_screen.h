@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
-#include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 #include "features/firmware/cubits/firmware_cubit.h"
+#include "features/firmware/firmware_flow.h"
 
 namespace kelvora {
 
@@ -14,7 +16,7 @@ class FileSystemList;
 class RetryError;
 
 // What the root list and the folder lists share: one level of the firmware
-// tree from the screen's own cubit (handed in, owned from then on), the press rule of its entries, and a new
+// tree from the screen's own cubit, the press rule of its entries, and a new
 // fetch of the level and of the board's firmware name when the user comes
 // back from a download or an upload.
 class FirmwareBrowserScreen : public BaseSecondaryScreen {
@@ -24,7 +26,7 @@ public:
     ~FirmwareBrowserScreen() override;
 
     FirmwareCubit *cubit() const { return m_cubit; }
-    FirmwareOrchestratorBloc *orchestrator() const { return m_bloc; }
+    FirmwareOrchestratorBloc *orchestrator() const { return m_flow->orchestrator(); }
     const QString &folder() const { return m_folder; }
     bool refreshPending() const { return m_refresh; }
     FileSystemList *fileSystemList() const { return m_list; }
@@ -34,7 +36,7 @@ public:
     void press(const FileSystemEntry &entry);
 
 protected:
-    FirmwareBrowserScreen(BaseHeading *heading, FirmwareOrchestratorBloc *bloc, FirmwareCubit *cubit, QString folder,
+    FirmwareBrowserScreen(BaseHeading *heading, std::shared_ptr<FirmwareFlow> flow, QString folder,
                           bool showsStatusCard, QWidget *parent = nullptr);
 
     void showEvent(QShowEvent *event) override;
@@ -45,8 +47,8 @@ private:
     void render();
     void comeBack();
 
+    std::shared_ptr<FirmwareFlow> m_flow;
     FirmwareCubit *m_cubit;
-    QPointer<FirmwareOrchestratorBloc> m_bloc;
     QString m_folder;
     bool m_showsStatusCard;
     bool m_refresh = false;

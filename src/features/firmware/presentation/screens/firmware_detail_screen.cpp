@@ -13,13 +13,13 @@
 
 namespace kelvora {
 
-FirmwareDetailScreen::FirmwareDetailScreen(QString firmware, FirmwareOrchestratorBloc *bloc, QWidget *parent)
+FirmwareDetailScreen::FirmwareDetailScreen(QString firmware, std::shared_ptr<FirmwareFlow> flow, QWidget *parent)
     : BaseSecondaryScreen(
           new BaseSecondaryAppBar(true),
           new BaseHeading(kelvora::tr(QStringLiteral("features.firmware.presentation.screens.detail.title")),
                           kelvora::tr(QStringLiteral("features.firmware.presentation.screens.detail.subtitle"))),
           new QWidget, nullptr, true, parent),
-      m_firmware(std::move(firmware)), m_bloc(bloc)
+      m_firmware(std::move(firmware)), m_flow(std::move(flow))
 {
     setObjectName(QStringLiteral("firmwareDetailScreen"));
     auto *column = new QVBoxLayout(body());
@@ -37,9 +37,8 @@ FirmwareDetailScreen::FirmwareDetailScreen(QString firmware, FirmwareOrchestrato
     m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
-        AppRouter *router = AppRouter::of(this);
-        if (router && m_bloc)
-            router->push(FirmwareUpdateRoute(m_bloc));
+        if (AppRouter *router = AppRouter::of(this))
+            router->push(FirmwareUpdateRoute(m_flow->board()));
     });
 }
 

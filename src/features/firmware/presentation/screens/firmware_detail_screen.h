@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QPointer>
+#include <memory>
 
 #include "core/presentation/base/base_secondary_screen.h"
-#include "features/firmware/bloc/firmware_orchestrator_bloc.h"
+#include "features/firmware/firmware_flow.h"
 
 namespace kelvora {
 
@@ -14,14 +14,14 @@ class FirmwareDetailScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirmwareDetailScreen)
 public:
-    FirmwareDetailScreen(QString firmware, FirmwareOrchestratorBloc *bloc, QWidget *parent = nullptr);
+    FirmwareDetailScreen(QString firmware, std::shared_ptr<FirmwareFlow> flow, QWidget *parent = nullptr);
 
     CustomElevatedButton *updateButton() const { return m_button; }
     const QString &firmware() const { return m_firmware; }
 
 private:
     QString m_firmware;
-    QPointer<FirmwareOrchestratorBloc> m_bloc;
+    std::shared_ptr<FirmwareFlow> m_flow;
     CustomElevatedButton *m_button;
 };
 

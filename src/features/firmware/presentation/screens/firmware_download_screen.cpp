@@ -10,14 +10,13 @@
 
 namespace kelvora {
 
-FirmwareDownloadScreen::FirmwareDownloadScreen(FileSystemEntry entry, FirmwareOrchestratorBloc *bloc,
-                                               FirmwareCubit *level, QWidget *parent)
-    : FirmwareOperationScreen(bloc, QStringLiteral("features.firmware.presentation.screens.download.title"),
+FirmwareDownloadScreen::FirmwareDownloadScreen(FileSystemEntry entry, std::shared_ptr<FirmwareFlow> flow,
+                                               QWidget *parent)
+    : FirmwareOperationScreen(std::move(flow), QStringLiteral("features.firmware.presentation.screens.download.title"),
                               QStringLiteral("features.firmware.presentation.screens.download.subtitle"), true, true,
                               parent),
-      m_entry(std::move(entry)), m_level(level)
+      m_entry(std::move(entry)), m_level(this->flow().newLevel(this))
 {
-    m_level->setParent(this);
     setObjectName(QStringLiteral("firmwareDownloadScreen"));
     connect(m_level, &FirmwareCubit::stateChanged, this, [this] {
         const FirmwareStatus status = m_level->state().status;
@@ -59,17 +58,16 @@ void FirmwareDownloadScreen::finished(bool success)
 void FirmwareDownloadScreen::leave()
 {
     AppRouter *router = AppRouter::of(this);
-    FirmwareOrchestratorBloc *bloc = orchestrator();
-    if (!router || !bloc || router->currentScreen() != this)
+    if (!router || router->currentScreen() != this)
         return;
     // Without the level the board's name cannot be told apart: the upload is offered.
     const FirmwareState &level = m_level->state();
     const bool installed = level.status == FirmwareStatus::success &&
-                           isInstalledFirmware(bloc->state().firmwareName, m_entry, level.entries);
+                           isInstalledFirmware(orchestrator()->state().firmwareName, m_entry, level.entries);
     if (installed)
-        router->replace(FirmwareDetailRoute(m_entry.name(), bloc));
+        router->replace(FirmwareDetailRoute(flow().board(), m_entry.name()));
     else
-        router->replace(FirmwareUploadRoute(m_entry, bloc));
+        router->replace(FirmwareUploadRoute(flow().board(), m_entry));
 }
 
 } // namespace kelvora

@@ -5,17 +5,13 @@
 
 namespace kelvora {
 
-class FirmwareCubit;
-
 // Downloads a file; then shows it as installed when the board runs it, else
 // uploads it.
 class FirmwareDownloadScreen final : public FirmwareOperationScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirmwareDownloadScreen)
 public:
-    // level lists the file's folder once the download is done.
-    FirmwareDownloadScreen(FileSystemEntry entry, FirmwareOrchestratorBloc *bloc, FirmwareCubit *level,
-                           QWidget *parent = nullptr);
+    FirmwareDownloadScreen(FileSystemEntry entry, std::shared_ptr<FirmwareFlow> flow, QWidget *parent = nullptr);
     ~FirmwareDownloadScreen() override;
 
 protected:
@@ -29,7 +25,8 @@ private:
     void leave();
 
     FileSystemEntry m_entry;
-    // The file's level, to tell it from files whose names the board cuts alike.
+    // The file's level once the download is done, to tell it from files whose
+    // names the board cuts alike.
     FirmwareCubit *m_level;
     bool m_started = false;
 };

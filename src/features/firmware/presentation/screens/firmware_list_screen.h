@@ -4,15 +4,12 @@
 
 namespace kelvora {
 
-// The root of the firmware tree and what the board runs. It takes the
-// visit's orchestrator, which every firmware screen opened from it shares,
-// and closes it when it goes.
+// The root of the firmware tree and what the board runs.
 class FirmwareListScreen final : public FirmwareBrowserScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirmwareListScreen)
 public:
-    FirmwareListScreen(FirmwareOrchestratorBloc *bloc, FirmwareCubit *cubit, QWidget *parent = nullptr);
-    ~FirmwareListScreen() override;
+    explicit FirmwareListScreen(std::shared_ptr<FirmwareFlow> flow, QWidget *parent = nullptr);
 
 protected:
     void retranslate() override;

@@ -13,13 +13,14 @@
 
 namespace kelvora {
 
-FirmwareOperationScreen::FirmwareOperationScreen(FirmwareOrchestratorBloc *bloc, QString titleKey, QString subtitleKey,
-                                                 bool determinate, bool showsFailure, QWidget *parent)
+FirmwareOperationScreen::FirmwareOperationScreen(std::shared_ptr<FirmwareFlow> flow, QString titleKey,
+                                                 QString subtitleKey, bool determinate, bool showsFailure,
+                                                 QWidget *parent)
     : BaseLoadingScreen(new BaseSecondaryAppBar(true),
                         new BaseHeading(kelvora::tr(titleKey), kelvora::tr(subtitleKey), nullptr, Qt::AlignHCenter),
                         new QWidget, parent),
-      m_bloc(bloc), m_titleKey(std::move(titleKey)), m_subtitleKey(std::move(subtitleKey)), m_determinate(determinate),
-      m_showsFailure(showsFailure)
+      m_flow(std::move(flow)), m_titleKey(std::move(titleKey)), m_subtitleKey(std::move(subtitleKey)),
+      m_determinate(determinate), m_showsFailure(showsFailure)
 {
     m_heading = findChild<BaseHeading *>();
     m_pages = new QStackedLayout(content());
@@ -33,8 +34,7 @@ FirmwareOperationScreen::FirmwareOperationScreen(FirmwareOrchestratorBloc *bloc,
         m_retry->setObjectName(QStringLiteral("firmwareRetryError"));
         m_pages->addWidget(m_retry);
     }
-    if (m_bloc)
-        connect(m_bloc, &FirmwareOrchestratorBloc::stateChanged, this, &FirmwareOperationScreen::render);
+    connect(orchestrator(), &FirmwareOrchestratorBloc::stateChanged, this, &FirmwareOperationScreen::render);
 }
 
 bool FirmwareOperationScreen::isShowingFailure() const
@@ -44,20 +44,16 @@ bool FirmwareOperationScreen::isShowingFailure() const
 
 void FirmwareOperationScreen::begin()
 {
-    if (!m_bloc || m_bloc->isClosed())
-        return;
     m_awaiting = true;
     m_running = false;
     m_outcome.reset();
     render();
-    request(*m_bloc);
+    request(*orchestrator());
 }
 
 void FirmwareOperationScreen::render()
 {
-    if (!m_bloc)
-        return;
-    const FirmwareOrchestratorState &state = m_bloc->state();
+    const FirmwareOrchestratorState &state = orchestrator()->state();
     const Phase phase = phaseOf(state);
     if (m_awaiting && phase == Phase::loading)
         m_running = true;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
-#include <QPointer>
-
 #include "core/presentation/base/base_loading_screen.h"
-#include "features/firmware/bloc/firmware_orchestrator_bloc.h"
+#include "features/firmware/firmware_flow.h"
 
 class QStackedLayout;
 
@@ -24,15 +23,17 @@ class FirmwareOperationScreen : public BaseLoadingScreen {
 public:
     enum class Phase { initial, loading, success, failure };
 
-    FirmwareOrchestratorBloc *orchestrator() const { return m_bloc; }
+    FirmwareOrchestratorBloc *orchestrator() const { return m_flow->orchestrator(); }
     CustomCircularProgressIndicator *indicator() const { return m_indicator; }
     RetryError *retryError() const { return m_retry; }
     bool isShowingFailure() const;
 
 protected:
     // showsFailure: a failure takes the place of the progress, with a retry.
-    FirmwareOperationScreen(FirmwareOrchestratorBloc *bloc, QString titleKey, QString subtitleKey, bool determinate,
+    FirmwareOperationScreen(std::shared_ptr<FirmwareFlow> flow, QString titleKey, QString subtitleKey, bool determinate,
                             bool showsFailure, QWidget *parent = nullptr);
+
+    const FirmwareFlow &flow() const { return *m_flow; }
 
     // Starts this screen's run.
     void begin();
@@ -49,7 +50,7 @@ private:
     void render();
     void retranslate();
 
-    QPointer<FirmwareOrchestratorBloc> m_bloc;
+    std::shared_ptr<FirmwareFlow> m_flow;
     QString m_titleKey;
     QString m_subtitleKey;
     bool m_determinate;

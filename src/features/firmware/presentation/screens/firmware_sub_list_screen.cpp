@@ -10,10 +10,9 @@ namespace {
 const QString titleKey = QStringLiteral("features.firmware.presentation.screens.sub_list.title");
 } // namespace
 
-FirmwareSubListScreen::FirmwareSubListScreen(QString dir, FirmwareOrchestratorBloc *bloc, FirmwareCubit *cubit,
-                                             QWidget *parent)
+FirmwareSubListScreen::FirmwareSubListScreen(QString dir, std::shared_ptr<FirmwareFlow> flow, QWidget *parent)
     : FirmwareBrowserScreen(new BaseHeading(kelvora::tr(titleKey), std::nullopt, new Breadcrumb(breadcrumbOf(dir))),
-                            bloc, cubit, dir, false, parent)
+                            std::move(flow), dir, false, parent)
 {
     setObjectName(QStringLiteral("firmwareSubListScreen"));
 }

@@ -9,7 +9,7 @@ class FirmwareSubListScreen final : public FirmwareBrowserScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirmwareSubListScreen)
 public:
-    FirmwareSubListScreen(QString dir, FirmwareOrchestratorBloc *bloc, FirmwareCubit *cubit, QWidget *parent = nullptr);
+    FirmwareSubListScreen(QString dir, std::shared_ptr<FirmwareFlow> flow, QWidget *parent = nullptr);
 
     // "Firmware" and the segments of the folder's path.
     static QStringList breadcrumbOf(const QString &dir);

@@ -9,8 +9,8 @@
 
 namespace kelvora {
 
-FirmwareUpdateScreen::FirmwareUpdateScreen(FirmwareOrchestratorBloc *bloc, QWidget *parent)
-    : FirmwareOperationScreen(bloc, QStringLiteral("features.firmware.presentation.screens.update.title"),
+FirmwareUpdateScreen::FirmwareUpdateScreen(std::shared_ptr<FirmwareFlow> flow, QWidget *parent)
+    : FirmwareOperationScreen(std::move(flow), QStringLiteral("features.firmware.presentation.screens.update.title"),
                               QStringLiteral("features.firmware.presentation.screens.update.subtitle"), false, false,
                               parent)
 {

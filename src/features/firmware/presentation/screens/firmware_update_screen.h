@@ -11,7 +11,7 @@ class FirmwareUpdateScreen final : public FirmwareOperationScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirmwareUpdateScreen)
 public:
-    explicit FirmwareUpdateScreen(FirmwareOrchestratorBloc *bloc, QWidget *parent = nullptr);
+    explicit FirmwareUpdateScreen(std::shared_ptr<FirmwareFlow> flow, QWidget *parent = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;

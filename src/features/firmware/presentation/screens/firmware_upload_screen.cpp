@@ -8,8 +8,8 @@
 
 namespace kelvora {
 
-FirmwareUploadScreen::FirmwareUploadScreen(FileSystemEntry entry, FirmwareOrchestratorBloc *bloc, QWidget *parent)
-    : FirmwareOperationScreen(bloc, QStringLiteral("features.firmware.presentation.screens.upload.title"),
+FirmwareUploadScreen::FirmwareUploadScreen(FileSystemEntry entry, std::shared_ptr<FirmwareFlow> flow, QWidget *parent)
+    : FirmwareOperationScreen(std::move(flow), QStringLiteral("features.firmware.presentation.screens.upload.title"),
                               QStringLiteral("features.firmware.presentation.screens.upload.subtitle"), true, true,
                               parent),
       m_entry(std::move(entry))
@@ -39,8 +39,8 @@ FirmwareOperationScreen::Phase FirmwareUploadScreen::phaseOf(const FirmwareOrche
 void FirmwareUploadScreen::finished(bool success)
 {
     AppRouter *router = AppRouter::of(this);
-    if (success && router && orchestrator() && router->currentScreen() == this)
-        router->replace(FirmwareDetailRoute(m_entry.name(), orchestrator()));
+    if (success && router && router->currentScreen() == this)
+        router->replace(FirmwareDetailRoute(flow().board(), m_entry.name()));
 }
 
 } // namespace kelvora

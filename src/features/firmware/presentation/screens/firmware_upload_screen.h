@@ -10,7 +10,7 @@ class FirmwareUploadScreen final : public FirmwareOperationScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirmwareUploadScreen)
 public:
-    FirmwareUploadScreen(FileSystemEntry entry, FirmwareOrchestratorBloc *bloc, QWidget *parent = nullptr);
+    FirmwareUploadScreen(FileSystemEntry entry, std::shared_ptr<FirmwareFlow> flow, QWidget *parent = nullptr);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -6,4 +6,6 @@ namespace kelvora {
 // A new memory password sent through the relay that reading back did not
 // find on the receiver: the memory is neither locked nor stored.
 KELVORA_EXCEPTION_CLASS(UnconfirmedMemoryPasswordFailure, "failures.unconfirmed_memory_password", true);
+// A receiver stores a password one byte a character.
+KELVORA_EXCEPTION_CLASS(InvalidMemoryPasswordFailure, "failures.invalid_memory_password", true);
 } // namespace kelvora

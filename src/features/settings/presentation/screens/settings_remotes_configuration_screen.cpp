@@ -16,6 +16,7 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/failure_message.h"
 
 namespace kelvora {
 
@@ -29,7 +30,7 @@ QString errorText(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const CustomException &failure) {
-        return failure.message();
+        return failureMessage(&failure);
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -111,8 +112,7 @@ QCoro::Task<> SettingsRemotesConfigurationScreen::read(QPointer<SettingsRemotesC
     QMap<int, int> configuration;
     std::exception_ptr error;
     try {
-        auto reading = self->m_store.read();
-        configuration = co_await std::move(reading);
+        configuration = co_await self->m_store.read();
     } catch (...) {
         error = std::current_exception();
     }
@@ -158,17 +158,15 @@ QCoro::Task<> SettingsRemotesConfigurationScreen::choose(QPointer<SettingsRemote
     AppRouter *router = AppRouter::of(self);
     if (!router)
         co_return;
-    auto picking = router->pushForResult(RemoteButtonAssociationRoute(button, channel));
-    const QVariant result = co_await std::move(picking);
+    const QVariant result = co_await router->pushForResult(RemoteButtonAssociationRoute(button, channel));
     if (!self || !result.isValid() || result.isNull())
         co_return;
     QMap<int, int> configuration = self->m_configuration;
     configuration.insert(button, result.toInt());
     self->setBusy(true);
-    auto store = ErrorUtils::runWithErrorHandling(
+    co_await ErrorUtils::runWithErrorHandling(
         self->m_store.write(configuration),
         [](const CustomException &failure, const ApiError *) { showFailureToast(failure, true); });
-    co_await std::move(store);
     if (!self)
         co_return;
     self->setBusy(false);

@@ -1,0 +1,21 @@
+#include "features/control_boards_configuration/board_configuration_flow.h"
+
+namespace kelvora {
+
+BoardConfigurationFlow::BoardConfigurationFlow(std::optional<ControlBoardInfo> boardInfo,
+                                               std::optional<QString> boardId, ConnectionType connectionType,
+                                               QString deviceId, Services services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_deviceId(deviceId),
+      m_orchestrator(new BoardConfigurationOrchestratorBloc(std::move(boardInfo), std::move(boardId), connectionType,
+                                                            std::move(deviceId), m_services, this))
+{
+}
+
+BoardConfigurationFlow::~BoardConfigurationFlow()
+{
+    // Work still waiting for the board ends quietly instead of publishing to
+    // screens that are going.
+    m_orchestrator->close();
+}
+
+} // namespace kelvora
