@@ -149,22 +149,27 @@ QCoro::Task<> registerServices(ServiceLocator &locator, DependencyOptions option
     });
     locator.registerLazySingleton<SyncService>([&locator, database] {
         return std::make_shared<SyncService>(SyncService::Services{
-            locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
-            locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
-            locator.get<FirmwareService>(), locator.get<AppService>(),
-            locator.isRegistered<AuthStatusSource>() ? &locator.get<AuthStatusSource>() : nullptr, database.get()});
+            .memoryTypes = locator.get<MemoryTypeService>(),
+            .remotes = locator.get<RemoteService>(),
+            .controlBoardModels = locator.get<ControlBoardModelService>(),
+            .memories = locator.get<MemoryService>(),
+            .controlBoardEntries = locator.get<ControlBoardEntryService>(),
+            .users = locator.get<UserService>(),
+            .firmware = locator.get<FirmwareService>(),
+            .app = locator.get<AppService>(),
+            .session = locator.isRegistered<AuthStatusSource>() ? &locator.get<AuthStatusSource>() : nullptr,
+            .database = database.get()});
     });
     // The environment is loaded before registration, so the worker has no
     // file of its own to load.
     auto syncWorker = std::make_shared<SyncWorker>(SyncWorker::Dependencies{
-        [&locator] { return locator.isRegistered<SyncService>() ? &locator.get<SyncService>() : nullptr; },
-        [&locator] {
-            return locator.isRegistered<AuthStatusSource>() &&
-                   locator.get<AuthStatusSource>().status() == AuthenticationStatus::authenticated;
-        },
-        {},
-        {},
-        {}});
+        .syncService =
+            [&locator] { return locator.isRegistered<SyncService>() ? &locator.get<SyncService>() : nullptr; },
+        .isSignedIn =
+            [&locator] {
+                return locator.isRegistered<AuthStatusSource>() &&
+                       locator.get<AuthStatusSource>().status() == AuthenticationStatus::authenticated;
+            }});
     locator.registerSingleton<PeriodicSyncHooks>(syncWorker);
     locator.registerSingleton(std::move(syncWorker));
 

@@ -14,14 +14,16 @@
 
 namespace kelvora {
 
+struct BluetoothRequestWording {
+    const char *name;   // the retry wrapper's and the breadcrumbs'
+    const char *doing;  // logged first, with what it acts on
+    const char *failed; // logged with the failure
+};
+
 namespace {
 Q_LOGGING_CATEGORY(lcBluetooth, "kelvora.bluetooth", QtFatalMsg)
 
 using Property = BluetoothCharacteristicProperty;
-
-// Named before the co_await: g++ 12 destroys a lambda made into a
-// std::function inside a co_await expression twice.
-template <class T> using Operation = std::function<QCoro::Task<T>()>;
 
 QString serviceUuidOf(BluetoothCharacteristicType type)
 {
@@ -32,6 +34,21 @@ QString uuidOf(BluetoothCharacteristicType type)
 {
     return bluetoothCharacteristic(type).uuid;
 }
+
+using Wording = BluetoothRequestWording;
+constexpr Wording connectWording{"connect", "Connecting to device", "Failed to connect to device:"};
+constexpr Wording discoverWording{"discover_services", "Discovering services for device",
+                                  "Failed to discover services:"};
+constexpr Wording disconnectWording{"disconnect", "Disconnecting from device", "Failed to disconnect from device:"};
+constexpr Wording readWording{"read_characteristic", "Reading from characteristic",
+                              "Failed to read from characteristic:"};
+constexpr Wording writeWording{"write_characteristic", "Writing to characteristic",
+                               "Failed to write to characteristic:"};
+constexpr Wording subscribeWording{"subscribe_to_notifications", "Subscribing to notifications for characteristic",
+                                   "Failed to subscribe to notifications:"};
+constexpr Wording unsubscribeWording{"unsubscribe_from_notifications",
+                                     "Unsubscribing from notifications for characteristic",
+                                     "Failed to unsubscribe from notifications:"};
 } // namespace
 
 void BluetoothService::checkProperty(BluetoothCharacteristicType type, Property needed, const QString &operation)
@@ -91,8 +108,8 @@ QCoro::Task<> BluetoothService::startScan()
 {
     qCDebug(lcBluetooth) << "Starting Bluetooth scan for" << scanDuration.count() << "ms";
     try {
-        const Operation<void> operation = [this] { return m_strategy->startScan(scanDuration); };
-        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("start_scan"), m_variant);
+        co_await BluetoothUtils::executeWithRetry<void>([this] { return m_strategy->startScan(scanDuration); },
+                                                        QStringLiteral("start_scan"), m_variant);
     } catch (const std::exception &e) {
         qCWarning(lcBluetooth) << "Failed to start Bluetooth scan:" << e.what();
         runDetached(AppCrashlytics::instance().recordError(std::current_exception()));
@@ -103,8 +120,8 @@ QCoro::Task<> BluetoothService::startScan()
 QCoro::Task<> BluetoothService::stopScan()
 {
     try {
-        const Operation<void> operation = [this] { return m_strategy->stopScan(); };
-        co_await BluetoothUtils::executeWithoutRetry<void>(operation, QStringLiteral("stop_scan"));
+        co_await BluetoothUtils::executeWithoutRetry<void>([this] { return m_strategy->stopScan(); },
+                                                           QStringLiteral("stop_scan"));
     } catch (const std::exception &e) {
         qCWarning(lcBluetooth) << "Failed to stop Bluetooth scan:" << e.what();
         runDetached(AppCrashlytics::instance().recordError(std::current_exception()));
@@ -115,55 +132,106 @@ QCoro::Task<> BluetoothService::stopScan()
 QCoro::Task<> BluetoothService::connect(QString deviceId)
 {
     auto turn = co_await m_links.turn(deviceId).lock();
-    co_await connectInTurn(deviceId);
+    co_await inTurn(connecting(deviceId));
 }
 
 QCoro::Task<> BluetoothService::discoverServices(QString deviceId)
 {
     auto turn = co_await m_links.turn(deviceId).lock();
-    co_await discoverInTurn(deviceId);
+    co_await inTurn(discovering(deviceId));
 }
 
 QCoro::Task<> BluetoothService::disconnect(QString deviceId)
 {
     auto turn = co_await m_links.turn(deviceId).lock();
-    co_await disconnectInTurn(deviceId);
+    co_await inTurn(disconnecting(deviceId));
 }
 
-QCoro::Task<> BluetoothService::connectInTurn(QString deviceId)
+template <class T> QCoro::Task<T> BluetoothService::inTurn(TurnRequest<T> request)
 {
-    qCDebug(lcBluetooth) << "Connecting to device" << deviceId;
+    if (request.characteristic)
+        qCDebug(lcBluetooth) << request.wording.doing << uuidOf(*request.characteristic) << "on device"
+                             << request.deviceId;
+    else
+        qCDebug(lcBluetooth) << request.wording.doing << request.deviceId;
+    const QString name = QLatin1String(request.wording.name);
     try {
-        const Operation<void> operation = [this, deviceId] { return m_strategy->connect(deviceId); };
-        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("connect"), m_variant);
-    } catch (const std::exception &e) {
-        qCWarning(lcBluetooth) << "Failed to connect to device:" << e.what();
+        if (request.retried)
+            co_return co_await BluetoothUtils::executeWithRetry<T>(std::move(request.attempt), name, m_variant);
+        co_return co_await BluetoothUtils::executeWithoutRetry<T>(std::move(request.attempt), name);
+    } catch (...) {
+        qCWarning(lcBluetooth).noquote() << request.wording.failed
+                                         << BluetoothUtils::errorText(std::current_exception());
         throw;
     }
 }
 
-QCoro::Task<> BluetoothService::discoverInTurn(QString deviceId)
+// The exchange runs its requests from its own file.
+template QCoro::Task<> BluetoothService::inTurn(TurnRequest<>);
+template QCoro::Task<QByteArray> BluetoothService::inTurn(TurnRequest<QByteArray>);
+template QCoro::Task<ByteStreamPtr> BluetoothService::inTurn(TurnRequest<ByteStreamPtr>);
+
+BluetoothService::TurnRequest<> BluetoothService::connecting(QString deviceId)
 {
-    qCDebug(lcBluetooth) << "Discovering services for device" << deviceId;
-    try {
-        const Operation<void> operation = [this, deviceId] { return m_strategy->discoverServices(deviceId); };
-        co_await BluetoothUtils::executeWithRetry<void>(operation, QStringLiteral("discover_services"), m_variant);
-    } catch (const std::exception &e) {
-        qCWarning(lcBluetooth) << "Failed to discover services:" << e.what();
-        throw;
-    }
+    return {.wording = connectWording, .deviceId = deviceId, .attempt = [this, deviceId] {
+                return m_strategy->connect(deviceId);
+            }};
 }
 
-QCoro::Task<> BluetoothService::disconnectInTurn(QString deviceId)
+BluetoothService::TurnRequest<> BluetoothService::discovering(QString deviceId)
 {
-    qCDebug(lcBluetooth) << "Disconnecting from device" << deviceId;
-    try {
-        const Operation<void> operation = [this, deviceId] { return m_strategy->disconnect(deviceId); };
-        co_await BluetoothUtils::executeWithoutRetry<void>(operation, QStringLiteral("disconnect"));
-    } catch (const std::exception &e) {
-        qCWarning(lcBluetooth) << "Failed to disconnect from device:" << e.what();
-        throw;
-    }
+    return {.wording = discoverWording, .deviceId = deviceId, .attempt = [this, deviceId] {
+                return m_strategy->discoverServices(deviceId);
+            }};
+}
+
+BluetoothService::TurnRequest<> BluetoothService::disconnecting(QString deviceId)
+{
+    return {.wording = disconnectWording,
+            .deviceId = deviceId,
+            .attempt = [this, deviceId] { return m_strategy->disconnect(deviceId); },
+            .retried = false};
+}
+
+BluetoothService::TurnRequest<QByteArray> BluetoothService::reading(QString deviceId, BluetoothCharacteristicType type,
+                                                                    bool connectFirst)
+{
+    return {.wording = readWording,
+            .deviceId = deviceId,
+            .characteristic = type,
+            .attempt = [this, deviceId, type, connectFirst] { return readOnce(deviceId, type, connectFirst); }};
+}
+
+BluetoothService::TurnRequest<> BluetoothService::writing(QString deviceId, BluetoothCharacteristicType type,
+                                                          QByteArray bytes, bool connectFirst, bool retried)
+{
+    return {.wording = writeWording,
+            .deviceId = deviceId,
+            .characteristic = type,
+            .attempt = [this, deviceId, type, bytes,
+                        connectFirst] { return writeOnce(deviceId, type, bytes, connectFirst); },
+            .retried = retried};
+}
+
+BluetoothService::TurnRequest<ByteStreamPtr>
+BluetoothService::subscribing(QString deviceId, BluetoothCharacteristicType type, bool connectFirst)
+{
+    return {.wording = subscribeWording,
+            .deviceId = deviceId,
+            .characteristic = type,
+            .attempt = [this, deviceId, type, connectFirst] { return subscribeOnce(deviceId, type, connectFirst); }};
+}
+
+BluetoothService::TurnRequest<> BluetoothService::unsubscribing(QString deviceId, BluetoothCharacteristicType type,
+                                                                bool retried)
+{
+    return {
+        .wording = unsubscribeWording,
+        .deviceId = deviceId,
+        .characteristic = type,
+        .attempt = [this, deviceId, service = serviceUuidOf(type),
+                    uuid = uuidOf(type)] { return m_strategy->unsubscribeFromNotifications(deviceId, service, uuid); },
+        .retried = retried};
 }
 
 QCoro::Task<> BluetoothService::openConnection(QString deviceId)
@@ -177,7 +245,9 @@ QCoro::Task<QByteArray> BluetoothService::readOnce(QString deviceId, BluetoothCh
 {
     if (connectFirst)
         co_await openConnection(deviceId);
-    co_return co_await m_strategy->read(deviceId, serviceUuidOf(type), uuidOf(type));
+    const QByteArray bytes = co_await m_strategy->read(deviceId, serviceUuidOf(type), uuidOf(type));
+    qCDebug(lcBluetooth) << "Successfully read" << bytes.size() << "bytes from characteristic";
+    co_return bytes;
 }
 
 QCoro::Task<> BluetoothService::writeOnce(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes,
@@ -196,26 +266,6 @@ QCoro::Task<ByteStreamPtr> BluetoothService::subscribeOnce(QString deviceId, Blu
     co_return m_strategy->subscribeToNotifications(deviceId, serviceUuidOf(type), uuidOf(type));
 }
 
-QCoro::Task<QByteArray> BluetoothService::readInTurn(QString deviceId, BluetoothCharacteristicType type,
-                                                     bool connectFirst)
-{
-    qCDebug(lcBluetooth) << "Reading from characteristic" << uuidOf(type) << "on device" << deviceId;
-    try {
-        // Each attempt runs the whole of it again.
-        const Operation<QByteArray> operation = [this, deviceId, type, connectFirst] {
-            return readOnce(deviceId, type, connectFirst);
-        };
-        const QByteArray bytes = co_await BluetoothUtils::executeWithRetry<QByteArray>(
-            operation, QStringLiteral("read_characteristic"), m_variant);
-        qCDebug(lcBluetooth) << "Successfully read" << bytes.size() << "bytes from characteristic";
-        co_return bytes;
-    } catch (...) {
-        qCWarning(lcBluetooth) << "Failed to read from characteristic:"
-                               << BluetoothUtils::errorText(std::current_exception());
-        throw;
-    }
-}
-
 QCoro::Task<QByteArray> BluetoothService::readCharacteristic(QString deviceId, BluetoothCharacteristicType type,
                                                              bool alreadyConnected)
 {
@@ -224,7 +274,7 @@ QCoro::Task<QByteArray> BluetoothService::readCharacteristic(QString deviceId, B
     QByteArray bytes;
     std::exception_ptr failure;
     try {
-        bytes = co_await readInTurn(deviceId, type, !alreadyConnected);
+        bytes = co_await inTurn(reading(deviceId, type, !alreadyConnected));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -235,26 +285,6 @@ QCoro::Task<QByteArray> BluetoothService::readCharacteristic(QString deviceId, B
     co_return bytes;
 }
 
-QCoro::Task<> BluetoothService::writeInTurn(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes,
-                                            bool connectFirst, bool retried)
-{
-    qCDebug(lcBluetooth) << "Writing to characteristic" << uuidOf(type) << "on device" << deviceId;
-    try {
-        const Operation<void> operation = [this, deviceId, type, bytes, connectFirst] {
-            return writeOnce(deviceId, type, bytes, connectFirst);
-        };
-        const QString name = QStringLiteral("write_characteristic");
-        if (retried)
-            co_await BluetoothUtils::executeWithRetry<void>(operation, name, m_variant);
-        else
-            co_await BluetoothUtils::executeWithoutRetry<void>(operation, name);
-    } catch (...) {
-        qCWarning(lcBluetooth) << "Failed to write to characteristic:"
-                               << BluetoothUtils::errorText(std::current_exception());
-        throw;
-    }
-}
-
 QCoro::Task<> BluetoothService::writeCharacteristic(QString deviceId, BluetoothCharacteristicType type,
                                                     QByteArray bytes, bool alreadyConnected)
 {
@@ -262,7 +292,7 @@ QCoro::Task<> BluetoothService::writeCharacteristic(QString deviceId, BluetoothC
     auto turn = co_await m_links.turn(deviceId).lock();
     std::exception_ptr failure;
     try {
-        co_await writeInTurn(deviceId, type, bytes, !alreadyConnected);
+        co_await inTurn(writing(deviceId, type, bytes, !alreadyConnected));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -272,52 +302,13 @@ QCoro::Task<> BluetoothService::writeCharacteristic(QString deviceId, BluetoothC
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<ByteStreamPtr> BluetoothService::subscribeInTurn(QString deviceId, BluetoothCharacteristicType type,
-                                                             bool connectFirst)
-{
-    qCDebug(lcBluetooth) << "Subscribing to notifications for characteristic" << uuidOf(type) << "on device"
-                         << deviceId;
-    try {
-        const Operation<ByteStreamPtr> operation = [this, deviceId, type, connectFirst] {
-            return subscribeOnce(deviceId, type, connectFirst);
-        };
-        co_return co_await BluetoothUtils::executeWithRetry<ByteStreamPtr>(
-            operation, QStringLiteral("subscribe_to_notifications"), m_variant);
-    } catch (const std::exception &e) {
-        qCWarning(lcBluetooth) << "Failed to subscribe to notifications:" << e.what();
-        throw;
-    }
-}
-
 QCoro::Task<ByteStreamPtr>
 BluetoothService::subscribeToNotifications(QString deviceId, BluetoothCharacteristicType type, bool alreadyConnected)
 {
     checkProperty(type, Property::notify, QStringLiteral("notify"));
     auto turn = co_await m_links.turn(deviceId).lock();
     // The connection it opens stays open, also on failure.
-    co_return co_await subscribeInTurn(deviceId, type, !alreadyConnected);
-}
-
-QCoro::Task<> BluetoothService::unsubscribeInTurn(QString deviceId, BluetoothCharacteristicType type, bool retried)
-{
-    qCDebug(lcBluetooth) << "Unsubscribing from notifications for characteristic" << uuidOf(type) << "on device"
-                         << deviceId;
-    try {
-        const QString service = serviceUuidOf(type);
-        const QString uuid = uuidOf(type);
-        const Operation<void> operation = [this, deviceId, service, uuid] {
-            return m_strategy->unsubscribeFromNotifications(deviceId, service, uuid);
-        };
-        const QString name = QStringLiteral("unsubscribe_from_notifications");
-        if (retried)
-            co_await BluetoothUtils::executeWithRetry<void>(operation, name, m_variant);
-        else
-            co_await BluetoothUtils::executeWithoutRetry<void>(operation, name);
-    } catch (...) {
-        qCWarning(lcBluetooth) << "Failed to unsubscribe from notifications:"
-                               << BluetoothUtils::errorText(std::current_exception());
-        throw;
-    }
+    co_return co_await inTurn(subscribing(deviceId, type, !alreadyConnected));
 }
 
 QCoro::Task<> BluetoothService::unsubscribeFromNotifications(QString deviceId, BluetoothCharacteristicType type,
@@ -327,7 +318,7 @@ QCoro::Task<> BluetoothService::unsubscribeFromNotifications(QString deviceId, B
     auto turn = co_await m_links.turn(deviceId).lock();
     std::exception_ptr failure;
     try {
-        co_await unsubscribeInTurn(deviceId, type);
+        co_await inTurn(unsubscribing(deviceId, type));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -343,8 +334,8 @@ QCoro::Task<BluetoothExchange> BluetoothService::openExchange(QString deviceId, 
     // Made before connecting, so that a failure on the way closes the link.
     BluetoothExchange exchange(shared_from_this(), deviceId, std::move(turn), !alreadyConnected);
     if (!alreadyConnected) {
-        co_await connectInTurn(deviceId);
-        co_await discoverInTurn(deviceId);
+        co_await inTurn(connecting(deviceId));
+        co_await inTurn(discovering(deviceId));
     }
     co_return std::move(exchange);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -19,6 +21,8 @@ namespace kelvora {
 
 class BluetoothStrategy;
 class ScanResultStream;
+// What the retry wrapper, the breadcrumbs and the log call a request.
+struct BluetoothRequestWording;
 
 // Every Bluetooth LE exchange with a board goes through here. A single
 // operation connects, discovers, performs and disconnects; a longer exchange
@@ -91,18 +95,29 @@ private:
     static void checkProperty(BluetoothCharacteristicType type, BluetoothCharacteristicProperty needed,
                               const QString &operation);
 
-    // The requests themselves, logged and through the retry wrapper, for a
-    // caller that holds the device's turn. connectFirst connects and discovers
-    // inside the retried operation.
-    QCoro::Task<QByteArray> readInTurn(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
-    // Unless retried, tried once: a write whose answer is an acknowledgement.
-    QCoro::Task<> writeInTurn(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes, bool connectFirst,
-                              bool retried = true);
-    QCoro::Task<ByteStreamPtr> subscribeInTurn(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
-    QCoro::Task<> unsubscribeInTurn(QString deviceId, BluetoothCharacteristicType type, bool retried = true);
-    QCoro::Task<> connectInTurn(QString deviceId);
-    QCoro::Task<> discoverInTurn(QString deviceId);
-    QCoro::Task<> disconnectInTurn(QString deviceId);
+    // A request for a caller that holds the device's turn: one attempt of it
+    // (run again on a retry) and what it acts on, named in the log.
+    template <class T = void> struct TurnRequest {
+        const BluetoothRequestWording &wording;
+        QString deviceId;
+        std::optional<BluetoothCharacteristicType> characteristic;
+        std::function<QCoro::Task<T>()> attempt;
+        // Unless retried, tried once: a write whose answer is an acknowledgement.
+        bool retried = true;
+    };
+    // Runs the request through the retry wrapper, logged; its failure is
+    // logged and passed on.
+    template <class T> QCoro::Task<T> inTurn(TurnRequest<T> request);
+
+    // The requests. connectFirst connects and discovers inside each attempt.
+    TurnRequest<> connecting(QString deviceId);
+    TurnRequest<> discovering(QString deviceId);
+    TurnRequest<> disconnecting(QString deviceId);
+    TurnRequest<QByteArray> reading(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
+    TurnRequest<> writing(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes, bool connectFirst,
+                          bool retried = true);
+    TurnRequest<ByteStreamPtr> subscribing(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
+    TurnRequest<> unsubscribing(QString deviceId, BluetoothCharacteristicType type, bool retried = true);
     // One attempt of each, for the retry wrapper.
     QCoro::Task<QByteArray> readOnce(QString deviceId, BluetoothCharacteristicType type, bool connectFirst);
     QCoro::Task<> writeOnce(QString deviceId, BluetoothCharacteristicType type, QByteArray bytes, bool connectFirst);

@@ -190,18 +190,18 @@ QCoro::Task<> ControlBoardEntryService::remove(qint64 id)
 QCoro::Task<SyncRecordFailures> ControlBoardEntryService::pull(QString account)
 {
     const EntityPull<ControlBoardEntrySimpleApiDTO, PulledEntry> pull{
-        m_db.get(),
-        m_client.get(),
-        &lcControlBoardEntryService,
-        [](AppDatabase &db) -> DaoBase & { return db.controlBoardDao(); },
-        "control board entries",
-        "Fetching control board entries page with offset: ",
-        "Failed to pull control board entry ",
-        &listPage,
-        &fetchOne,
-        m_variant == BuildVariant::previous ? &storeOneWithGateway : &storeOne,
-        [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; },
-        std::move(account)};
+        .db = m_db.get(),
+        .client = m_client.get(),
+        .category = &lcControlBoardEntryService,
+        .dao = [](AppDatabase &db) -> DaoBase & { return db.controlBoardDao(); },
+        .kind = "control board entries",
+        .pageLine = "Fetching control board entries page with offset: ",
+        .failureLine = "Failed to pull control board entry ",
+        .list = &listPage,
+        .fetch = &fetchOne,
+        .store = m_variant == BuildVariant::previous ? &storeOneWithGateway : &storeOne,
+        .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; },
+        .account = std::move(account)};
     co_return co_await pull.run();
 }
 

@@ -51,17 +51,17 @@ QCoro::Task<bool> ControlBoardModelService::existsFromServer(QString documentId)
 QCoro::Task<SyncRecordFailures> ControlBoardModelService::pull()
 {
     const EntityPull<ControlBoardModelSimpleApiDTO, ControlBoardModelApiDTO> pull{
-        m_db.get(),
-        m_client.get(),
-        &lcControlBoardModelService,
-        [](AppDatabase &db) -> DaoBase & { return db.controlBoardModelDao(); },
-        "control board models",
-        "Fetching control board models page with offset: ",
-        "Failed to pull control board model ",
-        &listPage,
-        &fetchOne,
-        &storeOne,
-        [](const ControlBoardModelSimpleApiDTO &item) { return item.externalCode(); }};
+        .db = m_db.get(),
+        .client = m_client.get(),
+        .category = &lcControlBoardModelService,
+        .dao = [](AppDatabase &db) -> DaoBase & { return db.controlBoardModelDao(); },
+        .kind = "control board models",
+        .pageLine = "Fetching control board models page with offset: ",
+        .failureLine = "Failed to pull control board model ",
+        .list = &listPage,
+        .fetch = &fetchOne,
+        .store = &storeOne,
+        .key = [](const ControlBoardModelSimpleApiDTO &item) { return item.externalCode(); }};
     co_return co_await pull.run();
 }
 

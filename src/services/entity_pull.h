@@ -86,7 +86,8 @@ bool isRefusedRecord(std::exception_ptr error);
 // List gives one page. Fetch reads what an item needs from the cloud (none:
 // the listed item is stored as it is); a few items are read at a time. Store
 // writes one item on the database worker, in a savepoint of its batch's
-// transaction.
+// transaction. Filled by field name ({.db = ..., .kind = ...}): three of its
+// fields are texts that would swap unnoticed by position.
 template <class Item, class Full = Item> struct EntityPull {
     AppDatabase *db;
     ApiClient *client;
@@ -96,7 +97,7 @@ template <class Item, class Full = Item> struct EntityPull {
     const char *pageLine;    // followed by the page index
     const char *failureLine; // followed by the item's key
     QCoro::Task<FindAllResponse<Item>> (*list)(ApiClient *, FindAllRequest);
-    QCoro::Task<Full> (*fetch)(ApiClient *, Item);
+    QCoro::Task<Full> (*fetch)(ApiClient *, Item) = nullptr;
     void (*store)(AppDatabase &, const Full &);
     QString (*key)(const Item &);
     // The account whose watermark the pull follows, for a kind the cloud
@@ -130,9 +131,8 @@ template <class Item, class Full = Item> struct EntityPull {
         const QString file = db->path();
         std::optional<qint64> stored;
         try {
-            QCoro::Task<std::optional<qint64>> read = onAppDatabase(
+            stored = co_await onAppDatabase(
                 *db, [daoOf, account = account](AppDatabase &db) { return daoOf(db).pullWatermark(account); });
-            stored = co_await std::move(read);
         } catch (...) {
             rethrowLocal(std::current_exception(), file);
         }
@@ -214,10 +214,9 @@ template <class Item, class Full = Item> struct EntityPull {
         const std::optional<ServerTime> next = settled ? nextWatermark(since, outcomes) : since;
         const std::optional<qint64> nextMicros = next ? std::optional(next->micros) : std::nullopt;
         try {
-            QCoro::Task<> finished = onAppDatabase(*db, [daoOf, nextMicros, account = account](AppDatabase &db) {
+            co_await onAppDatabase(*db, [daoOf, nextMicros, account = account](AppDatabase &db) {
                 daoOf(db).finishPull(nextMicros, storeNow(), account);
             });
-            co_await std::move(finished);
         } catch (...) {
             rethrowLocal(std::current_exception(), file);
         }
@@ -238,9 +237,7 @@ private:
     {
         Fetched fetched;
         try {
-            QCoro::Task<Full> reading = fetch(client, std::move(item));
-            Full full = co_await std::move(reading);
-            fetched.full.emplace(std::move(full));
+            fetched.full.emplace(co_await fetch(client, std::move(item)));
         } catch (...) {
             fetched.error = std::current_exception();
         }
@@ -294,8 +291,8 @@ private:
         }
         fetched.clear();
         try {
-            QCoro::Task<QList<std::exception_ptr>> job =
-                onAppDatabase(*db, [storeOne, fulls = std::move(fulls)](AppDatabase &db) mutable {
+            const QList<std::exception_ptr> stored =
+                co_await onAppDatabase(*db, [storeOne, fulls = std::move(fulls)](AppDatabase &db) mutable {
                     QList<std::exception_ptr> stored(fulls.size());
                     db.connection().transaction([&] {
                         for (qsizetype i = 0; i < fulls.size(); ++i) {
@@ -315,7 +312,6 @@ private:
                     fulls.clear();
                     return stored;
                 });
-            const QList<std::exception_ptr> stored = co_await std::move(job);
             for (qsizetype i = 0; i < errors.size(); ++i) {
                 if (stored[i])
                     errors[i] = stored[i];

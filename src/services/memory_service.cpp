@@ -213,18 +213,18 @@ QCoro::Task<bool> MemoryService::existsFromServer(QString documentId)
 QCoro::Task<SyncRecordFailures> MemoryService::pull(QString account)
 {
     const EntityPull<MemorySimpleApiDTO, MemoryApiDTO> pull{
-        m_db.get(),
-        m_client.get(),
-        &lcMemoryService,
-        [](AppDatabase &db) -> DaoBase & { return db.memoryDao(); },
-        "memories",
-        "Fetching memory entries page with offset: ",
-        "Failed to pull memory entry ",
-        &listPage,
-        &fetchOne,
-        &storeOne,
-        [](const MemorySimpleApiDTO &item) { return item.fields().documentId; },
-        std::move(account)};
+        .db = m_db.get(),
+        .client = m_client.get(),
+        .category = &lcMemoryService,
+        .dao = [](AppDatabase &db) -> DaoBase & { return db.memoryDao(); },
+        .kind = "memories",
+        .pageLine = "Fetching memory entries page with offset: ",
+        .failureLine = "Failed to pull memory entry ",
+        .list = &listPage,
+        .fetch = &fetchOne,
+        .store = &storeOne,
+        .key = [](const MemorySimpleApiDTO &item) { return item.fields().documentId; },
+        .account = std::move(account)};
     co_return co_await pull.run();
 }
 

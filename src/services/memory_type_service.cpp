@@ -48,17 +48,17 @@ QCoro::Task<MemoryType> MemoryTypeService::findOneBySize(int size)
 
 QCoro::Task<SyncRecordFailures> MemoryTypeService::pull()
 {
-    const EntityPull<MemoryTypeApiDTO> pull{m_db.get(),
-                                            m_client.get(),
-                                            &lcMemoryTypeService,
-                                            [](AppDatabase &db) -> DaoBase & { return db.memoryTypeDao(); },
-                                            "memory types",
-                                            "Fetching memory type entries page with offset: ",
-                                            "Failed to pull memory type entry ",
-                                            &listPage,
-                                            nullptr,
-                                            &storeOne,
-                                            [](const MemoryTypeApiDTO &item) { return item.fields().documentId; }};
+    const EntityPull<MemoryTypeApiDTO> pull{
+        .db = m_db.get(),
+        .client = m_client.get(),
+        .category = &lcMemoryTypeService,
+        .dao = [](AppDatabase &db) -> DaoBase & { return db.memoryTypeDao(); },
+        .kind = "memory types",
+        .pageLine = "Fetching memory type entries page with offset: ",
+        .failureLine = "Failed to pull memory type entry ",
+        .list = &listPage,
+        .store = &storeOne,
+        .key = [](const MemoryTypeApiDTO &item) { return item.fields().documentId; }};
     co_return co_await pull.run();
 }
 

@@ -125,17 +125,16 @@ QCoro::Task<QList<Remote>> RemoteService::createVirtuals(int count)
 
 QCoro::Task<SyncRecordFailures> RemoteService::pull()
 {
-    const EntityPull<RemoteApiDTO> pull{m_db.get(),
-                                        m_client.get(),
-                                        &lcRemoteService,
-                                        [](AppDatabase &db) -> DaoBase & { return db.remoteDao(); },
-                                        "remotes",
-                                        "Fetching remote entries page with offset: ",
-                                        "Failed to pull remote entry ",
-                                        &listPage,
-                                        nullptr,
-                                        &storeOne,
-                                        [](const RemoteApiDTO &item) { return item.fields().documentId; }};
+    const EntityPull<RemoteApiDTO> pull{.db = m_db.get(),
+                                        .client = m_client.get(),
+                                        .category = &lcRemoteService,
+                                        .dao = [](AppDatabase &db) -> DaoBase & { return db.remoteDao(); },
+                                        .kind = "remotes",
+                                        .pageLine = "Fetching remote entries page with offset: ",
+                                        .failureLine = "Failed to pull remote entry ",
+                                        .list = &listPage,
+                                        .store = &storeOne,
+                                        .key = [](const RemoteApiDTO &item) { return item.fields().documentId; }};
     co_return co_await pull.run();
 }
 

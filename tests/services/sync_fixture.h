@@ -87,11 +87,7 @@ protected:
         ASSERT_TRUE(cloud.start());
         ASSERT_TRUE(registerAppServices(
             {.databasePath = tempPath(QStringLiteral("sync.sqlite")), .cloudBaseUrl = cloud.baseUrl()}));
-        ServiceLocator &locator = serviceLocator();
-        sync = std::make_unique<SyncService>(SyncService::Services{
-            locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
-            locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
-            locator.get<FirmwareService>(), locator.get<AppService>(), nullptr, &locator.get<AppDatabase>()});
+        sync = makeSync(nullptr);
 
         cloud.state().seed(QJsonObject{
             {"users", QJsonArray{jsonObject(test::kUserJson)}},
@@ -105,6 +101,23 @@ protected:
     {
         sync.reset();
         KelvoraTest::TearDown();
+    }
+
+    // Over the registered services, following the given sign-in (none: null).
+    static std::unique_ptr<SyncService> makeSync(AuthStatusSource *session)
+    {
+        ServiceLocator &locator = serviceLocator();
+        return std::make_unique<SyncService>(
+            SyncService::Services{.memoryTypes = locator.get<MemoryTypeService>(),
+                                  .remotes = locator.get<RemoteService>(),
+                                  .controlBoardModels = locator.get<ControlBoardModelService>(),
+                                  .memories = locator.get<MemoryService>(),
+                                  .controlBoardEntries = locator.get<ControlBoardEntryService>(),
+                                  .users = locator.get<UserService>(),
+                                  .firmware = locator.get<FirmwareService>(),
+                                  .app = locator.get<AppService>(),
+                                  .session = session,
+                                  .database = &locator.get<AppDatabase>()});
     }
 
     static AppDatabase &db() { return serviceLocator().get<AppDatabase>(); }

@@ -1005,11 +1005,7 @@ protected:
         auth = serviceLocator().getShared<AuthService>();
         QObject::connect(auth.get(), &AuthStatusSource::statusChanged, auth.get(),
                          [this](AuthenticationStatus status) { events.append(status); });
-        ServiceLocator &locator = serviceLocator();
-        sync = std::make_unique<SyncService>(SyncService::Services{
-            locator.get<MemoryTypeService>(), locator.get<RemoteService>(), locator.get<ControlBoardModelService>(),
-            locator.get<MemoryService>(), locator.get<ControlBoardEntryService>(), locator.get<UserService>(),
-            locator.get<FirmwareService>(), locator.get<AppService>(), auth.get(), &locator.get<AppDatabase>()});
+        sync = makeSync(auth.get());
         runTask(auth->login(AuthApiRequest{QStringLiteral("ada@example.com"), kPassword}));
         events.clear();
         cloud.clearRequests();
@@ -1173,8 +1169,10 @@ protected:
         ASSERT_TRUE(notifications.isRegistered());
         plugin = std::make_shared<DbusNotificationPlugin>();
         ASSERT_TRUE(runTask(plugin->initialize(notificationSettings())));
-        worker = std::make_unique<SyncWorker>(SyncWorker::Dependencies{
-            [this] { return sync.get(); }, [this] { return signedIn; }, connectivity, QString(), clock});
+        worker = std::make_unique<SyncWorker>(SyncWorker::Dependencies{.syncService = [this] { return sync.get(); },
+                                                                       .isSignedIn = [this] { return signedIn; },
+                                                                       .connectivity = connectivity,
+                                                                       .clock = clock});
         clock->worker = worker.get();
         clock->desktop = &notifications;
         runTask(worker->initialize(plugin));

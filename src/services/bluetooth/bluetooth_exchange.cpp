@@ -55,7 +55,7 @@ struct ExchangeRequests {
     static QCoro::Task<> disconnectQuietly(StatePtr state)
     {
         try {
-            co_await state->service->disconnectInTurn(state->deviceId);
+            co_await state->service->inTurn(state->service->disconnecting(state->deviceId));
         } catch (const std::exception &e) {
             // Whatever ended the exchange says more than its clean-up.
             qCWarning(lcExchange) << "The link of a dropped exchange did not close:" << e.what();
@@ -65,7 +65,8 @@ struct ExchangeRequests {
     static QCoro::Task<> writeUnacknowledged(StatePtr state, BluetoothCharacteristicType type, QByteArray bytes)
     {
         try {
-            co_await state->service->writeInTurn(state->deviceId, type, std::move(bytes), false, false);
+            co_await state->service->inTurn(
+                state->service->writing(state->deviceId, type, std::move(bytes), false, false));
         } catch (const std::exception &e) {
             // Shows as the missing acknowledgement.
             qCDebug(lcExchange) << "An acknowledged write failed:" << e.what();
@@ -90,7 +91,7 @@ struct ExchangeRequests {
     static QCoro::Task<> unsubscribeQuietly(StatePtr state, BluetoothCharacteristicType type)
     {
         try {
-            co_await state->service->unsubscribeInTurn(state->deviceId, type, false);
+            co_await state->service->inTurn(state->service->unsubscribing(state->deviceId, type, false));
         } catch (const std::exception &e) {
             // The exchange's own failure says more than the clean-up's.
             qCDebug(lcExchange) << "Notifications of a failed exchange stayed on:" << e.what();
@@ -105,23 +106,21 @@ struct ExchangeRequests {
         acks->type = type;
         acks->timeout = BleTiming::timeout(ackTimeout);
 
-        ByteStreamPtr stream = co_await state->service->subscribeInTurn(state->deviceId, type, false);
+        ByteStreamPtr stream =
+            co_await state->service->inTurn(state->service->subscribing(state->deviceId, type, false));
         Acknowledgements *raw = acks.get();
         acks->subscription = std::make_unique<ByteStreamSubscription>(
             stream, [raw](const QByteArray &value) { raw->queue.push(value); }, [raw] { raw->queue.close(); });
 
         std::exception_ptr failure;
         try {
-            // Named first: g++ 12 destroys a lambda made into a std::function inside
-            // a co_await expression twice.
-            const BleUtils::Send send = [acks](QByteArray bytes) { return sendAndTakeAck(acks, std::move(bytes)); };
-            co_await operation(send);
+            co_await operation([acks](QByteArray bytes) { return sendAndTakeAck(acks, std::move(bytes)); });
         } catch (...) {
             failure = std::current_exception();
         }
         acks->cancel();
         if (!failure) {
-            co_await state->service->unsubscribeInTurn(state->deviceId, type);
+            co_await state->service->inTurn(state->service->unsubscribing(state->deviceId, type));
             co_return;
         }
         // The failure is thrown when it happens; the board hears the unsubscribe
@@ -133,22 +132,22 @@ struct ExchangeRequests {
     // The exchange's own requests, each holding the exchange until it ends.
     static QCoro::Task<QByteArray> readIn(StatePtr state, BluetoothCharacteristicType type)
     {
-        co_return co_await state->service->readInTurn(state->deviceId, type, false);
+        co_return co_await state->service->inTurn(state->service->reading(state->deviceId, type, false));
     }
 
     static QCoro::Task<> writeIn(StatePtr state, BluetoothCharacteristicType type, QByteArray bytes)
     {
-        co_await state->service->writeInTurn(state->deviceId, type, std::move(bytes), false);
+        co_await state->service->inTurn(state->service->writing(state->deviceId, type, std::move(bytes), false));
     }
 
     static QCoro::Task<ByteStreamPtr> subscribeIn(StatePtr state, BluetoothCharacteristicType type)
     {
-        co_return co_await state->service->subscribeInTurn(state->deviceId, type, false);
+        co_return co_await state->service->inTurn(state->service->subscribing(state->deviceId, type, false));
     }
 
     static QCoro::Task<> unsubscribeIn(StatePtr state, BluetoothCharacteristicType type)
     {
-        co_await state->service->unsubscribeInTurn(state->deviceId, type);
+        co_await state->service->inTurn(state->service->unsubscribing(state->deviceId, type));
     }
 };
 
@@ -242,7 +241,7 @@ QCoro::Task<> BluetoothExchange::close()
         co_return;
     state->open = false;
     if (state->ownsConnection)
-        co_await state->service->disconnectInTurn(state->deviceId);
+        co_await state->service->inTurn(state->service->disconnecting(state->deviceId));
 }
 
 QCoro::Task<> BluetoothExchange::closeAfter(QCoro::Task<> work)
@@ -253,9 +252,8 @@ QCoro::Task<> BluetoothExchange::closeAfter(QCoro::Task<> work)
     } catch (...) {
         error = std::current_exception();
     }
-    QCoro::Task<> closing = close();
     try {
-        co_await std::move(closing);
+        co_await close();
     } catch (const std::exception &closeError) {
         qCWarning(lcExchange) << "Disconnecting after an exchange failed:" << closeError.what();
     }

@@ -60,7 +60,7 @@
 #include "core/presentation/widgets/icon_view.h"
 #include "core/presentation/widgets/labeled_text.h"
 #include "core/presentation/widgets/labeled_text_field.h"
-#include "core/presentation/widgets/paged_list_view.h"
+#include "core/presentation/widgets/paged_item_list.h"
 #include "core/presentation/widgets/paging_controller.h"
 #include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/popup_menu.h"
@@ -750,7 +750,7 @@ TEST_F(KitGalleryTest, FeedbackAndListsRenderToPictures)
                                   controller->appendPage(request, {QStringLiteral("Gate 1"), QStringLiteral("Gate 2")},
                                                          request.pageKey + 1);
                               });
-             auto *list = new PagedListView(controller, delegate, parent);
+             auto *list = new PagedItemList(controller, delegate, parent);
              list->setSpacing(8);
              list->setPadding(QMargins(16, 16, 16, 16));
              return list;
@@ -771,7 +771,7 @@ TEST_F(KitGalleryTest, FeedbackAndListsRenderToPictures)
                                       else if (wanted == PagingStatus::noItemsFound)
                                           controller->appendLastPage(request, {});
                                   });
-                 auto *list = new PagedListView(controller, delegate, parent);
+                 auto *list = new PagedItemList(controller, delegate, parent);
                  list->setMinimumHeight(200);
                  return list;
              };

@@ -13,7 +13,7 @@
 #include "core/presentation/widgets/control_board_card.h"
 #include "core/presentation/widgets/custom_circular_progress_indicator.h"
 #include "core/presentation/widgets/custom_primary_button.h"
-#include "core/presentation/widgets/paged_list_view.h"
+#include "core/presentation/widgets/paged_item_list.h"
 #include "core/presentation/widgets/paging_controller.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/standard_paged_child_builder_delegate.h"
@@ -196,7 +196,7 @@ protected:
                 return static_cast<QWidget *>(row);
             },
             QStringLiteral("No items"), [this] { controller->refresh(); });
-        list = add(new PagedListView(controller.get(), delegate), 1);
+        list = add(new PagedItemList(controller.get(), delegate), 1);
         show();
     }
 
@@ -209,7 +209,7 @@ protected:
     }
 
     std::unique_ptr<PagingController<int>> controller;
-    PagedListView *list = nullptr;
+    PagedItemList *list = nullptr;
     QList<PageRequest> requests;
 };
 
@@ -226,8 +226,8 @@ TEST_F(PagedListTest, LoadsFurtherPagesAsTheUserNearsTheEnd)
     EXPECT_EQ(list->itemWidgets().size(), 20);
 
     // Scrolled so that three rows remain below: the next page is asked for, once.
-    const int rowsBelowWanted = PagedListView::prefetchItems;
-    list->verticalScrollBar()->setValue(list->widget()->height() - list->viewport()->height() - 60 * rowsBelowWanted);
+    const int rowsBelowWanted = PagedItemList::prefetchItems;
+    list->verticalScrollBar()->setValue(list->content()->height() - list->viewport()->height() - 60 * rowsBelowWanted);
     ASSERT_TRUE(waitUntil([&] { return requests.size() == 2; }));
     EXPECT_EQ(requests.at(1).pageKey, 2);
     EXPECT_NE(list->findChild<QWidget *>(QStringLiteral("newPageProgress")), nullptr);

@@ -16,7 +16,7 @@
 #include "core/presentation/widgets/action_list_tile.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/custom_primary_button.h"
-#include "core/presentation/widgets/paged_list_view.h"
+#include "core/presentation/widgets/paged_item_list.h"
 #include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/search_field.h"

@@ -9,7 +9,7 @@
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
-#include "core/presentation/widgets/paged_list_view.h"
+#include "core/presentation/widgets/paged_item_list.h"
 #include "core/presentation/widgets/search_field.h"
 #include "core/presentation/widgets/standard_paged_child_builder_delegate.h"
 #include "core/presentation/widgets/text_controller.h"
@@ -46,7 +46,7 @@ ControlBoardsDiscoveryInternetScreen::ControlBoardsDiscoveryInternetScreen(
                 gateway, [this, gateway] { select(gateway); }, m_probing == gateway.id, parent);
         },
         noItemsText(), [this] { reload(); });
-    m_list = new PagedListView(m_controller, m_delegate, body());
+    m_list = new PagedItemList(m_controller, m_delegate, body());
     m_list->setObjectName(QStringLiteral("gatewayList"));
     m_list->setSpacing(8);
     m_list->setPadding(QMargins(4, 4, 4, 4));

@@ -18,7 +18,7 @@ namespace kelvora {
 
 class InternetDiscoveryUtils;
 class PagedChildBuilderDelegate;
-class PagedListView;
+class PagedItemList;
 class SearchField;
 class TextController;
 
@@ -38,7 +38,7 @@ public:
     ~ControlBoardsDiscoveryInternetScreen() override;
 
     SearchField *searchField() const { return m_search; }
-    PagedListView *listView() const { return m_list; }
+    PagedItemList *listView() const { return m_list; }
     PagingController<GatewaySimple> *pagingController() const { return m_controller; }
     const std::optional<QString> &probing() const { return m_probing; }
 
@@ -64,7 +64,7 @@ private:
     SearchField *m_search;
     PagingController<GatewaySimple> *m_controller;
     std::shared_ptr<PagedChildBuilderDelegate> m_delegate;
-    PagedListView *m_list;
+    PagedItemList *m_list;
     QTimer m_debounce;
     std::optional<QString> m_probing;
 };
