@@ -79,8 +79,9 @@ int main(int argc, char **argv)
     const auto db = std::make_shared<AppDatabase>(home.filePath(QStringLiteral("bench.sqlite")));
     test::runTask(FileSystemRepository::offline(*db).save(QStringLiteral("BENCH_FW.hex")));
     FirmwareOrchestratorBloc bloc(ConnectionType::bluetooth, ble.deviceId(),
-                                  {ble.service, nullptr, std::make_shared<FirmwareService>(db, nullptr),
-                                   serviceLocator().getShared<FirmwareCodec>(), nullptr});
+                                  {.bluetooth = ble.service,
+                                   .firmware = std::make_shared<FirmwareService>(db, nullptr),
+                                   .codec = serviceLocator().getShared<FirmwareCodec>()});
     const auto radioBefore = ble.board->radioTime();
     QElapsedTimer clock;
     clock.start();

@@ -108,12 +108,16 @@ int main(int argc, char **argv)
         MemoryConfigurationDocument::Sources{locator.getShared<MemoryTypeService>(), locator.getShared<UserService>()});
     MemoryConfigurationOrchestratorBloc bloc(
         ble.deviceId(), ConnectionType::bluetooth, true,
-        {locator.getShared<BluetoothService>(), std::make_shared<MqttService>(nullptr),
-         locator.getShared<MemoryService>(), locator.getShared<RemoteService>(),
-         std::make_shared<SettingsService>(
+        {.bluetooth = locator.getShared<BluetoothService>(),
+         .mqtt = std::make_shared<MqttService>(nullptr),
+         .memories = locator.getShared<MemoryService>(),
+         .remotes = locator.getShared<RemoteService>(),
+         .settings = std::make_shared<SettingsService>(
              std::make_shared<SecureStorageService>(std::make_shared<EmptySecureStore>())),
-         locator.getShared<UserService>(), locator.getShared<MemoryCodec>(), locator.getShared<RemoteCodec>(),
-         document});
+         .users = locator.getShared<UserService>(),
+         .memoryCodec = locator.getShared<MemoryCodec>(),
+         .remoteCodec = locator.getShared<RemoteCodec>(),
+         .document = document});
     const Figures imported = timed(*ble.board, bloc, StartMemoryImportOperation{}, [](const State &s) {
         return s.importMemoryStatus == ImportMemoryStatus::success ||
                s.importMemoryStatus == ImportMemoryStatus::failure;

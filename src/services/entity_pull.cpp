@@ -40,13 +40,13 @@ bool PageBound::check(int page, const QStringList &keys, const Pagination &pagin
     if (m_total && *m_total != pagination.total)
         m_moved = true;
     m_total = pagination.total;
-    const qsizetype before = m_seen.size();
+    const qsizetype before = m_listedKeys.size();
     for (const QString &key : keys)
-        m_seen.insert(key);
-    const qsizetype added = m_seen.size() - before;
+        m_listedKeys.insert(key);
+    const qsizetype added = m_listedKeys.size() - before;
     if (added < keys.size())
         m_moved = true;
-    if (m_seen.size() > kPullItemCeiling)
+    if (m_listedKeys.size() > kPullItemCeiling)
         throw UnknownFailure(
             QStringLiteral("The server listed more than %1 items of %2").arg(kPullItemCeiling).arg(m_kind));
     if (isLast)

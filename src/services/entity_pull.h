@@ -69,7 +69,7 @@ private:
     int m_emptyInARow = 0;
     std::optional<qint64> m_total;
     bool m_moved = false;
-    QSet<QString> m_seen;
+    QSet<QString> m_listedKeys;
 };
 
 // Why a stored or fetched item failed, for the run's report; null for an

@@ -43,15 +43,15 @@ public:
     void add(FileSystemEntry entry)
     {
         const QString key = QString::number(static_cast<int>(entry.type)) + u':' + entry.path;
-        if (m_seen.contains(key))
+        if (m_keys.contains(key))
             return;
-        m_seen.insert(key);
+        m_keys.insert(key);
         m_entries.append(std::move(entry));
     }
     QList<FileSystemEntry> entries() const { return m_entries; }
 
 private:
-    QSet<QString> m_seen;
+    QSet<QString> m_keys;
     QList<FileSystemEntry> m_entries;
 };
 
