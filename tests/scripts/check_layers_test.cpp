@@ -41,11 +41,11 @@ protected:
         plant("src/models/db/row.h", "#pragma once\n#include \"core/database/sqlite/statement.h\"\n");
         plant("src/services/auth_service.cpp", "#include \"services/auth_service.h\"\n"
                                                "#include \"repositories/user_repository.h\"\n");
-        plant("src/features/auth/login_bloc.cpp", "#include \"features/auth/login_bloc.h\"\n"
-                                                  "#include \"services/auth_service.h\"\n");
+        plant("src/features/auth/bloc/login_bloc.cpp", "#include \"features/auth/bloc/login_bloc.h\"\n"
+                                                       "#include \"services/auth_service.h\"\n");
         plant("src/features/auth/presentation/screens/login_screen.cpp",
               "#include \"features/auth/presentation/screens/login_screen.h\"\n#include <QtWidgets/QLabel>\n"
-              "#include \"core/presentation/widgets/kit_button.h\"\n#include \"features/auth/login_bloc.h\"\n");
+              "#include \"core/presentation/widgets/kit_button.h\"\n#include \"features/auth/bloc/login_bloc.h\"\n");
     }
 
     void plant(const QString &path, const QByteArray &text)

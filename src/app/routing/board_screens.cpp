@@ -4,7 +4,7 @@
 #include "app/routing/screen_binding.h"
 #include "core/di/service_locator.h"
 #include "core/platform/notification_plugin.h"
-#include "features/control_boards_configuration/cubit/advanced_mode_cubit.h"
+#include "features/control_boards_configuration/bloc/advanced_mode_cubit.h"
 #include "features/control_boards_configuration/presentation/control_boards_configuration_routes.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_advanced_mode_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_diagnostics_screen.h"

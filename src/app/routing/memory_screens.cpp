@@ -10,7 +10,7 @@
 #include "features/memories/presentation/screens/memories_edit_screen.h"
 #include "features/memories/presentation/screens/memories_list_screen.h"
 #include "features/memories/saved_memories.h"
-#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
+#include "features/memory_configuration/bloc/memory_configuration_cubits.h"
 #include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_info_screen.h"

@@ -1,6 +1,6 @@
 #include "app/routing/screen_binding.h"
 #include "core/presentation/screens/remote_button_association_screen.h"
-#include "features/settings/cubits/locale_cubit.h"
+#include "features/settings/bloc/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "features/settings/presentation/screens/settings_account_screen.h"
 #include "features/settings/presentation/screens/settings_remotes_configuration_screen.h"

@@ -1,6 +1,6 @@
 #include "features/firmware/firmware_flow.h"
 
-#include "features/firmware/cubits/firmware_cubit.h"
+#include "features/firmware/bloc/firmware_cubit.h"
 
 namespace kelvora {
 

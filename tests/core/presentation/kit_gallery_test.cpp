@@ -80,7 +80,7 @@
 #include "features/control_boards_entries/presentation/widgets/control_board_entry_list.h"
 #include "features/home/presentation/screens/home_screen.h"
 #include "features/home/presentation/widgets/home_card.h"
-#include "features/settings/cubits/locale_cubit.h"
+#include "features/settings/bloc/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "services/locale_service.h"
 #include "support/cloud_double.h"

@@ -8,7 +8,7 @@
 #include "core/platform/secure_store.h"
 #include "core/presentation/bloc/live_holder.h"
 #include "core/storage/secure_storage_service.h"
-#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
+#include "features/memory_configuration/bloc/memory_configuration_cubits.h"
 #include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "models/record_fixtures.h"

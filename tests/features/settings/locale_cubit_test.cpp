@@ -8,7 +8,7 @@
 #include "core/localization/translations.h"
 #include "core/network/api_client.h"
 #include "core/platform/preferences_store.h"
-#include "features/settings/cubits/locale_cubit.h"
+#include "features/settings/bloc/locale_cubit.h"
 #include "services/locale_service.h"
 #include "support/cloud_double.h"
 #include "support/fake_connectivity_source.h"

@@ -25,7 +25,7 @@
 #include "core/presentation/widgets/icon_view.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
-#include "features/settings/cubits/locale_cubit.h"
+#include "features/settings/bloc/locale_cubit.h"
 #include "features/settings/presentation/screens/locale_screen.h"
 #include "services/locale_service.h"
 #include "support/cloud_double.h"

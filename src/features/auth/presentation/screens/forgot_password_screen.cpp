@@ -4,7 +4,7 @@
 #include "core/presentation/widgets/failure_toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
-#include "features/auth/forgot_password_cubit.h"
+#include "features/auth/bloc/forgot_password_cubit.h"
 #include "features/auth/presentation/widgets/forgot_password_form.h"
 
 namespace kelvora {

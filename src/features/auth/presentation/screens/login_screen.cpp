@@ -2,7 +2,7 @@
 
 #include "core/presentation/widgets/failure_toast.h"
 #include "core/routing/app_router.h"
-#include "features/auth/login_bloc.h"
+#include "features/auth/bloc/login_bloc.h"
 #include "features/auth/presentation/widgets/login_form.h"
 
 namespace kelvora {

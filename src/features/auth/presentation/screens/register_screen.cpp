@@ -3,8 +3,8 @@
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/failure_toast.h"
 #include "core/routing/app_router.h"
+#include "features/auth/bloc/register_bloc.h"
 #include "features/auth/presentation/widgets/register_form.h"
-#include "features/auth/register_bloc.h"
 
 namespace kelvora {
 

@@ -5,8 +5,8 @@
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
+#include "features/auth/bloc/reset_password_cubit.h"
 #include "features/auth/presentation/widgets/reset_password_form.h"
-#include "features/auth/reset_password_cubit.h"
 
 namespace kelvora {
 

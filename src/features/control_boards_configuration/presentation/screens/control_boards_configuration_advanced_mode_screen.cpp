@@ -9,7 +9,7 @@
 #include "core/presentation/widgets/form_field.h"
 #include "core/presentation/widgets/labeled_text_field.h"
 #include "core/presentation/widgets/validators.h"
-#include "features/control_boards_configuration/cubit/advanced_mode_cubit.h"
+#include "features/control_boards_configuration/bloc/advanced_mode_cubit.h"
 #include "features/control_boards_configuration/presentation/codec_access.h"
 #include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
-#include "features/firmware/cubits/firmware_cubit.h"
+#include "features/firmware/bloc/firmware_cubit.h"
 #include "features/firmware/firmware_flow.h"
 
 namespace kelvora {

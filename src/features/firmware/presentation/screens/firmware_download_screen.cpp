@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "core/routing/app_router.h"
+#include "features/firmware/bloc/firmware_cubit.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
-#include "features/firmware/cubits/firmware_cubit.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/firmware/utils/installed_firmware.h"
 

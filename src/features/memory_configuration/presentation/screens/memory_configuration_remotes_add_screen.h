@@ -7,8 +7,8 @@
 
 #include "core/presentation/base/base_secondary_screen.h"
 #include "core/presentation/bloc/state_holder.h"
+#include "features/memory_configuration/bloc/memory_configuration_cubits.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_state.h"
-#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
 
 namespace kelvora {
 

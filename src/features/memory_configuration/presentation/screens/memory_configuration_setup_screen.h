@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
-#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
+#include "features/memory_configuration/bloc/memory_configuration_cubits.h"
 
 class QLabel;
 

@@ -6,7 +6,7 @@
 #include <QCoroTask>
 #include <QPointer>
 
-#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
+#include "features/memory_configuration/bloc/memory_configuration_cubits.h"
 #include "models/entities/memory_type.h"
 
 class QHBoxLayout;

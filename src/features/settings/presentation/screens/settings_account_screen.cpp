@@ -22,7 +22,7 @@
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "core/utils/failure_message.h"
-#include "features/settings/cubits/account_cubit.h"
+#include "features/settings/bloc/account_cubit.h"
 #include "features/settings/presentation/screens/sign_out.h"
 #include "features/settings/presentation/widgets/danger_zone.h"
 

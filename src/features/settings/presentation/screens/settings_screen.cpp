@@ -19,7 +19,7 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "core/utils/failure_message.h"
-#include "features/settings/cubits/settings_cubit.h"
+#include "features/settings/bloc/settings_cubit.h"
 #include "features/settings/presentation/screens/sign_out.h"
 #include "features/settings/presentation/widgets/account_action_icon.h"
 

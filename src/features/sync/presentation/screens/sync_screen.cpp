@@ -14,9 +14,9 @@
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
 #include "core/utils/failure_message.h"
+#include "features/sync/bloc/sync_bloc.h"
 #include "features/sync/presentation/widgets/sync_animation.h"
 #include "features/sync/presentation/widgets/sync_report_view.h"
-#include "features/sync/sync_bloc.h"
 
 namespace kelvora {
 

@@ -1,4 +1,4 @@
-#include "features/auth/forgot_password_cubit.h"
+#include "features/auth/bloc/forgot_password_cubit.h"
 
 #include "services/auth_service.h"
 

@@ -1,4 +1,4 @@
-#include "features/settings/cubits/settings_cubit.h"
+#include "features/settings/bloc/settings_cubit.h"
 
 #include "core/exceptions/failures/unknown_failure.h"
 #include "services/app_service.h"

@@ -1,4 +1,4 @@
-#include "features/memory_configuration/cubits/memory_configuration_cubits.h"
+#include "features/memory_configuration/bloc/memory_configuration_cubits.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "features/settings/cubits/locale_cubit.h"
+#include "features/settings/bloc/locale_cubit.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "features/sync/sync_bloc.h"
+#include "features/sync/bloc/sync_bloc.h"
 
 #include <QPointer>
 

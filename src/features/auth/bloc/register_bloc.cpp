@@ -1,4 +1,4 @@
-#include "features/auth/register_bloc.h"
+#include "features/auth/bloc/register_bloc.h"
 
 #include "core/network/api_error.h"
 #include "core/utils/async.h"

@@ -1,4 +1,4 @@
-#include "features/control_boards_configuration/cubit/advanced_mode_cubit.h"
+#include "features/control_boards_configuration/bloc/advanced_mode_cubit.h"
 
 #include "core/utils/hex_utils.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"

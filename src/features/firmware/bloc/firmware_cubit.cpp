@@ -1,4 +1,4 @@
-#include "features/firmware/cubits/firmware_cubit.h"
+#include "features/firmware/bloc/firmware_cubit.h"
 
 #include <memory>
 

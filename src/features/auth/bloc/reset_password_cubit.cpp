@@ -1,4 +1,4 @@
-#include "features/auth/reset_password_cubit.h"
+#include "features/auth/bloc/reset_password_cubit.h"
 
 #include "services/auth_service.h"
 

@@ -1,4 +1,4 @@
-#include "features/settings/cubits/account_cubit.h"
+#include "features/settings/bloc/account_cubit.h"
 
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"

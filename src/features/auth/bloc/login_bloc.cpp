@@ -1,4 +1,4 @@
-#include "features/auth/login_bloc.h"
+#include "features/auth/bloc/login_bloc.h"
 
 #include "core/network/api_error.h"
 #include "core/utils/async.h"
