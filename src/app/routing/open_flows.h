@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/routing/screen_binding.h"
+#include "core/routing/navigation_failure.h"
 
 namespace kelvora {
 
@@ -36,16 +37,19 @@ private:
     std::vector<std::weak_ptr<Flow>> m_flows;
 };
 
-// A later screen of a flow: built on the flow `find` gives for its route,
-// and not at all without one (the router then shows its error page).
+// A later screen of a flow: built on the flow `find` gives for its route.
+// Without one the router's error page says the flow has closed and leads back.
 template <class Args, class Find, class Build>
 void bindFlowScreen(AppRouter::ScreenBindings &screens, const QString &routeName, Find find, Build build)
 {
-    bindScreenWithArgs<Args>(screens, routeName,
-                             [find = std::move(find), build = std::move(build)](const Args &args) -> QWidget * {
-                                 auto flow = find(args);
-                                 return flow ? build(args, std::move(flow)) : nullptr;
-                             });
+    bindScreenWithArgs<Args>(
+        screens, routeName,
+        [routeName, find = std::move(find), build = std::move(build)](const Args &args) -> QWidget * {
+            auto flow = find(args);
+            if (!flow)
+                throw FlowClosedFailure(QStringLiteral("No open flow for %1").arg(routeName));
+            return build(args, std::move(flow));
+        });
 }
 
 } // namespace kelvora

@@ -34,6 +34,19 @@ QString failureKey(std::exception_ptr error)
     }
 }
 
+bool isFailure(std::exception_ptr error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CustomException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 AppRouter::AppRouter(Options options, QObject *parent)
@@ -496,9 +509,13 @@ void AppRouter::apply(const NavOp &op)
         if (!screen) {
             qDeleteAll(screens);
             qCWarning(lcRouter).noquote() << "No screen for" << route.routeName();
-            auto *page = new RouteErrorView(QStringLiteral("miscellaneous.errors.screen_unavailable.title"),
-                                            QStringLiteral("miscellaneous.errors.screen_unavailable.message"),
-                                            {{QStringLiteral("route"), route.routeName()}});
+            // A binding that says why it built nothing is taken at its word.
+            auto *page = isFailure(error)
+                             ? new RouteErrorView(QStringLiteral("miscellaneous.errors.navigation_failed.title"),
+                                                  failureKey(error), {})
+                             : new RouteErrorView(QStringLiteral("miscellaneous.errors.screen_unavailable.title"),
+                                                  QStringLiteral("miscellaneous.errors.screen_unavailable.message"),
+                                                  {{QStringLiteral("route"), route.routeName()}});
             // Opened above a screen, the page leads back to it.
             if (!m_stack.empty()) {
                 QPointer<AppRouter> router = this;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -189,6 +190,10 @@ TEST_F(MemoryFlowBindingsTest, ALaterRouteWithNoFlowOpenShowsTheErrorPageWhichLe
         ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->stackRouteNames().size() == 2; }));
         QWidget *page = router->currentScreen();
         ASSERT_EQ(page->objectName(), QStringLiteral("routeErrorView"));
+        // It says what happened, not that the screen is missing from the build.
+        auto *message = page->findChild<QLabel *>(QStringLiteral("routeErrorMessage"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), en(QStringLiteral("failures.flow_closed")));
         auto *back = page->findChild<QPushButton *>(QStringLiteral("routeErrorBack"));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->text(), en(QStringLiteral("miscellaneous.buttons.back")));

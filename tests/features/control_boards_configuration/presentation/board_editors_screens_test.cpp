@@ -748,7 +748,9 @@ TEST_F(BoardEditorsScreensTest, ALaterScreenWithoutALiveFlowOfItsBoardShowsTheEr
             router->push(route);
             ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->stackRouteNames().size() == 2; }));
             EXPECT_EQ(router->currentRouteName(), QString());
-            EXPECT_NE(router->currentScreen()->findChild<QLabel *>(QStringLiteral("routeErrorMessage")), nullptr);
+            auto *message = router->currentScreen()->findChild<QLabel *>(QStringLiteral("routeErrorMessage"));
+            ASSERT_NE(message, nullptr);
+            EXPECT_EQ(message->text(), Translations::instance().translate(QStringLiteral("failures.flow_closed")));
             ASSERT_TRUE(router->pop());
             ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
         }
