@@ -198,6 +198,40 @@ TEST_F(AppDatabaseTest, EntriesListOrderIndexOfAnEarlierBuildIsReplaced)
     EXPECT_EQ(indexes(db), (QStringList{"control_board_entry_list_order", "control_board_entry_server_document_id"}));
 }
 
+// Remotes made here have no document id until their upload: the index that
+// finds pulled ones by theirs leaves them out, so that writing them costs no
+// index entry, and the full index of an earlier build goes. Lookups stay
+// index searches either way.
+TEST_F(AppDatabaseTest, RemoteLookupIndexesLeaveOutRowsWithoutDocumentIdAndStillServe)
+{
+    const QString path = tempPath(QStringLiteral("remote-lookups.sqlite"));
+    {
+        AppDatabase earlier(path);
+        onWorker(earlier, [](SqliteConnection &c) {
+            c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS remote_server_document_id ON remote "
+                                  "(server_document_id)"));
+        });
+    }
+    AppDatabase db(path);
+    const QStringList fullIndexes = onWorker(db, [](SqliteConnection &c) {
+        return test::firstColumn(c, QStringLiteral("SELECT l.name FROM pragma_index_list('remote') l, "
+                                                   "pragma_index_info(l.name) i WHERE i.name = "
+                                                   "'server_document_id' AND NOT l.partial"));
+    });
+    EXPECT_TRUE(fullIndexes.isEmpty()) << fullIndexes.join(u' ').toStdString();
+    for (const char *column : {"server_document_id", "code"}) {
+        const QStringList plan = onWorker(db, [column](SqliteConnection &c) {
+            QStringList details;
+            SqlQuery query(c, QStringLiteral("EXPLAIN QUERY PLAN ") + findOneBySql("remote", column, false));
+            while (query.next())
+                details << query.row().text(3);
+            return details;
+        });
+        ASSERT_EQ(plan.size(), 1) << column;
+        EXPECT_TRUE(plan.first().startsWith(QStringLiteral("SEARCH remote USING INDEX"))) << plan.first().toStdString();
+    }
+}
+
 TEST_F(AppDatabaseTest, FileThatIsNotADatabaseFailsClearlyAndStaysAsItWas)
 {
     const QString path = tempPath(QStringLiteral("notes.sqlite"));
