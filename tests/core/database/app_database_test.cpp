@@ -232,6 +232,35 @@ TEST_F(AppDatabaseTest, RemoteLookupIndexesLeaveOutRowsWithoutDocumentIdAndStill
     }
 }
 
+// A lone surrogate (text cut in the middle of a pair) becomes U+FFFD and
+// the character after it stays: it used to be merged into one with it.
+TEST_F(AppDatabaseTest, TextsReadBackAsWritten)
+{
+    const struct {
+        const char *what;
+        QString written;
+        QString read;
+    } cases[] = {
+        {"plain", QStringLiteral("Gate 7"), QStringLiteral("Gate 7")},
+        {"accents and a pair", QStringLiteral("Cancello è \U0001F6AA"), QStringLiteral("Cancello è \U0001F6AA")},
+        {"empty", QStringLiteral(""), QStringLiteral("")},
+        {"null is empty text", QString(), QStringLiteral("")},
+        {"lone surrogate", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+         QStringLiteral("a") + QChar(QChar::ReplacementCharacter) + QStringLiteral("b")},
+    };
+    auto db = open();
+    for (const auto &c : cases) {
+        const QString read = onWorker(*db, [&c](SqliteConnection &connection) {
+            const qint64 id = insertRow(connection, MemoryTypeCompanion::insert(1, c.written));
+            SqlQuery query(connection, QStringLiteral("SELECT type FROM memory_type WHERE id = ?"));
+            query.bindAll(id);
+            query.next();
+            return query.row().isNull(0) ? QStringLiteral("<null>") : query.row().text(0);
+        });
+        EXPECT_EQ(read, c.read) << c.what;
+    }
+}
+
 TEST_F(AppDatabaseTest, FileThatIsNotADatabaseFailsClearlyAndStaysAsItWas)
 {
     const QString path = tempPath(QStringLiteral("notes.sqlite"));
