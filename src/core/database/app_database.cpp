@@ -48,7 +48,7 @@ void setTemporaryDirectoryOnce()
 }
 
 // Indexes an earlier build made that others now stand in for: each would only slow writes.
-const char *const kRetiredIndexes[] = {"control_board_entry_server_order"};
+const char *const kRetiredIndexes[] = {"control_board_entry_server_order", "remote_server_document_id"};
 
 // Indexes the store queries need, kept apart from the versioned tables: table and statement.
 std::vector<std::pair<QString, QString>> supportingIndexes()
@@ -78,8 +78,10 @@ std::vector<std::pair<QString, QString>> supportingIndexes()
               QStringLiteral("(\"server_document_id\")")),
         index(QStringLiteral("memory_type_server_document_id"), QStringLiteral("memory_type"),
               QStringLiteral("(\"server_document_id\")")),
-        index(QStringLiteral("remote_server_document_id"), QStringLiteral("remote"),
-              QStringLiteral("(\"server_document_id\")")),
+        // Remotes are written here in bulk, before they have a document id:
+        // left out, they cost the writes nothing, and "= ?" still finds the rest.
+        index(QStringLiteral("remote_server_document_id_known"), QStringLiteral("remote"),
+              QStringLiteral("(\"server_document_id\") WHERE \"server_document_id\" IS NOT NULL")),
         index(QStringLiteral("remote_button_server_document_id"), QStringLiteral("remote_button"),
               QStringLiteral("(\"server_document_id\")")),
         index(QStringLiteral("control_board_entry_server_document_id"), QStringLiteral("control_board_entry"),

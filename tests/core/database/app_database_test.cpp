@@ -198,6 +198,69 @@ TEST_F(AppDatabaseTest, EntriesListOrderIndexOfAnEarlierBuildIsReplaced)
     EXPECT_EQ(indexes(db), (QStringList{"control_board_entry_list_order", "control_board_entry_server_document_id"}));
 }
 
+// Remotes made here have no document id until their upload: the index that
+// finds pulled ones by theirs leaves them out, so that writing them costs no
+// index entry, and the full index of an earlier build goes. Lookups stay
+// index searches either way.
+TEST_F(AppDatabaseTest, RemoteLookupIndexesLeaveOutRowsWithoutDocumentIdAndStillServe)
+{
+    const QString path = tempPath(QStringLiteral("remote-lookups.sqlite"));
+    {
+        AppDatabase earlier(path);
+        onWorker(earlier, [](SqliteConnection &c) {
+            c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS remote_server_document_id ON remote "
+                                  "(server_document_id)"));
+        });
+    }
+    AppDatabase db(path);
+    const QStringList fullIndexes = onWorker(db, [](SqliteConnection &c) {
+        return test::firstColumn(c, QStringLiteral("SELECT l.name FROM pragma_index_list('remote') l, "
+                                                   "pragma_index_info(l.name) i WHERE i.name = "
+                                                   "'server_document_id' AND NOT l.partial"));
+    });
+    EXPECT_TRUE(fullIndexes.isEmpty()) << fullIndexes.join(u' ').toStdString();
+    for (const char *column : {"server_document_id", "code"}) {
+        const QStringList plan = onWorker(db, [column](SqliteConnection &c) {
+            QStringList details;
+            SqlQuery query(c, QStringLiteral("EXPLAIN QUERY PLAN ") + findOneBySql("remote", column, false));
+            while (query.next())
+                details << query.row().text(3);
+            return details;
+        });
+        ASSERT_EQ(plan.size(), 1) << column;
+        EXPECT_TRUE(plan.first().startsWith(QStringLiteral("SEARCH remote USING INDEX"))) << plan.first().toStdString();
+    }
+}
+
+// A lone surrogate (text cut in the middle of a pair) becomes U+FFFD and
+// the character after it stays: it used to be merged into one with it.
+TEST_F(AppDatabaseTest, TextsReadBackAsWritten)
+{
+    const struct {
+        const char *what;
+        QString written;
+        QString read;
+    } cases[] = {
+        {"plain", QStringLiteral("Gate 7"), QStringLiteral("Gate 7")},
+        {"accents and a pair", QStringLiteral("Cancello è \U0001F6AA"), QStringLiteral("Cancello è \U0001F6AA")},
+        {"empty", QStringLiteral(""), QStringLiteral("")},
+        {"null is empty text", QString(), QStringLiteral("")},
+        {"lone surrogate", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+         QStringLiteral("a") + QChar(QChar::ReplacementCharacter) + QStringLiteral("b")},
+    };
+    auto db = open();
+    for (const auto &c : cases) {
+        const QString read = onWorker(*db, [&c](SqliteConnection &connection) {
+            const qint64 id = insertRow(connection, MemoryTypeCompanion::insert(1, c.written));
+            SqlQuery query(connection, QStringLiteral("SELECT type FROM memory_type WHERE id = ?"));
+            query.bindAll(id);
+            query.next();
+            return query.row().isNull(0) ? QStringLiteral("<null>") : query.row().text(0);
+        });
+        EXPECT_EQ(read, c.read) << c.what;
+    }
+}
+
 TEST_F(AppDatabaseTest, FileThatIsNotADatabaseFailsClearlyAndStaysAsItWas)
 {
     const QString path = tempPath(QStringLiteral("notes.sqlite"));

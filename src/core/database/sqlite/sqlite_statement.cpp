@@ -1,5 +1,10 @@
 #include "core/database/sqlite/sqlite_statement.h"
 
+#include <cstdlib>
+#include <new>
+
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
 #include "core/database/sqlite/sqlite_error.h"
@@ -49,8 +54,14 @@ void SqliteStatement::bind(int index, qint64 value)
 void SqliteStatement::bind(int index, const QString &value)
 {
     // A null QString is still text: the empty text, never SQL NULL.
-    const void *data = value.isNull() ? u"" : static_cast<const void *>(value.utf16());
-    const int rc = sqlite3_bind_text16(m_stmt, index, data, int(value.size() * 2), SQLITE_TRANSIENT);
+    // Encoded once, straight into memory SQLite then owns: binding UTF-16
+    // made SQLite copy the text and convert it again, two allocations a value.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    auto *text = static_cast<char *>(std::malloc(size_t(encoder.requiredSpace(value.size())) + 1));
+    if (!text)
+        throw std::bad_alloc();
+    char *end = encoder.appendToBuffer(text, value);
+    const int rc = sqlite3_bind_text64(m_stmt, index, text, sqlite3_uint64(end - text), std::free, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(rc);
 }
