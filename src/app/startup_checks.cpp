@@ -48,10 +48,8 @@ QCoro::Task<Outcome> secureStoreProblem()
             // A first start writes soon: a keyring that still has to be unlocked or created
             // asks now, and a dismissed prompt shows here rather than as an empty window.
             const QString probeKey = QStringLiteral("STARTUP_PROBE");
-            auto write = storage.writeValue(probeKey, QStringLiteral("1"));
-            co_await std::move(write);
-            auto remove = storage.deleteValue(probeKey);
-            co_await std::move(remove);
+            co_await storage.writeValue(probeKey, QStringLiteral("1"));
+            co_await storage.deleteValue(probeKey);
         }
     } catch (...) {
         co_return Outcome{std::current_exception()};

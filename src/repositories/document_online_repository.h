@@ -29,8 +29,7 @@ public:
 
     QCoro::Task<Record> findOne(QString documentId) const
     {
-        QCoro::Task<Record> reading = getOnPool<Record>(pathOf(Derived::collection(), documentId), {}, &readRecord);
-        co_return co_await std::move(reading);
+        co_return co_await getOnPool<Record>(pathOf(Derived::collection(), documentId), {}, &readRecord);
     }
 
     QCoro::Task<Record> create(CreateRequest request) const

@@ -76,8 +76,7 @@ QCoro::Task<qint64> ControlBoardModelService::pullOne(ControlBoardModelApiDTO mo
 {
     AppDatabase &db = *m_db;
     // One transaction: a second pull of the same record cannot slip between the look-up and the write.
-    QCoro::Task<qint64> stored = db.transaction([&db, model](SqliteConnection &) { return pullOne(db, model); });
-    co_return co_await std::move(stored);
+    co_return co_await db.transaction([&db, model](SqliteConnection &) { return pullOne(db, model); });
 }
 
 } // namespace kelvora

@@ -108,8 +108,7 @@ QCoro::Task<> FirmwareService::download(QString path, ProgressCallback onProgres
 
     // A database that cannot answer fails the download: taking it for "not
     // downloaded" would fetch the file again and record it twice.
-    QCoro::Task<std::optional<FileSystemEntryDbDTO>> lookup = files.find(path);
-    const bool recorded = (co_await std::move(lookup)).has_value();
+    const bool recorded = (co_await files.find(path)).has_value();
     // A record whose file was removed from the disk would otherwise block
     // the file for good: it is fetched again under the same record.
     if (recorded && isOnDisk(path)) {

@@ -153,8 +153,7 @@ QCoro::Task<> BleServerHost::answer(QPointer<BleServerHost> self, QJsonValue id,
 {
     QJsonObject reply{{QStringLiteral("id"), id}};
     try {
-        QCoro::Task<QJsonValue> work = handler(std::move(params));
-        reply.insert(QStringLiteral("result"), co_await std::move(work));
+        reply.insert(QStringLiteral("result"), co_await handler(std::move(params)));
     } catch (const std::exception &e) {
         reply.insert(QStringLiteral("error"), QString::fromUtf8(e.what()));
     } catch (...) {

@@ -8,8 +8,7 @@ QCoro::Task<bool> signInAfterConfirmation(std::shared_ptr<AuthService> auth)
 {
     if (auth->status() == AuthenticationStatus::authenticated)
         co_return true;
-    auto call = auth->loginWithPendingCredentials();
-    co_return co_await std::move(call);
+    co_return co_await auth->loginWithPendingCredentials();
 }
 
 } // namespace kelvora

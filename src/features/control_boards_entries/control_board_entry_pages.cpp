@@ -18,8 +18,7 @@ QCoro::Task<QList<ControlBoardEntrySimple>> ControlBoardEntryPages::load(Control
 {
     if (!*pages.m_ownerId) {
         // Tasks are named first: g++ 12 destroys temporaries made inside co_await twice.
-        QCoro::Task<User> finding = pages.m_users->findMe();
-        const User me = co_await std::move(finding);
+        const User me = co_await pages.m_users->findMe();
         *pages.m_ownerId = me.id;
     }
     FindAllRequest request;
@@ -28,8 +27,7 @@ QCoro::Task<QList<ControlBoardEntrySimple>> ControlBoardEntryPages::load(Control
     if (boardId)
         request.filters.append({QStringLiteral("boardId"), *boardId});
     request.filters.append({QStringLiteral("userId"), **pages.m_ownerId});
-    QCoro::Task<QList<ControlBoardEntrySimple>> listing = pages.m_entries->findAll(std::move(request));
-    co_return co_await std::move(listing);
+    co_return co_await pages.m_entries->findAll(std::move(request));
 }
 
 } // namespace kelvora

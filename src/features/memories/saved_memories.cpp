@@ -27,8 +27,7 @@ QCoro::Task<QList<MemorySimple>> SavedMemories::page(SavedMemories memories, int
     if (byRemoteCode)
         request.filters.append({QStringLiteral("remoteCodeSearch"), true});
     request.filters.append({QStringLiteral("userId"), **memories.m_ownerId});
-    QCoro::Task<QList<MemorySimple>> listing = memories.m_memories->findAll(std::move(request));
-    co_return co_await std::move(listing);
+    co_return co_await memories.m_memories->findAll(std::move(request));
 }
 
 QCoro::Task<std::shared_ptr<const Memory>> SavedMemories::findOne(SavedMemories memories, qint64 id)
@@ -39,8 +38,7 @@ QCoro::Task<std::shared_ptr<const Memory>> SavedMemories::findOne(SavedMemories 
 
 QCoro::Task<> SavedMemories::updateOwnValues(SavedMemories memories, Memory memory)
 {
-    QCoro::Task<qint64> updating = memories.m_memories->update(std::move(memory), true);
-    co_await std::move(updating);
+    co_await memories.m_memories->update(std::move(memory), true);
 }
 
 } // namespace kelvora

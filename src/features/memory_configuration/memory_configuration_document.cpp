@@ -69,10 +69,8 @@ MemoryConfigurationDocument::LockChoice MemoryConfigurationDocument::lockChoice(
 
 QCoro::Task<> MemoryConfigurationDocument::startNew(std::optional<QString> address, QString name)
 {
-    QCoro::Task<MemoryType> finding = m_sources.memoryTypes->findOneBySize(defaultMemorySize);
-    MemoryType type = co_await std::move(finding);
-    QCoro::Task<User> me = m_sources.users->findMe();
-    User owner = co_await std::move(me);
+    MemoryType type = co_await m_sources.memoryTypes->findOneBySize(defaultMemorySize);
+    User owner = co_await m_sources.users->findMe();
     Memory memory;
     memory.name = std::move(name);
     memory.address = std::move(address);

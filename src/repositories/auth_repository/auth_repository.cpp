@@ -4,27 +4,23 @@ namespace kelvora {
 
 QCoro::Task<AuthApiResponse> AuthRepository::login(AuthApiRequest request) const
 {
-    auto call1 = post(QStringLiteral("/auth/local"), request.toJson());
-    const ApiResponse response = co_await std::move(call1);
+    const ApiResponse response = co_await post(QStringLiteral("/auth/local"), request.toJson());
     co_return recordOf<AuthApiResponse>(response, QStringLiteral("AuthApiResponse"));
 }
 
 QCoro::Task<> AuthRepository::registerUser(RegisterApiRequest request) const
 {
-    auto call2 = post(QStringLiteral("/auth/local/register"), request.toJson());
-    co_await std::move(call2);
+    co_await post(QStringLiteral("/auth/local/register"), request.toJson());
 }
 
 QCoro::Task<> AuthRepository::sendPasswordReset(SendPasswordResetApiRequest request) const
 {
-    auto call3 = post(QStringLiteral("/auth/forgot-password"), request.toJson());
-    co_await std::move(call3);
+    co_await post(QStringLiteral("/auth/forgot-password"), request.toJson());
 }
 
 QCoro::Task<> AuthRepository::resetPassword(ResetPasswordApiRequest request) const
 {
-    auto call4 = post(QStringLiteral("/auth/reset-password"), request.toJson());
-    co_await std::move(call4);
+    co_await post(QStringLiteral("/auth/reset-password"), request.toJson());
 }
 
 } // namespace kelvora

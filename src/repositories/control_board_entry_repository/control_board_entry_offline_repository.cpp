@@ -114,8 +114,7 @@ QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::create(C
     // Taken before the first wait: the repository may be gone after it.
     AppDatabase &database = this->database();
     const UserOfflineRepository users(database);
-    QCoro::Task<UserDbDTO> lookup = users.findMe(std::move(email));
-    const qint64 userId = (co_await std::move(lookup)).id();
+    const qint64 userId = (co_await users.findMe(std::move(email))).id();
     // Named tasks: see UserOfflineRepository::findMe.
     QCoro::Task<ControlBoardEntryDbDTO> creation =
         onAppDatabase(database, [request, userId](AppDatabase &db) { return create(db, request, userId); });

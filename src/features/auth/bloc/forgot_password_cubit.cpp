@@ -12,8 +12,7 @@ ForgotPasswordCubit::ForgotPasswordCubit(std::shared_ptr<AuthService> auth, QObj
 QCoro::Task<> ForgotPasswordCubit::submit(QString email)
 {
     std::shared_ptr<AuthService> auth = m_auth;
-    auto call = run([auth, email]() { return auth->sendPasswordReset(email); });
-    co_await std::move(call);
+    co_await run([auth, email]() { return auth->sendPasswordReset(email); });
 }
 
 } // namespace kelvora

@@ -22,8 +22,7 @@ QCoro::Task<> RegisterBloc::registerAndKeep(std::shared_ptr<AuthService> auth, R
     auto call1 = auth->registerUser(
         RegisterApiRequest{event.email, event.email, event.password, event.companyName, event.country});
     co_await std::move(call1);
-    auto call2 = auth->savePendingCredentials(event.email, event.password);
-    co_await std::move(call2);
+    co_await auth->savePendingCredentials(event.email, event.password);
 }
 
 QCoro::Task<> RegisterBloc::onRegisterSubmitted(RegisterSubmitted event)

@@ -12,8 +12,7 @@ namespace {
 QCoro::Task<> fetchInto(std::shared_ptr<FirmwareService> firmware, QString path,
                         std::shared_ptr<std::optional<QList<FileSystemEntry>>> into)
 {
-    QCoro::Task<QList<FileSystemEntry>> listing = firmware->findAll(std::move(path));
-    *into = co_await std::move(listing);
+    *into = co_await firmware->findAll(std::move(path));
 }
 } // namespace
 

@@ -137,8 +137,7 @@ QCoro::Task<> FirmwareOrchestratorBloc::runHeld(Self self, Status State::*status
                                                 std::function<QCoro::Task<>()> body,
                                                 std::shared_ptr<NotificationPlugin> notifier, OutcomeKeys outcome)
 {
-    QCoro::Task<> holding = ScreenWakeLock::instance().enable();
-    co_await std::move(holding);
+    co_await ScreenWakeLock::instance().enable();
     // A bloc closed meanwhile starts nothing.
     if (self && !self->isClosed()) {
         self->update([status, progress](State &s) {
@@ -161,12 +160,10 @@ QCoro::Task<> FirmwareOrchestratorBloc::runHeld(Self self, Status State::*status
         if (self && !failed)
             self->update([status](State &s) { s.*status = Status::success; });
         if (!self && notifier) {
-            QCoro::Task<> telling = tellOutcome(notifier, failed ? outcome.failed : outcome.completed);
-            co_await std::move(telling);
+            co_await tellOutcome(notifier, failed ? outcome.failed : outcome.completed);
         }
     }
-    QCoro::Task<> releasing = ScreenWakeLock::instance().disable();
-    co_await std::move(releasing);
+    co_await ScreenWakeLock::instance().disable();
 }
 
 QCoro::Task<> FirmwareOrchestratorBloc::tellOutcome(std::shared_ptr<NotificationPlugin> notifier, QString key)
@@ -214,8 +211,7 @@ QCoro::Task<> FirmwareOrchestratorBloc::readName(Services services, ConnectionTy
         *into = FirmwareCodec::decodeFirmwareName(field);
         co_return;
     }
-    QCoro::Task<GetFirmwareMqttResponse> asking = services.mqtt->sendCommand(GetFirmwareMqttRequest(deviceId));
-    const GetFirmwareMqttResponse reply = co_await std::move(asking);
+    const GetFirmwareMqttResponse reply = co_await services.mqtt->sendCommand(GetFirmwareMqttRequest(deviceId));
     QList<int> codes;
     codes.reserve(reply.name.size());
     for (const QChar unit : reply.name)
@@ -242,8 +238,7 @@ QCoro::Task<> FirmwareOrchestratorBloc::download(Self self, std::shared_ptr<Firm
         if (self && total > 0)
             self->publishProgress(received, total, false);
     };
-    QCoro::Task<> fetching = firmware->download(std::move(path), std::move(onProgress));
-    co_await std::move(fetching);
+    co_await firmware->download(std::move(path), std::move(onProgress));
 }
 
 // Upload

@@ -23,8 +23,7 @@ QCoro::Task<std::optional<Remote>> storedRemote(std::shared_ptr<RemoteService> r
 {
     std::optional<Remote> stored;
     try {
-        QCoro::Task<Remote> lookup = remotes->findOneByCode(code);
-        stored = co_await std::move(lookup);
+        stored = co_await remotes->findOneByCode(code);
     } catch (const std::exception &) {
     }
     co_return stored;
@@ -69,8 +68,7 @@ QCoro::Task<> loadInto(std::shared_ptr<MemoryConfigurationDocument> document, st
                        qint64 id)
 {
     document->reset();
-    QCoro::Task<Memory> finding = memories->findOne(id);
-    Memory memory = co_await std::move(finding);
+    Memory memory = co_await memories->findOne(id);
     document->open(std::move(memory));
 }
 } // namespace

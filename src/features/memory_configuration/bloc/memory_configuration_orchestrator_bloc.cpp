@@ -17,8 +17,7 @@ QCoro::Task<Remote> decodeRemote(Services services, QByteArray data, RemoteParse
 {
     QMap<int, int> channels;
     if (!options.keepRecordChannel) {
-        QCoro::Task<QMap<int, int>> read = services.settings->getRemotesDefaultConfiguration();
-        channels = co_await std::move(read);
+        channels = co_await services.settings->getRemotesDefaultConfiguration();
     }
     co_return services.remoteCodec->parseRemoteData(data, options, channels);
 }

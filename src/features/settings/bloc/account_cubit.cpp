@@ -62,10 +62,7 @@ QCoro::Task<> AccountCubit::loadUser(QPointer<AccountCubit> self)
     std::optional<User> user;
     FailurePtr failure;
     auto call = ErrorUtils::runWithErrorHandling(
-        [users, &user]() -> QCoro::Task<> {
-            auto found = users->findMe();
-            user = co_await std::move(found);
-        },
+        [users, &user]() -> QCoro::Task<> { user = co_await users->findMe(); },
         [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
     co_await std::move(call);
     if (!self)

@@ -155,8 +155,7 @@ QCoro::Task<CustomBluetoothDevice> PlatformBluetoothStrategy::readBoard(QPointer
         const auto info = probeTarget(BluetoothCharacteristicType::cbDiagnostics);
         const QByteArray block = co_await client->read(id, info.first, info.second);
         checkCurrent();
-        QCoro::Task<> identifying = identifyBoard(device, block, findModel);
-        co_await std::move(identifying);
+        co_await identifyBoard(device, block, findModel);
         checkCurrent();
     }
     co_return device;

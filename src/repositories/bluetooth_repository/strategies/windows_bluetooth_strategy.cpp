@@ -150,8 +150,7 @@ QCoro::Task<CustomBluetoothDevice> WindowsBluetoothStrategy::readBoard(std::shar
     if (device.eeprom.isBoardConnected()) {
         const Target info = targetOf(BluetoothCharacteristicType::cbDiagnostics);
         const QByteArray block = co_await client->read(address, info.service, info.characteristic);
-        QCoro::Task<> identifying = identifyBoard(device, block, findModel);
-        co_await std::move(identifying);
+        co_await identifyBoard(device, block, findModel);
     }
     co_return device;
 }

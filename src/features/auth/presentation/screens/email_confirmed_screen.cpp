@@ -48,8 +48,7 @@ QCoro::Task<> EmailConfirmedScreen::confirm(QPointer<EmailConfirmedScreen> self)
     bool signedIn = false;
     bool failed = false;
     try {
-        auto call = self->m_signIn();
-        signedIn = co_await std::move(call);
+        signedIn = co_await self->m_signIn();
     } catch (...) {
         failed = true;
     }

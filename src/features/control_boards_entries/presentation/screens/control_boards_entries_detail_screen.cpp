@@ -159,8 +159,7 @@ QCoro::Task<> ControlBoardsEntriesDetailScreen::edit(QPointer<ControlBoardsEntri
     QPointer<AppRouter> router = AppRouter::of(self);
     if (!router || self->m_deleting)
         co_return;
-    QCoro::Task<QVariant> editing = router->pushForResult(ControlBoardsEntriesEditRoute(int(self->m_id)));
-    const QVariant result = co_await std::move(editing);
+    const QVariant result = co_await router->pushForResult(ControlBoardsEntriesEditRoute(int(self->m_id)));
     if (self && result.toMap().value(QStringLiteral("refresh")).toBool())
         self->load();
 }

@@ -81,8 +81,7 @@ void ControlBoardsEntriesEditScreen::save()
 QCoro::Task<> ControlBoardsEntriesEditScreen::update(std::function<QCoro::Task<qint64>(ControlBoardEntry)> write,
                                                      ControlBoardEntry entry)
 {
-    QCoro::Task<qint64> updating = write(std::move(entry));
-    co_await std::move(updating);
+    co_await write(std::move(entry));
 }
 
 void ControlBoardsEntriesEditScreen::onEdit()

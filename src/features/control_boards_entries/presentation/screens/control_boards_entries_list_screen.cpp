@@ -33,8 +33,7 @@ QCoro::Task<> ControlBoardsEntriesListScreen::openDetail(QPointer<ControlBoardsE
     if (!router)
         co_return;
     // Named first: g++ 12 destroys temporaries made inside co_await twice.
-    QCoro::Task<QVariant> detail = router->pushForResult(ControlBoardsEntriesDetailRoute(int(id)));
-    co_await std::move(detail);
+    co_await router->pushForResult(ControlBoardsEntriesDetailRoute(int(id)));
     if (self)
         self->m_list->refresh();
 }

@@ -197,8 +197,7 @@ void MemoryConfigurationListScreen::select(const MemorySimple &memory)
 QCoro::Task<> MemoryConfigurationListScreen::load(QPointer<MemoryConfigurationListScreen> self, qint64 id)
 {
     QPointer<MemoryListCubit> cubit = self->m_cubit;
-    QCoro::Task<> work = cubit->loadMemory(id);
-    co_await std::move(work);
+    co_await cubit->loadMemory(id);
     if (!self)
         co_return;
     self->m_loading = false;

@@ -166,8 +166,7 @@ void SettingsAccountScreen::requestDeletion()
 QCoro::Task<> SettingsAccountScreen::confirmDeletion(QPointer<SettingsAccountScreen> self)
 {
     NetworkInfo network(self->m_connectivity);
-    auto checking = network.checkConnection();
-    const bool online = co_await std::move(checking);
+    const bool online = co_await network.checkConnection();
     // A screen closed meanwhile waits only for its deletion.
     if (!self || !self->isShown())
         co_return;

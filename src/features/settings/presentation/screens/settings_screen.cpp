@@ -107,8 +107,7 @@ QCoro::Task<> SettingsScreen::readVersion(QPointer<SettingsScreen> self, std::sh
 {
     std::optional<AppVersion> version;
     try {
-        auto reading = versions->read();
-        version = co_await std::move(reading);
+        version = co_await versions->read();
     } catch (...) {
         // Unreadable: the line stays empty.
     }
@@ -208,8 +207,7 @@ QCoro::Task<> SettingsScreen::confirmPasswordReset(QPointer<SettingsScreen> self
     AppRouter *router = AppRouter::of(self);
     if (!router || router->currentScreen() != self)
         co_return;
-    auto request = self->m_cubit->sendPasswordReset();
-    co_await std::move(request);
+    co_await self->m_cubit->sendPasswordReset();
 }
 
 void SettingsScreen::onState()
