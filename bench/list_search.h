@@ -53,9 +53,8 @@ QCoro::Task<SearchRuns> measureSearches(AppDatabase &db, const std::vector<Searc
                 QElapsedTimer timer;
                 timer.start();
                 // Named first: g++ 12 destroys a lambda made inside co_await twice.
-                QCoro::Task<QStringList> listing =
-                    db.run([list, kind, page](SqliteConnection &) { return list(kind, page); });
-                const QStringList ids = co_await std::move(listing);
+                const QStringList ids =
+                    co_await db.run([list, kind, page](SqliteConnection &) { return list(kind, page); });
                 const double ms = timer.nsecsElapsed() / 1e6;
                 const QString label = QLatin1String(kind.label);
                 runs.times[label].push_back(ms);

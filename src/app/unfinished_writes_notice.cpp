@@ -45,14 +45,13 @@ QCoro::Task<> UnfinishedWritesNotice::tell(QPointer<UnfinishedWritesNotice> self
     while (self && self->m_router && !self->m_writes->unfinished().isEmpty() &&
            self->m_router->currentRouteName() == HomeRoute::name) {
         const DeviceWrite write = self->m_writes->unfinished().constFirst();
-        QCoro::Task<std::optional<bool>> asking = ConfirmDialog::show(
+        const std::optional<bool> answer = co_await ConfirmDialog::show(
             self->m_router->view(), QStringLiteral("miscellaneous.dialogs.device_write.cut_short.title"),
             QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle"),
             QStringLiteral("miscellaneous.buttons.open"), QStringLiteral("miscellaneous.buttons.dismiss"), false,
             {{QStringLiteral("what"), deviceWriteText(write)},
              {QStringLiteral("date"),
               QLocale(Translations::instance().languageCode()).toString(write.startedAt, QLocale::ShortFormat)}});
-        const std::optional<bool> answer = co_await std::move(asking);
         if (!self || !answer)
             break;
         self->m_writes->forgetUnfinished(write);

@@ -62,12 +62,11 @@ protected:
         const ApiResponse answer = co_await send(request);
         // Named, not a temporary of the co_await: the compiler destroys such a
         // lambda twice.
-        QCoro::Task<T> reading = runOnPool([request, answer, read] {
+        co_return co_await runOnPool([request, answer, read] {
             ApiResponse decoded = answer;
             decoded.data = decodeJsonAnswer(answer.body, request, answer.statusCode);
             return read(decoded);
         });
-        co_return co_await std::move(reading);
     }
 
     template <class T> QCoro::Task<FindAllResponse<T>> getPage(QString path, QueryParameters query) const

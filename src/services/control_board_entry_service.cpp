@@ -245,7 +245,7 @@ QCoro::Task<int> ControlBoardEntryService::upload(qint64 ownerId)
     qCDebug(lcControlBoardEntryService).noquote()
         << QStringLiteral("Successfully uploaded control board entries: [") + ids.join(QStringLiteral(", ")) + u']';
     AppDatabase &db = *m_db;
-    QCoro::Task<int> marked = db.transaction([&db, uploaded](SqliteConnection &) {
+    co_await db.transaction([&db, uploaded](SqliteConnection &) {
         // An entry edited while it was on its way keeps its mark, so the edit
         // goes with the next run.
         QList<qint64> unchanged;
@@ -256,7 +256,6 @@ QCoro::Task<int> ControlBoardEntryService::upload(qint64 ownerId)
         ControlBoardEntryOfflineRepository::markAsExported(db, unchanged);
         return 0;
     });
-    co_await std::move(marked);
     co_return int(uploaded.size());
 }
 
@@ -265,14 +264,13 @@ QCoro::Task<> ControlBoardEntryService::refuse(ControlBoardEntryDbDTO row, QStri
     // Sending it again would be refused again: the edit is dropped with a
     // notice, and the row takes the cloud's version.
     const qint64 id = row.id();
-    QCoro::Task<> dropping = onAppDatabase(*m_db, [id, name = row.name(), reason](AppDatabase &db) {
+    co_await onAppDatabase(*m_db, [id, name = row.name(), reason](AppDatabase &db) {
         db.connection().transaction([&] {
             ControlBoardEntryOfflineRepository::markAsExported(db, {id});
             SyncLedger::addNotice(db.connection(), {0, SyncLedger::NoticeKind::refused,
                                                     QLatin1String(ControlBoardEntryData::tableName), id, name, reason});
         });
     });
-    co_await std::move(dropping);
     if (!row.documentId())
         co_return;
     try {
@@ -301,10 +299,9 @@ QCoro::Task<> ControlBoardEntryService::uploadOne(ControlBoardEntryDbDTO row)
         CreateControlBoardEntryApiRequest request = row.toApiCreateRequest();
         // Known before the create leaves: a record the cloud makes of it while
         // its answer is lost is matched by this, not stored a second time.
-        QCoro::Task<> noting = onAppDatabase(*m_db, [id = row.id(), key = createKey(row)](AppDatabase &db) {
+        co_await onAppDatabase(*m_db, [id = row.id(), key = createKey(row)](AppDatabase &db) {
             SyncLedger::noteCreateSent(db.connection(), QLatin1String(ControlBoardEntryData::tableName), id, key);
         });
-        co_await std::move(noting);
         answer = co_await online.create(std::move(request));
     }
     const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline(*m_db);

@@ -145,9 +145,8 @@ QCoro::Task<> FirmwareService::checkOrphans()
         co_return;
     }
 
-    QCoro::Task<CheckFirmwareApiResponse> checked =
-        FirmwareRepository::online(*m_client).check(CheckFirmwareApiRequest{paths});
-    const CheckFirmwareApiResponse answer = co_await std::move(checked);
+    const CheckFirmwareApiResponse answer =
+        co_await FirmwareRepository::online(*m_client).check(CheckFirmwareApiRequest{paths});
     QList<qint64> orphans;
     for (auto it = answer.paths.cbegin(); it != answer.paths.cend(); ++it) {
         const auto record = std::find_if(records.cbegin(), records.cend(),

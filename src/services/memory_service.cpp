@@ -303,7 +303,7 @@ QCoro::Task<int> MemoryService::upload(qint64 ownerId)
     for (const auto &[id, sent] : uploaded)
         ids.append(id);
     qCDebug(lcMemoryService) << "Successfully uploaded memory entries:" << ids;
-    QCoro::Task<> clearing = onAppDatabase(*m_db, [uploaded](AppDatabase &db) {
+    co_await onAppDatabase(*m_db, [uploaded](AppDatabase &db) {
         db.connection().transaction([&] {
             // A row edited while it was on its way keeps its mark, so the
             // edit goes with the next run.
@@ -319,7 +319,6 @@ QCoro::Task<int> MemoryService::upload(qint64 ownerId)
             MemoryOfflineRepository::markAsExported(db, unchanged);
         });
     });
-    co_await std::move(clearing);
     co_return int(uploaded.size());
 }
 
@@ -327,14 +326,13 @@ QCoro::Task<> MemoryService::refuse(qint64 id, QString name, std::optional<QStri
 {
     // Sending it again would be refused again: the edit is dropped with a
     // notice, and the row takes the cloud's version.
-    QCoro::Task<> dropping = onAppDatabase(*m_db, [id, name, reason](AppDatabase &db) {
+    co_await onAppDatabase(*m_db, [id, name, reason](AppDatabase &db) {
         db.connection().transaction([&] {
             MemoryOfflineRepository::markAsExported(db, {id});
             SyncLedger::addNotice(db.connection(), {0, SyncLedger::NoticeKind::refused,
                                                     QLatin1String(MemoryData::tableName), id, name, reason});
         });
     });
-    co_await std::move(dropping);
     if (!documentId)
         co_return;
     try {
@@ -367,7 +365,7 @@ QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
         CreateMemoryApiRequest request = memory.toCreateApiRequest();
         // Known before the create leaves: a record the cloud makes of it while
         // its answer is lost is matched by this, not stored a second time.
-        QCoro::Task<> noting = onAppDatabase(*m_db, [memory](AppDatabase &db) {
+        co_await onAppDatabase(*m_db, [memory](AppDatabase &db) {
             db.connection().transaction([&] {
                 SyncLedger::noteCreateSent(db.connection(), QLatin1String(MemoryData::tableName), memory.id(),
                                            createKey(memory));
@@ -378,7 +376,6 @@ QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
                 }
             });
         });
-        co_await std::move(noting);
         answer = co_await MemoryRepository::online(*m_client).create(std::move(request));
     }
     QCoro::Task<> stored = onAppDatabase(*m_db, [memory = std::move(memory), answer](AppDatabase &db) {

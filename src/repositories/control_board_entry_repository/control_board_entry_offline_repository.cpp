@@ -116,9 +116,8 @@ QCoro::Task<ControlBoardEntryDbDTO> ControlBoardEntryOfflineRepository::create(C
     const UserOfflineRepository users(database);
     const qint64 userId = (co_await users.findMe(std::move(email))).id();
     // Named tasks: see UserOfflineRepository::findMe.
-    QCoro::Task<ControlBoardEntryDbDTO> creation =
-        onAppDatabase(database, [request, userId](AppDatabase &db) { return create(db, request, userId); });
-    co_return co_await std::move(creation);
+    co_return co_await onAppDatabase(database,
+                                     [request, userId](AppDatabase &db) { return create(db, request, userId); });
 }
 
 QCoro::Task<ControlBoardEntryDbDTO>

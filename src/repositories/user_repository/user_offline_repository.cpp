@@ -43,9 +43,7 @@ QCoro::Task<UserDbDTO> UserOfflineRepository::findMe(std::optional<QString> emai
 
 QCoro::Task<> UserOfflineRepository::deleteMe(std::optional<QString> email) const
 {
-    QCoro::Task<> deletion =
-        onAppDatabase(database(), [email](AppDatabase &db) { db.userDao().deleteOne(findMe(db, email).id()); });
-    co_await std::move(deletion);
+    co_await onAppDatabase(database(), [email](AppDatabase &db) { db.userDao().deleteOne(findMe(db, email).id()); });
 }
 
 QCoro::Task<bool> UserOfflineRepository::exists(QString email) const

@@ -55,7 +55,7 @@ protected:
         FailurePtr failure;
         // Named before it is awaited: g++ 12 destroys the temporaries of a
         // co_await expression twice.
-        auto call = ErrorUtils::runWithErrorHandling(
+        co_await ErrorUtils::runWithErrorHandling(
             [request = std::move(request)]() { return request(); },
             [&failure, &mapper](const CustomException &error, const ApiError *apiError) {
                 if (mapper)
@@ -63,7 +63,6 @@ protected:
                 if (!failure)
                     failure = error.clone();
             });
-        co_await std::move(call);
         RequestHolder *holder = self.open();
         if (!holder)
             co_return;

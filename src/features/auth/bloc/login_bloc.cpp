@@ -21,15 +21,14 @@ QCoro::Task<> LoginBloc::onLoginSubmitted(LoginSubmitted event)
 {
     std::shared_ptr<AuthService> auth = m_auth;
     AuthApiRequest request{event.email, event.password};
-    auto call = run([auth, request]() { return auth->login(request); },
-                    [](const CustomException &, const ApiError *apiError) -> FailurePtr {
-                        if (apiError) {
-                            if (auto invalid = loginFailureOf(*apiError))
-                                return invalid->clone();
-                        }
-                        return nullptr;
-                    });
-    co_await std::move(call);
+    co_await run([auth, request]() { return auth->login(request); },
+                 [](const CustomException &, const ApiError *apiError) -> FailurePtr {
+                     if (apiError) {
+                         if (auto invalid = loginFailureOf(*apiError))
+                             return invalid->clone();
+                     }
+                     return nullptr;
+                 });
 }
 
 } // namespace kelvora

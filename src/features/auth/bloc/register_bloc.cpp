@@ -19,24 +19,22 @@ void RegisterBloc::add(RegisterSubmitted event)
 
 QCoro::Task<> RegisterBloc::registerAndKeep(std::shared_ptr<AuthService> auth, RegisterSubmitted event)
 {
-    auto call1 = auth->registerUser(
+    co_await auth->registerUser(
         RegisterApiRequest{event.email, event.email, event.password, event.companyName, event.country});
-    co_await std::move(call1);
     co_await auth->savePendingCredentials(event.email, event.password);
 }
 
 QCoro::Task<> RegisterBloc::onRegisterSubmitted(RegisterSubmitted event)
 {
     std::shared_ptr<AuthService> auth = m_auth;
-    auto call = run([auth, event]() { return registerAndKeep(auth, event); },
-                    [](const CustomException &, const ApiError *apiError) -> FailurePtr {
-                        if (apiError) {
-                            if (auto exists = registerFailureOf(*apiError))
-                                return exists->clone();
-                        }
-                        return nullptr;
-                    });
-    co_await std::move(call);
+    co_await run([auth, event]() { return registerAndKeep(auth, event); },
+                 [](const CustomException &, const ApiError *apiError) -> FailurePtr {
+                     if (apiError) {
+                         if (auto exists = registerFailureOf(*apiError))
+                             return exists->clone();
+                     }
+                     return nullptr;
+                 });
 }
 
 } // namespace kelvora

@@ -12,10 +12,9 @@ ResetPasswordCubit::ResetPasswordCubit(std::shared_ptr<AuthService> auth, QObjec
 QCoro::Task<> ResetPasswordCubit::submit(QString code, QString password, QString passwordConfirmation)
 {
     std::shared_ptr<AuthService> auth = m_auth;
-    auto call = run([auth, code, password, passwordConfirmation]() {
+    co_await run([auth, code, password, passwordConfirmation]() {
         return auth->resetPassword(code, password, passwordConfirmation);
     });
-    co_await std::move(call);
 }
 
 bool ResetPasswordCubit::isSignedIn() const

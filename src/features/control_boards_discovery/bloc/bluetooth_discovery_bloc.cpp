@@ -88,16 +88,15 @@ QCoro::Task<> BluetoothDiscoveryBloc::onSubmitted(Self self)
     self->m_run = run;
     self->update([](State &s) { s.status = BluetoothDiscoveryStatus::scanning; });
 
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(scan(self, run, self->m_bluetooth),
-                                                          [self, run](const CustomException &error, const ApiError *) {
-                                                              if (!self || run->ended)
-                                                                  return;
-                                                              self->update([&error](State &s) {
-                                                                  s.status = BluetoothDiscoveryStatus::failure;
-                                                                  s.exception = error.clone();
-                                                              });
-                                                          });
-    co_await std::move(work);
+    co_await ErrorUtils::runWithErrorHandling(scan(self, run, self->m_bluetooth),
+                                              [self, run](const CustomException &error, const ApiError *) {
+                                                  if (!self || run->ended)
+                                                      return;
+                                                  self->update([&error](State &s) {
+                                                      s.status = BluetoothDiscoveryStatus::failure;
+                                                      s.exception = error.clone();
+                                                  });
+                                              });
     if (self && self->m_run == run)
         self->m_run.reset();
     run->end();

@@ -35,17 +35,16 @@ QCoro::Task<> FirmwareCubit::load(LiveHolder<FirmwareCubit> self, std::shared_pt
         holder->safeEmit(std::move(loading));
     }
     auto entries = std::make_shared<std::optional<QList<FileSystemEntry>>>();
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(fetchInto(std::move(firmware), std::move(path), entries),
-                                                          [&self](const CustomException &error, const ApiError *) {
-                                                              FirmwareCubit *holder = self.open();
-                                                              if (!holder)
-                                                                  return;
-                                                              FirmwareState failed = holder->state();
-                                                              failed.status = FirmwareStatus::failure;
-                                                              failed.error = error.clone();
-                                                              holder->safeEmit(std::move(failed));
-                                                          });
-    co_await std::move(work);
+    co_await ErrorUtils::runWithErrorHandling(fetchInto(std::move(firmware), std::move(path), entries),
+                                              [&self](const CustomException &error, const ApiError *) {
+                                                  FirmwareCubit *holder = self.open();
+                                                  if (!holder)
+                                                      return;
+                                                  FirmwareState failed = holder->state();
+                                                  failed.status = FirmwareStatus::failure;
+                                                  failed.error = error.clone();
+                                                  holder->safeEmit(std::move(failed));
+                                              });
     if (!entries->has_value())
         co_return;
     if (FirmwareCubit *holder = self.open()) {

@@ -88,17 +88,15 @@ QCoro::Task<bool> MemoryConfigurationOrchestratorBloc::attempt(Self self, QCoro:
                                                                std::function<bool()> silenced)
 {
     bool succeeded = true;
-    QCoro::Task<> guarded =
-        ErrorUtils::runWithErrorHandling(std::move(work), [&](const CustomException &error, const ApiError *) {
-            succeeded = false;
-            if (!self || (silenced && silenced()))
-                return;
-            self->update([&](State &s) {
-                markFailed(s);
-                s.error = error.clone();
-            });
+    co_await ErrorUtils::runWithErrorHandling(std::move(work), [&](const CustomException &error, const ApiError *) {
+        succeeded = false;
+        if (!self || (silenced && silenced()))
+            return;
+        self->update([&](State &s) {
+            markFailed(s);
+            s.error = error.clone();
         });
-    co_await std::move(guarded);
+    });
     co_return succeeded;
 }
 

@@ -14,10 +14,9 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onStartVirtualRemoteLinking(Q
 {
     Self self(this);
     update([](State &s) { s.virtualRemoteLinkingStatus = VirtualRemoteLinkingStatus::inProgress; });
-    QCoro::Task<bool> work =
-        attempt(self, linkVirtualRemote(m_services, state().deviceId, std::move(code), m_timings.linkAckTimeout),
-                [](State &s) { s.virtualRemoteLinkingStatus = VirtualRemoteLinkingStatus::failure; });
-    const bool linked = co_await std::move(work);
+    const bool linked = co_await attempt(
+        self, linkVirtualRemote(m_services, state().deviceId, std::move(code), m_timings.linkAckTimeout),
+        [](State &s) { s.virtualRemoteLinkingStatus = VirtualRemoteLinkingStatus::failure; });
     if (self && linked)
         update([](State &s) { s.virtualRemoteLinkingStatus = VirtualRemoteLinkingStatus::success; });
 }

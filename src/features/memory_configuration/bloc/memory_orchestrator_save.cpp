@@ -40,13 +40,12 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onSaveMemoryConfiguration(Mem
         s.writeToMemoryProgress = 0;
         s.retrievedPassword.reset();
     });
-    QCoro::Task<bool> work = attempt(
+    const bool saved = co_await attempt(
         self, saveMemory(self, m_services, state(), std::move(memory), std::move(password), m_timings.slotAckTimeout),
         [](State &s) {
             s.saveMemoryConfigurationStatus = SaveMemoryConfigurationStatus::failure;
             s.writeToMemoryProgress = 0;
         });
-    const bool saved = co_await std::move(work);
     if (self)
         m_saving = false;
     if (self && saved) {

@@ -29,10 +29,9 @@ QCoro::Task<> SyncBloc::onStarted(QPointer<SyncBloc> self)
     const auto report = std::make_shared<SyncReport>();
     // Named first: the wrapper keeps its own copy of the action, which may
     // outlive this holder.
-    QCoro::Task<> run = ErrorUtils::runWithErrorHandling(
+    co_await ErrorUtils::runWithErrorHandling(
         [syncAll = self->m_syncAll, report] { return runInto(syncAll, report); },
         [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
-    co_await std::move(run);
     if (!self)
         co_return;
     self->safeEmit(failure ? SyncState{SyncStatus::failure, std::move(failure), {}}

@@ -65,12 +65,11 @@ WelcomeScreen::WelcomeScreen(std::function<QCoro::Task<>()> endFirstLaunch, QWid
 QCoro::Task<> WelcomeScreen::start(QPointer<WelcomeScreen> self)
 {
     bool stored = true;
-    auto call = ErrorUtils::runWithErrorHandling(self->m_endFirstLaunch(),
-                                                 [&stored](const CustomException &failure, const ApiError *) {
-                                                     stored = false;
-                                                     showFailureToast(failure);
-                                                 });
-    co_await std::move(call);
+    co_await ErrorUtils::runWithErrorHandling(self->m_endFirstLaunch(),
+                                              [&stored](const CustomException &failure, const ApiError *) {
+                                                  stored = false;
+                                                  showFailureToast(failure);
+                                              });
     if (!self)
         co_return;
     self->setBusy(false);

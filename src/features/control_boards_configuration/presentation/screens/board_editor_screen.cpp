@@ -86,11 +86,10 @@ void BoardEditorScreen::leave()
 QCoro::Task<> BoardEditorScreen::confirmLeave(QPointer<BoardEditorScreen> self)
 {
     self->m_asking = true;
-    QCoro::Task<std::optional<bool>> asking = ConfirmDialog::show(
+    const std::optional<bool> answer = co_await ConfirmDialog::show(
         self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
         QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
         QStringLiteral("miscellaneous.buttons.confirm"), QStringLiteral("miscellaneous.buttons.back"));
-    const std::optional<bool> answer = co_await std::move(asking);
     if (!self)
         co_return;
     self->m_asking = false;

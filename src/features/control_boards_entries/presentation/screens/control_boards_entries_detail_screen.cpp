@@ -127,11 +127,10 @@ QCoro::Task<> ControlBoardsEntriesDetailScreen::remove(QPointer<ControlBoardsEnt
         co_return;
     // Tasks are named before they are awaited: g++ 12 destroys temporaries
     // made inside a co_await expression twice.
-    QCoro::Task<std::optional<bool>> asking =
-        ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
-                            prefix + QStringLiteral("dialogs.confirm.delete_configuration"),
-                            QStringLiteral("miscellaneous.buttons.delete"));
-    const std::optional<bool> confirmed = co_await std::move(asking);
+    const std::optional<bool> confirmed =
+        co_await ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+                                     prefix + QStringLiteral("dialogs.confirm.delete_configuration"),
+                                     QStringLiteral("miscellaneous.buttons.delete"));
     if (!self || confirmed != true || self->m_deleting)
         co_return;
     self->setDeleting(true);

@@ -43,15 +43,14 @@ void FirmwareUpdateScreen::finished(bool success)
 
 QCoro::Task<> FirmwareUpdateScreen::tell(QPointer<FirmwareUpdateScreen> self, bool success)
 {
-    QCoro::Task<std::optional<bool>> dialog =
-        success
-            ? ConfirmDialog::show(self, QStringLiteral("miscellaneous.toasts.success.title"),
-                                  QStringLiteral("features.firmware.presentation.screens.update.success_message"),
-                                  QStringLiteral("miscellaneous.buttons.ok"), std::nullopt, true)
-            : ConfirmDialog::show(self, QStringLiteral("features.firmware.presentation.screens.update.failure_title"),
-                                  QStringLiteral("features.firmware.presentation.screens.update.failure_message"),
-                                  QStringLiteral("miscellaneous.buttons.ok"), std::nullopt, true);
-    co_await std::move(dialog);
+    co_await (success
+                  ? ConfirmDialog::show(self, QStringLiteral("miscellaneous.toasts.success.title"),
+                                        QStringLiteral("features.firmware.presentation.screens.update.success_message"),
+                                        QStringLiteral("miscellaneous.buttons.ok"), std::nullopt, true)
+                  : ConfirmDialog::show(self,
+                                        QStringLiteral("features.firmware.presentation.screens.update.failure_title"),
+                                        QStringLiteral("features.firmware.presentation.screens.update.failure_message"),
+                                        QStringLiteral("miscellaneous.buttons.ok"), std::nullopt, true));
     AppRouter *router = self ? AppRouter::of(self) : nullptr;
     if (router && router->currentScreen() == self)
         router->pop();

@@ -108,12 +108,11 @@ QCoro::Task<> MemoryConfigurationInfoScreen::submit(QPointer<MemoryConfiguration
     bool ok = true;
     // Temporaries inside a co_await expression are destroyed twice by this
     // compiler: the task is made first and then awaited.
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(document->startNew(std::move(address), std::move(name)),
-                                                          [&ok](const CustomException &failure, const ApiError *) {
-                                                              ok = false;
-                                                              showFailureToast(failure);
-                                                          });
-    co_await std::move(work);
+    co_await ErrorUtils::runWithErrorHandling(document->startNew(std::move(address), std::move(name)),
+                                              [&ok](const CustomException &failure, const ApiError *) {
+                                                  ok = false;
+                                                  showFailureToast(failure);
+                                              });
     if (!self)
         co_return;
     self->setSubmitting(false);

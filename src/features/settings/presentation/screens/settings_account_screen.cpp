@@ -175,10 +175,9 @@ QCoro::Task<> SettingsAccountScreen::confirmDeletion(QPointer<SettingsAccountScr
                           text("toasts.warning.internet_required"));
         co_return;
     }
-    auto dialog = ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
-                                      prefix + QStringLiteral("dialogs.delete.content"),
-                                      QStringLiteral("miscellaneous.buttons.delete"));
-    const std::optional<bool> confirmed = co_await std::move(dialog);
+    const std::optional<bool> confirmed = co_await ConfirmDialog::show(
+        self, QStringLiteral("miscellaneous.dialogs.confirm.title"), prefix + QStringLiteral("dialogs.delete.content"),
+        QStringLiteral("miscellaneous.buttons.delete"));
     if (!self || confirmed != true || !self->isShown())
         co_return;
     self->m_cubit->deleteAccount();

@@ -198,10 +198,9 @@ QCoro::Task<> SettingsScreen::confirmPasswordReset(QPointer<SettingsScreen> self
 {
     // Awaited calls are named first: g++ 12 destroys the temporaries of a
     // co_await expression twice when the awaited task throws.
-    auto dialog = ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
-                                      prefix + QStringLiteral("dialogs.reset_password.content"),
-                                      QStringLiteral("miscellaneous.buttons.confirm"));
-    const std::optional<bool> confirmed = co_await std::move(dialog);
+    const std::optional<bool> confirmed = co_await ConfirmDialog::show(
+        self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+        prefix + QStringLiteral("dialogs.reset_password.content"), QStringLiteral("miscellaneous.buttons.confirm"));
     if (!self || confirmed != true)
         co_return;
     AppRouter *router = AppRouter::of(self);

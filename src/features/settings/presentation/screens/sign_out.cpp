@@ -11,11 +11,10 @@ QCoro::Task<> signOut(QPointer<QWidget> context, std::function<QCoro::Task<>()> 
     // Taken now: the screen may be gone when the logout ends.
     QPointer<AppRouter> router = context ? AppRouter::of(context) : nullptr;
     bool failed = false;
-    auto call = ErrorUtils::runWithErrorHandling(logout(), [&failed](const CustomException &failure, const ApiError *) {
+    co_await ErrorUtils::runWithErrorHandling(logout(), [&failed](const CustomException &failure, const ApiError *) {
         failed = true;
         showFailureToast(failure, true);
     });
-    co_await std::move(call);
     // The open screens passed the guard while signed in and nothing would
     // take them away: the stack starts again where the guard sends a user
     // without a login and without a first-launch mark (both erased now).
