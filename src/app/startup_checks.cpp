@@ -42,8 +42,7 @@ QCoro::Task<Outcome> secureStoreProblem()
     try {
         // A locked keyring reads as empty to the keychain; the store tells them apart.
         SecureStorageService &storage = serviceLocator().get<SecureStorageService>();
-        auto read = storage.readValue(SecureStorageService::firstLaunchKey);
-        const std::optional<QString> firstLaunch = co_await std::move(read);
+        const std::optional<QString> firstLaunch = co_await storage.readValue(SecureStorageService::firstLaunchKey);
         if (!firstLaunch) {
             // A first start writes soon: a keyring that still has to be unlocked or created
             // asks now, and a dismissed prompt shows here rather than as an empty window.

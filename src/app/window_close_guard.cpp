@@ -66,11 +66,10 @@ QCoro::Task<> WindowCloseGuard::ask(QPointer<WindowCloseGuard> self)
         if (self && leave == true && self->m_writes->isWriting())
             self->m_writes->leaveWhileWriting();
     } else {
-        QCoro::Task<std::optional<bool>> asking = ConfirmDialog::show(
-            context, QStringLiteral("miscellaneous.dialogs.confirm.title"),
-            QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
-            QStringLiteral("miscellaneous.buttons.confirm"), QStringLiteral("miscellaneous.buttons.back"));
-        leave = co_await std::move(asking);
+        leave = co_await ConfirmDialog::show(context, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+                                             QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
+                                             QStringLiteral("miscellaneous.buttons.confirm"),
+                                             QStringLiteral("miscellaneous.buttons.back"));
     }
     if (!self)
         co_return;

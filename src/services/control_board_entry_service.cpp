@@ -210,9 +210,8 @@ QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO en
     // The cloud is read first and everything written after in one transaction,
     // so that no transaction waits on the network and a failure stores nothing.
     const PulledEntry pulled = co_await fetchWithLinks(m_client.get(), std::move(entry));
-    QCoro::Task<qint64> stored = onAppDatabase(
+    co_return co_await onAppDatabase(
         *m_db, [pulled, variant = m_variant](AppDatabase &db) { return storeWithLinks(db, pulled, variant); });
-    co_return co_await std::move(stored);
 }
 
 QCoro::Task<int> ControlBoardEntryService::upload(qint64 ownerId)

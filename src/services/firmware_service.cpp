@@ -122,8 +122,7 @@ QCoro::Task<> FirmwareService::download(QString path, ProgressCallback onProgres
     }
     // Tasks are named before they are awaited: g++ 12 destroys temporaries
     // made inside a co_await expression twice.
-    QCoro::Task<QString> fetched = FirmwareRepository::online(*m_client).download(path, std::move(onProgress));
-    co_await std::move(fetched);
+    co_await FirmwareRepository::online(*m_client).download(path, std::move(onProgress));
     if (!recorded)
         co_await files.save(path);
 }

@@ -283,9 +283,8 @@ QCoro::Task<int> MemoryService::upload(qint64 ownerId)
                 continue;
             documentId = memory.documentId();
             const qint64 id = row.id();
-            QCoro::Task<bool> changed =
-                onAppDatabase(*m_db, [id](AppDatabase &db) { return db.memoryDao().remotesChangedHere(id); });
-            const bool withRemotes = co_await std::move(changed);
+            const bool withRemotes =
+                co_await onAppDatabase(*m_db, [id](AppDatabase &db) { return db.memoryDao().remotesChangedHere(id); });
             const QString sent = exportFingerprint(memory);
             co_await uploadOne(std::move(memory), withRemotes);
             uploaded.append({row.id(), sent});
@@ -378,7 +377,7 @@ QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
         });
         answer = co_await MemoryRepository::online(*m_client).create(std::move(request));
     }
-    QCoro::Task<> stored = onAppDatabase(*m_db, [memory = std::move(memory), answer](AppDatabase &db) {
+    co_await onAppDatabase(*m_db, [memory = std::move(memory), answer](AppDatabase &db) {
         db.connection().transaction([&] {
             // The mark is cleared after the whole run, for unchanged rows only.
             MemoryOfflineRepository::updateServerMetadata(db, memory.id(), answer.id(), answer.fields().documentId,
@@ -386,7 +385,6 @@ QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
             storeSentRemoteIds(db, memory, answer);
         });
     });
-    co_await std::move(stored);
 }
 
 } // namespace kelvora

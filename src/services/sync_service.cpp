@@ -82,9 +82,8 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report) const
 {
     if (!m_services.database)
         co_return;
-    QCoro::Task<QList<SyncLedger::Notice>> reading =
-        onAppDatabase(*m_services.database, [](AppDatabase &db) { return SyncLedger::takeNotices(db.connection()); });
-    for (const SyncLedger::Notice &notice : co_await std::move(reading)) {
+    for (const SyncLedger::Notice &notice : co_await onAppDatabase(
+             *m_services.database, [](AppDatabase &db) { return SyncLedger::takeNotices(db.connection()); })) {
         if (notice.kind == SyncLedger::NoticeKind::refused)
             report.refused.append(refusedItem(notice.table, notice.name, notice.reason));
         else
@@ -128,8 +127,7 @@ QCoro::Task<> SyncService::pullAll()
     try {
         // Memories and board entries are listed per account: each keeps its
         // own watermark, so a second account on the machine gets all of its own.
-        QCoro::Task<std::optional<QString>> reading = m_services.app.getCurrentUserEmail();
-        const QString account = (co_await std::move(reading)).value_or(QString());
+        const QString account = (co_await m_services.app.getCurrentUserEmail()).value_or(QString());
         requireSameSession();
         m_recordFailures.append(co_await m_services.memoryTypes.pull());
         requireSameSession();

@@ -17,8 +17,7 @@ QCoro::Task<QList<MemorySimple>> SavedMemories::page(SavedMemories memories, int
 {
     if (!*memories.m_ownerId) {
         // Named first: g++ 12 destroys temporaries made inside co_await twice.
-        QCoro::Task<User> finding = memories.m_users->findMe();
-        const User me = co_await std::move(finding);
+        const User me = co_await memories.m_users->findMe();
         *memories.m_ownerId = me.id;
     }
     FindAllRequest request;
@@ -32,8 +31,7 @@ QCoro::Task<QList<MemorySimple>> SavedMemories::page(SavedMemories memories, int
 
 QCoro::Task<std::shared_ptr<const Memory>> SavedMemories::findOne(SavedMemories memories, qint64 id)
 {
-    QCoro::Task<Memory> finding = memories.m_memories->findOne(id);
-    co_return std::make_shared<const Memory>(co_await std::move(finding));
+    co_return std::make_shared<const Memory>(co_await memories.m_memories->findOne(id));
 }
 
 QCoro::Task<> SavedMemories::updateOwnValues(SavedMemories memories, Memory memory)

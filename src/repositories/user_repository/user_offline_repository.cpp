@@ -37,8 +37,7 @@ QCoro::Task<UserDbDTO> UserOfflineRepository::findMe(std::optional<QString> emai
 {
     // Named first: g++ 12 destroys a lambda made inside a co_await expression
     // twice, which frees its captured text twice.
-    QCoro::Task<UserDbDTO> found = onAppDatabase(database(), [email](AppDatabase &db) { return findMe(db, email); });
-    co_return co_await std::move(found);
+    co_return co_await onAppDatabase(database(), [email](AppDatabase &db) { return findMe(db, email); });
 }
 
 QCoro::Task<> UserOfflineRepository::deleteMe(std::optional<QString> email) const

@@ -374,8 +374,7 @@ QCoro::Task<> callAndNote(AppDatabase *db, std::shared_ptr<QStringList> notes, Q
     if (!callAgain)
         co_return;
     try {
-        auto call = db->run([](SqliteConnection &) {});
-        co_await std::move(call);
+        co_await db->run([](SqliteConnection &) {});
         *notes << name + QStringLiteral(": answered again");
     } catch (const DatabaseClosedError &error) {
         *notes << name + QStringLiteral(": again ") + QString::fromUtf8(error.what());

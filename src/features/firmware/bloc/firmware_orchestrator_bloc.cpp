@@ -54,38 +54,31 @@ QCoro::Task<> sendRecords(std::shared_ptr<RecordRun> run, BleUtils::Send send)
 {
     for (qsizetype i = 0; i < run->records.size(); ++i) {
         // Checked records are ASCII: one byte a character.
-        QCoro::Task<QByteArray> acknowledged = send(run->records.at(i).toLatin1());
-        requireAcknowledged(co_await std::move(acknowledged));
+        requireAcknowledged(co_await send(run->records.at(i).toLatin1()));
         run->onAccepted(static_cast<int>(i) + 1);
     }
 }
 
 QCoro::Task<> sendStart(BleUtils::Send send)
 {
-    QCoro::Task<QByteArray> acknowledged = send(QByteArray(1, 0x01));
-    requireAcknowledged(co_await std::move(acknowledged));
+    requireAcknowledged(co_await send(QByteArray(1, 0x01)));
 }
 
 QCoro::Task<> writeImage(BluetoothExchange *exchange, QString path, std::shared_ptr<RecordRun> run,
                          std::chrono::milliseconds ackTimeout)
 {
     // The name goes first: a board left with part of an image reports none.
-    QCoro::Task<> clearing =
-        exchange->writeCharacteristic(Type::fwName, QByteArray(FirmwareCodec::nameFieldSize, '\0'));
-    co_await std::move(clearing);
+    co_await exchange->writeCharacteristic(Type::fwName, QByteArray(FirmwareCodec::nameFieldSize, '\0'));
     BleUtils::Operation sending = [run](BleUtils::Send send) { return sendRecords(run, std::move(send)); };
-    QCoro::Task<> loading = exchange->writeNotifySemaphore(std::move(sending), Type::fwLoad, ackTimeout);
-    co_await std::move(loading);
+    co_await exchange->writeNotifySemaphore(std::move(sending), Type::fwLoad, ackTimeout);
     QByteArray name = FirmwareCodec::encodeFirmwareName(FirmwareCodec::firmwareName(path));
-    QCoro::Task<> naming = exchange->writeCharacteristic(Type::fwName, std::move(name));
-    co_await std::move(naming);
+    co_await exchange->writeCharacteristic(Type::fwName, std::move(name));
 }
 
 QCoro::Task<> startImage(BluetoothExchange *exchange, std::chrono::milliseconds ackTimeout)
 {
     BleUtils::Operation sending = &sendStart;
-    QCoro::Task<> starting = exchange->writeNotifySemaphore(std::move(sending), Type::fwStart, ackTimeout);
-    co_await std::move(starting);
+    co_await exchange->writeNotifySemaphore(std::move(sending), Type::fwStart, ackTimeout);
 }
 
 } // namespace
@@ -146,7 +139,7 @@ QCoro::Task<> FirmwareOrchestratorBloc::runHeld(Self self, Status State::*status
                 s.*progress = 0;
         });
         bool failed = false;
-        QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+        co_await ErrorUtils::runWithErrorHandling(
             std::move(body), [self, status, &failed](const CustomException &error, const ApiError *) {
                 failed = true;
                 if (self) {
@@ -156,7 +149,6 @@ QCoro::Task<> FirmwareOrchestratorBloc::runHeld(Self self, Status State::*status
                     });
                 }
             });
-        co_await std::move(work);
         if (self && !failed)
             self->update([status](State &s) { s.*status = Status::success; });
         if (!self && notifier) {
@@ -183,17 +175,15 @@ QCoro::Task<> FirmwareOrchestratorBloc::onReadFirmwareName()
     Self self(this);
     update([](State &s) { s.firmwareNameReadStatus = FirmwareNameReadStatus::loading; });
     auto name = std::make_shared<std::optional<QString>>();
-    QCoro::Task<> work =
-        ErrorUtils::runWithErrorHandling(readName(m_services, state().connectionType, state().deviceId, name),
-                                         [self](const CustomException &error, const ApiError *) {
-                                             if (self) {
-                                                 self->update([&error](State &s) {
-                                                     s.firmwareNameReadStatus = FirmwareNameReadStatus::failure;
-                                                     s.error = error.clone();
-                                                 });
-                                             }
-                                         });
-    co_await std::move(work);
+    co_await ErrorUtils::runWithErrorHandling(readName(m_services, state().connectionType, state().deviceId, name),
+                                              [self](const CustomException &error, const ApiError *) {
+                                                  if (self) {
+                                                      self->update([&error](State &s) {
+                                                          s.firmwareNameReadStatus = FirmwareNameReadStatus::failure;
+                                                          s.error = error.clone();
+                                                      });
+                                                  }
+                                              });
     if (self && name->has_value()) {
         self->update([&name](State &s) {
             s.firmwareNameReadStatus = FirmwareNameReadStatus::success;
@@ -206,8 +196,7 @@ QCoro::Task<> FirmwareOrchestratorBloc::readName(Services services, ConnectionTy
                                                  std::shared_ptr<std::optional<QString>> into)
 {
     if (connection == ConnectionType::bluetooth) {
-        QCoro::Task<QByteArray> reading = services.bluetooth->readCharacteristic(deviceId, Type::fwName);
-        const QByteArray field = co_await std::move(reading);
+        const QByteArray field = co_await services.bluetooth->readCharacteristic(deviceId, Type::fwName);
         *into = FirmwareCodec::decodeFirmwareName(field);
         co_return;
     }
@@ -227,8 +216,7 @@ QCoro::Task<> FirmwareOrchestratorBloc::onDownloadFirmware(QString path)
     std::function<QCoro::Task<>()> body = [self, firmware = m_services.firmware, path]() {
         return download(self, firmware, path);
     };
-    QCoro::Task<> work = runHeld(self, &State::firmwareDownloadStatus, &State::downloadProgress, std::move(body));
-    co_await std::move(work);
+    co_await runHeld(self, &State::firmwareDownloadStatus, &State::downloadProgress, std::move(body));
 }
 
 QCoro::Task<> FirmwareOrchestratorBloc::download(Self self, std::shared_ptr<FirmwareService> firmware, QString path)
@@ -250,11 +238,9 @@ QCoro::Task<> FirmwareOrchestratorBloc::onUploadFirmware(QString path)
                                            deviceId = state().deviceId, path, timings = m_timings]() {
         return upload(self, services, connection, deviceId, path, timings);
     };
-    QCoro::Task<> work =
-        runHeld(self, &State::firmwareUploadStatus, &State::uploadProgress, std::move(body), m_services.notifier,
-                {QStringLiteral("notifications.firmware.upload_completed"),
-                 QStringLiteral("notifications.firmware.upload_failed")});
-    co_await std::move(work);
+    co_await runHeld(self, &State::firmwareUploadStatus, &State::uploadProgress, std::move(body), m_services.notifier,
+                     {QStringLiteral("notifications.firmware.upload_completed"),
+                      QStringLiteral("notifications.firmware.upload_failed")});
 }
 
 QCoro::Task<> FirmwareOrchestratorBloc::upload(Self self, Services services, ConnectionType connection,
@@ -262,19 +248,17 @@ QCoro::Task<> FirmwareOrchestratorBloc::upload(Self self, Services services, Con
 {
     // The whole file is read and checked before the board hears of it: a
     // damaged image never replaces a working one.
-    QCoro::Task<QStringList> reading = services.codec->getFirmwareData(path);
-    const QStringList records = co_await std::move(reading);
+    const QStringList records = co_await services.codec->getFirmwareData(path);
     FirmwareCodec::checkRecords(records);
     const DeviceWriteJournal::Mark writing =
         DeviceWriteJournal::begin(services.writes.get(), {.kind = DeviceWrite::Kind::firmware,
                                                           .connectionType = connection,
                                                           .deviceId = deviceId,
                                                           .name = FirmwareCodec::firmwareName(path)});
-    QCoro::Task<> sending =
+    co_await (
         connection == ConnectionType::bluetooth
             ? uploadOverBluetooth(self, services.bluetooth, std::move(deviceId), std::move(path), records, timings)
-            : uploadOverRelay(self, services.mqtt, std::move(deviceId), std::move(path), records);
-    co_await std::move(sending);
+            : uploadOverRelay(self, services.mqtt, std::move(deviceId), std::move(path), records));
 }
 
 QCoro::Task<> FirmwareOrchestratorBloc::uploadOverBluetooth(Self self, std::shared_ptr<BluetoothService> bluetooth,
@@ -287,23 +271,19 @@ QCoro::Task<> FirmwareOrchestratorBloc::uploadOverBluetooth(Self self, std::shar
         if (self)
             self->publishProgress(accepted, total, true);
     };
-    QCoro::Task<BluetoothExchange> opening = bluetooth->openExchange(deviceId);
-    BluetoothExchange exchange = co_await std::move(opening);
+    BluetoothExchange exchange = co_await bluetooth->openExchange(deviceId);
     QCoro::Task<> work = writeImage(&exchange, std::move(path), run, timings.recordAckTimeout);
-    QCoro::Task<> closing = exchange.closeAfter(std::move(work));
-    co_await std::move(closing);
+    co_await exchange.closeAfter(std::move(work));
 }
 
 QCoro::Task<> FirmwareOrchestratorBloc::uploadOverRelay(Self self, std::shared_ptr<MqttService> relay, QString deviceId,
                                                         QString path, QStringList records)
 {
     const QStringList items = FirmwareCodec::groupRecords(records, relayRecordsPerItem);
-    QCoro::Task<> clearing = relay->sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = QString()});
-    co_await std::move(clearing);
+    co_await relay->sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = QString()});
     for (qsizetype i = 0; i < items.size(); ++i) {
-        QCoro::Task<LoadFirmwareMqttResponse> loading =
-            relay->sendCommand(LoadFirmwareMqttRequest{.id = deviceId, .load = items.at(i)});
-        const LoadFirmwareMqttResponse reply = co_await std::move(loading);
+        const LoadFirmwareMqttResponse reply =
+            co_await relay->sendCommand(LoadFirmwareMqttRequest{.id = deviceId, .load = items.at(i)});
         if (!reply.success)
             throw BluetoothOperationFailure(QStringLiteral("Invalid ACK"));
         if (self)
@@ -315,8 +295,7 @@ QCoro::Task<> FirmwareOrchestratorBloc::uploadOverRelay(Self self, std::shared_p
     // A publish has no outcome: a lost name would leave the board naming no
     // firmware for the image it holds.
     auto held = std::make_shared<std::optional<QString>>();
-    QCoro::Task<> reading = readName(Services{.mqtt = relay}, ConnectionType::internet, deviceId, held);
-    co_await std::move(reading);
+    co_await readName(Services{.mqtt = relay}, ConnectionType::internet, deviceId, held);
     if (held->value_or(QString()) != FirmwareCodec::decodeFirmwareName(FirmwareCodec::encodeFirmwareName(name)))
         throw UnconfirmedFirmwareNameFailure(QStringLiteral("The board does not report the firmware's name"));
 }
@@ -330,24 +309,19 @@ QCoro::Task<> FirmwareOrchestratorBloc::onUpdateFirmware()
                                            deviceId = state().deviceId, timings = m_timings]() {
         return start(services, connection, deviceId, timings);
     };
-    QCoro::Task<> work =
-        runHeld(self, &State::firmwareUpdateStatus, static_cast<int State::*>(nullptr), std::move(body));
-    co_await std::move(work);
+    co_await runHeld(self, &State::firmwareUpdateStatus, static_cast<int State::*>(nullptr), std::move(body));
 }
 
 QCoro::Task<> FirmwareOrchestratorBloc::start(Services services, ConnectionType connection, QString deviceId,
                                               Timings timings)
 {
     if (connection == ConnectionType::bluetooth) {
-        QCoro::Task<BluetoothExchange> opening = services.bluetooth->openExchange(deviceId);
-        BluetoothExchange exchange = co_await std::move(opening);
+        BluetoothExchange exchange = co_await services.bluetooth->openExchange(deviceId);
         QCoro::Task<> work = startImage(&exchange, timings.startAckTimeout);
-        QCoro::Task<> closing = exchange.closeAfter(std::move(work));
-        co_await std::move(closing);
+        co_await exchange.closeAfter(std::move(work));
         co_return;
     }
-    QCoro::Task<StartFirmwareMqttResponse> starting = services.mqtt->sendCommand(StartFirmwareMqttRequest(deviceId));
-    const StartFirmwareMqttResponse reply = co_await std::move(starting);
+    const StartFirmwareMqttResponse reply = co_await services.mqtt->sendCommand(StartFirmwareMqttRequest(deviceId));
     if (!reply.success)
         throw BluetoothOperationFailure(QStringLiteral("Invalid ACK"));
 }

@@ -84,14 +84,13 @@ QCoro::Task<> RemotesAddCubit::saveRemotes(QList<Remote> foundRemotes)
     if (RemotesAddCubit *holder = self.open())
         holder->safeEmit(holder->state().copyWith(RemotesAddStatus::loading));
     bool failed = false;
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+    co_await ErrorUtils::runWithErrorHandling(
         mergeFound(m_services, std::move(foundRemotes)),
         [&self, &failed](const CustomException &error, const ApiError *) {
             failed = true;
             if (RemotesAddCubit *holder = self.open())
                 holder->safeEmit(holder->state().copyWith(RemotesAddStatus::failure, error.clone()));
         });
-    co_await std::move(work);
     if (failed)
         co_return;
     if (RemotesAddCubit *holder = self.open())
@@ -111,12 +110,11 @@ QCoro::Task<QList<Remote>> MemorySetupCubit::createVirtuals(int count)
         holder->safeEmit(holder->state().copyWith(MemorySetupStatus::loading));
     QList<Remote> remotes = m_document->remotes();
     std::optional<QList<Remote>> created;
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+    co_await ErrorUtils::runWithErrorHandling(
         storeInto(m_remotes->createVirtuals(count), &created), [&self](const CustomException &error, const ApiError *) {
             if (MemorySetupCubit *holder = self.open())
                 holder->safeEmit(holder->state().copyWith(MemorySetupStatus::failure, error.clone()));
         });
-    co_await std::move(work);
     if (!created)
         co_return remotes;
     remotes.append(*created);
@@ -136,13 +134,12 @@ QCoro::Task<QList<MemoryType>> MemoryTypeSelectorCubit::findAll()
     if (MemoryTypeSelectorCubit *holder = self.open())
         holder->safeEmit(holder->state().copyWith(MemoryTypeSelectorStatus::loading));
     std::optional<QList<MemoryType>> types;
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+    co_await ErrorUtils::runWithErrorHandling(
         storeInto(m_types->findAll(FindAllRequest{.offset = -1, .limit = std::nullopt, .filters = {}}), &types),
         [&self](const CustomException &error, const ApiError *) {
             if (MemoryTypeSelectorCubit *holder = self.open())
                 holder->safeEmit(holder->state().copyWith(MemoryTypeSelectorStatus::failure, error.clone()));
         });
-    co_await std::move(work);
     if (!types)
         co_return QList<MemoryType>();
     if (MemoryTypeSelectorCubit *holder = self.open())
@@ -162,13 +159,12 @@ QCoro::Task<> MemoryListCubit::loadMemory(qint64 id)
     if (MemoryListCubit *holder = self.open())
         holder->safeEmit(holder->state().copyWith(MemoryListStatus::loading));
     bool failed = false;
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+    co_await ErrorUtils::runWithErrorHandling(
         loadInto(m_document, m_memories, id), [&self, &failed](const CustomException &error, const ApiError *) {
             failed = true;
             if (MemoryListCubit *holder = self.open())
                 holder->safeEmit(holder->state().copyWith(MemoryListStatus::failure, error.clone()));
         });
-    co_await std::move(work);
     if (failed)
         co_return;
     if (MemoryListCubit *holder = self.open())

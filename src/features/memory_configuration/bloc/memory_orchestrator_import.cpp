@@ -37,9 +37,8 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onPrepareMemoryImport()
         s.importMemoryTotal = 0;
         s.requestPasswordStatus = RequestPasswordStatus::initial;
     });
-    QCoro::Task<bool> work = attempt(self, prepareImport(self, m_services, state().connectionType, state().deviceId),
-                                     [](State &s) { s.importMemoryStatus = ImportMemoryStatus::failure; });
-    co_await std::move(work);
+    co_await attempt(self, prepareImport(self, m_services, state().connectionType, state().deviceId),
+                     [](State &s) { s.importMemoryStatus = ImportMemoryStatus::failure; });
 }
 
 QCoro::Task<> MemoryConfigurationOrchestratorBloc::prepareImport(Self self, Services services, ConnectionType path,
@@ -69,10 +68,9 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onStartMemoryImport()
         // The screen has compared the user's entry with it by now.
         s.retrievedPassword.reset();
     });
-    QCoro::Task<bool> work = attempt(
-        self, importMemory(self, m_services, state().connectionType, state().deviceId, m_timings.slotAckTimeout),
-        [](State &s) { s.importMemoryStatus = ImportMemoryStatus::failure; });
-    co_await std::move(work);
+    co_await attempt(self,
+                     importMemory(self, m_services, state().connectionType, state().deviceId, m_timings.slotAckTimeout),
+                     [](State &s) { s.importMemoryStatus = ImportMemoryStatus::failure; });
     co_await ScreenWakeLock::instance().disable();
 }
 
@@ -209,7 +207,7 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onRequestPassword()
     Self self(this);
     update([](State &s) { s.requestPasswordStatus = RequestPasswordStatus::inProgress; });
     std::optional<QString> password;
-    QCoro::Task<bool> work = attempt(
+    co_await attempt(
         self,
         storeResult(readPassword(m_services, state().connectionType, state().deviceId, state().isConnected), &password),
         [](State &s) {
@@ -218,7 +216,6 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onRequestPassword()
             if (s.importMemoryStatus == ImportMemoryStatus::inProgress)
                 s.importMemoryStatus = ImportMemoryStatus::failure;
         });
-    co_await std::move(work);
     if (!self || !password)
         co_return;
     update([&password](State &s) {
@@ -249,12 +246,10 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onFetchEeType()
     Self self(this);
     update([](State &s) { s.fetchEeTypeStatus = FetchEeTypeStatus::inProgress; });
     std::optional<StatusRead> status;
-    QCoro::Task<bool> work =
-        attempt(self,
-                readStatusInto(readStatusBytes(m_services, state().connectionType, state().deviceId),
-                               m_services.memoryCodec, &status),
-                [](State &s) { s.fetchEeTypeStatus = FetchEeTypeStatus::failure; });
-    co_await std::move(work);
+    co_await attempt(self,
+                     readStatusInto(readStatusBytes(m_services, state().connectionType, state().deviceId),
+                                    m_services.memoryCodec, &status),
+                     [](State &s) { s.fetchEeTypeStatus = FetchEeTypeStatus::failure; });
     if (!self || !status)
         co_return;
     update([&status](State &s) {

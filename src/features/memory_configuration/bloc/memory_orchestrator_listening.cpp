@@ -40,10 +40,9 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onStartAddRemotes()
     m_learning = learning;
     update([](State &s) { s.addRemoteStatus = AddRemoteStatus::connecting; });
     // A stopped run reports nothing: its status is already back to initial.
-    QCoro::Task<bool> work = attempt(
+    co_await attempt(
         self, listenOnExchange(self, m_services, learning, true),
         [](State &s) { s.addRemoteStatus = AddRemoteStatus::failure; }, [learning] { return learning->stopped; });
-    co_await std::move(work);
     if (self && self->m_learning == learning)
         self->m_learning.reset();
 }
@@ -195,9 +194,8 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::onStartFindRemote()
         s.findRemoteStatus = FindRemoteStatus::connecting;
         s.foundRemote.reset();
     });
-    QCoro::Task<bool> work = attempt(self, findRemote(self, m_services, search),
-                                     [](State &s) { s.findRemoteStatus = FindRemoteStatus::failure; });
-    co_await std::move(work);
+    co_await attempt(self, findRemote(self, m_services, search),
+                     [](State &s) { s.findRemoteStatus = FindRemoteStatus::failure; });
     if (self && self->m_search == search)
         self->m_search.reset();
 }

@@ -167,8 +167,7 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::writeMemory(Self self, Servic
         if (write->lockChanged)
             write->passwordBytes = services.memoryCodec->encodePassword(newPassword);
         BluetoothExchange exchange = co_await services.bluetooth->openExchange(board.deviceId);
-        QCoro::Task<> writing = exchange.closeAfter(writeOverBluetooth(&exchange, write, ackTimeout));
-        co_await std::move(writing);
+        co_await exchange.closeAfter(writeOverBluetooth(&exchange, write, ackTimeout));
         co_return;
     }
 

@@ -78,9 +78,8 @@ QCoro::Task<> AccountCubit::deleteUser(QPointer<AccountCubit> self)
     self->safeEmit(self->state().copyWith(std::nullopt, AccountDeleteStatus::loading, std::nullopt, {}));
     const std::shared_ptr<UserService> users = self->m_users;
     FailurePtr failure;
-    auto call = ErrorUtils::runWithErrorHandling(
+    co_await ErrorUtils::runWithErrorHandling(
         users->deleteMe(), [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
-    co_await std::move(call);
     if (!self)
         co_return;
     if (failure)

@@ -140,8 +140,7 @@ QCoro::Task<> ControlBoardsEntriesDetailScreen::remove(QPointer<ControlBoardsEnt
         if (self)
             showFailureToast(error, true);
     };
-    QCoro::Task<> deleting = ErrorUtils::runWithErrorHandling(self->m_calls.remove(self->m_id), std::move(onError));
-    co_await std::move(deleting);
+    co_await ErrorUtils::runWithErrorHandling(self->m_calls.remove(self->m_id), std::move(onError));
     if (!self)
         co_return;
     self->setDeleting(false);
