@@ -120,8 +120,6 @@ QCoro::Task<> FirmwareService::download(QString path, ProgressCallback onProgres
             << QStringLiteral("Cannot download firmware %1: no internet connection").arg(path);
         throw FirmwareDownloadFailure(QStringLiteral("No internet connection"));
     }
-    // Tasks are named before they are awaited: g++ 12 destroys temporaries
-    // made inside a co_await expression twice.
     co_await FirmwareRepository::online(*m_client).download(path, std::move(onProgress));
     if (!recorded)
         co_await files.save(path);

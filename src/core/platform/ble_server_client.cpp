@@ -320,14 +320,12 @@ QCoro::Task<> BleServerClient::connect(QString address)
 
 QCoro::Task<> BleServerClient::disconnect(QString address)
 {
-    // Named first: g++ 12 cannot keep a literal's array in a co_await expression.
     const QJsonObject params{{QStringLiteral("address"), address}};
     co_await call(QStringLiteral("disconnect"), params);
 }
 
 QCoro::Task<> BleServerClient::discoverServices(QString address)
 {
-    // Named first: g++ 12 cannot keep a literal's array in a co_await expression.
     const QJsonObject params{{QStringLiteral("address"), address}};
     co_await call(QStringLiteral("discoverServices"), params);
 }

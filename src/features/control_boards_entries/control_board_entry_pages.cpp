@@ -17,7 +17,6 @@ QCoro::Task<QList<ControlBoardEntrySimple>> ControlBoardEntryPages::load(Control
                                                                          QString search, std::optional<QString> boardId)
 {
     if (!*pages.m_ownerId) {
-        // Tasks are named first: g++ 12 destroys temporaries made inside co_await twice.
         const User me = co_await pages.m_users->findMe();
         *pages.m_ownerId = me.id;
     }

@@ -16,7 +16,6 @@ QCoro::Task<QList<MemorySimple>> SavedMemories::page(SavedMemories memories, int
                                                      bool byRemoteCode)
 {
     if (!*memories.m_ownerId) {
-        // Named first: g++ 12 destroys temporaries made inside co_await twice.
         const User me = co_await memories.m_users->findMe();
         *memories.m_ownerId = me.id;
     }

@@ -35,8 +35,6 @@ qint64 UserOfflineRepository::updateFromServer(AppDatabase &db, const UserApiDTO
 
 QCoro::Task<UserDbDTO> UserOfflineRepository::findMe(std::optional<QString> email) const
 {
-    // Named first: g++ 12 destroys a lambda made inside a co_await expression
-    // twice, which frees its captured text twice.
     co_return co_await onAppDatabase(database(), [email](AppDatabase &db) { return findMe(db, email); });
 }
 

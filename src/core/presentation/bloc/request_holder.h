@@ -53,8 +53,6 @@ protected:
         if (RequestHolder *holder = self.open())
             holder->safeEmit(holder->state().copyWith(Status::loading));
         FailurePtr failure;
-        // Named before it is awaited: g++ 12 destroys the temporaries of a
-        // co_await expression twice.
         co_await ErrorUtils::runWithErrorHandling(
             [request = std::move(request)]() { return request(); },
             [&failure, &mapper](const CustomException &error, const ApiError *apiError) {

@@ -21,11 +21,9 @@ QCoro::Task<> answerPage(QPointer<PagingController<T>> controller, PageRequest r
 {
     std::optional<QList<T>> page;
     FailurePtr failure;
-    // Named first: g++ 12 destroys temporaries made inside co_await twice.
-    QCoro::Task<> guarded = ErrorUtils::runWithErrorHandling(
+    co_await ErrorUtils::runWithErrorHandling(
         [&loading, &page]() -> QCoro::Task<> { page = co_await std::move(loading); },
         [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
-    co_await std::move(guarded);
     if (!controller)
         co_return;
     if (failure)

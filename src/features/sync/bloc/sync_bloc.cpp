@@ -27,8 +27,8 @@ QCoro::Task<> SyncBloc::onStarted(QPointer<SyncBloc> self)
     self->safeEmit(SyncState{SyncStatus::loading, nullptr, {}});
     FailurePtr failure;
     const auto report = std::make_shared<SyncReport>();
-    // Named first: the wrapper keeps its own copy of the action, which may
-    // outlive this holder.
+    // The wrapper keeps its own copy of the action, which may outlive this
+    // holder.
     co_await ErrorUtils::runWithErrorHandling(
         [syncAll = self->m_syncAll, report] { return runInto(syncAll, report); },
         [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });

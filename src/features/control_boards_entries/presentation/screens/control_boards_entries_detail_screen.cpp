@@ -125,8 +125,6 @@ QCoro::Task<> ControlBoardsEntriesDetailScreen::remove(QPointer<ControlBoardsEnt
 {
     if (self->m_deleting)
         co_return;
-    // Tasks are named before they are awaited: g++ 12 destroys temporaries
-    // made inside a co_await expression twice.
     const std::optional<bool> confirmed =
         co_await ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
                                      prefix + QStringLiteral("dialogs.confirm.delete_configuration"),

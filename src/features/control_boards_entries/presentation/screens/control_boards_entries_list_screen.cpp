@@ -32,7 +32,6 @@ QCoro::Task<> ControlBoardsEntriesListScreen::openDetail(QPointer<ControlBoardsE
     QPointer<AppRouter> router = AppRouter::of(self);
     if (!router)
         co_return;
-    // Named first: g++ 12 destroys temporaries made inside co_await twice.
     co_await router->pushForResult(ControlBoardsEntriesDetailRoute(int(id)));
     if (self)
         self->m_list->refresh();

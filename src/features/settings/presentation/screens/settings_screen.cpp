@@ -196,8 +196,6 @@ void SettingsScreen::open(const PageRouteInfo &route)
 
 QCoro::Task<> SettingsScreen::confirmPasswordReset(QPointer<SettingsScreen> self)
 {
-    // Awaited calls are named first: g++ 12 destroys the temporaries of a
-    // co_await expression twice when the awaited task throws.
     const std::optional<bool> confirmed = co_await ConfirmDialog::show(
         self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
         prefix + QStringLiteral("dialogs.reset_password.content"), QStringLiteral("miscellaneous.buttons.confirm"));
