@@ -1073,12 +1073,14 @@ TEST_F(SyncSessionTest, ASignInDuringARunOfTheSessionBeforeGetsItsOwnSuccessfulF
     const QString bea = QStringLiteral("bea@example.com");
     cloud.state().users.append(changed(jsonObject(test::kUserJson), {{"id", 4}, {"documentId", "u4"}, {"email", bea}}));
     cloud.state().auth.addAccount(bea, QStringLiteral("bea's own"));
-    // The timer's run for Ada is under way.
-    cloud.setFault("GET", "/memories", {.delay = std::chrono::milliseconds(500), .times = 1});
+    // The timer's run for Ada is under way, its memories held until Bea has signed in.
+    bool signedIn = false;
+    cloud.setFault("GET", "/memories", {.times = 1, .heldWhile = [&signedIn] { return !signedIn; }});
     QCoro::Task<SyncReport> timed = sync->syncAll();
     ASSERT_TRUE(test::waitUntil([this] { return !cloud.requestsTo("GET", "/memories").isEmpty(); }));
 
     runTask(auth->login(AuthApiRequest{bea, QStringLiteral("bea's own")}));
+    signedIn = true;
     cloud.state().currentUser = QStringLiteral("u4");
     EXPECT_NO_THROW(runTask(sync->syncAll())) << "Bea's first sync";
     EXPECT_FALSE(sync->isRunning());

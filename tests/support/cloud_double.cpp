@@ -465,16 +465,28 @@ void CloudDouble::finish(Connection *connection, const CloudResponse &response, 
                          bool close)
 {
     const bool cutOff = fault && fault->cutOff;
-    if (fault && fault->delay.count() > 0) {
+    if (fault && (fault->delay.count() > 0 || fault->heldWhile)) {
         connection->busy = true;
-        QTimer::singleShot(fault->delay, connection, [this, connection, response, cutOff, close] {
-            connection->busy = false;
-            respond(connection, response, cutOff, close);
-            readFrom(connection);
+        QTimer::singleShot(fault->delay, connection, [this, connection, response, cutOff, close, fault] {
+            answerWhenReleased(connection, response, *fault, cutOff, close);
         });
         return;
     }
     respond(connection, response, cutOff, close);
+}
+
+void CloudDouble::answerWhenReleased(Connection *connection, const CloudResponse &response, const CloudFault &fault,
+                                     bool cutOff, bool close)
+{
+    if (fault.heldWhile && fault.heldWhile()) {
+        QTimer::singleShot(5, connection, [this, connection, response, fault, cutOff, close] {
+            answerWhenReleased(connection, response, fault, cutOff, close);
+        });
+        return;
+    }
+    connection->busy = false;
+    respond(connection, response, cutOff, close);
+    readFrom(connection);
 }
 
 void CloudDouble::respond(Connection *connection, const CloudResponse &response, bool cutOff, bool close)

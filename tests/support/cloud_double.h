@@ -72,6 +72,9 @@ struct CloudFault {
     std::chrono::milliseconds delay{0};
     bool cutOff = false;
     int times = -1; // calls it applies to; -1 until cleared
+    // After the delay, the answer waits while this says so: a test holds a
+    // reply until what it stages has happened, whatever the machine's speed.
+    std::function<bool()> heldWhile = {};
 };
 
 // What the service holds; tests seed and inspect it directly.
@@ -184,6 +187,8 @@ private:
     static QCoro::Task<> answerLater(QPointer<CloudDouble> self, QPointer<Connection> connection, AsyncHandler handler,
                                      CloudRequest request, std::optional<CloudFault> fault, bool close);
     void respond(Connection *connection, const CloudResponse &response, bool cutOff, bool close);
+    void answerWhenReleased(Connection *connection, const CloudResponse &response, const CloudFault &fault, bool cutOff,
+                            bool close);
 
     CloudState m_state;
     std::shared_ptr<CloudRelay> m_relay;
