@@ -65,7 +65,7 @@ QCoro::Task<> ConnectionOrchestratorBloc::onConnectionRequested(Self self, quint
     }
     std::optional<QString> password;
     bool read = false;
-    QCoro::Task<> work = ErrorUtils::runWithErrorHandling(
+    co_await ErrorUtils::runWithErrorHandling(
         [services = self->m_services, type = self->state().connectionType, id = self->state().deviceId, &password,
          &read]() -> QCoro::Task<> {
             password = co_await readPassword(services, type, id);
@@ -79,7 +79,6 @@ QCoro::Task<> ConnectionOrchestratorBloc::onConnectionRequested(Self self, quint
                 s.error = error.clone();
             });
         });
-    co_await std::move(work);
     if (!self || self->m_request != request || !read)
         co_return;
     if (password) {

@@ -290,8 +290,7 @@ QCoro::Task<> FirmwareOrchestratorBloc::uploadOverRelay(Self self, std::shared_p
             self->publishProgress(static_cast<int>(i) + 1, static_cast<int>(items.size()), true);
     }
     const QString name = FirmwareCodec::firmwareName(path);
-    QCoro::Task<> naming = relay->sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = name});
-    co_await std::move(naming);
+    co_await relay->sendCommand(SetFirmwareMqttRequest{.id = deviceId, .name = name});
     // A publish has no outcome: a lost name would leave the board naming no
     // firmware for the image it holds.
     auto held = std::make_shared<std::optional<QString>>();

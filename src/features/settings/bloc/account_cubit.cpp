@@ -61,10 +61,9 @@ QCoro::Task<> AccountCubit::loadUser(QPointer<AccountCubit> self)
     const std::shared_ptr<UserService> users = self->m_users;
     std::optional<User> user;
     FailurePtr failure;
-    auto call = ErrorUtils::runWithErrorHandling(
+    co_await ErrorUtils::runWithErrorHandling(
         [users, &user]() -> QCoro::Task<> { user = co_await users->findMe(); },
         [&failure](const CustomException &error, const ApiError *) { failure = error.clone(); });
-    co_await std::move(call);
     if (!self)
         co_return;
     if (failure)
