@@ -55,11 +55,8 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::listenOnExchange(Self self, S
     BluetoothExchange exchange = co_await services.bluetooth->openExchange(run->deviceId);
     bool subscribed = false;
     std::exception_ptr error;
-    // The task is made outside the try block: the compiler destroys the
-    // temporaries of a suspension inside one twice.
-    QCoro::Task<> listening = listenIn(self, services, run, &exchange, &subscribed, learning);
     try {
-        co_await std::move(listening);
+        co_await listenIn(self, services, run, &exchange, &subscribed, learning);
     } catch (...) {
         error = std::current_exception();
     }
