@@ -1,5 +1,7 @@
 #include "core/routing/app_router.h"
 
+#include <optional>
+
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
@@ -23,28 +25,23 @@ QString redacted(const QUrl &link)
     return link.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
-QString failureKey(std::exception_ptr error)
+// The text key of a project failure; none for anything else.
+std::optional<QString> ownFailureKey(std::exception_ptr error)
 {
+    if (!error)
+        return std::nullopt;
     try {
         std::rethrow_exception(error);
     } catch (const CustomException &failure) {
         return failure.translationKey();
     } catch (...) {
-        return QStringLiteral("failures.unknown");
+        return std::nullopt;
     }
 }
 
-bool isFailure(std::exception_ptr error)
+QString failureKey(std::exception_ptr error)
 {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CustomException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return ownFailureKey(error).value_or(QStringLiteral("failures.unknown"));
 }
 
 } // namespace
@@ -510,12 +507,12 @@ void AppRouter::apply(const NavOp &op)
             qDeleteAll(screens);
             qCWarning(lcRouter).noquote() << "No screen for" << route.routeName();
             // A binding that says why it built nothing is taken at its word.
-            auto *page = isFailure(error)
-                             ? new RouteErrorView(QStringLiteral("miscellaneous.errors.navigation_failed.title"),
-                                                  failureKey(error), {})
-                             : new RouteErrorView(QStringLiteral("miscellaneous.errors.screen_unavailable.title"),
-                                                  QStringLiteral("miscellaneous.errors.screen_unavailable.message"),
-                                                  {{QStringLiteral("route"), route.routeName()}});
+            const std::optional<QString> failure = ownFailureKey(error);
+            auto *page = failure ? new RouteErrorView(QStringLiteral("miscellaneous.errors.navigation_failed.title"),
+                                                      *failure, {})
+                                 : new RouteErrorView(QStringLiteral("miscellaneous.errors.screen_unavailable.title"),
+                                                      QStringLiteral("miscellaneous.errors.screen_unavailable.message"),
+                                                      {{QStringLiteral("route"), route.routeName()}});
             // Opened above a screen, the page leads back to it.
             if (!m_stack.empty()) {
                 QPointer<AppRouter> router = this;
