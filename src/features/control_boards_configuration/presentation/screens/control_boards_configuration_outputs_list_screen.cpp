@@ -28,7 +28,7 @@ QList<ActionListItem> ControlBoardsConfigurationOutputsListScreen::items() const
         AppRouter *router = self ? AppRouter::of(self) : nullptr;
         if (router)
             router->push(
-                ControlBoardsConfigurationOutputsEditRoute(self->flow()->deviceId(), self->m_output, function));
+                ControlBoardsConfigurationOutputsEditRoute(self->flow()->visit(), self->m_output, function));
     });
 }
 

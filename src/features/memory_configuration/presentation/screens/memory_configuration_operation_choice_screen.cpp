@@ -47,14 +47,14 @@ void MemoryConfigurationOperationChoiceScreen::create()
 {
     m_flow->restart();
     if (AppRouter *router = AppRouter::of(this))
-        router->push(MemoryConfigurationInfoRoute());
+        router->push(MemoryConfigurationInfoRoute(m_flow->visit()));
 }
 
 void MemoryConfigurationOperationChoiceScreen::edit()
 {
     m_flow->restart();
     if (AppRouter *router = AppRouter::of(this))
-        router->push(MemoryConfigurationListRoute());
+        router->push(MemoryConfigurationListRoute(m_flow->visit()));
 }
 
 } // namespace kelvora
