@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "core/routing/device_visit.h"
+#include "core/utils/device_visit.h"
 #include "features/control_boards_configuration/bloc/board_configuration_orchestrator_bloc.h"
 
 namespace kelvora {

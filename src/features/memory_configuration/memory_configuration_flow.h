@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "core/enums/connection_type.h"
-#include "core/routing/device_visit.h"
+#include "core/utils/device_visit.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 
 namespace kelvora {

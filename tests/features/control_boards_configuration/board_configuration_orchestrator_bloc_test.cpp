@@ -153,6 +153,17 @@ protected:
         waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
     }
 
+    // A write the board's changed block refuses before anything is sent.
+    void writeRefusedAsStale()
+    {
+        board().clearJournal();
+        write();
+        EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
+        EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.stale_configuration"));
+        EXPECT_EQ(exchanges(), (QStringList{"read cbParameters", "read cbParametersM2"})) << "nothing written";
+    }
+
     // Bank 1 becomes 330b0cff, bank 2 a144.
     void editBothBanks()
     {
@@ -421,12 +432,7 @@ TEST_P(BoardConfigurationOrchestratorTest, ABlockChangedOnTheBoardSinceItWasRead
     const QByteArray restarted = QByteArray::fromHex("01020304");
     board().setValue(Type::cbParameters, restarted);
     codec().writeDipSwitches(1, {1, 0, 1});
-    board().clearJournal();
-    write();
-    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
-    ASSERT_TRUE(bloc->state().error);
-    EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.stale_configuration"));
-    EXPECT_EQ(exchanges(), (QStringList{"read cbParameters", "read cbParametersM2"})) << "nothing written";
+    writeRefusedAsStale();
     EXPECT_EQ(board().value(Type::cbParameters), restarted);
 
     // Read again, the change goes onto the board's own block.
@@ -460,12 +466,7 @@ TEST_P(BoardConfigurationOrchestratorTest, AfterAFreshReadBanksSentEarlierNoLong
     board().setValue(Type::cbParameters, sent1);
     board().setValue(Type::cbParametersM2, sent2);
     codec().writeParameter(3, DataType::byte, 0x77);
-    board().clearJournal();
-    write();
-    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
-    ASSERT_TRUE(bloc->state().error);
-    EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.stale_configuration"));
-    EXPECT_EQ(exchanges(), (QStringList{"read cbParameters", "read cbParametersM2"})) << "nothing written";
+    writeRefusedAsStale();
     EXPECT_EQ(board().value(Type::cbParameters), sent1);
     EXPECT_EQ(board().value(Type::cbParametersM2), sent2);
 }

@@ -7,8 +7,8 @@
 #include <QList>
 
 #include "core/enums/connection_type.h"
-#include "core/routing/device_visit.h"
 #include "core/routing/page_route_info.h"
+#include "core/utils/device_visit.h"
 #include "models/bluetooth/control_board_info.h"
 #include "models/bluetooth/eeprom.h"
 #include "models/entities/control_board_model.h"
@@ -282,8 +282,7 @@ struct ControlBoardsConfigurationOutputsEditRouteArgs final
 
     bool operator==(const ControlBoardsConfigurationOutputsEditRouteArgs &o) const
     {
-        return key == o.key && visit == o.visit && output == o.output &&
-               outputFunctionIndex == o.outputFunctionIndex;
+        return key == o.key && visit == o.visit && output == o.output && outputFunctionIndex == o.outputFunctionIndex;
     }
     std::size_t hash() const override
     {

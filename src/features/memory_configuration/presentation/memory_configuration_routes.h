@@ -7,8 +7,8 @@
 #include <QString>
 
 #include "core/enums/connection_type.h"
-#include "core/routing/device_visit.h"
 #include "core/routing/page_route_info.h"
+#include "core/utils/device_visit.h"
 #include "models/entities/remote.h"
 
 namespace kelvora {
@@ -168,8 +168,7 @@ struct MemoryConfigurationRemotesEditRouteArgs final : RouteArgsRecord<MemoryCon
 
 struct MemoryConfigurationRemotesEditRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("MemoryConfigurationRemotesEditRoute");
-    MemoryConfigurationRemotesEditRoute(DeviceVisit visit, Remote remote, int position,
-                                        std::optional<QString> key = {})
+    MemoryConfigurationRemotesEditRoute(DeviceVisit visit, Remote remote, int position, std::optional<QString> key = {})
         : PageRouteInfo(name, std::make_shared<MemoryConfigurationRemotesEditRouteArgs>(
                                   std::move(key), std::move(visit), std::move(remote), position))
     {

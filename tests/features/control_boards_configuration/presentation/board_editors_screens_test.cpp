@@ -1017,8 +1017,7 @@ TEST_F(BoardEditorsScreensTest, TwoBoardsOfOneModelOpenAtOnceEachShowAndWriteOnl
             5s));
         EXPECT_EQ(first->bloc()->state().writeStatus, ConfigurationWriteStatus::success);
         const bool bluetoothFirst = c.first == ConnectionType::bluetooth;
-        EXPECT_EQ(ble->board->value(Type::cbParameters).toHex(),
-                  (bluetoothFirst ? c.written : bluetoothBank1).toHex());
+        EXPECT_EQ(ble->board->value(Type::cbParameters).toHex(), (bluetoothFirst ? c.written : bluetoothBank1).toHex());
         EXPECT_EQ(ble->board->value(Type::cbParametersM2).toHex(), bluetoothBank2.toHex());
         EXPECT_EQ(relayBoard->value(Type::cbParameters).toHex(), (bluetoothFirst ? relayBank1 : c.written).toHex());
         EXPECT_EQ(relayBoard->value(Type::cbParametersM2).toHex(), relayBank2.toHex());

@@ -365,8 +365,8 @@ TEST_F(MemoryFlowEndToEndTest, TwoMemoryFlowsOpenAtOnceEachWriteAndStoreOnlyThei
     const qint64 gateA = store(memoryOf(QStringLiteral("Gate A"), std::nullopt,
                                         {physical(QStringLiteral("100"), QStringLiteral("Front")),
                                          physical(QStringLiteral("200"), QStringLiteral("Back"))}));
-    const qint64 gateB =
-        store(memoryOf(QStringLiteral("Gate B"), std::nullopt, {physical(QStringLiteral("900"), QStringLiteral("Van"))}));
+    const qint64 gateB = store(
+        memoryOf(QStringLiteral("Gate B"), std::nullopt, {physical(QStringLiteral("900"), QStringLiteral("Van"))}));
     const struct {
         const char *what;
         ConnectionType first;

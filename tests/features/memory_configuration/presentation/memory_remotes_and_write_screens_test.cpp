@@ -26,8 +26,8 @@
 #include "features/memories/presentation/screens/memories_detail_screen.h"
 #include "features/memory_configuration/bloc/memory_configuration_cubits.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
-#include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_link_virtual_screen.h"
@@ -342,7 +342,8 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorMovesOnlyTheFirstButtonAndK
     for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
         Translations::instance().setTable(language, bundledTable(language));
         for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
-            openFlow([&](const DeviceVisit &visit) { return MemoryConfigurationRemotesEditRoute(visit, stored, 0); }, size);
+            openFlow([&](const DeviceVisit &visit) { return MemoryConfigurationRemotesEditRoute(visit, stored, 0); },
+                     size);
             auto *edit = screen<MemoryConfigurationRemotesEditScreen>();
             EXPECT_EQ(edit->buttonCard()->buttonNumber(), 1);
             EXPECT_EQ(edit->buttonCard()->channelNumber(), 1);

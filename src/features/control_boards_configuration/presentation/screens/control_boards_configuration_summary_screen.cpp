@@ -291,8 +291,7 @@ ControlBoardsConfigurationSummaryScreen::openParameters(QPointer<ControlBoardsCo
     QList<ControlBoardParameter> params = model.settings.parameters.at(index);
     // Back to the first bank once the list is gone, also when it could not open.
     const auto firstBankAgain = qScopeGuard([document] { document->useFirstBank(); });
-    co_await router->pushForResult(
-        ControlBoardsConfigurationParamsListRoute(std::move(params), self->m_flow->visit()));
+    co_await router->pushForResult(ControlBoardsConfigurationParamsListRoute(std::move(params), self->m_flow->visit()));
 }
 
 void ControlBoardsConfigurationSummaryScreen::openAdvancedMode()

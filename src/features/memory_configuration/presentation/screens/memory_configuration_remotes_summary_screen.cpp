@@ -173,7 +173,8 @@ MemoryConfigurationRemotesSummaryScreen::openRemote(QPointer<MemoryConfiguration
     AppRouter *router = AppRouter::of(self);
     if (!router || self->m_selectionMode)
         co_return;
-    co_await router->pushForResult(MemoryConfigurationRemotesEditRoute(self->m_flow->visit(), std::move(remote), position));
+    co_await router->pushForResult(
+        MemoryConfigurationRemotesEditRoute(self->m_flow->visit(), std::move(remote), position));
 }
 
 void MemoryConfigurationRemotesSummaryScreen::next()
