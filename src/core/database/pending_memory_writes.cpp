@@ -6,6 +6,11 @@ namespace kelvora {
 
 void PendingMemoryWrites::ensure(SqliteConnection &connection)
 {
+    // A file without memories (one a newer build made) is left as it is.
+    SqlQuery memories(connection,
+                      QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'memory'"));
+    if (!memories.next())
+        return;
     connection.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS \"pending_memory_write\" (\"path\" TEXT NOT NULL, \"device_id\" TEXT NOT NULL, "
         "\"memory\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) "
@@ -35,7 +40,8 @@ std::optional<QString> PendingMemoryWrites::find(SqliteConnection &connection, c
 
 void PendingMemoryWrites::forget(SqliteConnection &connection, const QString &path, const QString &deviceId)
 {
-    SqlQuery(connection, QStringLiteral("DELETE FROM \"pending_memory_write\" WHERE \"path\" = ? AND \"device_id\" = ?"))
+    SqlQuery(connection,
+             QStringLiteral("DELETE FROM \"pending_memory_write\" WHERE \"path\" = ? AND \"device_id\" = ?"))
         .bindAll(path, deviceId)
         .execute();
 }

@@ -18,8 +18,7 @@ class PendingMemoryWrites final {
 public:
     static void ensure(SqliteConnection &connection);
 
-    static void keep(SqliteConnection &connection, const QString &path, const QString &deviceId,
-                     const QString &memory);
+    static void keep(SqliteConnection &connection, const QString &path, const QString &deviceId, const QString &memory);
     static std::optional<QString> find(SqliteConnection &connection, const QString &path, const QString &deviceId);
     static void forget(SqliteConnection &connection, const QString &path, const QString &deviceId);
 };
