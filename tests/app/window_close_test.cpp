@@ -241,19 +241,11 @@ public:
                 {serviceLocator().getShared<UserService>(), ble->service, serviceLocator().getShared<MqttService>()});
         });
         bindMemoryScreens(screens, [this, writes] {
-            ServiceLocator &locator = serviceLocator();
-            return MemoryConfigurationFlow::Services{.bluetooth = ble->service,
-                                                     .mqtt = locator.getShared<MqttService>(),
-                                                     .memories = locator.getShared<MemoryService>(),
-                                                     .memoryTypes = locator.getShared<MemoryTypeService>(),
-                                                     .remotes = locator.getShared<RemoteService>(),
-                                                     .settings = locator.getShared<SettingsService>(),
-                                                     .users = locator.getShared<UserService>(),
-                                                     .memoryCodec = locator.getShared<MemoryCodec>(),
-                                                     .remoteCodec = locator.getShared<RemoteCodec>(),
-                                                     .document = test::newMemoryDocument(),
-                                                     .writes = writes,
-                                                     .connectivity = nullptr};
+            MemoryConfigurationFlow::Services services = registeredMemoryFlowServices();
+            services.bluetooth = ble->service;
+            services.document = test::newMemoryDocument();
+            services.writes = writes;
+            return services;
         });
     }
 
