@@ -243,7 +243,6 @@ public:
         bindMemoryScreens(screens, [this, writes] {
             MemoryConfigurationFlow::Services services = registeredMemoryFlowServices();
             services.bluetooth = ble->service;
-            services.document = test::newMemoryDocument();
             services.writes = writes;
             return services;
         });

@@ -65,7 +65,7 @@ QCoro::Task<bool> MemoryConfigurationFlow::openCutShortWrite(std::optional<qint6
 {
     restart();
     const MemoryConfigurationOrchestratorState &board = m_orchestrator->state();
-    return openKept(m_services.memories, m_services.document, board.connectionType, board.deviceId, memoryId);
+    return openKept(m_services.memories, m_document, board.connectionType, board.deviceId, memoryId);
 }
 
 } // namespace kelvora

@@ -89,7 +89,7 @@ MemoryConfigurationOperationChoiceScreen::resumeWrite(QPointer<MemoryConfigurati
     if (!self || !opened)
         co_return;
     if (AppRouter *router = AppRouter::of(self); router && router->currentScreen() == self.data())
-        router->push(MemoryConfigurationSummaryRoute());
+        router->push(MemoryConfigurationSummaryRoute(flow->visit()));
 }
 
 } // namespace kelvora
