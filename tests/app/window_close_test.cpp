@@ -243,7 +243,6 @@ public:
         bindMemoryScreens(screens, [this, writes] {
             MemoryConfigurationFlow::Services services = registeredMemoryFlowServices();
             services.bluetooth = ble->service;
-            services.document = test::newMemoryDocument();
             services.writes = writes;
             return services;
         });
@@ -262,8 +261,8 @@ public:
         ControlBoardInfo info;
         info.boardId = kBoardId;
         info.firmwareVersion = QStringLiteral("3.7");
-        BoardConfigurationOrchestratorBloc::Services services =
-            test::boardScreenServices(std::make_shared<BoardConfigurationDocument>()).configuration();
+        BoardConfigurationOrchestratorBloc::Services services = registeredBoardScreenServices().configuration();
+        services.document = std::make_shared<BoardConfigurationDocument>();
         services.writes = journal;
         boardBloc = std::make_unique<BoardConfigurationOrchestratorBloc>(info, kBoardId, ConnectionType::bluetooth,
                                                                          ble->deviceId(), services);

@@ -24,7 +24,9 @@ QCoro::Task<bool> openKept(std::shared_ptr<MemoryService> memories,
 
 MemoryConfigurationFlow::MemoryConfigurationFlow(QString deviceId, ConnectionType connectionType, bool isConnected,
                                                  Services services, MemoryConfigurationTimings timings, QObject *parent)
-    : QObject(parent), m_services(std::move(services)),
+    : QObject(parent), m_services(std::move(services)), m_visit(DeviceVisit::next(deviceId)),
+      m_document(std::make_shared<MemoryConfigurationDocument>(
+          MemoryConfigurationDocument::Sources{m_services.memoryTypes, m_services.users})),
       m_orchestrator(new MemoryConfigurationOrchestratorBloc(std::move(deviceId), connectionType, isConnected,
                                                              {.bluetooth = m_services.bluetooth,
                                                               .mqtt = m_services.mqtt,
@@ -34,7 +36,7 @@ MemoryConfigurationFlow::MemoryConfigurationFlow(QString deviceId, ConnectionTyp
                                                               .users = m_services.users,
                                                               .memoryCodec = m_services.memoryCodec,
                                                               .remoteCodec = m_services.remoteCodec,
-                                                              .document = m_services.document,
+                                                              .document = m_document,
                                                               .writes = m_services.writes},
                                                              std::move(timings), this))
 {
@@ -55,7 +57,7 @@ QCoro::Task<QMap<int, int>> MemoryConfigurationFlow::defaultChannels() const
 
 void MemoryConfigurationFlow::restart()
 {
-    m_services.document->reset();
+    m_document->reset();
     m_orchestrator->add(ResetOrchestratorState{});
 }
 
@@ -63,7 +65,7 @@ QCoro::Task<bool> MemoryConfigurationFlow::openCutShortWrite(std::optional<qint6
 {
     restart();
     const MemoryConfigurationOrchestratorState &board = m_orchestrator->state();
-    return openKept(m_services.memories, m_services.document, board.connectionType, board.deviceId, memoryId);
+    return openKept(m_services.memories, m_document, board.connectionType, board.deviceId, memoryId);
 }
 
 } // namespace kelvora

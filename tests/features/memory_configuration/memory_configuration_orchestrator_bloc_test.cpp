@@ -691,6 +691,29 @@ TEST_F(MemoryConfigurationOrchestratorTest, TheLockLeftAtNoChangeLeavesALockedRe
     EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eePassword), 0);
 }
 
+// Unlock chosen for a locked receiver behind a gateway: the password is
+// cleared, the cleared one is confirmed as held, and the receiver opens.
+TEST_F(MemoryConfigurationOrchestratorTest, UnlockingALockedReceiverOverTheRelayClearsItsPasswordAndOpensIt)
+{
+    relayMemory = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, kStatus30);
+    relayMemory->content().locked = true;
+    relayMemory->content().password = QByteArray("Ab12cd\0\0", 8);
+    setLockChanged(true);
+    Orchestrator &orchestrator = make(ConnectionType::internet);
+    orchestrator.add(SaveMemoryConfigurationRequested{newMemory({remote("11")}, false), std::nullopt});
+    waitFor(
+        [](const auto &s) {
+            return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success ||
+                   s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+        },
+        20s);
+    EXPECT_EQ(orchestrator.state().saveMemoryConfigurationStatus, SaveMemoryConfigurationStatus::success);
+    EXPECT_FALSE(relayMemory->content().locked);
+    EXPECT_EQ(relayMemory->content().password, QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8));
+    EXPECT_EQ(MemorySlotRecord::fromBytes(relayMemory->slot(0)).code, 11u);
+    EXPECT_EQ(storedMemories(), 1);
+}
+
 TEST_F(MemoryConfigurationOrchestratorTest, AFailedDisconnectAfterACompleteWriteKeepsTheSave)
 {
     memory = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, kStatus30);

@@ -56,14 +56,14 @@ void MemoryConfigurationOperationChoiceScreen::create()
 {
     m_flow->restart();
     if (AppRouter *router = AppRouter::of(this))
-        router->push(MemoryConfigurationInfoRoute());
+        router->push(MemoryConfigurationInfoRoute(m_flow->visit()));
 }
 
 void MemoryConfigurationOperationChoiceScreen::edit()
 {
     m_flow->restart();
     if (AppRouter *router = AppRouter::of(this))
-        router->push(MemoryConfigurationListRoute());
+        router->push(MemoryConfigurationListRoute(m_flow->visit()));
 }
 
 void MemoryConfigurationOperationChoiceScreen::showEvent(QShowEvent *event)
@@ -89,7 +89,7 @@ MemoryConfigurationOperationChoiceScreen::resumeWrite(QPointer<MemoryConfigurati
     if (!self || !opened)
         co_return;
     if (AppRouter *router = AppRouter::of(self); router && router->currentScreen() == self.data())
-        router->push(MemoryConfigurationSummaryRoute());
+        router->push(MemoryConfigurationSummaryRoute(flow->visit()));
 }
 
 } // namespace kelvora
