@@ -9,7 +9,8 @@ namespace kelvora {
 
 class CustomElevatedButton;
 
-// The firmware a file holds or the board runs, with the button that starts it.
+// The firmware a file holds or the board runs, with the button that starts it;
+// once started from here it shows the firmware running, with nothing to start.
 class FirmwareDetailScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirmwareDetailScreen)
@@ -18,11 +19,15 @@ public:
 
     CustomElevatedButton *updateButton() const { return m_button; }
     const QString &firmware() const { return m_firmware; }
+    bool isRunning() const { return m_running; }
 
 private:
+    void showRunning();
+
     QString m_firmware;
     std::shared_ptr<FirmwareFlow> m_flow;
     CustomElevatedButton *m_button;
+    bool m_running = false;
 };
 
 } // namespace kelvora

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -68,6 +69,7 @@ AddVirtualRemotesDialog::AddVirtualRemotesDialog(int maximum, QWidget *parent) :
         if (const std::optional<int> count = accepted())
             emit answered(count);
     });
+    connect(m_count->lineEdit(), &QLineEdit::returnPressed, m_insert, &QAbstractButton::click);
     setFocusProxy(m_count);
 }
 
