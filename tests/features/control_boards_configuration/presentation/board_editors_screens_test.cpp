@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
@@ -457,6 +459,73 @@ TEST_F(BoardEditorsScreensTest, OutputNibblesAreDecodedAndOneFunctionIsEditedOve
     EXPECT_EQ(subtitles(), (QStringList{"F0 value 3", "F1 value 5", "F2 value 1", "F3 value 2"}));
 }
 
+// Nibble 1 of word 0x21a3 is 10, which a function offering 0 to 3 does not
+// name: the list and the editor say so with the number, and a listed value
+// replaces it.
+TEST_F(BoardEditorsScreensTest, AnOutputValueNoOptionNamesShowsAsUnknownAndAListedOneReplacesIt)
+{
+    ControlBoardOutput output = outputGroup();
+    output.functions[1].values = output.functions[1].values.mid(0, 4);
+    connect();
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        SCOPED_TRACE(language.toStdString());
+        Translations::instance().setTable(language, test::bundledTable(language));
+        const QString unknown = language == QLatin1String("en") ? QStringLiteral("unknown (10)")
+                                                                : QStringLiteral("sconosciuto (10)");
+        auto *list = open<ControlBoardsConfigurationOutputsListScreen>(
+            ControlBoardsConfigurationOutputsListRoute(output, device()));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(), unknown);
+        for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
+            router->view()->resize(size);
+            picture(QStringLiteral("board_outputs_list_unknown_%1_%2").arg(language).arg(size.width()));
+        }
+
+        QTest::mouseClick(list->list()->cards().at(1), Qt::LeftButton);
+        ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationOutputsEditRoute::name));
+        auto *edit = qobject_cast<ControlBoardsConfigurationOutputsEditScreen *>(router->currentScreen());
+        ASSERT_NE(edit, nullptr);
+        auto *unknownCard = edit->findChild<ActionListTile *>(QStringLiteral("outputFunctionCardUnknown"));
+        ASSERT_NE(unknownCard, nullptr) << "the editor shows nothing of the board's value";
+        EXPECT_EQ(unknownCard->findChild<QLabel *>(QStringLiteral("tileTitle"))->text(), unknown);
+        auto *unknownRadio = unknownCard->findChild<QRadioButton *>();
+        ASSERT_NE(unknownRadio, nullptr);
+        EXPECT_TRUE(unknownRadio->isChecked());
+        EXPECT_FALSE(unknownRadio->isEnabled()) << "not a value to choose";
+        ASSERT_EQ(edit->radios().size(), 4);
+        for (QRadioButton *radio : edit->radios())
+            EXPECT_FALSE(radio->isChecked());
+        EXPECT_FALSE(edit->writeButton()->isEnabled());
+        for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
+            router->view()->resize(size);
+            picture(QStringLiteral("board_outputs_edit_unknown_%1_%2").arg(language).arg(size.width()));
+        }
+
+        QTest::mouseClick(edit->findChild<ActionListTile *>(QStringLiteral("outputFunctionCard2")), Qt::LeftButton);
+        EXPECT_TRUE(edit->radios().at(2)->isChecked());
+        EXPECT_FALSE(unknownRadio->isChecked());
+        EXPECT_TRUE(edit->writeButton()->isEnabled());
+        if (language == QLatin1String("en")) {
+            writeAndWait(edit->writeButton());
+            EXPECT_EQ(board().value(Type::cbParameters).mid(4, 2), QByteArray::fromHex("2321"));
+            pressBack();
+            ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationOutputsListRoute::name));
+            EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
+                      QStringLiteral("F1 value 2"));
+            // The board holds the unnamed value again for the Italian round.
+            codec().writeOutput(2, {3, 10, 1, 2});
+            router->pop();
+        } else {
+            edit->choose(2);
+            pressBack();
+            ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+            QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(settledOnTop(language == QLatin1String("en") ? ControlBoardsConfigurationSummaryRoute::name
+                                                                 : ControlBoardsConfigurationOutputsListRoute::name));
+    }
+}
+
 TEST_F(BoardEditorsScreensTest, AWordOutsideTheBlockShowsNothingToEditAndAnErrorToast)
 {
     connect();
@@ -877,6 +946,47 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
         EXPECT_TRUE(sheet()->check());
         EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationAdvancedModeRoute::name));
         EXPECT_TRUE(qobject_cast<ControlBoardsConfigurationAdvancedModeScreen *>(router->currentScreen()));
+    }
+}
+
+// Scrolled down to an editor's entry, the user comes back from the editor,
+// having written or not, to the summary where it was.
+TEST_F(BoardEditorsScreensTest, TheSummaryKeepsItsScrollPositionWhenAnEditorCloses)
+{
+    connect();
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        SCOPED_TRACE(language.toStdString());
+        Translations::instance().setTable(language, test::bundledTable(language));
+        ControlBoardsConfigurationSummaryScreen *summary = openSummary();
+        ASSERT_NE(summary, nullptr);
+        QScrollBar *bar = summary->findChild<QScrollArea *>(QStringLiteral("summaryScroll"))->verticalScrollBar();
+        ASSERT_TRUE(test::settleForPicture(router->view()));
+        ASSERT_GT(bar->maximum(), 0) << "the summary fits the smallest window: nothing to keep";
+        for (const bool writes : {true, false}) {
+            SCOPED_TRACE(writes ? "written" : "left without a change");
+            bar->setValue(bar->maximum());
+            const int kept = bar->value();
+            auto *entry = summary->findChild<ActionListTile *>(QStringLiteral("summaryMenu_dipSwitch_0"));
+            ASSERT_NE(entry, nullptr);
+            QTest::mouseClick(entry, Qt::LeftButton);
+            ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationDipSwitchesRoute::name));
+            auto *editor = qobject_cast<ControlBoardsConfigurationDipSwitchesScreen *>(router->currentScreen());
+            if (writes) {
+                QTest::mouseClick(editor->list()->switchAt(0), Qt::LeftButton);
+                QTest::mouseClick(editor->writeButton(), Qt::LeftButton);
+                ASSERT_TRUE(waitUntil(
+                    [summary] { return summary->bloc()->state().writeStatus == ConfigurationWriteStatus::success; }));
+            }
+            pressBack();
+            ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
+            ASSERT_TRUE(test::settleForPicture(router->view()));
+            EXPECT_EQ(bar->value(), kept);
+        }
+        dismissToasts();
+        for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
+            router->view()->resize(size);
+            picture(QStringLiteral("board_summary_scrolled_%1_%2").arg(language).arg(size.width()));
+        }
     }
 }
 

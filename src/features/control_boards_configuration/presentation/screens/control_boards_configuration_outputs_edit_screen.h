@@ -20,8 +20,6 @@ public:
     int currentValue() const { return m_current; }
     // One per value of the function, in order.
     QList<QRadioButton *> radios() const { return m_radios; }
-    // Above them when the board's value is none of them: shown chosen, never choosable.
-    QRadioButton *unknownRadio() const { return m_unknown; }
     void choose(int value);
 
 protected:
@@ -41,6 +39,7 @@ private:
     int m_initial = -1;
     int m_current = -1;
     QList<QRadioButton *> m_radios;
+    // Above them when the board's value is none of them: shown chosen, never choosable.
     QRadioButton *m_unknown = nullptr;
 };
 

@@ -51,7 +51,6 @@ FirmwareDetailScreen::FirmwareDetailScreen(QString firmware, std::shared_ptr<Fir
 
 void FirmwareDetailScreen::showRunning()
 {
-    m_running = true;
     heading()->setSubtitle(kelvora::tr(QStringLiteral("features.firmware.presentation.screens.detail.running")));
     m_button->hide();
     setDefaultButton(nullptr);

@@ -19,7 +19,6 @@ public:
 
     CustomElevatedButton *updateButton() const { return m_button; }
     const QString &firmware() const { return m_firmware; }
-    bool isRunning() const { return m_running; }
 
 private:
     void showRunning();
@@ -27,7 +26,6 @@ private:
     QString m_firmware;
     std::shared_ptr<FirmwareFlow> m_flow;
     CustomElevatedButton *m_button;
-    bool m_running = false;
 };
 
 } // namespace kelvora
