@@ -56,8 +56,8 @@ QCoro::Task<> UnfinishedWritesNotice::tell(QPointer<UnfinishedWritesNotice> self
         const DeviceWrite write = self->m_writes->unfinished().constFirst();
         const std::optional<bool> answer = co_await ConfirmDialog::show(
             self->m_router->view(), QStringLiteral("miscellaneous.dialogs.device_write.cut_short.title"),
-            adviceKey(write.kind),
-            QStringLiteral("miscellaneous.buttons.open"), QStringLiteral("miscellaneous.buttons.dismiss"), false,
+            adviceKey(write.kind), QStringLiteral("miscellaneous.buttons.open"),
+            QStringLiteral("miscellaneous.buttons.dismiss"), false,
             {{QStringLiteral("what"), deviceWriteText(write)},
              {QStringLiteral("date"),
               QLocale(Translations::instance().languageCode()).toString(write.startedAt, QLocale::ShortFormat)}});

@@ -122,10 +122,10 @@ TEST_F(CloseAfterWriteTest, ACloseAskedInTheFirstInstantsOfAShortWriteIsCarriedO
         SCOPED_TRACE(c.order);
         GuardedWindow app(journal);
         ASSERT_TRUE(app.exposed);
-        app.router->replaceAll({HomeRoute(),
-                                MemoryConfigurationOperationChoiceRoute(QStringLiteral("GW-7"), ConnectionType::internet,
-                                                                        true),
-                                MemoryConfigurationSummaryRoute()});
+        app.router->replaceAll(
+            {HomeRoute(),
+             MemoryConfigurationOperationChoiceRoute(QStringLiteral("GW-7"), ConnectionType::internet, true),
+             MemoryConfigurationSummaryRoute()});
         ASSERT_TRUE(waitUntil([&] { return app.router->isIdle(); }));
         auto writing = std::make_optional(journal->begin(memoryWrite()));
         const auto moveOn = [&app] {

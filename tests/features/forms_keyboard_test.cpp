@@ -80,6 +80,7 @@ protected:
                                          .cloudBaseUrl = cloud.baseUrl(),
                                          .bluetooth = ble->service}));
         ble->board->setValue(Type::cbParameters, kBank);
+        ble->board->setValue(Type::cbParametersM2, QByteArray(10, '\0'));
         wakeLock = std::make_shared<test::FakeScreenWakeLock>();
         ScreenWakeLock::setInstance(wakeLock);
         const QJsonObject user = test::jsonObject(test::kUserJson);
@@ -228,41 +229,84 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
         const char *expected;
         std::function<bool()> holds;
     } cases[] = {
-        {"welcome", [&] { open({WelcomeRoute()}); }, {}, {Qt::Key_Return}, "goes on to the sign-in",
+        {"welcome",
+         [&] { open({WelcomeRoute()}); },
+         {},
+         {Qt::Key_Return},
+         "goes on to the sign-in",
          [&] { return showing(LoginRoute::name); }},
-        {"saved board entries list", [&] { open({ControlBoardsEntriesListRoute()}); }, "Gat", {},
+        {"saved board entries list",
+         [&] { open({ControlBoardsEntriesListRoute()}); },
+         "Gat",
+         {},
          "the search holds what was typed",
          [&] { return search() && search()->lineEdit()->text() == "Gat" && search()->lineEdit()->hasFocus(); }},
-        {"board entry edit", [&] { open({HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))}); },
-         "North gate", {Qt::Key_Return}, "the typed name replaces the old one and is saved",
+        {"board entry edit",
+         [&] {
+             open({HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))});
+         },
+         "North gate",
+         {Qt::Key_Return},
+         "the typed name replaces the old one and is saved",
          [&] { return showing(HomeRoute::name) && this->entryName(entry) == "North gate"; }},
-        {"board entry edit", [&] { open({HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))}); }, {},
-         {Qt::Key_Backspace, Qt::Key_Return}, "an empty name is refused, the keyboard stays in it",
+        {"board entry edit",
+         [&] {
+             open({HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))});
+         },
+         {},
+         {Qt::Key_Backspace, Qt::Key_Return},
+         "an empty name is refused, the keyboard stays in it",
          [&] { return screen<ControlBoardsEntriesEditScreen>() && refusedIn(entryName()); }},
-        {"memory edit", [&] { open({HomeRoute(), MemoriesEditRoute(static_cast<int>(memory))}); }, "Garage south",
-         {Qt::Key_Return}, "the typed name replaces the old one and is saved",
+        {"memory edit",
+         [&] {
+             open({HomeRoute(), MemoriesEditRoute(static_cast<int>(memory))});
+         },
+         "Garage south",
+         {Qt::Key_Return},
+         "the typed name replaces the old one and is saved",
          [&] { return showing(HomeRoute::name) && this->memoryName(memory) == "Garage south"; }},
-        {"memory edit", [&] { open({HomeRoute(), MemoriesEditRoute(static_cast<int>(memory))}); }, {},
-         {Qt::Key_Backspace, Qt::Key_Return}, "an empty name is refused, the keyboard stays in it",
+        {"memory edit",
+         [&] {
+             open({HomeRoute(), MemoriesEditRoute(static_cast<int>(memory))});
+         },
+         {},
+         {Qt::Key_Backspace, Qt::Key_Return},
+         "an empty name is refused, the keyboard stays in it",
          [&] { return screen<MemoriesEditScreen>() && refusedIn(memoryName()); }},
         {"parameter editor",
-         [&] { openOverSummary(ControlBoardsConfigurationParamsEditRoute(ble->deviceId(), workingTime())); }, "45",
-         {Qt::Key_Return}, "the typed value replaces the old one and is written",
+         [&] { openOverSummary(ControlBoardsConfigurationParamsEditRoute(ble->deviceId(), workingTime())); },
+         "45",
+         {Qt::Key_Return},
+         "the typed value replaces the old one and is written",
          [&] { return workingTimeOnTheBoard() == 45; }},
         {"board password",
-         [&] { openOverSummary(ControlBoardsConfigurationSetPasswordRoute(ble->deviceId())); }, "abc123",
-         {Qt::Key_Return}, "asks before writing the new password",
+         [&] { openOverSummary(ControlBoardsConfigurationSetPasswordRoute(ble->deviceId())); },
+         "abc123",
+         {Qt::Key_Return},
+         "asks before writing the new password",
          [&] { return dialog<ConfirmDialog>() != nullptr; }},
         {"board password",
-         [&] { openOverSummary(ControlBoardsConfigurationSetPasswordRoute(ble->deviceId())); }, "abc",
-         {Qt::Key_Return}, "a short password is refused, the keyboard stays in it",
+         [&] { openOverSummary(ControlBoardsConfigurationSetPasswordRoute(ble->deviceId())); },
+         "abc",
+         {Qt::Key_Return},
+         "a short password is refused, the keyboard stays in it",
          [&] { return dialog<ConfirmDialog>() == nullptr && refusedIn(password()); }},
-        {"virtual remotes dialog", [&] { openDialog(); }, "3", {Qt::Key_Return}, "answers the typed count",
+        {"virtual remotes dialog",
+         [&] { openDialog(); },
+         "3",
+         {Qt::Key_Return},
+         "answers the typed count",
          [&] { return *countAnswer == std::optional<int>(3); }},
-        {"virtual remotes dialog", [&] { openDialog(); }, "0", {Qt::Key_Return},
+        {"virtual remotes dialog",
+         [&] { openDialog(); },
+         "0",
+         {Qt::Key_Return},
          "a count under one is refused, the keyboard stays in it",
          [&] { return !countAnswer->has_value() && refusedIn(count()); }},
-        {"virtual remotes dialog", [&] { openDialog(); }, "0", {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space},
+        {"virtual remotes dialog",
+         [&] { openDialog(); },
+         "0",
+         {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space},
          "Insert pressed from the keyboard refuses and gives the keyboard back to the count",
          [&] { return !countAnswer->has_value() && refusedIn(count()); }},
     };
@@ -272,15 +316,20 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
         ASSERT_FALSE(HasFatalFailure());
         // A form's data, and with it its fields, may come a moment after it shows.
         const bool typesInAField = !c.typed.isEmpty() || c.keys.contains(Qt::Key_Backspace);
-        ASSERT_TRUE(waitUntil([typesInAField] {
+        const bool taken = waitUntil([typesInAField] {
             return typesInAField ? qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr
                                  : QApplication::focusWidget() != nullptr;
-        })) << "nothing takes the keyboard";
+        });
+        EXPECT_TRUE(taken) << "no field of the form takes the keyboard";
+        if (!taken) {
+            router.reset();
+            continue;
+        }
         if (!c.typed.isEmpty())
             QTest::keyClicks(QApplication::focusWidget(), c.typed);
         for (const Qt::Key key : c.keys)
             QTest::keyClick(QApplication::focusWidget(), key);
-        EXPECT_TRUE(waitUntil(c.holds)) << c.expected;
+        EXPECT_TRUE(waitUntil(c.holds)) << c.expected << " (on " << router->currentRouteName().toStdString() << ")";
         router.reset();
     }
 }
@@ -299,9 +348,15 @@ TEST_F(FormsKeyboardTest, EveryFormThatEditsStoredDataAsksTheSameQuestionBeforeD
         QString typed;
         std::function<bool()> unchanged;
     } cases[] = {
-        {"memory_edit", [&] { open({HomeRoute(), MemoriesEditRoute(static_cast<int>(memory))}); },
+        {"memory_edit",
+         [&] {
+             open({HomeRoute(), MemoriesEditRoute(static_cast<int>(memory))});
+         },
          MemoriesEditRoute::name, "Garage south", [&] { return memoryName(memory) == "Garage north"; }},
-        {"board_entry_edit", [&] { open({HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))}); },
+        {"board_entry_edit",
+         [&] {
+             open({HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))});
+         },
          ControlBoardsEntriesEditRoute::name, "North gate", [&] { return entryName(entry) == "Gate 1"; }},
         {"parameter_editor",
          [&] { openOverSummary(ControlBoardsConfigurationParamsEditRoute(ble->deviceId(), workingTime())); },
@@ -313,11 +368,22 @@ TEST_F(FormsKeyboardTest, EveryFormThatEditsStoredDataAsksTheSameQuestionBeforeD
             SCOPED_TRACE(std::string(c.form) + " " + language.toStdString());
             c.open();
             ASSERT_FALSE(HasFatalFailure());
-            ASSERT_TRUE(waitUntil([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }));
-            auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            // Its first field once the form shows what is stored.
+            QLineEdit *field = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                const auto *first = router->currentScreen()->findChild<CustomTextField *>();
+                field = first && first->lineEdit()->isVisible() && !first->lineEdit()->text().isEmpty()
+                            ? first->lineEdit()
+                            : nullptr;
+                return field != nullptr;
+            }));
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(field, c.typed);
+            const QString typed = field->text();
             QTest::keyClick(field, Qt::Key_Escape);
-            ASSERT_TRUE(waitUntil([this] { return dialog<ConfirmDialog>() != nullptr; })) << "Escape dropped the change";
+            ASSERT_TRUE(waitUntil([this] { return dialog<ConfirmDialog>() != nullptr; }))
+                << "Escape dropped the change";
             ConfirmDialog *asking = dialog<ConfirmDialog>();
             EXPECT_EQ(asking->findChild<QLabel *>(QStringLiteral("dialogContent"))->text(),
                       kelvora::tr(QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes")));
@@ -327,15 +393,18 @@ TEST_F(FormsKeyboardTest, EveryFormThatEditsStoredDataAsksTheSameQuestionBeforeD
 
             QTest::mouseClick(dialog<ConfirmDialog>()->cancelButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([this] { return dialog<ConfirmDialog>() == nullptr; }));
+            // The answer reaches its asker from the event loop.
+            QCoreApplication::processEvents();
             EXPECT_EQ(router->currentRouteName(), c.route);
-            EXPECT_EQ(field->text(), c.typed);
+            EXPECT_EQ(field->text(), typed);
 
             // The bar's back arrow asks the same.
             QTest::mouseClick(router->currentScreen()->findChild<BaseSecondaryAppBar *>()->backButton(),
                               Qt::LeftButton);
             ASSERT_TRUE(waitUntil([this] { return dialog<ConfirmDialog>() != nullptr; }));
             QTest::mouseClick(dialog<ConfirmDialog>()->confirmButton(), Qt::LeftButton);
-            EXPECT_TRUE(waitUntil([&] { return router->isIdle() && router->currentRouteName() != c.route; }));
+            EXPECT_TRUE(waitUntil([&] { return router->isIdle() && router->currentRouteName() != c.route; }))
+                << "still on " << router->currentRouteName().toStdString();
             EXPECT_TRUE(c.unchanged());
             router.reset();
         }

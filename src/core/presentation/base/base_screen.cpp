@@ -164,10 +164,11 @@ void BaseScreen::focusInEvent(QFocusEvent *event)
     // The router gives a screen that shows the focus: typing goes to its first field.
     if (m_busy || (event->reason() != Qt::OtherFocusReason && event->reason() != Qt::ActiveWindowFocusReason))
         return;
-    focusFirstField();
+    // A remembered e-mail leaves the keyboard for the password.
+    focusFirstField(true);
 }
 
-void BaseScreen::focusFirstField()
+void BaseScreen::focusFirstField(bool preferEmpty)
 {
     QWidget *focus = QApplication::focusWidget();
     if (m_busy || !isVisible() || (focus && focus != this && !isAncestorOf(focus)))
@@ -184,8 +185,9 @@ void BaseScreen::focusFirstField()
     }
     if (inputs.isEmpty())
         return;
-    const auto empty = std::find_if(inputs.cbegin(), inputs.cend(), [](const QLineEdit *e) { return e->text().isEmpty(); });
-    QLineEdit *target = empty != inputs.cend() ? *empty : inputs.constFirst();
+    const auto empty =
+        std::find_if(inputs.cbegin(), inputs.cend(), [](const QLineEdit *e) { return e->text().isEmpty(); });
+    QLineEdit *target = preferEmpty && empty != inputs.cend() ? *empty : inputs.constFirst();
     target->setFocus(Qt::OtherFocusReason);
     // Typing replaces a value that is there already.
     target->selectAll();

@@ -55,10 +55,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
-    // Puts the keyboard in the first empty field, else in the first field with
+    // Puts the keyboard in the first field (the first empty one when asked),
     // its text selected, unless it is in another screen or layer, or in a field
-    // of this one, already. For a screen whose fields show once its data came.
-    void focusFirstField();
+    // of this one, already. A screen whose fields show once its data came calls
+    // it then.
+    void focusFirstField(bool preferEmpty = false);
 
 private:
     static QCoro::Task<> askToLeave(QPointer<BaseScreen> self);

@@ -86,10 +86,10 @@ QCoro::Task<std::optional<bool>> ConfirmDialog::open(QWidget *context, ConfirmDi
 
 QCoro::Task<bool> ConfirmDialog::askToDropChanges(QWidget *context)
 {
-    const std::optional<bool> answer = co_await show(
-        context, QStringLiteral("miscellaneous.dialogs.confirm.title"),
-        QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
-        QStringLiteral("miscellaneous.buttons.confirm"), QStringLiteral("miscellaneous.buttons.cancel"));
+    const std::optional<bool> answer =
+        co_await show(context, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+                      QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
+                      QStringLiteral("miscellaneous.buttons.confirm"), QStringLiteral("miscellaneous.buttons.cancel"));
     co_return answer.value_or(false);
 }
 

@@ -470,8 +470,8 @@ TEST_F(BoardEditorsScreensTest, AnOutputValueNoOptionNamesShowsAsUnknownAndAList
     for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
         SCOPED_TRACE(language.toStdString());
         Translations::instance().setTable(language, test::bundledTable(language));
-        const QString unknown = language == QLatin1String("en") ? QStringLiteral("unknown (10)")
-                                                                : QStringLiteral("sconosciuto (10)");
+        const QString unknown =
+            language == QLatin1String("en") ? QStringLiteral("unknown (10)") : QStringLiteral("sconosciuto (10)");
         auto *list = open<ControlBoardsConfigurationOutputsListScreen>(
             ControlBoardsConfigurationOutputsListRoute(output, device()));
         ASSERT_NE(list, nullptr);
@@ -950,42 +950,100 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
 }
 
 // Scrolled down to an editor's entry, the user comes back from the editor,
-// having written or not, to the summary where it was.
-TEST_F(BoardEditorsScreensTest, TheSummaryKeepsItsScrollPositionWhenAnEditorCloses)
+// having written or not, to the summary or the list where it was.
+TEST_F(BoardEditorsScreensTest, SummaryAndListsKeepTheirScrollPositionWhenAnEditorCloses)
 {
-    connect();
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
-        SCOPED_TRACE(language.toStdString());
-        Translations::instance().setTable(language, test::bundledTable(language));
-        ControlBoardsConfigurationSummaryScreen *summary = openSummary();
-        ASSERT_NE(summary, nullptr);
-        QScrollBar *bar = summary->findChild<QScrollArea *>(QStringLiteral("summaryScroll"))->verticalScrollBar();
-        ASSERT_TRUE(test::settleForPicture(router->view()));
-        ASSERT_GT(bar->maximum(), 0) << "the summary fits the smallest window: nothing to keep";
-        for (const bool writes : {true, false}) {
-            SCOPED_TRACE(writes ? "written" : "left without a change");
-            bar->setValue(bar->maximum());
-            const int kept = bar->value();
-            auto *entry = summary->findChild<ActionListTile *>(QStringLiteral("summaryMenu_dipSwitch_0"));
-            ASSERT_NE(entry, nullptr);
-            QTest::mouseClick(entry, Qt::LeftButton);
-            ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationDipSwitchesRoute::name));
-            auto *editor = qobject_cast<ControlBoardsConfigurationDipSwitchesScreen *>(router->currentScreen());
-            if (writes) {
-                QTest::mouseClick(editor->list()->switchAt(0), Qt::LeftButton);
-                QTest::mouseClick(editor->writeButton(), Qt::LeftButton);
-                ASSERT_TRUE(waitUntil(
-                    [summary] { return summary->bloc()->state().writeStatus == ConfigurationWriteStatus::success; }));
+    // A long group: its list scrolls at the smallest window.
+    QList<ControlBoardParameter> longGroup;
+    for (int i = 0; i < 14; ++i)
+        longGroup.append(
+            parameter(6, DataType::byte, QStringLiteral("Working time %1").arg(i + 1), QStringLiteral("s"), 0, 120));
+    const struct {
+        const char *screen;
+        std::function<QWidget *()> open;
+        std::function<QWidget *(QWidget *)> entry;
+        // Changes the editor's value, ready to write.
+        std::function<void(BoardEditorScreen *)> change;
+    } cases[] = {
+        {"summary", [this] { return static_cast<QWidget *>(openSummary()); },
+         [](QWidget *screen) { return screen->findChild<ActionListTile *>(QStringLiteral("summaryMenu_dipSwitch_0")); },
+         [](BoardEditorScreen *editor) {
+             QTest::mouseClick(static_cast<ControlBoardsConfigurationDipSwitchesScreen *>(editor)->list()->switchAt(0),
+                               Qt::LeftButton);
+         }},
+        {"parameter list",
+         [&] {
+             connect();
+             return static_cast<QWidget *>(open<ControlBoardsConfigurationParamsListScreen>(
+                 ControlBoardsConfigurationParamsListRoute(longGroup, device())));
+         },
+         [](QWidget *screen) {
+             return static_cast<QWidget *>(
+                 static_cast<ControlBoardsConfigurationParamsListScreen *>(screen)->list()->cards().constLast());
+         },
+         [](BoardEditorScreen *editor) {
+             QLineEdit *field = static_cast<ControlBoardsConfigurationParamsEditScreen *>(editor)->field()->lineEdit();
+             const QString value = field->text() == QLatin1String("45") ? QStringLiteral("46") : QStringLiteral("45");
+             field->selectAll();
+             QTest::keyClicks(field, value);
+         }},
+        // It reads the board again while it is under the diagnostics.
+        {"summary diagnostics",
+         [this] {
+             // A router of its own again, the real summary in it.
+             summaryRouter = false;
+             return static_cast<QWidget *>(openSummary());
+         },
+         [](QWidget *screen) { return screen->findChild<QWidget *>(QStringLiteral("summaryDiagnostics")); },
+         {}},
+    };
+    for (const auto &c : cases) {
+        for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+            SCOPED_TRACE(c.screen + (" " + language.toStdString()));
+            Translations::instance().setTable(language, test::bundledTable(language));
+            QWidget *screen = c.open();
+            ASSERT_NE(screen, nullptr);
+            const QString route = router->currentRouteName();
+            // Where the user clicks, the keyboard goes.
+            router->view()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(router->view()));
+            QScrollArea *scroll = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (QScrollArea *area : screen->findChildren<QScrollArea *>())
+                    if (area->isVisible() && area->verticalScrollBar()->maximum() > 0)
+                        scroll = area;
+                return scroll != nullptr;
+            })) << "it fits the smallest window: nothing to keep";
+            QScrollBar *bar = scroll->verticalScrollBar();
+            for (const bool writes : {true, false}) {
+                if (writes && !c.change)
+                    continue;
+                SCOPED_TRACE(writes ? "written" : "left without a change");
+                bar->setValue(bar->maximum());
+                const int kept = bar->value();
+                QTest::mouseClick(c.entry(screen), Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->currentRouteName() != route; }));
+                auto *editor = qobject_cast<BoardEditorScreen *>(router->currentScreen());
+                if (writes) {
+                    ASSERT_NE(editor, nullptr);
+                    c.change(editor);
+                    ASSERT_TRUE(editor->writeButton()->isEnabled());
+                    QTest::mouseClick(editor->writeButton(), Qt::LeftButton);
+                    ASSERT_TRUE(
+                        waitUntil([editor] { return !editor->isBusy() && !editor->writeButton()->isEnabled(); }));
+                }
+                pressBack();
+                ASSERT_TRUE(settledOnTop(route));
+                ASSERT_TRUE(test::settleForPicture(router->view()));
+                EXPECT_EQ(bar->value(), kept);
             }
-            pressBack();
-            ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationSummaryRoute::name));
-            ASSERT_TRUE(test::settleForPicture(router->view()));
-            EXPECT_EQ(bar->value(), kept);
-        }
-        dismissToasts();
-        for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
-            router->view()->resize(size);
-            picture(QStringLiteral("board_summary_scrolled_%1_%2").arg(language).arg(size.width()));
+            dismissToasts();
+            for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
+                router->view()->resize(size);
+                picture(QStringLiteral("board_%1_scrolled_%2_%3")
+                            .arg(QString::fromLatin1(c.screen).replace(u' ', u'_'), language)
+                            .arg(size.width()));
+            }
         }
     }
 }

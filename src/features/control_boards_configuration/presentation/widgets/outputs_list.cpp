@@ -28,8 +28,9 @@ QString OutputsList::valueText(const ControlBoardOutputFunction &function, int n
         if (value.value == nibble)
             return kelvora::tr(value.text.short_);
     }
-    return kelvora::tr(QStringLiteral("features.control_boards_configuration.presentation.screens.outputs.unknown_value"),
-                       {{QStringLiteral("value"), QString::number(nibble)}});
+    return kelvora::tr(
+        QStringLiteral("features.control_boards_configuration.presentation.screens.outputs.unknown_value"),
+        {{QStringLiteral("value"), QString::number(nibble)}});
 }
 
 bool OutputsList::namesValue(const ControlBoardOutputFunction &function, int nibble)

@@ -18,10 +18,9 @@ const QString prefix = QStringLiteral("features.control_boards_entries.presentat
 } // namespace
 
 ControlBoardsEntriesEditScreen::ControlBoardsEntriesEditScreen(qint64 id, ControlBoardEntryCalls calls, QWidget *parent)
-    : BaseSecondaryScreen(new BaseSecondaryAppBar(true,
-                                                  new CustomActionButton(
-                                                      kelvora::tr(QStringLiteral("miscellaneous.buttons.save"))),
-                                                  [this] { leaveAskingAboutChanges(); }),
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(
+                              true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save"))),
+                              [this] { leaveAskingAboutChanges(); }),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
                                           kelvora::tr(prefix + QStringLiteral("subtitle"))),
                           new EntryStateView(new ControlBoardEntryForm, [this] { load(); }), nullptr, true, parent),

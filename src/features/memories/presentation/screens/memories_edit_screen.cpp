@@ -22,10 +22,9 @@ const QString prefix = QStringLiteral("features.memories.presentation.screens.ed
 } // namespace
 
 MemoriesEditScreen::MemoriesEditScreen(qint64 id, SavedMemories memories, QWidget *parent)
-    : BaseSecondaryScreen(new BaseSecondaryAppBar(true,
-                                                  new CustomActionButton(
-                                                      kelvora::tr(QStringLiteral("miscellaneous.buttons.save"))),
-                                                  [this] { leaveAskingAboutChanges(); }),
+    : BaseSecondaryScreen(new BaseSecondaryAppBar(
+                              true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save"))),
+                              [this] { leaveAskingAboutChanges(); }),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
                                           kelvora::tr(prefix + QStringLiteral("subtitle"))),
                           new QWidget, nullptr, true, parent),
