@@ -310,27 +310,38 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
          "Insert pressed from the keyboard refuses and gives the keyboard back to the count",
          [&] { return !countAnswer->has_value() && refusedIn(count()); }},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.form) + ": " + c.expected);
-        c.open();
-        ASSERT_FALSE(HasFatalFailure());
-        // A form's data, and with it its fields, may come a moment after it shows.
-        const bool typesInAField = !c.typed.isEmpty() || c.keys.contains(Qt::Key_Backspace);
-        const bool taken = waitUntil([typesInAField] {
-            return typesInAField ? qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr
-                                 : QApplication::focusWidget() != nullptr;
-        });
-        EXPECT_TRUE(taken) << "no field of the form takes the keyboard";
-        if (!taken) {
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        Translations::instance().setTable(language, test::bundledTable(language));
+        int row = 0;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.form) + ": " + c.expected + " " + language.toStdString());
+            const QString name = QStringLiteral("keyboard_%1_%2_%3")
+                                     .arg(QString::fromLatin1(c.form).replace(u' ', u'_'))
+                                     .arg(++row)
+                                     .arg(language);
+            c.open();
+            ASSERT_FALSE(HasFatalFailure());
+            // A form's data, and with it its fields, may come a moment after it shows.
+            const bool typesInAField = !c.typed.isEmpty() || c.keys.contains(Qt::Key_Backspace);
+            const bool taken = waitUntil([typesInAField] {
+                return typesInAField ? qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr
+                                     : QApplication::focusWidget() != nullptr;
+            });
+            EXPECT_TRUE(taken) << "no field of the form takes the keyboard";
+            if (!taken) {
+                router.reset();
+                continue;
+            }
+            if (!c.typed.isEmpty())
+                QTest::keyClicks(QApplication::focusWidget(), c.typed);
+            pictures(name + QStringLiteral("_typed"));
+            for (const Qt::Key key : c.keys)
+                QTest::keyClick(QApplication::focusWidget(), key);
+            EXPECT_TRUE(waitUntil(c.holds)) << c.expected << " (on " << router->currentRouteName().toStdString() << ")";
+            if (QString::fromLatin1(c.expected).contains(QLatin1String("refused")))
+                pictures(name + QStringLiteral("_refused"));
             router.reset();
-            continue;
         }
-        if (!c.typed.isEmpty())
-            QTest::keyClicks(QApplication::focusWidget(), c.typed);
-        for (const Qt::Key key : c.keys)
-            QTest::keyClick(QApplication::focusWidget(), key);
-        EXPECT_TRUE(waitUntil(c.holds)) << c.expected << " (on " << router->currentRouteName().toStdString() << ")";
-        router.reset();
     }
 }
 
