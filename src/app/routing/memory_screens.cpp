@@ -76,7 +76,10 @@ void bindMemoryScreens(AppRouter::ScreenBindings &screens, std::function<MemoryC
             auto flow = std::make_shared<MemoryConfigurationFlow>(args.deviceId, args.connectionType, args.isConnected,
                                                                   services(), timings);
             flows->add(flow);
-            return new MemoryConfigurationOperationChoiceScreen(std::move(flow));
+            std::optional<MemoryConfigurationOperationChoiceScreen::CutShortWrite> resume;
+            if (args.resumeWrite)
+                resume = MemoryConfigurationOperationChoiceScreen::CutShortWrite{args.memoryId};
+            return new MemoryConfigurationOperationChoiceScreen(std::move(flow), std::move(resume));
         });
     bindFlowScreen<MemoryConfigurationInfoRoute::Args>(screens, MemoryConfigurationInfoRoute::name, latest,
                                                        [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {

@@ -1,9 +1,26 @@
 #include "features/memory_configuration/memory_configuration_flow.h"
 
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "services/memory_service.h"
 #include "services/settings_service.h"
 
 namespace kelvora {
+
+namespace {
+// On what it holds, not on the flow: the flow may end while this waits.
+QCoro::Task<bool> openKept(std::shared_ptr<MemoryService> memories,
+                           std::shared_ptr<MemoryConfigurationDocument> document, ConnectionType path, QString deviceId,
+                           std::optional<qint64> memoryId)
+{
+    std::optional<Memory> memory = co_await memories->pendingWrite(path, std::move(deviceId));
+    if (!memory && memoryId)
+        memory = co_await memories->findOne(*memoryId);
+    if (!memory)
+        co_return false;
+    document->open(std::move(*memory));
+    co_return true;
+}
+} // namespace
 
 MemoryConfigurationFlow::MemoryConfigurationFlow(QString deviceId, ConnectionType connectionType, bool isConnected,
                                                  Services services, MemoryConfigurationTimings timings, QObject *parent)
@@ -40,6 +57,13 @@ void MemoryConfigurationFlow::restart()
 {
     m_services.document->reset();
     m_orchestrator->add(ResetOrchestratorState{});
+}
+
+QCoro::Task<bool> MemoryConfigurationFlow::openCutShortWrite(std::optional<qint64> memoryId)
+{
+    restart();
+    const MemoryConfigurationOrchestratorState &board = m_orchestrator->state();
+    return openKept(m_services.memories, m_services.document, board.connectionType, board.deviceId, memoryId);
 }
 
 } // namespace kelvora

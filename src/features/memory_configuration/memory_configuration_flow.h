@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QCoroTask>
 #include <QMap>
@@ -55,6 +56,10 @@ public:
     // Each choice of the operation starts afresh: no memory held, nothing
     // found, no operation's status left over.
     void restart();
+    // Afresh, holding what this receiver's write that was cut short was
+    // writing: the memory kept for it, else the stored memory `memoryId`.
+    // False when neither is there.
+    QCoro::Task<bool> openCutShortWrite(std::optional<qint64> memoryId);
 
 private:
     Services m_services;

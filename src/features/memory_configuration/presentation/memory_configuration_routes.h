@@ -61,32 +61,40 @@ using MemoryConfigurationSummaryRoute = MemoryFlowRoute<memory_route_names::summ
 struct MemoryConfigurationOperationChoiceRouteArgs final
     : RouteArgsRecord<MemoryConfigurationOperationChoiceRouteArgs> {
     MemoryConfigurationOperationChoiceRouteArgs(std::optional<QString> key, QString deviceId,
-                                                ConnectionType connectionType, bool isConnected)
-        : key(std::move(key)), deviceId(std::move(deviceId)), connectionType(connectionType), isConnected(isConnected)
+                                                ConnectionType connectionType, bool isConnected,
+                                                bool resumeWrite = false, std::optional<qint64> memoryId = {})
+        : key(std::move(key)), deviceId(std::move(deviceId)), connectionType(connectionType), isConnected(isConnected),
+          resumeWrite(resumeWrite), memoryId(memoryId)
     {
     }
     std::optional<QString> key;
     QString deviceId;
     ConnectionType connectionType = ConnectionType::bluetooth;
     bool isConnected = false;
+    // A write of this receiver was cut short: the flow opens on the write
+    // summary with the memory kept for it, else with the stored memory.
+    bool resumeWrite = false;
+    std::optional<qint64> memoryId;
     bool operator==(const MemoryConfigurationOperationChoiceRouteArgs &o) const
     {
         return key == o.key && deviceId == o.deviceId && connectionType == o.connectionType &&
-               isConnected == o.isConnected;
+               isConnected == o.isConnected && resumeWrite == o.resumeWrite && memoryId == o.memoryId;
     }
     std::size_t hash() const override
     {
         auto seed = route_args::combine(route_args::hashText(key), qHash(deviceId));
         seed = route_args::combine(seed, std::hash<int>{}(static_cast<int>(connectionType)));
+        seed = route_args::combine(seed, std::hash<bool>{}(resumeWrite));
         return route_args::combine(seed, std::hash<bool>{}(isConnected));
     }
     QString toString() const override
     {
         return QStringLiteral("MemoryConfigurationOperationChoiceRouteArgs{key: %1, deviceId: %2, connectionType: %3, "
-                              "isConnected: %4}")
+                              "isConnected: %4, resumeWrite: %5}")
             .arg(route_args::keyText(key), deviceId,
                  connectionType == ConnectionType::bluetooth ? QStringLiteral("bluetooth") : QStringLiteral("internet"),
-                 isConnected ? QStringLiteral("true") : QStringLiteral("false"));
+                 isConnected ? QStringLiteral("true") : QStringLiteral("false"),
+                 resumeWrite ? QStringLiteral("true") : QStringLiteral("false"));
     }
 };
 
@@ -96,6 +104,20 @@ struct MemoryConfigurationOperationChoiceRoute final : PageRouteInfo {
                                             std::optional<QString> key = {})
         : PageRouteInfo(name, std::make_shared<MemoryConfigurationOperationChoiceRouteArgs>(
                                   std::move(key), std::move(deviceId), connectionType, isConnected))
+    {
+    }
+    // The flow of a receiver whose write was cut short, to write it again.
+    static MemoryConfigurationOperationChoiceRoute resumingWrite(QString deviceId, ConnectionType connectionType,
+                                                                 std::optional<qint64> memoryId)
+    {
+        return MemoryConfigurationOperationChoiceRoute(std::make_shared<MemoryConfigurationOperationChoiceRouteArgs>(
+            std::nullopt, std::move(deviceId), connectionType, true, true, memoryId));
+    }
+
+private:
+    explicit MemoryConfigurationOperationChoiceRoute(
+        std::shared_ptr<const MemoryConfigurationOperationChoiceRouteArgs> args)
+        : PageRouteInfo(name, std::move(args))
     {
     }
 };
