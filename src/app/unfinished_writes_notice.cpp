@@ -31,6 +31,15 @@ PageRouteInfo routeToOpen(const DeviceWrite &write)
         return ControlBoardsDiscoveryInternetRoute();
     return ControlBoardsDiscoveryBluetoothRoute();
 }
+
+// The advice names what was written: in Italian its gender decides the words.
+QString adviceKey(DeviceWrite::Kind kind)
+{
+    static const QString keys[] = {QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle.memory"),
+                                   QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle.board"),
+                                   QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle.firmware")};
+    return keys[static_cast<int>(kind)];
+}
 } // namespace
 
 UnfinishedWritesNotice::UnfinishedWritesNotice(AppRouter *router, std::shared_ptr<DeviceWriteJournal> writes,
@@ -56,8 +65,8 @@ QCoro::Task<> UnfinishedWritesNotice::tell(QPointer<UnfinishedWritesNotice> self
         const DeviceWrite write = self->m_writes->unfinished().constFirst();
         const std::optional<bool> answer = co_await ConfirmDialog::show(
             self->m_router->view(), QStringLiteral("miscellaneous.dialogs.device_write.cut_short.title"),
-            QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle"),
-            QStringLiteral("miscellaneous.buttons.open"), QStringLiteral("miscellaneous.buttons.dismiss"), false,
+            adviceKey(write.kind), QStringLiteral("miscellaneous.buttons.open"),
+            QStringLiteral("miscellaneous.buttons.dismiss"), false,
             {{QStringLiteral("what"), deviceWriteText(write)},
              {QStringLiteral("date"),
               QLocale(Translations::instance().languageCode()).toString(write.startedAt, QLocale::ShortFormat)}});

@@ -1,6 +1,7 @@
 #include "app/window_close_guard.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include "core/extensions/string_extensions.h"
@@ -25,19 +26,23 @@ WindowCloseGuard::WindowCloseGuard(QWidget *root, AppRouter *router, std::shared
     : QObject(root), m_root(root), m_router(router), m_writes(std::move(writes))
 {
     root->installEventFilter(this);
+    if (m_writes)
+        connect(m_writes.get(), &DeviceWriteJournal::runningChanged, this, &WindowCloseGuard::writesChanged);
 }
 
 bool WindowCloseGuard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_root || event->type() != QEvent::Close || m_letThrough)
         return false;
-    const bool writing = m_writes && m_writes->isWriting();
+    const bool writing = isWriting();
     if (!writing && !hasUnsavedWork())
         return false;
-    // Refused for now; the answer closes the window again.
+    // Refused for now; the answer, or the end of the writes, closes the window again.
     event->ignore();
+    if (writing)
+        m_closeAfterWrites = true;
     if (!m_asking)
-        runDetached(ask(this));
+        runDetached(writing ? askAboutWrite(this) : askAboutChanges(this));
     return true;
 }
 
@@ -47,7 +52,43 @@ bool WindowCloseGuard::hasUnsavedWork() const
     return screen && screen->hasUnsavedWork();
 }
 
-QCoro::Task<> WindowCloseGuard::ask(QPointer<WindowCloseGuard> self)
+bool WindowCloseGuard::isWriting() const
+{
+    return m_writes && m_writes->isWriting();
+}
+
+QCoro::Task<> WindowCloseGuard::askAboutWrite(QPointer<WindowCloseGuard> self)
+{
+    QWidget *context = self->m_router ? self->m_router->view() : nullptr;
+    if (!context) {
+        self->m_closeAfterWrites = false;
+        self->closeWindow();
+        co_return;
+    }
+    self->m_asking = true;
+    auto *question = new ConfirmDialog(QStringLiteral("miscellaneous.dialogs.device_write.leaving.title"),
+                                       QStringLiteral("miscellaneous.dialogs.device_write.leaving.subtitle"),
+                                       QStringLiteral("miscellaneous.buttons.leave_anyway"),
+                                       QStringLiteral("miscellaneous.buttons.wait"));
+    question->setContentArgs({{QStringLiteral("what"), deviceWriteText(self->m_writes->running().constFirst())}});
+    self->m_writeQuestion = question;
+    const std::optional<bool> leave = co_await ConfirmDialog::open(context, question);
+    if (!self)
+        co_return;
+    self->m_asking = false;
+    self->m_writeQuestion = nullptr;
+    if (leave == true && self->isWriting()) {
+        self->m_closeAfterWrites = false;
+        self->m_writes->leaveWhileWriting();
+        self->closeWindow();
+    } else if (!self->isWriting()) {
+        // Ended while the question was open (a screen moving on may have taken it away).
+        self->closeAgain();
+    }
+    // Otherwise it waits: the end of the writes closes the window.
+}
+
+QCoro::Task<> WindowCloseGuard::askAboutChanges(QPointer<WindowCloseGuard> self)
 {
     QWidget *context = self->m_router ? self->m_router->view() : nullptr;
     if (!context) {
@@ -55,27 +96,39 @@ QCoro::Task<> WindowCloseGuard::ask(QPointer<WindowCloseGuard> self)
         co_return;
     }
     self->m_asking = true;
-    std::optional<bool> leave;
-    if (self->m_writes && self->m_writes->isWriting()) {
-        QCoro::Task<std::optional<bool>> asking = ConfirmDialog::show(
-            context, QStringLiteral("miscellaneous.dialogs.device_write.leaving.title"),
-            QStringLiteral("miscellaneous.dialogs.device_write.leaving.subtitle"),
-            QStringLiteral("miscellaneous.buttons.leave_anyway"), QStringLiteral("miscellaneous.buttons.wait"), false,
-            {{QStringLiteral("what"), deviceWriteText(self->m_writes->running().constFirst())}});
-        leave = co_await std::move(asking);
-        if (self && leave == true && self->m_writes->isWriting())
-            self->m_writes->leaveWhileWriting();
-    } else {
-        leave = co_await ConfirmDialog::show(context, QStringLiteral("miscellaneous.dialogs.confirm.title"),
-                                             QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
-                                             QStringLiteral("miscellaneous.buttons.confirm"),
-                                             QStringLiteral("miscellaneous.buttons.back"));
-    }
+    const bool leave = co_await ConfirmDialog::askToDropChanges(context);
     if (!self)
         co_return;
     self->m_asking = false;
-    if (leave == true)
+    if (leave)
         self->closeWindow();
+}
+
+void WindowCloseGuard::writesChanged()
+{
+    if (!m_closeAfterWrites || isWriting())
+        return;
+    if (m_writeQuestion) {
+        // Nothing left to wait for: the question goes, and its asker closes the window.
+        if (AppRouter *router = AppRouter::of(m_writeQuestion))
+            router->closeModal(m_writeQuestion);
+        return;
+    }
+    closeAgain();
+}
+
+void WindowCloseGuard::closeAgain()
+{
+    m_closeAfterWrites = false;
+    // After the write's own end has run its course.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_root || m_asking)
+            return;
+        if (isWriting())
+            m_closeAfterWrites = true;
+        else
+            m_root->window()->close();
+    });
 }
 
 void WindowCloseGuard::closeWindow()

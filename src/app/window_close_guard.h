@@ -11,6 +11,7 @@ class QWidget;
 namespace kelvora {
 
 class AppRouter;
+class ConfirmDialog;
 class DeviceWriteJournal;
 struct DeviceWrite;
 
@@ -20,8 +21,9 @@ QString deviceWriteText(const DeviceWrite &write);
 // Answers the window's close as the back button answers a screen's: while a
 // device write runs the user chooses to wait for it or to leave anyway (the
 // write then stays recorded for the next start), and an unsaved edit on the
-// screen asks as its back does. Watches the root view, which the host asks
-// before its window closes.
+// screen asks as its back does. A close asked during a write and not left
+// anyway is carried out when the writes end, whatever became of the question.
+// Watches the root view, which the host asks before its window closes.
 class WindowCloseGuard final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WindowCloseGuard)
@@ -33,14 +35,21 @@ protected:
 
 private:
     bool hasUnsavedWork() const;
-    static QCoro::Task<> ask(QPointer<WindowCloseGuard> self);
+    bool isWriting() const;
+    static QCoro::Task<> askAboutWrite(QPointer<WindowCloseGuard> self);
+    static QCoro::Task<> askAboutChanges(QPointer<WindowCloseGuard> self);
+    void writesChanged();
+    // Asks the window again, as the user did: an unsaved edit still asks.
+    void closeAgain();
     void closeWindow();
 
     QPointer<QWidget> m_root;
     QPointer<AppRouter> m_router;
     std::shared_ptr<DeviceWriteJournal> m_writes;
+    QPointer<ConfirmDialog> m_writeQuestion;
     bool m_asking = false;
     bool m_letThrough = false;
+    bool m_closeAfterWrites = false;
 };
 
 } // namespace kelvora

@@ -12,6 +12,7 @@
 #include "core/localization/translations.h"
 #include "core/localization/translations_loader.h"
 #include "core/presentation/widgets/action_list.h"
+#include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/breadcrumb.h"
 #include "core/presentation/widgets/confirm_dialog.h"
@@ -355,6 +356,38 @@ TEST_F(FirmwareScreensTest, AFailedStartIsToldInItsDialogAndLeadsBackToTheDetail
     pictures(QStringLiteral("firmware_update_failed"));
     answerDialog();
     ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+}
+
+// After the start and its dialog the detail tells what the board now runs and
+// offers no second start, by mouse or by Enter.
+TEST_F(FirmwareScreensTest, AFirmwareStartedFromItsDetailShowsAsRunningWithNothingLeftToStart)
+{
+    downloaded(QStringLiteral("FW_V2.hex"), imageText(3));
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        SCOPED_TRACE(language.toStdString());
+        Translations::instance().setTable(
+            language, TranslationsLoader::loadAsset(TranslationsLoader::bundledAssetPath(), language));
+        open();
+        press(QStringLiteral("FW_V2.hex"));
+        ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+        auto *detail = qobject_cast<FirmwareDetailScreen *>(router->currentScreen());
+        EXPECT_EQ(detail->heading()->subtitleLabel()->text(),
+                  kelvora::tr(QStringLiteral("features.firmware.presentation.screens.detail.subtitle")));
+        QTest::mouseClick(detail->updateButton(), Qt::LeftButton);
+        ASSERT_TRUE(settledOn(FirmwareUpdateRoute::name));
+        answerDialog();
+        ASSERT_TRUE(settledOn(FirmwareDetailRoute::name));
+        ASSERT_EQ(bloc()->state().firmwareUpdateStatus, FirmwareUpdateStatus::success);
+
+        EXPECT_EQ(detail->heading()->subtitleLabel()->text(),
+                  kelvora::tr(QStringLiteral("features.firmware.presentation.screens.detail.running")));
+        EXPECT_FALSE(detail->updateButton()->isVisible());
+        pictures(QStringLiteral("firmware_detail_running_") + language);
+        detail->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(detail, Qt::Key_Return);
+        EXPECT_TRUE(test::holdsFor(300ms, [this] { return router->currentRouteName() == FirmwareDetailRoute::name; }))
+            << "no second start";
+    }
 }
 
 TEST_F(FirmwareScreensTest, ADownloadShowsItsProgressAndOfflineItsFailureWithARetry)

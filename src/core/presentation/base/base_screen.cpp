@@ -10,8 +10,12 @@
 #include <QVBoxLayout>
 
 #include "core/presentation/base/readable_column.h"
+#include "core/presentation/base/unsaved_work.h"
+#include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/search_field.h"
 #include "core/routing/app_router.h"
+#include "core/utils/async.h"
 
 namespace kelvora {
 
@@ -22,6 +26,18 @@ bool isAction(const QWidget *widget)
 {
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget) ||
            qobject_cast<const QComboBox *>(widget) || qobject_cast<const QSlider *>(widget);
+}
+
+// The text of a form's field or of a search, not the editor inside another control.
+bool isKitField(const QWidget *edit)
+{
+    for (const QWidget *up = edit->parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<const CustomTextField *>(up) || qobject_cast<const SearchField *>(up))
+            return true;
+        if (qobject_cast<const BaseScreen *>(up))
+            return false;
+    }
+    return false;
 }
 
 // Keeps the column under the bar to the readable width, centred, as the screen resizes.
@@ -145,16 +161,36 @@ void BaseScreen::focusFieldAfterBusy()
 void BaseScreen::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    // The router gives a screen that shows the focus: typing goes to its first empty field.
+    // The router gives a screen that shows the focus: typing goes to its first field.
     if (m_busy || (event->reason() != Qt::OtherFocusReason && event->reason() != Qt::ActiveWindowFocusReason))
         return;
-    for (CustomTextField *field : textFields()) {
-        QLineEdit *edit = field->lineEdit();
-        if (edit->isVisible() && edit->isEnabled() && !edit->isReadOnly() && edit->text().isEmpty()) {
-            edit->setFocus(Qt::OtherFocusReason);
+    // A remembered e-mail leaves the keyboard for the password.
+    focusFirstField(true);
+}
+
+void BaseScreen::focusFirstField(bool preferEmpty)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (m_busy || !isVisible() || (focus && focus != this && !isAncestorOf(focus)))
+        return;
+    QList<QLineEdit *> inputs;
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        if (!edit || !isAncestorOf(edit))
+            continue;
+        if (edit == focus)
             return;
-        }
+        if (isKitField(edit) && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly())
+            inputs.append(edit);
     }
+    if (inputs.isEmpty())
+        return;
+    const auto empty =
+        std::find_if(inputs.cbegin(), inputs.cend(), [](const QLineEdit *e) { return e->text().isEmpty(); });
+    QLineEdit *target = preferEmpty && empty != inputs.cend() ? *empty : inputs.constFirst();
+    target->setFocus(Qt::OtherFocusReason);
+    // Typing replaces a value that is there already.
+    target->selectAll();
 }
 
 QVBoxLayout *BaseScreen::frame(QWidget *appBar, QMargins insets, int spacing)
@@ -187,12 +223,54 @@ bool BaseScreen::requestBack()
     return router && router->pop();
 }
 
+void BaseScreen::setDefaultButton(QAbstractButton *button)
+{
+    m_defaultButton = button;
+}
+
+QAbstractButton *BaseScreen::defaultButton() const
+{
+    return static_cast<QAbstractButton *>(m_defaultButton.data());
+}
+
+void BaseScreen::leaveAskingAboutChanges()
+{
+    if (m_busy || m_askingToLeave)
+        return;
+    const auto *work = dynamic_cast<const UnsavedWork *>(this);
+    if (work && work->hasUnsavedWork()) {
+        runDetached(askToLeave(this));
+        return;
+    }
+    if (AppRouter *router = AppRouter::of(this))
+        router->pop();
+}
+
+QCoro::Task<> BaseScreen::askToLeave(QPointer<BaseScreen> self)
+{
+    self->m_askingToLeave = true;
+    const bool leave = co_await ConfirmDialog::askToDropChanges(self);
+    if (!self)
+        co_return;
+    self->m_askingToLeave = false;
+    AppRouter *router = AppRouter::of(self);
+    if (leave && !self->m_busy && router && router->currentScreen() == self.data())
+        router->pop();
+}
+
 void BaseScreen::keyPressEvent(QKeyEvent *event)
 {
     const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back ||
                       (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
     if (back) {
         requestBack();
+        event->accept();
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QAbstractButton *button = defaultButton();
+    if (enter && button && !m_busy && button->isVisible() && button->isEnabled()) {
+        button->click();
         event->accept();
         return;
     }

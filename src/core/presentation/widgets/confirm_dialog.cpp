@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
@@ -61,11 +62,18 @@ QCoro::Task<std::optional<bool>> ConfirmDialog::show(QWidget *context, QString t
                                                      std::optional<QString> cancelText, bool hideCancelButton,
                                                      QHash<QString, QString> contentArgs)
 {
-    QPointer<AppRouter> router = AppRouter::of(context);
-    if (!router)
-        co_return std::nullopt;
     auto *dialog = new ConfirmDialog(title, content, confirmText, cancelText, hideCancelButton);
     dialog->setContentArgs(std::move(contentArgs));
+    co_return co_await open(context, dialog);
+}
+
+QCoro::Task<std::optional<bool>> ConfirmDialog::open(QWidget *context, ConfirmDialog *dialog)
+{
+    QPointer<AppRouter> router = AppRouter::of(context);
+    if (!router) {
+        delete dialog;
+        co_return std::nullopt;
+    }
     connect(dialog, &ConfirmDialog::answered, dialog, [dialog](bool confirmed) {
         if (AppRouter *owner = AppRouter::of(dialog))
             owner->closeModal(dialog, confirmed);
@@ -74,6 +82,15 @@ QCoro::Task<std::optional<bool>> ConfirmDialog::show(QWidget *context, QString t
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toBool();
+}
+
+QCoro::Task<bool> ConfirmDialog::askToDropChanges(QWidget *context)
+{
+    const std::optional<bool> answer =
+        co_await show(context, QStringLiteral("miscellaneous.dialogs.confirm.title"),
+                      QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
+                      QStringLiteral("miscellaneous.buttons.confirm"), QStringLiteral("miscellaneous.buttons.cancel"));
+    co_return answer.value_or(false);
 }
 
 void ConfirmDialog::setContentArgs(QHash<QString, QString> args)

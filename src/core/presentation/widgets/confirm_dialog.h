@@ -30,6 +30,12 @@ public:
                                                  std::optional<QString> cancelText = std::nullopt,
                                                  bool hideCancelButton = false,
                                                  QHash<QString, QString> contentArgs = {});
+    // As show, for a dialog the caller made and may close itself while it is
+    // open (AppRouter::closeModal).
+    static QCoro::Task<std::optional<bool>> open(QWidget *context, ConfirmDialog *dialog);
+    // The one question before a form that edits stored data drops a change:
+    // true when the user leaves it.
+    static QCoro::Task<bool> askToDropChanges(QWidget *context);
     using QWidget::show;
 
     CustomActionButton *confirmButton() const { return m_confirm; }

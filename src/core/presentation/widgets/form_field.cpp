@@ -1,5 +1,6 @@
 #include "core/presentation/widgets/form_field.h"
 
+#include <QApplication>
 #include <QLabel>
 
 #include "core/presentation/widgets/kit_painting.h"
@@ -68,10 +69,17 @@ FormField *FormState::field(const QString &name) const
 
 bool FormState::validate()
 {
-    bool valid = true;
-    for (FormField *field : fields())
-        valid = field->validate() && valid;
-    return valid;
+    FormField *firstRefused = nullptr;
+    for (FormField *field : fields()) {
+        if (!field->validate() && !firstRefused)
+            firstRefused = field;
+    }
+    // The keyboard goes where the fix is, unless it is in another window.
+    const QWidget *focus = QApplication::focusWidget();
+    if (firstRefused && firstRefused->isVisible() && firstRefused->isEnabled() &&
+        (!focus || focus->window() == firstRefused->window()))
+        firstRefused->setFocus(Qt::OtherFocusReason);
+    return !firstRefused;
 }
 
 bool FormState::isValid() const

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
@@ -457,6 +459,73 @@ TEST_F(BoardEditorsScreensTest, OutputNibblesAreDecodedAndOneFunctionIsEditedOve
     EXPECT_EQ(subtitles(), (QStringList{"F0 value 3", "F1 value 5", "F2 value 1", "F3 value 2"}));
 }
 
+// Nibble 1 of word 0x21a3 is 10, which a function offering 0 to 3 does not
+// name: the list and the editor say so with the number, and a listed value
+// replaces it.
+TEST_F(BoardEditorsScreensTest, AnOutputValueNoOptionNamesShowsAsUnknownAndAListedOneReplacesIt)
+{
+    ControlBoardOutput output = outputGroup();
+    output.functions[1].values = output.functions[1].values.mid(0, 4);
+    connect();
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        SCOPED_TRACE(language.toStdString());
+        Translations::instance().setTable(language, test::bundledTable(language));
+        const QString unknown =
+            language == QLatin1String("en") ? QStringLiteral("unknown (10)") : QStringLiteral("sconosciuto (10)");
+        auto *list = open<ControlBoardsConfigurationOutputsListScreen>(
+            ControlBoardsConfigurationOutputsListRoute(output, device()));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(), unknown);
+        for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
+            router->view()->resize(size);
+            picture(QStringLiteral("board_outputs_list_unknown_%1_%2").arg(language).arg(size.width()));
+        }
+
+        QTest::mouseClick(list->list()->cards().at(1), Qt::LeftButton);
+        ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationOutputsEditRoute::name));
+        auto *edit = qobject_cast<ControlBoardsConfigurationOutputsEditScreen *>(router->currentScreen());
+        ASSERT_NE(edit, nullptr);
+        auto *unknownCard = edit->findChild<ActionListTile *>(QStringLiteral("outputFunctionCardUnknown"));
+        ASSERT_NE(unknownCard, nullptr) << "the editor shows nothing of the board's value";
+        EXPECT_EQ(unknownCard->findChild<QLabel *>(QStringLiteral("tileTitle"))->text(), unknown);
+        auto *unknownRadio = unknownCard->findChild<QRadioButton *>();
+        ASSERT_NE(unknownRadio, nullptr);
+        EXPECT_TRUE(unknownRadio->isChecked());
+        EXPECT_FALSE(unknownRadio->isEnabled()) << "not a value to choose";
+        ASSERT_EQ(edit->radios().size(), 4);
+        for (QRadioButton *radio : edit->radios())
+            EXPECT_FALSE(radio->isChecked());
+        EXPECT_FALSE(edit->writeButton()->isEnabled());
+        for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
+            router->view()->resize(size);
+            picture(QStringLiteral("board_outputs_edit_unknown_%1_%2").arg(language).arg(size.width()));
+        }
+
+        QTest::mouseClick(edit->findChild<ActionListTile *>(QStringLiteral("outputFunctionCard2")), Qt::LeftButton);
+        EXPECT_TRUE(edit->radios().at(2)->isChecked());
+        EXPECT_FALSE(unknownRadio->isChecked());
+        EXPECT_TRUE(edit->writeButton()->isEnabled());
+        if (language == QLatin1String("en")) {
+            writeAndWait(edit->writeButton());
+            EXPECT_EQ(board().value(Type::cbParameters).mid(4, 2), QByteArray::fromHex("2321"));
+            pressBack();
+            ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationOutputsListRoute::name));
+            EXPECT_EQ(list->list()->cards().at(1)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
+                      QStringLiteral("F1 value 2"));
+            // The board holds the unnamed value again for the Italian round.
+            codec().writeOutput(2, {3, 10, 1, 2});
+            router->pop();
+        } else {
+            edit->choose(2);
+            pressBack();
+            ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+            QTest::mouseClick(dialog()->confirmButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(settledOnTop(language == QLatin1String("en") ? ControlBoardsConfigurationSummaryRoute::name
+                                                                 : ControlBoardsConfigurationOutputsListRoute::name));
+    }
+}
+
 TEST_F(BoardEditorsScreensTest, AWordOutsideTheBlockShowsNothingToEditAndAnErrorToast)
 {
     connect();
@@ -882,6 +951,105 @@ TEST_F(BoardEditorsScreensTest, TheSummaryOpensAdvancedModeOnlyWithAStoredCodeOf
         EXPECT_TRUE(sheet()->check());
         EXPECT_TRUE(settledOnTop(ControlBoardsConfigurationAdvancedModeRoute::name));
         EXPECT_TRUE(qobject_cast<ControlBoardsConfigurationAdvancedModeScreen *>(router->currentScreen()));
+    }
+}
+
+// Scrolled down to an editor's entry, the user comes back from the editor,
+// having written or not, to the summary or the list where it was.
+TEST_F(BoardEditorsScreensTest, SummaryAndListsKeepTheirScrollPositionWhenAnEditorCloses)
+{
+    // A long group: its list scrolls at the smallest window.
+    QList<ControlBoardParameter> longGroup;
+    for (int i = 0; i < 14; ++i)
+        longGroup.append(
+            parameter(6, DataType::byte, QStringLiteral("Working time %1").arg(i + 1), QStringLiteral("s"), 0, 120));
+    const struct {
+        const char *screen;
+        std::function<QWidget *()> open;
+        std::function<QWidget *(QWidget *)> entry;
+        // Changes the editor's value, ready to write.
+        std::function<void(BoardEditorScreen *)> change;
+    } cases[] = {
+        {"summary", [this] { return static_cast<QWidget *>(openSummary()); },
+         [](QWidget *screen) { return screen->findChild<ActionListTile *>(QStringLiteral("summaryMenu_dipSwitch_0")); },
+         [](BoardEditorScreen *editor) {
+             QTest::mouseClick(static_cast<ControlBoardsConfigurationDipSwitchesScreen *>(editor)->list()->switchAt(0),
+                               Qt::LeftButton);
+         }},
+        {"parameter list",
+         [&] {
+             connect();
+             return static_cast<QWidget *>(open<ControlBoardsConfigurationParamsListScreen>(
+                 ControlBoardsConfigurationParamsListRoute(longGroup, device())));
+         },
+         [](QWidget *screen) {
+             return static_cast<QWidget *>(
+                 static_cast<ControlBoardsConfigurationParamsListScreen *>(screen)->list()->cards().constLast());
+         },
+         [](BoardEditorScreen *editor) {
+             QLineEdit *field = static_cast<ControlBoardsConfigurationParamsEditScreen *>(editor)->field()->lineEdit();
+             const QString value = field->text() == QLatin1String("45") ? QStringLiteral("46") : QStringLiteral("45");
+             field->selectAll();
+             QTest::keyClicks(field, value);
+         }},
+        // It reads the board again while it is under the diagnostics.
+        {"summary diagnostics",
+         [this] {
+             // A router of its own again, the real summary in it.
+             summaryRouter = false;
+             return static_cast<QWidget *>(openSummary());
+         },
+         [](QWidget *screen) { return screen->findChild<QWidget *>(QStringLiteral("summaryDiagnostics")); },
+         {}},
+    };
+    for (const auto &c : cases) {
+        for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+            SCOPED_TRACE(c.screen + (" " + language.toStdString()));
+            Translations::instance().setTable(language, test::bundledTable(language));
+            QWidget *screen = c.open();
+            ASSERT_NE(screen, nullptr);
+            const QString route = router->currentRouteName();
+            // Where the user clicks, the keyboard goes.
+            router->view()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(router->view()));
+            QScrollArea *scroll = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (QScrollArea *area : screen->findChildren<QScrollArea *>())
+                    if (area->isVisible() && area->verticalScrollBar()->maximum() > 0)
+                        scroll = area;
+                return scroll != nullptr;
+            })) << "it fits the smallest window: nothing to keep";
+            QScrollBar *bar = scroll->verticalScrollBar();
+            for (const bool writes : {true, false}) {
+                if (writes && !c.change)
+                    continue;
+                SCOPED_TRACE(writes ? "written" : "left without a change");
+                bar->setValue(bar->maximum());
+                const int kept = bar->value();
+                QTest::mouseClick(c.entry(screen), Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->currentRouteName() != route; }));
+                auto *editor = qobject_cast<BoardEditorScreen *>(router->currentScreen());
+                if (writes) {
+                    ASSERT_NE(editor, nullptr);
+                    c.change(editor);
+                    ASSERT_TRUE(editor->writeButton()->isEnabled());
+                    QTest::mouseClick(editor->writeButton(), Qt::LeftButton);
+                    ASSERT_TRUE(
+                        waitUntil([editor] { return !editor->isBusy() && !editor->writeButton()->isEnabled(); }));
+                }
+                pressBack();
+                ASSERT_TRUE(settledOnTop(route));
+                ASSERT_TRUE(test::settleForPicture(router->view()));
+                EXPECT_EQ(bar->value(), kept);
+            }
+            dismissToasts();
+            for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
+                router->view()->resize(size);
+                picture(QStringLiteral("board_%1_scrolled_%2_%3")
+                            .arg(QString::fromLatin1(c.screen).replace(u' ', u'_'), language)
+                            .arg(size.width()));
+            }
+        }
     }
 }
 

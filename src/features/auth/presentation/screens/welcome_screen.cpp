@@ -59,6 +59,7 @@ WelcomeScreen::WelcomeScreen(std::function<QCoro::Task<>()> endFirstLaunch, QWid
         setBusy(true);
         runDetached(start(this));
     });
+    setDefaultButton(m_start);
     retranslate();
 }
 

@@ -5,10 +5,8 @@
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
-#include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/routing/app_router.h"
-#include "core/utils/async.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
 
 namespace kelvora {
@@ -28,6 +26,7 @@ BoardEditorScreen::BoardEditorScreen(std::shared_ptr<BoardConfigurationFlow> flo
     m_write->setObjectName(QStringLiteral("writeButton"));
     column->addWidget(m_write);
     connect(m_write, &QAbstractButton::clicked, this, &BoardEditorScreen::write);
+    setDefaultButton(m_write);
     m_bloc->onTransition(this, [this](const auto &change) { follow(change); });
     // Opened during a write: busy until it ends. The editors set the
     // button up once they hold their values.
@@ -73,29 +72,7 @@ void BoardEditorScreen::write()
 
 void BoardEditorScreen::leave()
 {
-    if (isBusy() || m_asking)
-        return;
-    if (hasChanges()) {
-        runDetached(confirmLeave(this));
-        return;
-    }
-    if (AppRouter *router = AppRouter::of(this))
-        router->pop();
-}
-
-QCoro::Task<> BoardEditorScreen::confirmLeave(QPointer<BoardEditorScreen> self)
-{
-    self->m_asking = true;
-    const std::optional<bool> answer = co_await ConfirmDialog::show(
-        self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
-        QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes"),
-        QStringLiteral("miscellaneous.buttons.confirm"), QStringLiteral("miscellaneous.buttons.back"));
-    if (!self)
-        co_return;
-    self->m_asking = false;
-    AppRouter *router = AppRouter::of(self);
-    if (answer.value_or(false) && !self->isBusy() && router && router->currentScreen() == self.data())
-        router->pop();
+    leaveAskingAboutChanges();
 }
 
 } // namespace kelvora

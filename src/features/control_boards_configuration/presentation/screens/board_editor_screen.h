@@ -49,7 +49,6 @@ protected:
     BoardConfigurationDocument &document() const { return *m_flow->document(); }
 
 private:
-    static QCoro::Task<> confirmLeave(QPointer<BoardEditorScreen> self);
     void follow(const BoardConfigurationOrchestratorBloc::Transition &change);
     void followBusy(bool busy);
 
@@ -57,7 +56,6 @@ private:
     BoardConfigurationOrchestratorBloc *m_bloc;
     QWidget *m_content;
     CustomPrimaryButton *m_write;
-    bool m_asking = false;
     // Another screen's write sends the document, not this editor's value.
     bool m_writing = false;
 };

@@ -6,6 +6,7 @@
 #include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "features/control_boards_configuration/presentation/codec_access.h"
+#include "features/control_boards_configuration/presentation/widgets/outputs_list.h"
 #include "features/control_boards_configuration/presentation/widgets/scroll_column.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
 
@@ -35,6 +36,20 @@ ControlBoardsConfigurationOutputsEditScreen::ControlBoardsConfigurationOutputsEd
 
     QList<ActionListItem> items;
     const ControlBoardOutputFunction function = functionOf(m_output, m_function);
+    if (m_nibbles && !OutputsList::namesValue(function, m_initial)) {
+        ActionListItem unknown;
+        unknown.title = OutputsList::valueText(function, m_initial);
+        unknown.objectName = QStringLiteral("outputFunctionCardUnknown");
+        unknown.enabled = false;
+        unknown.trailing = [this](QWidget *tileParent) -> QWidget * {
+            m_unknown = new QRadioButton(tileParent);
+            m_unknown->setAutoExclusive(false);
+            m_unknown->setEnabled(false);
+            m_unknown->setChecked(!OutputsList::namesValue(functionOf(m_output, m_function), m_current));
+            return m_unknown;
+        };
+        items.append(unknown);
+    }
     for (const ControlBoardOutputFunctionValue &value : function.values) {
         ActionListItem item;
         item.title = kelvora::tr(value.text.short_);
@@ -101,6 +116,8 @@ void ControlBoardsConfigurationOutputsEditScreen::showChoice()
     const QList<ControlBoardOutputFunctionValue> values = functionOf(m_output, m_function).values;
     for (qsizetype i = 0; i < m_radios.size() && i < values.size(); ++i)
         m_radios.at(i)->setChecked(values.at(i).value == m_current);
+    if (m_unknown)
+        m_unknown->setChecked(!OutputsList::namesValue(functionOf(m_output, m_function), m_current));
 }
 
 bool ControlBoardsConfigurationOutputsEditScreen::writeToCodec()

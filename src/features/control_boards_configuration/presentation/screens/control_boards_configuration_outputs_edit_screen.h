@@ -39,6 +39,8 @@ private:
     int m_initial = -1;
     int m_current = -1;
     QList<QRadioButton *> m_radios;
+    // Above them when the board's value is none of them: shown chosen, never choosable.
+    QRadioButton *m_unknown = nullptr;
 };
 
 } // namespace kelvora

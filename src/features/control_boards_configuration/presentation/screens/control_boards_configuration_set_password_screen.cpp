@@ -85,14 +85,19 @@ ControlBoardsConfigurationSetPasswordScreen::ControlBoardsConfigurationSetPasswo
     setObjectName(QStringLiteral("controlBoardsConfigurationSetPasswordScreen"));
     m_write->setObjectName(QStringLiteral("writePasswordButton"));
     connect(m_write, &QAbstractButton::clicked, this, [this] { runDetached(write(this)); });
+    setDefaultButton(m_write);
     m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
 }
 
 QCoro::Task<>
 ControlBoardsConfigurationSetPasswordScreen::write(QPointer<ControlBoardsConfigurationSetPasswordScreen> self)
 {
-    if (self->isBusy() || !self->m_password->validate())
+    if (self->isBusy())
         co_return;
+    if (!self->m_password->validate()) {
+        self->m_password->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
     const std::optional<bool> confirmed =
         co_await ConfirmDialog::show(self, QStringLiteral("miscellaneous.dialogs.confirm.title"),
                                      prefix + QStringLiteral("dialogs.confirm.set_password"));

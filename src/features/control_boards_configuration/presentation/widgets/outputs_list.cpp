@@ -13,19 +13,30 @@ QList<ActionListItem> OutputsList::cards(const ControlBoardOutput &output, const
         ActionListItem item;
         item.title = kelvora::tr(function.text.short_);
         item.subtitle = QStringLiteral("N/A");
-        if (nibbles && f < nibbles->size()) {
-            const int nibble = nibbles->at(f);
-            item.subtitle = QString::number(nibble);
-            for (const ControlBoardOutputFunctionValue &value : function.values) {
-                if (value.value == nibble)
-                    item.subtitle = kelvora::tr(value.text.short_);
-            }
-        }
+        if (nibbles && f < nibbles->size())
+            item.subtitle = valueText(function, nibbles->at(f));
         item.objectName = QStringLiteral("outputCard%1").arg(f);
         item.onTap = [onTap, f] { onTap(static_cast<int>(f)); };
         items.append(item);
     }
     return items;
+}
+
+QString OutputsList::valueText(const ControlBoardOutputFunction &function, int nibble)
+{
+    for (const ControlBoardOutputFunctionValue &value : function.values) {
+        if (value.value == nibble)
+            return kelvora::tr(value.text.short_);
+    }
+    return kelvora::tr(
+        QStringLiteral("features.control_boards_configuration.presentation.screens.outputs.unknown_value"),
+        {{QStringLiteral("value"), QString::number(nibble)}});
+}
+
+bool OutputsList::namesValue(const ControlBoardOutputFunction &function, int nibble)
+{
+    return std::any_of(function.values.cbegin(), function.values.cend(),
+                       [nibble](const ControlBoardOutputFunctionValue &value) { return value.value == nibble; });
 }
 
 } // namespace kelvora

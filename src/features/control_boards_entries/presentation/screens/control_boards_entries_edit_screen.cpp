@@ -19,7 +19,8 @@ const QString prefix = QStringLiteral("features.control_boards_entries.presentat
 
 ControlBoardsEntriesEditScreen::ControlBoardsEntriesEditScreen(qint64 id, ControlBoardEntryCalls calls, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
-                              true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
+                              true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save"))),
+                              [this] { leaveAskingAboutChanges(); }),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
                                           kelvora::tr(prefix + QStringLiteral("subtitle"))),
                           new EntryStateView(new ControlBoardEntryForm, [this] { load(); }), nullptr, true, parent),
@@ -38,6 +39,8 @@ ControlBoardsEntriesEditScreen::ControlBoardsEntriesEditScreen(qint64 id, Contro
     connect(m_detail, &StateHolderBase::stateChanged, this, &ControlBoardsEntriesEditScreen::onDetail);
     connect(m_edit, &StateHolderBase::stateChanged, this, &ControlBoardsEntriesEditScreen::onEdit);
     connect(m_save, &QAbstractButton::clicked, this, &ControlBoardsEntriesEditScreen::save);
+    setDefaultButton(m_save);
+    setOnBack([this] { leaveAskingAboutChanges(); });
     onDetail();
     load();
 }
@@ -50,12 +53,23 @@ void ControlBoardsEntriesEditScreen::load()
 void ControlBoardsEntriesEditScreen::onDetail()
 {
     const DetailState<ControlBoardEntry> &state = m_detail->state();
-    if (state.status == DetailStatus::success && state.data) {
+    const bool filled = state.status == DetailStatus::success && state.data;
+    if (filled) {
         m_name->setValue(state.data->name);
         m_address->setValue(state.data->address);
     }
     m_state->render(state);
+    if (filled)
+        focusFirstField();
     refreshSaveButton();
+}
+
+bool ControlBoardsEntriesEditScreen::hasUnsavedWork() const
+{
+    const DetailState<ControlBoardEntry> &state = m_detail->state();
+    if (state.status != DetailStatus::success || !state.data || m_edit->state().status == EditStatus::success)
+        return false;
+    return m_name->text() != state.data->name || m_address->text() != state.data->address;
 }
 
 void ControlBoardsEntriesEditScreen::refreshSaveButton()

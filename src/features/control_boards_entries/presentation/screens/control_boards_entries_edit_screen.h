@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/base/unsaved_work.h"
 #include "core/presentation/bloc/detail/detail_bloc.h"
 #include "core/presentation/bloc/edit/edit_bloc.h"
 #include "features/control_boards_entries/control_board_entry_calls.h"
@@ -14,8 +15,9 @@ class EntryStateView;
 class FormState;
 
 // Renames a saved board entry or changes its address. Closes with
-// {"refresh": true} after a save, so the detail below reloads.
-class ControlBoardsEntriesEditScreen final : public BaseSecondaryScreen {
+// {"refresh": true} after a save, so the detail below reloads; leaving with a
+// change asks.
+class ControlBoardsEntriesEditScreen final : public BaseSecondaryScreen, public UnsavedWork {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsEntriesEditScreen)
 public:
@@ -28,6 +30,7 @@ public:
     CustomTextField *nameField() const { return m_name; }
     CustomTextField *addressField() const { return m_address; }
     FormState &form() const { return *m_form; }
+    bool hasUnsavedWork() const override;
 
 private:
     void load();

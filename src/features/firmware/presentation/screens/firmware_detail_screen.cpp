@@ -9,6 +9,7 @@
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/summary_card.h"
 #include "core/routing/app_router.h"
+#include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 #include "features/firmware/presentation/firmware_routes.h"
 
 namespace kelvora {
@@ -40,6 +41,19 @@ FirmwareDetailScreen::FirmwareDetailScreen(QString firmware, std::shared_ptr<Fir
         if (AppRouter *router = AppRouter::of(this))
             router->push(FirmwareUpdateRoute(m_flow->board()));
     });
+    setDefaultButton(m_button);
+    // The start runs on the update screen above this one.
+    m_flow->orchestrator()->onTransition(this, [this](const auto &change) {
+        if (change.became(&FirmwareOrchestratorState::firmwareUpdateStatus, FirmwareUpdateStatus::success))
+            showRunning();
+    });
+}
+
+void FirmwareDetailScreen::showRunning()
+{
+    heading()->setSubtitle(kelvora::tr(QStringLiteral("features.firmware.presentation.screens.detail.running")));
+    m_button->hide();
+    setDefaultButton(nullptr);
 }
 
 } // namespace kelvora

@@ -9,7 +9,8 @@ namespace kelvora {
 
 class CustomElevatedButton;
 
-// The firmware a file holds or the board runs, with the button that starts it.
+// The firmware a file holds or the board runs, with the button that starts it;
+// once started from here it shows the firmware running, with nothing to start.
 class FirmwareDetailScreen final : public BaseSecondaryScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirmwareDetailScreen)
@@ -20,6 +21,8 @@ public:
     const QString &firmware() const { return m_firmware; }
 
 private:
+    void showRunning();
+
     QString m_firmware;
     std::shared_ptr<FirmwareFlow> m_flow;
     CustomElevatedButton *m_button;

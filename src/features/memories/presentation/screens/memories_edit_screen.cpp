@@ -23,7 +23,8 @@ const QString prefix = QStringLiteral("features.memories.presentation.screens.ed
 
 MemoriesEditScreen::MemoriesEditScreen(qint64 id, SavedMemories memories, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(
-                              true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
+                              true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save"))),
+                              [this] { leaveAskingAboutChanges(); }),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title")),
                                           kelvora::tr(prefix + QStringLiteral("subtitle"))),
                           new QWidget, nullptr, true, parent),
@@ -33,6 +34,8 @@ MemoriesEditScreen::MemoriesEditScreen(qint64 id, SavedMemories memories, QWidge
     m_save = static_cast<CustomActionButton *>(appBar()->trailing());
     m_save->setObjectName(QStringLiteral("memorySaveButton"));
     connect(m_save, &QAbstractButton::clicked, this, &MemoriesEditScreen::save);
+    setDefaultButton(m_save);
+    setOnBack([this] { leaveAskingAboutChanges(); });
 
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -89,6 +92,14 @@ void MemoriesEditScreen::save()
         EditSubmitted([memories = m_memories, changed] { return SavedMemories::updateOwnValues(memories, changed); }));
 }
 
+bool MemoriesEditScreen::hasUnsavedWork() const
+{
+    const auto &loaded = m_detail->state().data;
+    if (!m_filled || !loaded || !*loaded || m_edit->state().status == EditStatus::success)
+        return false;
+    return m_name->text() != (*loaded)->name || m_address->text() != (*loaded)->address.value_or(QString());
+}
+
 void MemoriesEditScreen::render()
 {
     const MemoryDetailBloc::State &detail = m_detail->state();
@@ -97,6 +108,7 @@ void MemoriesEditScreen::render()
         m_filled = true;
         m_name->setValue((*detail.data)->name);
         m_address->setValue((*detail.data)->address.value_or(QString()));
+        focusFirstField();
     }
     const bool saving = m_edit->state().status == EditStatus::loading;
     m_save->setLoading(saving);

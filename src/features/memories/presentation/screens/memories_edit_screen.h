@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/base/unsaved_work.h"
 #include "core/presentation/bloc/edit/edit_bloc.h"
 #include "core/presentation/bloc/edit/edit_state.h"
 #include "features/memories/presentation/screens/memories_detail_screen.h"
@@ -14,8 +15,8 @@ class CustomTextField;
 class FormState;
 
 // Edits a saved memory's name and address, on its own copy of the memory;
-// a save closes the screen with {"refresh": true}.
-class MemoriesEditScreen final : public BaseSecondaryScreen {
+// a save closes the screen with {"refresh": true}; leaving with a change asks.
+class MemoriesEditScreen final : public BaseSecondaryScreen, public UnsavedWork {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoriesEditScreen)
 public:
@@ -30,6 +31,7 @@ public:
 
     void load();
     void save();
+    bool hasUnsavedWork() const override;
 
 private:
     void render();

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -40,6 +41,8 @@ AddVirtualRemotesDialog::AddVirtualRemotesDialog(int maximum, QWidget *parent) :
     // Filled in with the most at once: the dialog opens with it.
     m_count = new CustomTextField(QStringLiteral("count"), QString::number(maximum), this);
     m_count->setKeyboardType(KeyboardType::number);
+    // Typing replaces the count it opens with.
+    m_count->lineEdit()->selectAll();
     // Only plain digits are a count: "", "abc" and "1e1" are refused with a reason.
     const QString whole = kelvora::tr(QStringLiteral("miscellaneous.validations.numeric"));
     m_count->setValidator(Validators::compose(
@@ -68,6 +71,7 @@ AddVirtualRemotesDialog::AddVirtualRemotesDialog(int maximum, QWidget *parent) :
         if (const std::optional<int> count = accepted())
             emit answered(count);
     });
+    connect(m_count->lineEdit(), &QLineEdit::returnPressed, m_insert, &QAbstractButton::click);
     setFocusProxy(m_count);
 }
 
