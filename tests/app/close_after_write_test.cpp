@@ -96,7 +96,7 @@ TEST_F(CloseAfterWriteTest, AfterWaitTheWindowClosesWhenTheWriteEnds)
 {
     GuardedWindow app(journal);
     ASSERT_TRUE(app.exposed);
-    app.router->replaceAll({HomeRoute(), MemoryConfigurationSummaryRoute()});
+    app.router->replaceAll({HomeRoute(), MemoryConfigurationSummaryRoute(DeviceVisit::next(QStringLiteral("GW-7")))});
     auto writing = std::make_optional(journal->begin(memoryWrite()));
 
     EXPECT_FALSE(app.window.close());
@@ -125,7 +125,7 @@ TEST_F(CloseAfterWriteTest, ACloseAskedInTheFirstInstantsOfAShortWriteIsCarriedO
         app.router->replaceAll(
             {HomeRoute(),
              MemoryConfigurationOperationChoiceRoute(QStringLiteral("GW-7"), ConnectionType::internet, true),
-             MemoryConfigurationSummaryRoute()});
+             MemoryConfigurationSummaryRoute(DeviceVisit::next(QStringLiteral("GW-7")))});
         ASSERT_TRUE(waitUntil([&] { return app.router->isIdle(); }));
         auto writing = std::make_optional(journal->begin(memoryWrite()));
         const auto moveOn = [&app] {

@@ -116,7 +116,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->currentScreen(); }));
     }
     // A board screen over the summary that reads the simulated board.
-    void openOverSummary(PageRouteInfo route)
+    // The route is made from the summary's visit, which exists once the summary is open.
+    void openOverSummary(const std::function<PageRouteInfo(const DeviceVisit &)> &makeRoute)
     {
         ControlBoardInfo info;
         info.boardId = kBoardId;
@@ -127,6 +128,7 @@ protected:
         auto *summary = screen<ControlBoardsConfigurationSummaryScreen>();
         ASSERT_TRUE(summary);
         ASSERT_TRUE(waitUntil([summary] { return summary->bloc()->state().configurationLoaded; }));
+        PageRouteInfo route = makeRoute(summary->flow()->visit());
         const QString name = route.routeName();
         router->push(std::move(route));
         ASSERT_TRUE(showing(name));
@@ -274,19 +276,29 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
          "an empty name is refused, the keyboard stays in it",
          [&] { return screen<MemoriesEditScreen>() && refusedIn(memoryName()); }},
         {"parameter editor",
-         [&] { openOverSummary(ControlBoardsConfigurationParamsEditRoute(ble->deviceId(), workingTime())); },
+         [&] {
+             openOverSummary([&](const DeviceVisit &visit) {
+                 return ControlBoardsConfigurationParamsEditRoute(visit, workingTime());
+             });
+         },
          "45",
          {Qt::Key_Return},
          "the typed value replaces the old one and is written",
          [&] { return workingTimeOnTheBoard() == 45; }},
         {"board password",
-         [&] { openOverSummary(ControlBoardsConfigurationSetPasswordRoute(ble->deviceId())); },
+         [&] {
+             openOverSummary(
+                 [](const DeviceVisit &visit) { return ControlBoardsConfigurationSetPasswordRoute(visit); });
+         },
          "abc123",
          {Qt::Key_Return},
          "asks before writing the new password",
          [&] { return dialog<ConfirmDialog>() != nullptr; }},
         {"board password",
-         [&] { openOverSummary(ControlBoardsConfigurationSetPasswordRoute(ble->deviceId())); },
+         [&] {
+             openOverSummary(
+                 [](const DeviceVisit &visit) { return ControlBoardsConfigurationSetPasswordRoute(visit); });
+         },
          "abc",
          {Qt::Key_Return},
          "a short password is refused, the keyboard stays in it",
@@ -370,7 +382,11 @@ TEST_F(FormsKeyboardTest, EveryFormThatEditsStoredDataAsksTheSameQuestionBeforeD
          },
          ControlBoardsEntriesEditRoute::name, "North gate", [&] { return entryName(entry) == "Gate 1"; }},
         {"parameter_editor",
-         [&] { openOverSummary(ControlBoardsConfigurationParamsEditRoute(ble->deviceId(), workingTime())); },
+         [&] {
+             openOverSummary([&](const DeviceVisit &visit) {
+                 return ControlBoardsConfigurationParamsEditRoute(visit, workingTime());
+             });
+         },
          ControlBoardsConfigurationParamsEditRoute::name, "45", [&] { return workingTimeOnTheBoard() == 0x1e; }},
     };
     for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
