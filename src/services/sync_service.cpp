@@ -100,6 +100,20 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account) const
     }
 }
 
+QCoro::Task<> SyncService::noteRunAccount(QString account)
+{
+    // A file that cannot be written fails here first: by the file and the reason.
+    try {
+        co_await onAppDatabase(*m_services.database,
+                               [account](AppDatabase &db) { SyncLedger::setRunAccount(db.connection(), account); });
+    } catch (...) {
+        if (const std::optional<LocalDatabaseFailure> local =
+                LocalDatabaseFailure::of(std::current_exception(), m_services.database->path()))
+            throw *local;
+        throw;
+    }
+}
+
 QCoro::Task<SyncReport> SyncService::runPhases()
 {
     qCDebug(lcSyncService) << "Starting full sync";
@@ -112,8 +126,7 @@ QCoro::Task<SyncReport> SyncService::runPhases()
         // What the stores note during the run is this account's to be told.
         const QString account = (co_await m_services.app.getCurrentUserEmail()).value_or(QString());
         if (m_services.database)
-            co_await onAppDatabase(*m_services.database,
-                                   [account](AppDatabase &db) { SyncLedger::setRunAccount(db.connection(), account); });
+            co_await noteRunAccount(account);
         co_await pullAll();
         const UploadOutcome uploaded = co_await uploadAll();
         report.sent = uploaded.sent;

@@ -91,6 +91,8 @@ private:
     };
 
     QCoro::Task<SyncReport> runPhases();
+    // The notices the stores write during the run are the account's.
+    QCoro::Task<> noteRunAccount(QString account);
     // The notices the stores kept for the account, into the report.
     QCoro::Task<> addNotices(SyncReport &report, QString account) const;
     // Throws when the session changed since the run began.

@@ -56,7 +56,25 @@ protected:
         runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("ada@example.com")));
     }
 
+    // Ada's memory "Garage" and board entry "Villa gate", uploaded, then
+    // renamed here "Garage here" and "Villa here".
+    void editedHere()
+    {
+        ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
+        renameMemory(memoryId, QStringLiteral("Garage here"));
+        renameEntry(entryId, QStringLiteral("Villa here"));
+    }
+    // The same change of both on the cloud, made later than the edits here.
+    void changeOnTheCloud(const QJsonObject &change)
+    {
+        const QJsonObject later = changed(change, {{"updatedAt", isoAt(5)}});
+        cloud.state().memories[0] = changed(cloud.state().memories[0], later);
+        cloud.state().controlBoardEntries[0] = changed(cloud.state().controlBoardEntries[0], later);
+    }
+
     test::EnglishTexts englishTexts;
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
 };
 
 // ---- changes the cloud did not take
@@ -66,8 +84,6 @@ protected:
 // is tried again, and the next run sends it.
 TEST_F(SyncReportTest, EveryUploadThatFailsIsInTheRunsReport)
 {
-    qint64 memoryId = 0;
-    qint64 entryId = 0;
     ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
 
     struct Case {
@@ -137,11 +153,7 @@ TEST_F(SyncReportTest, EveryUploadThatFailsIsInTheRunsReport)
 // waits any more.
 TEST_F(SyncReportTest, ARecordGoneFromTheCloudWhileEditedHereIsDeletedHereAndReportedSo)
 {
-    qint64 memoryId = 0;
-    qint64 entryId = 0;
-    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
-    renameMemory(memoryId, QStringLiteral("Garage here"));
-    renameEntry(entryId, QStringLiteral("Villa here"));
+    ASSERT_NO_FATAL_FAILURE(editedHere());
     cloud.state().memories.clear();
     cloud.state().controlBoardEntries.clear();
 
@@ -170,14 +182,9 @@ TEST_F(SyncReportTest, ARecordGoneFromTheCloudWhileEditedHereIsDeletedHereAndRep
 // other device left alone tells nothing.
 TEST_F(SyncReportTest, AFieldChangedOnAnotherDeviceTooIsReportedWithBothValues)
 {
-    qint64 memoryId = 0;
-    qint64 entryId = 0;
-    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
-    renameMemory(memoryId, QStringLiteral("Garage here"));
-    renameEntry(entryId, QStringLiteral("Villa here"));
-    cloud.state().memories[0] = changed(cloud.state().memories[0], {{"name", "Garage there"}, {"updatedAt", isoAt(5)}});
-    cloud.state().controlBoardEntries[0] =
-        changed(cloud.state().controlBoardEntries[0], {{"name", "Villa there"}, {"updatedAt", isoAt(5)}});
+    ASSERT_NO_FATAL_FAILURE(editedHere());
+    changeOnTheCloud({{"name", "Garage there"}});
+    cloud.state().controlBoardEntries[0].insert("name", "Villa there");
 
     const SyncReport report = runTask(sync->syncAll());
     EXPECT_EQ(report.conflicts, (QList<SyncReport::Conflict>{
@@ -203,17 +210,11 @@ TEST_F(SyncReportTest, AFieldChangedOnAnotherDeviceTooIsReportedWithBothValues)
 
 TEST_F(SyncReportTest, ADeletionThatWinsLeavesNothingOfTheRowInTheChangeRecord)
 {
-    qint64 memoryId = 0;
-    qint64 entryId = 0;
-    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
-    renameMemory(memoryId, QStringLiteral("Garage here"));
-    renameEntry(entryId, QStringLiteral("Villa here"));
+    ASSERT_NO_FATAL_FAILURE(editedHere());
     ASSERT_GT(sql(QStringLiteral("SELECT COUNT(*) FROM sync_change WHERE table_name IN ('memory', "
                                  "'control_board_entry')")),
               0);
-    cloud.state().memories[0] = changed(cloud.state().memories[0], {{"isDeleted", true}, {"updatedAt", isoAt(5)}});
-    cloud.state().controlBoardEntries[0] =
-        changed(cloud.state().controlBoardEntries[0], {{"isDeleted", true}, {"updatedAt", isoAt(5)}});
+    changeOnTheCloud({{"isDeleted", true}});
 
     EXPECT_EQ(runTask(sync->syncAll()).deletedElsewhere.size(), 2);
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_change WHERE table_name IN ('memory', "
@@ -225,8 +226,6 @@ TEST_F(SyncReportTest, ADeletionThatWinsLeavesNothingOfTheRowInTheChangeRecord)
 // (Board entries are deleted here; memories only on the cloud.)
 TEST_F(SyncReportTest, ARecordDeletedHereAndOnTheCloudIsNotReportedAsDeletedElsewhere)
 {
-    qint64 memoryId = 0;
-    qint64 entryId = 0;
     ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
     runTask(serviceLocator().get<ControlBoardEntryService>().remove(entryId));
     cloud.state().controlBoardEntries[0] =
@@ -246,7 +245,6 @@ TEST_F(SyncReportTest, ARecordDeletedHereAndOnTheCloudIsNotReportedAsDeletedElse
 // an earlier build kept without its account goes to the row's owner.
 TEST_F(SyncReportTest, AnAccountIsToldOnlyItsOwnNotices)
 {
-    qint64 memoryId = 0;
     ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId));
     renameMemory(memoryId, QStringLiteral("Garage here"));
     cloud.state().memories[0] = changed(cloud.state().memories[0], {{"isDeleted", true}, {"updatedAt", isoAt(5)}});

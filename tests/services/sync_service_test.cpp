@@ -355,7 +355,10 @@ TEST_F(SyncServiceTest, AServerThatNeverEndsItsListFailsThePullAfterABoundedNumb
         EXPECT_EQ(cloud.requestsTo("GET", "/remotes").size(), c.expectedPages);
         EXPECT_EQ(log.messages().filter(QStringLiteral("Pull failed: ")).size(), 1);
         EXPECT_TRUE(cloud.requestsTo("GET", "/control-board-models").isEmpty()) << "the later kinds do not run";
-        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 0);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE entity = 'remotes' AND last_sync_local "
+                                     "IS NOT NULL")),
+                  0)
+            << "the next pull walks the list again";
     }
 }
 
@@ -830,7 +833,9 @@ TEST_F(SyncServiceTest, AnEditTheCloudRefusesForGoodIsReportedAndTheRowRejoinsTh
                       QStringList{onTheCloudEntry + ":0"});
             EXPECT_NE(onTheCloudMemory, edited);
         } else {
-            EXPECT_TRUE(report.isClean());
+            // Told as waiting for the next run.
+            EXPECT_TRUE(report.refused.isEmpty());
+            EXPECT_EQ(report.notSent.size(), 2);
             EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM memory")),
                       QStringList{edited + ":1"});
             EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM control_board_entry")),
