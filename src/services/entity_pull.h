@@ -232,10 +232,10 @@ private:
         QList<std::pair<ServerTime, bool>> outcomes;
     };
 
-    SyncRecordFailure failedAlone(const QString &itemKey, const QString &reason) const
+    SyncRecordFailure failedAlone(const QString &itemKey, const QString &reason, QString reasonKey = {}) const
     {
         qCWarning(category).noquote() << QLatin1String(failureLine) + itemKey + QStringLiteral(": ") + reason;
-        return {QLatin1String(kind), itemKey, reason};
+        return {QLatin1String(kind), itemKey, reason, std::move(reasonKey)};
     }
 
     // Stores a page's items in order, in batches. An item the page lists
@@ -260,8 +260,9 @@ private:
             const QString itemKey = key(items[i]);
             if (twice.contains(itemKey)) {
                 if (firstAt.value(itemKey) == i)
-                    page.failures.append(
-                        failedAlone(itemKey, QStringLiteral("The list holds it twice, with different contents")));
+                    page.failures.append(failedAlone(itemKey,
+                                                     QStringLiteral("The list holds it twice, with different contents"),
+                                                     QStringLiteral("features.sync.report.reason.listed_twice")));
                 // Held back until the list is mended: a change there lists it again.
                 page.outcomes.append({items[i].updatedAt(), true});
             } else if (firstAt.value(itemKey) == i) {

@@ -134,7 +134,7 @@ QCoro::Task<SyncReport> SyncService::runPhases()
         co_await checkTasks();
         co_await addNotices(report, account);
         for (const SyncRecordFailure &record : m_recordFailures)
-            report.failedAlone.append({record.kind, record.key, {}, record.reason});
+            report.failedAlone.append({record.kind, record.key, record.reasonKey, record.reason});
     } catch (...) {
         failure = std::current_exception();
     }

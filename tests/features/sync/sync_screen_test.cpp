@@ -303,6 +303,10 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
         renameEntry(entryId, QStringLiteral("Villa gate ") + sizeName);
         cloud.setFault("PUT", "/memories/{documentId}", {.status = 409, .times = 1});
         cloud.setFault("PUT", "/control-board-entries/{documentId}", {.status = 503, .times = 1});
+        // The laptop renamed the board entry too.
+        cloud.state().controlBoardEntries[0] =
+            changed(cloud.state().controlBoardEntries[0],
+                    {{"name", QStringLiteral("Villa on the laptop ") + sizeName}, {"updatedAt", test::isoAt(5)}});
         open(size);
         ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }));
         SyncReportView *report = syncScreen()->reportView();
@@ -313,7 +317,10 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
                   (QStringList{"1 change could not be sent: the change clashes with the record on the cloud (Forced "
                                "failure)",
                                "1 change could not be sent; it will be tried again: the cloud had a fault",
-                               "1 record could not be synchronised; it will be tried again"}));
+                               "1 record could not be synchronised; it will be tried again",
+                               QStringLiteral("Villa gate %1: the name was changed on another device too: kept yours "
+                                              "(“Villa gate %1”), theirs was “Villa on the laptop %1”")
+                                   .arg(sizeName)}));
         EXPECT_EQ(report->records()->count(), 3);
         picture(QStringLiteral("sync_screen_report_lines_en_") + sizeName);
         Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
