@@ -263,7 +263,8 @@ private:
                     page.failures.append(failedAlone(itemKey,
                                                      QStringLiteral("The list holds it twice, with different contents"),
                                                      QStringLiteral("features.sync.report.reason.listed_twice")));
-                // Held back until the list is mended: a change there lists it again.
+                // As a record the server sent wrong, it holds the watermark
+                // nowhere: mending the list lists it again.
                 page.outcomes.append({items[i].updatedAt(), true});
             } else if (firstAt.value(itemKey) == i) {
                 unique.append(std::move(items[i]));
