@@ -44,6 +44,22 @@ QString OnlineRepository::pathOf(const QString &collection, const QString &segme
     return collection + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 
+std::optional<QDateTime> OnlineRepository::answerDate(const ApiResponse &response)
+{
+    // HTTP dates: "Tue, 15 Dec 2026 19:48:33 GMT".
+    const QByteArray header = response.headers.value("date");
+    if (header.isEmpty())
+        return std::nullopt;
+    // Qt reads the zone of RFC 2822 as an offset only.
+    QString text = QString::fromLatin1(header).trimmed();
+    if (text.endsWith(QLatin1String(" GMT")))
+        text = text.chopped(3) + QStringLiteral("+0000");
+    const QDateTime date = QDateTime::fromString(text, Qt::RFC2822Date);
+    if (!date.isValid())
+        return std::nullopt;
+    return date.toUTC();
+}
+
 QJsonObject OnlineRepository::objectOf(const ApiResponse &response, const QString &record)
 {
     if (!response.data.isObject())

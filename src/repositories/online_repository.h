@@ -77,8 +77,13 @@ protected:
     // A page whose unreadable items are set aside rather than failing it.
     template <class T> static FindAllResponse<T> goodItemsOf(const ApiResponse &response)
     {
-        return FindAllResponse<T>::fromJsonKeepingGood(objectOf(response, QStringLiteral("FindAllResponse")));
+        FindAllResponse<T> page =
+            FindAllResponse<T>::fromJsonKeepingGood(objectOf(response, QStringLiteral("FindAllResponse")));
+        page.date = answerDate(response);
+        return page;
     }
+    // The answer's "Date" header, when it has a readable one.
+    static std::optional<QDateTime> answerDate(const ApiResponse &response);
     template <class T> QCoro::Task<FindAllResponse<T>> getGoodItems(QString path, QueryParameters query) const
     {
         return getOnPool<FindAllResponse<T>>(std::move(path), std::move(query), &goodItemsOf<T>);

@@ -214,11 +214,12 @@ QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO en
         *m_db, [pulled, variant = m_variant](AppDatabase &db) { return storeWithLinks(db, pulled, variant); });
 }
 
-QCoro::Task<int> ControlBoardEntryService::upload(qint64 ownerId)
+QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
 {
     const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline(*m_db);
     const QList<ControlBoardEntryDbDTO> rows = co_await offline.findAllToExport();
     QList<std::pair<qint64, QString>> uploaded;
+    UploadOutcome outcome;
     for (const ControlBoardEntryDbDTO &row : rows) {
         // Another local user's entry is never sent under this account.
         if (row.user().id() != ownerId)
@@ -237,6 +238,8 @@ QCoro::Task<int> ControlBoardEntryService::upload(qint64 ownerId)
                    ErrorHooks::describe(failure);
         if (const std::optional<QString> reason = permanentRefusal(failure))
             co_await refuse(row, *reason);
+        else
+            outcome.notSent.append(notSentItem(QLatin1String(ControlBoardEntryData::tableName), row.name(), failure));
     }
     QStringList ids;
     for (const auto &[id, sent] : uploaded)
@@ -255,31 +258,47 @@ QCoro::Task<int> ControlBoardEntryService::upload(qint64 ownerId)
         ControlBoardEntryOfflineRepository::markAsExported(db, unchanged);
         return 0;
     });
-    co_return int(uploaded.size());
+    outcome.sent = int(uploaded.size());
+    co_return outcome;
 }
 
 QCoro::Task<> ControlBoardEntryService::refuse(ControlBoardEntryDbDTO row, QString reason)
 {
     // Sending it again would be refused again: the edit is dropped with a
-    // notice, and the row takes the cloud's version.
+    // notice, and the row takes the cloud's version. A record that is not
+    // found by its update nor by its read-back was deleted there.
     const qint64 id = row.id();
-    co_await onAppDatabase(*m_db, [id, name = row.name(), reason](AppDatabase &db) {
+    std::optional<ControlBoardEntryApiDTO> server;
+    bool gone = false;
+    if (row.documentId()) {
+        try {
+            server = co_await ControlBoardEntryRepository::online(*m_client).findOne(*row.documentId());
+        } catch (...) {
+            gone = reason.startsWith(QStringLiteral("404")) && isNotFound(std::current_exception());
+            qCWarning(lcControlBoardEntryService).noquote()
+                << QStringLiteral("Failed to read back refused control board entry %1: ").arg(id) +
+                       ErrorHooks::describe(std::current_exception());
+        }
+    }
+    co_await onAppDatabase(*m_db, [id, name = row.name(), reason, gone](AppDatabase &db) {
         db.connection().transaction([&] {
+            if (gone) {
+                db.controlBoardDao().takeDeletionElsewhere(id);
+                return;
+            }
             ControlBoardEntryOfflineRepository::markAsExported(db, {id});
             SyncLedger::addNotice(db.connection(), {0, SyncLedger::NoticeKind::refused,
                                                     QLatin1String(ControlBoardEntryData::tableName), id, name, reason});
         });
     });
-    if (!row.documentId())
+    if (!server)
         co_return;
     try {
-        ControlBoardEntryApiDTO server =
-            co_await ControlBoardEntryRepository::online(*m_client).findOne(*row.documentId());
-        co_await pullOne(std::move(server));
+        co_await pullOne(std::move(*server));
     } catch (...) {
         // The next pull that lists it brings it; nothing of the row waits now.
         qCWarning(lcControlBoardEntryService).noquote()
-            << QStringLiteral("Failed to read back refused control board entry %1: ").arg(id) +
+            << QStringLiteral("Failed to store refused control board entry %1: ").arg(id) +
                    ErrorHooks::describe(std::current_exception());
     }
 }

@@ -9,6 +9,7 @@
 #include "models/db/dto/board_db_dtos.h"
 #include "models/entities/control_board_entry.h"
 #include "models/entities/control_board_entry_simple.h"
+#include "models/entities/sync_report.h"
 #include "models/requests/find_all_request.h"
 #include "services/sync_record_failure.h"
 
@@ -52,8 +53,9 @@ public:
     // Sends every entry of this owner marked for export; a row that fails, and
     // one edited while it was sent, keeps its mark. One the cloud refuses for
     // good is no longer sent: a notice keeps the refusal and the row takes the
-    // cloud's version. Gives the number the cloud accepted.
-    QCoro::Task<int> upload(qint64 ownerId);
+    // cloud's version; one gone from the cloud goes deleted. Gives the number
+    // the cloud accepted and those that failed for now.
+    QCoro::Task<UploadOutcome> upload(qint64 ownerId);
     // Creates or updates the entry on the cloud and keeps the server's ids.
     QCoro::Task<> uploadOne(ControlBoardEntryDbDTO row);
 

@@ -30,38 +30,64 @@ std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
     return next;
 }
 
+std::optional<ServerTime> watermarkCeiling(std::optional<ServerTime> next, std::optional<QDateTime> answeredAt,
+                                           const QDateTime &now)
+{
+    if (!next)
+        return next;
+    const ServerTime ceiling =
+        ServerTime::fromDateTime(answeredAt ? *answeredAt : now.addSecs(kWatermarkMarginSeconds));
+    return std::min(*next, ceiling);
+}
+
 bool PageBound::check(int page, const QStringList &keys, const Pagination &pagination, bool isLast)
 {
     if (pagination.total > kPullItemCeiling)
-        throw UnknownFailure(QStringLiteral("The server announced %1 items of %2, more than the %3 a sync takes")
-                                 .arg(pagination.total)
-                                 .arg(m_kind)
-                                 .arg(kPullItemCeiling));
+        throw EndlessCloudListFailure(
+            QStringLiteral("The server announced %1 items of %2, more than the %3 a sync takes")
+                .arg(pagination.total)
+                .arg(m_kind)
+                .arg(kPullItemCeiling));
     if (m_total && *m_total != pagination.total)
         m_moved = true;
     m_total = pagination.total;
-    const qsizetype before = m_listedKeys.size();
+    if (!m_firstTotal)
+        m_firstTotal = pagination.total;
+    // A key twice on one page is the list's own fault, told with its item;
+    // a key of an earlier page again means the list moved.
+    QSet<size_t> pageKeys;
     for (const QString &key : keys)
-        m_listedKeys.insert(key);
-    const qsizetype added = m_listedKeys.size() - before;
-    if (added < keys.size())
+        pageKeys.insert(qHash(key));
+    qsizetype repeated = 0;
+    for (size_t key : std::as_const(pageKeys)) {
+        if (m_listedKeys.contains(key))
+            ++repeated;
+    }
+    if (repeated > 0)
         m_moved = true;
+    m_listedKeys.unite(pageKeys);
     if (m_listedKeys.size() > kPullItemCeiling)
-        throw UnknownFailure(
+        throw EndlessCloudListFailure(
             QStringLiteral("The server listed more than %1 items of %2").arg(kPullItemCeiling).arg(m_kind));
     if (isLast)
         return false;
     m_emptyInARow = keys.isEmpty() ? m_emptyInARow + 1 : 0;
     if (m_emptyInARow >= 2)
-        throw UnknownFailure(
+        throw EndlessCloudListFailure(
             QStringLiteral("The server listed two empty pages of %1 in a row without a last one").arg(m_kind));
     const qint64 limit = pagination.limit > 0 ? pagination.limit : kPullPageSize;
     const qint64 pagesForTotal = (std::max<qint64>(pagination.total, 0) + limit - 1) / limit;
     if (page + 1 > pagesForTotal)
-        throw UnknownFailure(QStringLiteral("The server listed more pages of %1 than its total of %2 allows")
-                                 .arg(m_kind)
-                                 .arg(pagination.total));
-    return !keys.isEmpty() && added == 0;
+        throw EndlessCloudListFailure(QStringLiteral("The server listed more pages of %1 than its total of %2 allows")
+                                          .arg(m_kind)
+                                          .arg(pagination.total));
+    if (m_listedKeys.size() > 2 * std::max<qint64>(*m_firstTotal, 0) + limit)
+        throw EndlessCloudListFailure(
+            QStringLiteral("The server listed %1 items of %2 after announcing %3; its total keeps growing")
+                .arg(m_listedKeys.size())
+                .arg(m_kind)
+                .arg(*m_firstTotal));
+    return !pageKeys.isEmpty() && repeated == pageKeys.size();
 }
 
 std::optional<QString> itemFailureReason(std::exception_ptr error, const QString &databaseFile)

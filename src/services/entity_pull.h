@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QSet>
@@ -15,6 +16,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/daos/dao_base.h"
+#include "core/exceptions/failures/cloud_data_failures.h"
 #include "core/exceptions/failures/local_database_failure.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/utils/error_hooks.h"
@@ -50,11 +52,20 @@ QString requestText(const FindAllRequest &request);
 std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
                                         const QList<std::pair<ServerTime, bool>> &items);
 
+// How far past the answers' own date ("Date") a watermark may go, when the
+// cloud gave none, past this machine's time: a record dated in the future
+// would otherwise hide every later change of its kind.
+inline constexpr qint64 kWatermarkMarginSeconds = 120;
+std::optional<ServerTime> watermarkCeiling(std::optional<ServerTime> next, std::optional<QDateTime> answeredAt,
+                                           const QDateTime &now);
+
 // Follows one walk over a kind's pages. It fails a walk that would never end:
 // after two empty pages in a row that are not the last, once more pages came
-// than the announced total allows, plus one, or past kPullItemCeiling items
-// (announced or listed). It also tells whether the list moved under the walk:
-// an item listed a second time, or a total that changed.
+// than the announced total allows, plus one, once it listed more than twice
+// the first total plus a page (a total that keeps growing), or past
+// kPullItemCeiling items (announced or listed). It also tells whether the
+// list moved under the walk: an item of an earlier page listed again, or a
+// total that changed. It keeps a hash of each key, not the key.
 class PageBound {
 public:
     explicit PageBound(QString kind) : m_kind(std::move(kind)) {}
@@ -67,9 +78,10 @@ public:
 private:
     QString m_kind;
     int m_emptyInARow = 0;
+    std::optional<qint64> m_firstTotal;
     std::optional<qint64> m_total;
     bool m_moved = false;
-    QSet<QString> m_listedKeys;
+    QSet<size_t> m_listedKeys;
 };
 
 // Why a stored or fetched item failed, for the run's report; null for an
@@ -141,12 +153,15 @@ template <class Item, class Full = Item> struct EntityPull {
         // A list that moves while it is walked (an item changed and went to
         // the other end) shifts the pages and can hide an item for good: such
         // a walk starts again from the same watermark, a few times at most.
-        QList<Item> items;
-        QList<RefusedItem> refused;
+        // Each page is stored before the next is asked for, so what a walk
+        // holds is one page, whatever the length of the list.
+        SyncRecordFailures failures;
+        QList<std::pair<ServerTime, bool>> outcomes;
+        std::optional<QDateTime> answeredAt;
         bool settled = false;
         for (int walk = 1; walk <= kPullWalks && !settled; ++walk) {
-            items.clear();
-            refused.clear();
+            failures.clear();
+            outcomes.clear();
             PageBound bound{QLatin1String(kind)};
             bool endedEarly = false;
             for (int page = 0;; ++page) {
@@ -155,15 +170,20 @@ template <class Item, class Full = Item> struct EntityPull {
                            QString::number(kPullPageSize) + QStringLiteral(", since: ") +
                            (since ? JsonParserUtils::toJsonDateTime(*since) : QStringLiteral("null"));
                 FindAllResponse<Item> answer = co_await list(client, pageRequest(page, since));
+                if (answer.date)
+                    answeredAt = std::min(answeredAt.value_or(*answer.date), *answer.date);
                 QStringList keys;
                 keys.reserve(answer.data.size() + answer.refused.size());
                 for (const Item &item : answer.data)
                     keys.append(key(item));
                 for (const RefusedItem &item : answer.refused)
                     keys.append(item.key);
-                items.append(std::move(answer.data));
-                refused.append(std::move(answer.refused));
                 const bool onlyRepeats = bound.check(page, keys, answer.pagination, answer.pagination.isLastPage);
+                for (const RefusedItem &item : answer.refused)
+                    failures.append(failedAlone(item.key, item.reason));
+                PageOutcome stored = co_await storePage(std::move(answer.data), file);
+                failures.append(std::move(stored.failures));
+                outcomes.append(std::move(stored.outcomes));
                 if (answer.pagination.isLastPage)
                     break;
                 if (onlyRepeats) {
@@ -175,43 +195,15 @@ template <class Item, class Full = Item> struct EntityPull {
             if (settled)
                 break;
             if (walk == kPullWalks && endedEarly)
-                throw UnknownFailure(QStringLiteral("The server listed a page of %1 that it had listed before")
-                                         .arg(QLatin1String(kind)));
+                throw EndlessCloudListFailure(QStringLiteral("The server listed a page of %1 that it had listed before")
+                                                  .arg(QLatin1String(kind)));
             qCDebug(category).noquote()
                 << QStringLiteral("The list of %1 changed during walk %2").arg(QLatin1String(kind)).arg(walk);
         }
 
-        SyncRecordFailures failures;
-        for (const RefusedItem &item : refused) {
-            qCWarning(category).noquote() << QLatin1String(failureLine) + item.key + QStringLiteral(": ") + item.reason;
-            failures.append({QLatin1String(kind), item.key, item.reason});
-        }
-        qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(items.size());
-        QList<std::pair<ServerTime, bool>> outcomes;
-        outcomes.reserve(items.size());
-        // Each batch leaves the list once taken, so its records are freed as
-        // it is done with rather than all at once at the end.
-        while (!items.isEmpty()) {
-            const QList<Item> batch = items.first(std::min<qsizetype>(items.size(), kPullBatchSize));
-            items.remove(0, batch.size());
-            QList<Fetched> fetched = co_await fetchAll(batch);
-            const QList<std::exception_ptr> errors = co_await storeAll(std::move(fetched));
-            for (qsizetype i = 0; i < batch.size(); ++i) {
-                if (errors[i]) {
-                    const std::optional<QString> reason = itemFailureReason(errors[i], file);
-                    if (!reason)
-                        rethrowLocal(errors[i], file);
-                    qCWarning(category).noquote()
-                        << QLatin1String(failureLine) + key(batch[i]) + QStringLiteral(": ") + *reason;
-                    failures.append({QLatin1String(kind), key(batch[i]), *reason});
-                }
-                // What the server sent wrong fails the same way until it
-                // changes it, and a change lists it again: it holds nothing back.
-                outcomes.append({batch[i].updatedAt(), !errors[i] || isRefusedRecord(errors[i])});
-            }
-        }
         // After a walk that never settled, the next pull walks from here again.
-        const std::optional<ServerTime> next = settled ? nextWatermark(since, outcomes) : since;
+        const std::optional<ServerTime> next = watermarkCeiling(settled ? nextWatermark(since, outcomes) : since,
+                                                                answeredAt, QDateTime::currentDateTimeUtc());
         const std::optional<qint64> nextMicros = next ? std::optional(next->micros) : std::nullopt;
         try {
             co_await onAppDatabase(*db, [daoOf, nextMicros, account = account](AppDatabase &db) {
@@ -231,6 +223,75 @@ private:
         if (const std::optional<LocalDatabaseFailure> local = LocalDatabaseFailure::of(error, file))
             throw *local;
         std::rethrow_exception(error);
+    }
+
+    // What storing one page gave: the items that failed alone, and each
+    // stored or failed item's server time.
+    struct PageOutcome {
+        SyncRecordFailures failures;
+        QList<std::pair<ServerTime, bool>> outcomes;
+    };
+
+    SyncRecordFailure failedAlone(const QString &itemKey, const QString &reason, QString reasonKey = {}) const
+    {
+        qCWarning(category).noquote() << QLatin1String(failureLine) + itemKey + QStringLiteral(": ") + reason;
+        return {QLatin1String(kind), itemKey, reason, std::move(reasonKey)};
+    }
+
+    // Stores a page's items in order, in batches. An item the page lists
+    // twice with different contents (or two items of one key) is neither:
+    // which is right cannot be known, so it fails alone.
+    QCoro::Task<PageOutcome> storePage(QList<Item> items, QString file) const
+    {
+        PageOutcome page;
+        QHash<QString, qsizetype> firstAt;
+        QSet<QString> twice;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString itemKey = key(items[i]);
+            const auto at = firstAt.constFind(itemKey);
+            if (at == firstAt.cend())
+                firstAt.insert(itemKey, i);
+            else if (!(items[at.value()] == items[i]))
+                twice.insert(itemKey);
+        }
+        QList<Item> unique;
+        unique.reserve(items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QString itemKey = key(items[i]);
+            if (twice.contains(itemKey)) {
+                if (firstAt.value(itemKey) == i)
+                    page.failures.append(failedAlone(itemKey,
+                                                     QStringLiteral("The list holds it twice, with different contents"),
+                                                     QStringLiteral("features.sync.report.reason.listed_twice")));
+                // As a record the server sent wrong, it holds the watermark
+                // nowhere: mending the list lists it again.
+                page.outcomes.append({items[i].updatedAt(), true});
+            } else if (firstAt.value(itemKey) == i) {
+                unique.append(std::move(items[i]));
+            }
+        }
+        items.clear();
+        qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(unique.size());
+        // Each batch leaves the list once taken, so its records are freed as
+        // it is done with.
+        while (!unique.isEmpty()) {
+            const QList<Item> batch = unique.first(std::min<qsizetype>(unique.size(), kPullBatchSize));
+            unique.remove(0, batch.size());
+            QList<Fetched> fetched = co_await fetchAll(batch);
+            const QList<std::exception_ptr> errors = co_await storeAll(std::move(fetched));
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                if (errors[i]) {
+                    const std::optional<QString> reason = itemFailureReason(errors[i], file);
+                    if (!reason)
+                        rethrowLocal(errors[i], file);
+                    page.failures.append(failedAlone(key(batch[i]), *reason));
+                }
+                // What the server sent wrong fails the same way until it
+                // changes it, and a change lists it again: it holds nothing back.
+                page.outcomes.append({batch[i].updatedAt(), !errors[i] || isRefusedRecord(errors[i])});
+            }
+        }
+        co_return page;
     }
 
     static QCoro::Task<Fetched> fetchOne(QCoro::Task<Full> (*fetch)(ApiClient *, Item), ApiClient *client, Item item)

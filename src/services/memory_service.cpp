@@ -411,10 +411,11 @@ QCoro::Task<qint64> MemoryService::pullOne(MemoryApiDTO memory)
     return onAppDatabase(*m_db, [memory = std::move(memory)](AppDatabase &db) { return pullOne(db, memory); });
 }
 
-QCoro::Task<int> MemoryService::upload(qint64 ownerId)
+QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId)
 {
     const QList<MemorySimpleDbDTO> marked = co_await MemoryRepository::offline(*m_db).findAllToExport();
     QList<std::pair<qint64, QString>> uploaded;
+    UploadOutcome outcome;
     for (const MemorySimpleDbDTO &row : marked) {
         std::exception_ptr failure;
         std::optional<QString> documentId;
@@ -439,6 +440,8 @@ QCoro::Task<int> MemoryService::upload(qint64 ownerId)
             << QStringLiteral("Failed to upload memory with id %1: ").arg(row.id()) + ErrorHooks::describe(failure);
         if (const std::optional<QString> reason = permanentRefusal(failure))
             co_await refuse(row.id(), row.name(), documentId, *reason);
+        else
+            outcome.notSent.append(notSentItem(QLatin1String(MemoryData::tableName), row.name(), failure));
     }
     QList<qint64> ids;
     for (const auto &[id, sent] : uploaded)
@@ -460,28 +463,44 @@ QCoro::Task<int> MemoryService::upload(qint64 ownerId)
             MemoryOfflineRepository::markAsExported(db, unchanged);
         });
     });
-    co_return int(uploaded.size());
+    outcome.sent = int(uploaded.size());
+    co_return outcome;
 }
 
 QCoro::Task<> MemoryService::refuse(qint64 id, QString name, std::optional<QString> documentId, QString reason)
 {
     // Sending it again would be refused again: the edit is dropped with a
-    // notice, and the row takes the cloud's version.
-    co_await onAppDatabase(*m_db, [id, name, reason](AppDatabase &db) {
+    // notice, and the row takes the cloud's version. A record that is not
+    // found by its update nor by its read-back was deleted there.
+    std::optional<MemoryApiDTO> server;
+    bool gone = false;
+    if (documentId) {
+        try {
+            server = co_await MemoryRepository::online(*m_client).findOne(*documentId);
+        } catch (...) {
+            gone = reason.startsWith(QStringLiteral("404")) && isNotFound(std::current_exception());
+            // Otherwise the next pull that lists it brings it; nothing of the row waits now.
+            qCWarning(lcMemoryService).noquote() << QStringLiteral("Failed to read back refused memory %1: ").arg(id) +
+                                                        ErrorHooks::describe(std::current_exception());
+        }
+    }
+    co_await onAppDatabase(*m_db, [id, name, reason, gone](AppDatabase &db) {
         db.connection().transaction([&] {
+            if (gone) {
+                db.memoryDao().takeDeletionElsewhere(id);
+                return;
+            }
             MemoryOfflineRepository::markAsExported(db, {id});
             SyncLedger::addNotice(db.connection(), {0, SyncLedger::NoticeKind::refused,
                                                     QLatin1String(MemoryData::tableName), id, name, reason});
         });
     });
-    if (!documentId)
+    if (!server)
         co_return;
     try {
-        MemoryApiDTO server = co_await MemoryRepository::online(*m_client).findOne(*documentId);
-        co_await pullOne(std::move(server));
+        co_await pullOne(std::move(*server));
     } catch (...) {
-        // The next pull that lists it brings it; nothing of the row waits now.
-        qCWarning(lcMemoryService).noquote() << QStringLiteral("Failed to read back refused memory %1: ").arg(id) +
+        qCWarning(lcMemoryService).noquote() << QStringLiteral("Failed to store refused memory %1: ").arg(id) +
                                                     ErrorHooks::describe(std::current_exception());
     }
 }

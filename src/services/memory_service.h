@@ -10,6 +10,7 @@
 #include "models/db/dto/memory_db_dtos.h"
 #include "models/entities/memory.h"
 #include "models/entities/memory_simple.h"
+#include "models/entities/sync_report.h"
 #include "models/requests/find_all_request.h"
 #include "services/sync_record_failure.h"
 
@@ -58,8 +59,9 @@ public:
     // Sends every memory of this owner marked for export; a failed one, and
     // one edited while it was sent, stays marked. One the cloud refuses for
     // good is no longer sent: a notice keeps the refusal and the row takes the
-    // cloud's version. Gives the number the cloud accepted.
-    QCoro::Task<int> upload(qint64 ownerId);
+    // cloud's version; one gone from the cloud goes deleted. Gives the number
+    // the cloud accepted and those that failed for now.
+    QCoro::Task<UploadOutcome> upload(qint64 ownerId);
     // Creates (no document id yet) or updates the memory on the server, the
     // remotes with it unless an update goes without them, and keeps the
     // server's ids on the row, its remotes and buttons.

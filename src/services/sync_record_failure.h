@@ -11,6 +11,8 @@ struct SyncRecordFailure {
     QString kind;
     QString key;
     QString reason;
+    // Why, for the user, where the reason has a translation key; empty: the reason is all there is.
+    QString reasonKey = {};
 
     bool operator==(const SyncRecordFailure &) const = default;
 };

@@ -1,5 +1,7 @@
 #include "services/sync_service.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 #include "core/database/app_database.h"
@@ -78,16 +80,37 @@ QCoro::Task<SyncReport> SyncService::syncAll()
     co_return SyncReport(run->report);
 }
 
-QCoro::Task<> SyncService::addNotices(SyncReport &report) const
+QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account) const
 {
     if (!m_services.database)
         co_return;
-    for (const SyncLedger::Notice &notice : co_await onAppDatabase(
-             *m_services.database, [](AppDatabase &db) { return SyncLedger::takeNotices(db.connection()); })) {
-        if (notice.kind == SyncLedger::NoticeKind::refused)
+    for (const SyncLedger::Notice &notice : co_await onAppDatabase(*m_services.database, [account](AppDatabase &db) {
+             return SyncLedger::takeNotices(db.connection(), account);
+         })) {
+        if (notice.kind == SyncLedger::NoticeKind::refused) {
             report.refused.append(refusedItem(notice.table, notice.name, notice.reason));
-        else
+        } else if (notice.kind == SyncLedger::NoticeKind::conflict) {
+            const QJsonObject values = QJsonDocument::fromJson(notice.reason.toUtf8()).object();
+            report.conflicts.append({notice.table, notice.name, values.value(QStringLiteral("field")).toString(),
+                                     values.value(QStringLiteral("yours")).toString(),
+                                     values.value(QStringLiteral("theirs")).toString()});
+        } else {
             report.deletedElsewhere.append({notice.table, notice.name});
+        }
+    }
+}
+
+QCoro::Task<> SyncService::noteRunAccount(QString account)
+{
+    // A file that cannot be written fails here first: by the file and the reason.
+    try {
+        co_await onAppDatabase(*m_services.database,
+                               [account](AppDatabase &db) { SyncLedger::setRunAccount(db.connection(), account); });
+    } catch (...) {
+        if (const std::optional<LocalDatabaseFailure> local =
+                LocalDatabaseFailure::of(std::current_exception(), m_services.database->path()))
+            throw *local;
+        throw;
     }
 }
 
@@ -100,12 +123,18 @@ QCoro::Task<SyncReport> SyncService::runPhases()
     SyncReport report;
     std::exception_ptr failure;
     try {
+        // What the stores note during the run is this account's to be told.
+        const QString account = (co_await m_services.app.getCurrentUserEmail()).value_or(QString());
+        if (m_services.database)
+            co_await noteRunAccount(account);
         co_await pullAll();
-        report.sent = co_await uploadAll();
+        const UploadOutcome uploaded = co_await uploadAll();
+        report.sent = uploaded.sent;
+        report.notSent = uploaded.notSent;
         co_await checkTasks();
-        co_await addNotices(report);
+        co_await addNotices(report, account);
         for (const SyncRecordFailure &record : m_recordFailures)
-            report.failedAlone.append({record.kind, record.key, {}, record.reason});
+            report.failedAlone.append({record.kind, record.key, record.reasonKey, record.reason});
     } catch (...) {
         failure = std::current_exception();
     }
@@ -146,20 +175,22 @@ QCoro::Task<> SyncService::pullAll()
         logAndRethrow("Pull failed: ", failure);
 }
 
-QCoro::Task<int> SyncService::uploadAll()
+QCoro::Task<UploadOutcome> SyncService::uploadAll()
 {
     const User me = co_await m_services.users.findMe();
     requireSameSession();
     if (!me.hasCloud) {
         qCDebug(lcSyncService) << "User has no cloud access; skipping upload";
-        co_return 0;
+        co_return UploadOutcome{};
     }
-    int sent = 0;
+    UploadOutcome outcome;
     std::exception_ptr failure;
     try {
-        sent += co_await m_services.memories.upload(me.id);
+        outcome = co_await m_services.memories.upload(me.id);
         requireSameSession();
-        sent += co_await m_services.controlBoardEntries.upload(me.id);
+        const UploadOutcome entries = co_await m_services.controlBoardEntries.upload(me.id);
+        outcome.sent += entries.sent;
+        outcome.notSent += entries.notSent;
         requireSameSession();
     } catch (...) {
         failure = std::current_exception();
@@ -173,7 +204,7 @@ QCoro::Task<int> SyncService::uploadAll()
     }
     if (failure)
         logAndRethrow("Upload failed: ", failure);
-    co_return sent;
+    co_return outcome;
 }
 
 QCoro::Task<> SyncService::checkTasks()

@@ -64,8 +64,9 @@ public:
     const SyncRecordFailures &recordFailures() const { return m_recordFailures; }
 
     QCoro::Task<> pullAll();
-    // Gives the number of local changes the cloud accepted.
-    QCoro::Task<int> uploadAll();
+    // Gives the number of local changes the cloud accepted, and those that
+    // failed for now.
+    QCoro::Task<UploadOutcome> uploadAll();
     QCoro::Task<> checkTasks();
 
 private:
@@ -90,8 +91,10 @@ private:
     };
 
     QCoro::Task<SyncReport> runPhases();
-    // The notices the stores kept, into the report.
-    QCoro::Task<> addNotices(SyncReport &report) const;
+    // The notices the stores write during the run are the account's.
+    QCoro::Task<> noteRunAccount(QString account);
+    // The notices the stores kept for the account, into the report.
+    QCoro::Task<> addNotices(SyncReport &report, QString account) const;
     // Throws when the session changed since the run began.
     void requireSameSession() const;
 

@@ -251,7 +251,9 @@ TEST_F(BoardServicesTest, ModelPullWalksEveryPageAndReadsEachModelInFull)
     EXPECT_TRUE(log.messages().contains(
         QStringLiteral("Fetching control board models page with offset: 1, limit: 2000, since: null")))
         << log.messages().join(u'\n').toStdString();
-    EXPECT_TRUE(log.messages().contains(QStringLiteral("Saving 3 entries locally")));
+    // Each page is stored before the next is asked for.
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("Saving 2 entries locally")));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("Saving 1 entries locally")));
 }
 
 TEST_F(BoardServicesTest, ModelPullSendsTheWatermarkAndUpdatesKnownRows)
@@ -282,11 +284,12 @@ TEST_F(BoardServicesTest, ModelPullSendsTheWatermarkAndUpdatesKnownRows)
 TEST_F(BoardServicesTest, ModelPullFailures)
 {
     const QList<QJsonObject> &cloudModels = cloud.state().controlBoardModels;
-    // A failed page fails the pull before anything is stored.
+    // A failed page fails the pull: the pages before it are kept, and no
+    // sync date is written, so the next pull lists them again.
     scriptPages(cloud, QStringLiteral("/control-board-models"),
                 {{{modelListItem(cloudModels[0])}, false}, {{}, false, 503}});
     EXPECT_THROW(runTask(models().pull()), ApiError);
-    EXPECT_EQ(sql("SELECT COUNT(*) FROM control_board_model"), 0);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM control_board_model"), 1);
     EXPECT_EQ(sql("SELECT last_sync_server FROM sync_status WHERE entity = 'control-board-models'"), -1);
 
     // A model that cannot be read is skipped; the others are stored.
@@ -476,11 +479,11 @@ TEST_F(EntryPullTest, AStoringFailureRollsTheWholeEntryBack)
     EXPECT_EQ(sql("SELECT COUNT(*) FROM control_board_model"), 0);
     expectNotFound(entries().findOne(1), QStringLiteral("Control board entry with id 1 not found in local database."));
 
-    // A failed page stores nothing and writes no sync date.
+    // A failed page keeps the pages before it and writes no sync date.
     exec(QStringLiteral("UPDATE sync_status SET last_sync_server = 5"));
     scriptPages(cloud, QStringLiteral("/control-board-entries"), {{entryItems({1}), false}, {{}, false, 500}});
     EXPECT_THROW(runTask(entries().pull()), ApiError);
-    EXPECT_EQ(sql("SELECT COUNT(*) FROM control_board_entry"), 0);
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM control_board_entry"), 1);
     EXPECT_EQ(sql("SELECT last_sync_server FROM sync_status WHERE entity = 'control-boards'"), 5);
 }
 

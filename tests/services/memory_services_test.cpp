@@ -684,7 +684,7 @@ TEST_F(MemoryServicesTest, APulledBlankAddressIsStoredAsNoAddress)
     EXPECT_EQ(column(addresses), (QStringList{"Via Roma 1", "null", "null", "null"}));
 }
 
-TEST_F(MemoryServicesTest, AFailedPageStoresNothingAndAFailedItemOnlyItself)
+TEST_F(MemoryServicesTest, AFailedPageKeepsThePagesBeforeItAndAFailedItemCostsOnlyItself)
 {
     signIn();
     QList<QJsonObject> list{memoryRecord("m1", "Garage", {remoteRecord("r1", "100", {})}),
@@ -694,8 +694,8 @@ TEST_F(MemoryServicesTest, AFailedPageStoresNothingAndAFailedItemOnlyItself)
     cloud.state().memories = list;
     servePagesOfTwo(cloud, "/memories", &list);
 
-    // The second page fails: the pull fails and nothing of the first is kept.
-    const QStringList rows = snapshot();
+    // The second page fails: the pull fails, the first page is kept and no
+    // sync date is written, so the next pull lists it again.
     cloud.addRoute("GET", "/memories", [&list, calls = 0](const CloudRequest &) mutable {
         if (++calls == 2)
             return CloudResponse::error(500, QStringLiteral("down"));
@@ -707,13 +707,15 @@ TEST_F(MemoryServicesTest, AFailedPageStoresNothingAndAFailedItemOnlyItself)
                         {"pagination", QJsonObject{{"total", 4}, {"limit", 2}, {"offset", 0}, {"isLastPage", false}}}});
     });
     EXPECT_THROW(runTask(memories().pull()), ApiError);
-    EXPECT_EQ(snapshot(), rows);
+    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM memory ORDER BY id")), (QStringList{"m1", "m2"}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE entity = 'memories' AND "
                                    "last_sync_server IS NOT NULL")),
               0);
 
     // Item failures: m2 cannot be stored (its button is refused), m3 cannot
     // be read; both are skipped whole, the others stored.
+    exec(QStringLiteral("DELETE FROM remote_button; DELETE FROM memory_remote_relation; DELETE FROM memory; DELETE "
+                        "FROM remote"));
     servePagesOfTwo(cloud, "/memories", &list);
     exec(QStringLiteral("CREATE TEMP TRIGGER refuse_channel BEFORE INSERT ON remote_button WHEN NEW.channel = 99 "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));

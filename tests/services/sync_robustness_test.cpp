@@ -297,6 +297,21 @@ TEST_F(SyncRobustnessTest, AnItemChangedDuringTheWalkOfAnOldestFirstServerArrive
               QStringList{"Changed"});
 }
 
+// The first item leaves the list while the second page is asked for: every
+// later item moves up one place, and the one that crossed the page border
+// must not be skipped.
+TEST_F(SyncRobustnessTest, ARecordRemovedFromTheListDuringTheWalkCostsNoOtherRecord)
+{
+    bool removed = false;
+    oldestFirstRemotes(6, [&](QList<QJsonObject> &remotes) {
+        if (!std::exchange(removed, true))
+            remotes.removeFirst();
+    });
+
+    runTask(sync->syncAll());
+    EXPECT_EQ(documentIds("remote"), (QStringList{"r0", "r1", "r2", "r3", "r4", "r5"}));
+}
+
 TEST_F(SyncRobustnessTest, AListThatKeepsMovingIsWalkedAFewTimesAndTheWatermarkStays)
 {
     // At every second page the oldest item changes.

@@ -35,6 +35,7 @@
 #include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
+#include "support/english_texts.h"
 #include "support/fake_connectivity_source.h"
 #include "support/fake_notification_server.h"
 #include "support/json_support.h"
@@ -350,11 +351,14 @@ TEST_F(SyncServiceTest, AServerThatNeverEndsItsListFailsThePullAfterABoundedNumb
                              QJsonObject{{"total", c.total}, {"limit", 1}, {"offset", page}, {"isLastPage", false}}}});
         });
         test::LogCapture log(QStringLiteral("kelvora.sync"));
-        EXPECT_THROW(runTask(sync->syncAll()), UnknownFailure);
+        EXPECT_THROW(runTask(sync->syncAll()), EndlessCloudListFailure);
         EXPECT_EQ(cloud.requestsTo("GET", "/remotes").size(), c.expectedPages);
         EXPECT_EQ(log.messages().filter(QStringLiteral("Pull failed: ")).size(), 1);
         EXPECT_TRUE(cloud.requestsTo("GET", "/control-board-models").isEmpty()) << "the later kinds do not run";
-        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 0);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE entity = 'remotes' AND last_sync_local "
+                                     "IS NOT NULL")),
+                  0)
+            << "the next pull walks the list again";
     }
 }
 
@@ -829,7 +833,9 @@ TEST_F(SyncServiceTest, AnEditTheCloudRefusesForGoodIsReportedAndTheRowRejoinsTh
                       QStringList{onTheCloudEntry + ":0"});
             EXPECT_NE(onTheCloudMemory, edited);
         } else {
-            EXPECT_TRUE(report.isClean());
+            // Told as waiting for the next run.
+            EXPECT_TRUE(report.refused.isEmpty());
+            EXPECT_EQ(report.notSent.size(), 2);
             EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM memory")),
                       QStringList{edited + ":1"});
             EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM control_board_entry")),
@@ -1314,6 +1320,39 @@ TEST_F(SyncWorkerTest, ATimedRunTellsWhatTheCloudRefusedInTheForegroundToo)
                                        "closed x0"}));
     clock->advance(SyncWorker::notificationLifetime);
     EXPECT_EQ(notifications.closed.size(), 1);
+}
+
+// What a timed run could not send, and a record the cloud listed twice, are
+// told in the user's language.
+TEST_F(SyncWorkerTest, ATimedRunTellsWhatWaitsAndWhatFailedAloneInEnglishAndItalian)
+{
+    test::EnglishTexts texts;
+    texts.use();
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    const qint64 id = saveMemory("Garage", {});
+    clock->advance(SyncWorker::period);
+    ASSERT_EQ(cloud.state().memories.size(), 1);
+    cloud.state().remotes = {changed(remote("r1", "100", {}), {{"name", "Gate"}}),
+                             changed(remote("r1", "100", {}), {{"name", "Garage"}})};
+
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        SCOPED_TRACE(language.toStdString());
+        Translations::instance().setTable(language, test::bundledTable(language));
+        renameMemory(id, QStringLiteral("Garage ") + language);
+        cloud.setFault("PUT", "/memories/{documentId}", {.status = 503, .times = 1});
+        clock->advance(SyncWorker::period);
+        ASSERT_FALSE(notifications.shown.isEmpty());
+        const QString reason = kelvora::tr(QStringLiteral("features.sync.report.reason.server"));
+        EXPECT_EQ(notifications.shown.last().body,
+                  kelvora::tr(QStringLiteral("features.sync.report.not_sent_retry_one"),
+                              {{QStringLiteral("reason"), reason}}) +
+                      u'\n' + kelvora::tr(QStringLiteral("features.sync.report.failed_alone_one")));
+        EXPECT_TRUE(notifications.shown.last().body.contains(
+            language == u"it" ? QStringLiteral("verrà riprovata") : QStringLiteral("it will be tried again")));
+        clock->advance(SyncWorker::notificationLifetime);
+    }
+    texts.restore();
 }
 
 TEST_F(SyncWorkerTest, ReturningWithinThreeSecondsWithdrawsAtOnceAndTheTimerLaterNothing)

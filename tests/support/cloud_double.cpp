@@ -8,7 +8,9 @@
 #include "core/utils/async.h"
 #include "support/cloud_relay.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -497,6 +499,12 @@ void CloudDouble::respond(Connection *connection, const CloudResponse &response,
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
+    if (m_state.dated)
+        head += "Date: " +
+                QLocale::c()
+                    .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                    .toLatin1() +
+                "\r\n";
     head += close || cutOff ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     head += "\r\n";
     QTcpSocket *socket = connection->socket;

@@ -109,6 +109,9 @@ struct CloudState {
     // Lists follow the records' "updatedAt", oldest first, rather than the
     // order held (the held lists are sorted so at each call).
     bool oldestFirst = false;
+    // Every answer carries a "Date" header with the service's clock, as a
+    // real server's does (none by default).
+    bool dated = false;
 
     // Merges a seed: {"translations": {tag: table}} (its texts join the tag's table),
     // "locales": [...], and

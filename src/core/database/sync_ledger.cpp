@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QJsonDocument>
+
 #include "core/database/sqlite/sqlite_connection.h"
 
 namespace kelvora {
@@ -19,9 +21,33 @@ bool hasTable(SqliteConnection &c, const QString &name)
     return query.next();
 }
 
+bool hasColumn(SqliteConnection &c, const QString &table, const QString &column)
+{
+    SqlQuery query(c, QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"));
+    query.bindAll(table, column);
+    return query.next();
+}
+
 QString kindText(SyncLedger::NoticeKind kind)
 {
-    return kind == SyncLedger::NoticeKind::refused ? QStringLiteral("refused") : QStringLiteral("deleted_elsewhere");
+    switch (kind) {
+    case SyncLedger::NoticeKind::refused:
+        return QStringLiteral("refused");
+    case SyncLedger::NoticeKind::conflict:
+        return QStringLiteral("conflict");
+    case SyncLedger::NoticeKind::deletedElsewhere:
+        break;
+    }
+    return QStringLiteral("deleted_elsewhere");
+}
+
+SyncLedger::NoticeKind kindOf(const QString &text)
+{
+    for (SyncLedger::NoticeKind kind : {SyncLedger::NoticeKind::refused, SyncLedger::NoticeKind::conflict}) {
+        if (text == kindText(kind))
+            return kind;
+    }
+    return SyncLedger::NoticeKind::deletedElsewhere;
 }
 
 } // namespace
@@ -42,13 +68,37 @@ void SyncLedger::ensure(SqliteConnection &connection)
             "CREATE TABLE IF NOT EXISTS \"sync_notice\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
             "\"kind\" TEXT NOT NULL, \"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, \"name\" TEXT NOT "
             "NULL, \"reason\" TEXT NOT NULL DEFAULT '', \"created_at\" INTEGER NOT NULL DEFAULT "
-            "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)));"));
+            "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"account\" TEXT NOT NULL DEFAULT '');"
+            "CREATE TABLE IF NOT EXISTS \"sync_base\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
+            "\"base\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
+            // The account of the run under way on this connection; never in the file.
+            "CREATE TEMP TABLE IF NOT EXISTS \"sync_run\" (\"account\" TEXT NOT NULL);"));
+        if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("account"))) {
+            // Notices kept by a build that did not note their account go to the
+            // owner of their row; one of no owner's row is told to nobody.
+            connection.exec(
+                QStringLiteral("ALTER TABLE \"sync_notice\" ADD COLUMN \"account\" TEXT NOT NULL DEFAULT ''"));
+            if (hasTable(connection, QStringLiteral("memory")) &&
+                hasTable(connection, QStringLiteral("control_board_entry_user_relation")))
+                connection.exec(QStringLiteral(
+                    "UPDATE \"sync_notice\" SET \"account\" = IFNULL((SELECT u.\"email\" FROM \"memory\" m INNER JOIN "
+                    "\"user\" u ON u.\"id\" = m.\"user\" WHERE m.\"id\" = \"sync_notice\".\"row_id\"), '') WHERE "
+                    "\"table_name\" = 'memory';"
+                    "UPDATE \"sync_notice\" SET \"account\" = IFNULL((SELECT u.\"email\" FROM "
+                    "\"control_board_entry_user_relation\" l INNER JOIN \"user\" u ON u.\"id\" = l.\"user\" WHERE "
+                    "l.\"control_board_entry\" = \"sync_notice\".\"row_id\" LIMIT 1), '') WHERE \"table_name\" = "
+                    "'control_board_entry';"));
+        }
         for (const char *table : kTracked) {
             const QString name = QLatin1String(table);
             if (!hasTable(connection, name))
                 continue;
             connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_sync_change_delete\" AFTER DELETE ON "
                                            "\"%1\" BEGIN DELETE FROM \"sync_change\" WHERE \"table_name\" = '%1' AND "
+                                           "\"row_id\" = OLD.\"id\"; END;")
+                                .arg(name));
+            connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_sync_base_delete\" AFTER DELETE ON "
+                                           "\"%1\" BEGIN DELETE FROM \"sync_base\" WHERE \"table_name\" = '%1' AND "
                                            "\"row_id\" = OLD.\"id\"; END;")
                                 .arg(name));
         }
@@ -89,7 +139,40 @@ void SyncLedger::forget(SqliteConnection &connection, const QString &table, cons
         SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_change\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
             .bindAll(table, id)
             .execute();
+        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_base\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
+            .bindAll(table, id)
+            .execute();
     }
+}
+
+void SyncLedger::noteBase(SqliteConnection &connection, const QString &table, qint64 id, const QJsonObject &values)
+{
+    QJsonObject merged = base(connection, table, id);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (!merged.contains(it.key()))
+            merged.insert(it.key(), it.value());
+    }
+    setBase(connection, table, id, merged);
+}
+
+QJsonObject SyncLedger::base(SqliteConnection &connection, const QString &table, qint64 id)
+{
+    SqlQuery query(connection,
+                   QStringLiteral("SELECT \"base\" FROM \"sync_base\" WHERE \"table_name\" = ? AND \"row_id\" = ?"));
+    query.bindAll(table, id);
+    if (!query.next())
+        return {};
+    return QJsonDocument::fromJson(query.row().text(0).toUtf8()).object();
+}
+
+void SyncLedger::setBase(SqliteConnection &connection, const QString &table, qint64 id, const QJsonObject &values)
+{
+    SqlQuery(connection,
+             QStringLiteral("INSERT INTO \"sync_base\" (\"table_name\", \"row_id\", \"base\") VALUES (?, ?, "
+                            "?) ON CONFLICT (\"table_name\", \"row_id\") DO UPDATE SET \"base\" = "
+                            "excluded.\"base\""))
+        .bindAll(table, id, QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)))
+        .execute();
 }
 
 void SyncLedger::noteCreateSent(SqliteConnection &connection, const QString &table, qint64 id, const QString &key)
@@ -126,30 +209,44 @@ std::optional<QString> SyncLedger::sentCreateKey(SqliteConnection &connection, c
     return query.row().text(0);
 }
 
+void SyncLedger::setRunAccount(SqliteConnection &connection, const QString &account)
+{
+    connection.transaction([&] {
+        connection.exec(QStringLiteral("DELETE FROM temp.\"sync_run\""));
+        SqlQuery(connection, QStringLiteral("INSERT INTO temp.\"sync_run\" (\"account\") VALUES (?)"))
+            .bindAll(account)
+            .execute();
+    });
+}
+
 void SyncLedger::addNotice(SqliteConnection &connection, const Notice &notice)
 {
-    SqlQuery(connection, QStringLiteral("INSERT INTO \"sync_notice\" (\"kind\", \"table_name\", \"row_id\", \"name\", "
-                                        "\"reason\") VALUES (?, ?, ?, ?, ?)"))
+    SqlQuery(connection,
+             QStringLiteral("INSERT INTO \"sync_notice\" (\"kind\", \"table_name\", \"row_id\", \"name\", \"reason\", "
+                            "\"account\") VALUES (?, ?, ?, ?, ?, IFNULL((SELECT \"account\" FROM temp.\"sync_run\" "
+                            "LIMIT 1), ''))"))
         .bindAll(kindText(notice.kind), notice.table, notice.rowId, notice.name, notice.reason)
         .execute();
 }
 
-QList<SyncLedger::Notice> SyncLedger::takeNotices(SqliteConnection &connection)
+QList<SyncLedger::Notice> SyncLedger::takeNotices(SqliteConnection &connection, const QString &account)
 {
     return connection.transaction([&] {
         QList<Notice> notices;
         {
             SqlQuery query(connection, QStringLiteral("SELECT \"id\", \"kind\", \"table_name\", \"row_id\", "
-                                                      "\"name\", \"reason\" FROM \"sync_notice\" ORDER BY \"id\""));
+                                                      "\"name\", \"reason\" FROM \"sync_notice\" WHERE \"account\" "
+                                                      "= ? ORDER BY \"id\""));
+            query.bindAll(account);
             while (query.next()) {
                 const SqliteStatement &row = query.row();
-                notices.append(Notice{row.integer(0),
-                                      row.text(1) == kindText(NoticeKind::refused) ? NoticeKind::refused
-                                                                                   : NoticeKind::deletedElsewhere,
-                                      row.text(2), row.integer(3), row.text(4), row.text(5)});
+                notices.append(
+                    Notice{row.integer(0), kindOf(row.text(1)), row.text(2), row.integer(3), row.text(4), row.text(5)});
             }
         }
-        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_notice\"")).execute();
+        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_notice\" WHERE \"account\" = ?"))
+            .bindAll(account)
+            .execute();
         return notices;
     });
 }

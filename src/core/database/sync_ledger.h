@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,13 @@ public:
     // The row met the cloud: nothing of it is pending any more.
     static void forget(SqliteConnection &connection, const QString &table, const QList<qint64> &ids);
 
+    // The values the row's fields held when it last met the cloud, of the
+    // fields changed here since (JSON: field to value). A field already noted
+    // keeps its first value.
+    static void noteBase(SqliteConnection &connection, const QString &table, qint64 id, const QJsonObject &values);
+    static QJsonObject base(SqliteConnection &connection, const QString &table, qint64 id);
+    static void setBase(SqliteConnection &connection, const QString &table, qint64 id, const QJsonObject &values);
+
     // A create of the row is about to be sent; `key` is what the cloud's
     // record of it will show (see the services' create keys).
     static void noteCreateSent(SqliteConnection &connection, const QString &table, qint64 id, const QString &key);
@@ -40,8 +48,10 @@ public:
     static std::optional<qint64> sentCreate(SqliteConnection &connection, const QString &table, const QString &key);
     static std::optional<QString> sentCreateKey(SqliteConnection &connection, const QString &table, qint64 id);
 
-    // What a run could not do, kept until a run that ends reports it.
-    enum class NoticeKind { refused, deletedElsewhere };
+    // What a run could not do, kept until a run of the same account that
+    // ends reports it.
+    // A conflict's reason is JSON: {"field", "yours", "theirs"}.
+    enum class NoticeKind { refused, deletedElsewhere, conflict };
     struct Notice {
         qint64 id = 0;
         NoticeKind kind = NoticeKind::refused;
@@ -51,10 +61,13 @@ public:
         QString reason;
         bool operator==(const Notice &) const = default;
     };
+    // The account whose run goes on on this connection: the notices added
+    // from now on are its own.
+    static void setRunAccount(SqliteConnection &connection, const QString &account);
     static void addNotice(SqliteConnection &connection, const Notice &notice);
-    // Every notice kept, oldest first, removed as it is handed out: a run
-    // that fails leaves its own to the next run that ends.
-    static QList<Notice> takeNotices(SqliteConnection &connection);
+    // Every notice kept for the account, oldest first, removed as it is handed
+    // out: a run that fails leaves its own to the account's next run that ends.
+    static QList<Notice> takeNotices(SqliteConnection &connection, const QString &account);
 };
 
 } // namespace kelvora

@@ -5,6 +5,7 @@
 
 #include "core/extensions/string_extensions.h"
 #include "core/network/api_error.h"
+#include "core/utils/error_hooks.h"
 
 namespace kelvora {
 
@@ -14,7 +15,7 @@ std::optional<QString> permanentRefusal(const std::exception_ptr &failure)
         std::rethrow_exception(failure);
     } catch (const ApiError &error) {
         const int status = error.statusCode().value_or(0);
-        if (status != 400 && status != 403 && status != 404)
+        if (status != 400 && status != 403 && status != 404 && status != 409 && status != 422)
             return std::nullopt;
         // The service's error form: {"error": {"message"}}; else the status alone.
         const QString message = QJsonDocument::fromJson(error.responseBody())
@@ -29,6 +30,32 @@ std::optional<QString> permanentRefusal(const std::exception_ptr &failure)
     }
 }
 
+bool isNotFound(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError &error) {
+        return error.statusCode() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
+SyncReport::Item notSentItem(QString kind, QString name, const std::exception_ptr &failure)
+{
+    QString reasonKey;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError &error) {
+        // An answer outside 2xx is the cloud's fault; anything else never became one.
+        reasonKey = error.kind() == ApiErrorKind::badResponse
+                        ? QStringLiteral("features.sync.report.reason.server")
+                        : QStringLiteral("features.sync.report.reason.unreachable");
+    } catch (...) {
+    }
+    return {std::move(kind), std::move(name), reasonKey, ErrorHooks::describe(failure)};
+}
+
 SyncReport::Item refusedItem(QString kind, QString name, const QString &refusal)
 {
     return {std::move(kind), std::move(name),
@@ -37,7 +64,11 @@ SyncReport::Item refusedItem(QString kind, QString name, const QString &refusal)
 
 QString reasonText(const SyncReport::Item &item)
 {
-    return item.reasonKey.isEmpty() ? item.detail : kelvora::tr(item.reasonKey);
+    // A refusal's detail is "status: the cloud's message"; some reasons quote it.
+    return item.reasonKey.isEmpty()
+               ? item.detail
+               : kelvora::tr(item.reasonKey,
+                             {{QStringLiteral("message"), item.detail.section(QStringLiteral(": "), 1)}});
 }
 
 QStringList reportSummary(const SyncReport &report)
@@ -47,20 +78,34 @@ QStringList reportSummary(const SyncReport &report)
         args.insert(QStringLiteral("count"), QString::number(count));
         return kelvora::tr(prefix + key + (count == 1 ? QStringLiteral("_one") : QString()), args);
     };
-    QStringList lines;
-    if (!report.refused.isEmpty()) {
-        QStringList reasons;
-        for (const SyncReport::Item &item : report.refused) {
-            if (!reasons.contains(reasonText(item)))
-                reasons.append(reasonText(item));
+    const auto reasons = [](const QList<SyncReport::Item> &items) {
+        QStringList texts;
+        for (const SyncReport::Item &item : items) {
+            if (!texts.contains(reasonText(item)))
+                texts.append(reasonText(item));
         }
+        return texts.join(QStringLiteral("; "));
+    };
+    QStringList lines;
+    if (!report.refused.isEmpty())
         lines << counted(QStringLiteral("not_sent"), report.refused.size(),
-                         {{QStringLiteral("reason"), reasons.join(QStringLiteral("; "))}});
-    }
+                         {{QStringLiteral("reason"), reasons(report.refused)}});
+    if (!report.notSent.isEmpty())
+        lines << counted(QStringLiteral("not_sent_retry"), report.notSent.size(),
+                         {{QStringLiteral("reason"), reasons(report.notSent)}});
     if (!report.deletedElsewhere.isEmpty())
         lines << counted(QStringLiteral("deleted_elsewhere"), report.deletedElsewhere.size(), {});
     if (!report.failedAlone.isEmpty())
         lines << counted(QStringLiteral("failed_alone"), report.failedAlone.size(), {});
+    for (const SyncReport::Conflict &conflict : report.conflicts) {
+        const QString fieldKey = prefix + QStringLiteral("field.") + conflict.field;
+        const QString field = kelvora::tr(fieldKey);
+        lines << kelvora::tr(prefix + QStringLiteral("conflict"),
+                             {{QStringLiteral("name"), conflict.name},
+                              {QStringLiteral("field"), field == fieldKey ? conflict.field : field},
+                              {QStringLiteral("yours"), conflict.yours},
+                              {QStringLiteral("theirs"), conflict.theirs}});
+    }
     return lines;
 }
 

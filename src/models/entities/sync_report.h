@@ -25,35 +25,68 @@ struct SyncReport {
         bool operator==(const Item &) const = default;
     };
 
+    // A field changed here and, since this machine last saw it, on another
+    // device too: this machine's value was kept and sent.
+    struct Conflict {
+        QString kind;
+        QString name;
+        QString field; // the store's column: "name", "address", ...
+        QString yours;
+        QString theirs;
+        bool operator==(const Conflict &) const = default;
+    };
+
     // Local changes the cloud accepted.
     int sent = 0;
-    // Edits the cloud refused for good (400, 403, 404): no longer sent; the row
-    // took the cloud's version.
+    // Edits the cloud refused for good (400, 403, 404, 409, 422): no longer
+    // sent; the row took the cloud's version.
     QList<Item> refused;
+    // Changes whose sending failed for now (a server fault, no answer): still
+    // marked, sent again by the next run.
+    QList<Item> notSent;
     // Records deleted on the cloud while edits of them waited here: the
     // deletion won and the edits were dropped.
     QList<Item> deletedElsewhere;
+    QList<Conflict> conflicts;
     // Records that failed on their own (read or stored by the pull, or sent
     // and not answered); the run went on without them and tries them again.
     QList<Item> failedAlone;
 
     // Nothing to tell beyond the count of what was sent.
-    bool isClean() const { return refused.isEmpty() && deletedElsewhere.isEmpty() && failedAlone.isEmpty(); }
+    bool isClean() const
+    {
+        return refused.isEmpty() && notSent.isEmpty() && deletedElsewhere.isEmpty() && conflicts.isEmpty() &&
+               failedAlone.isEmpty();
+    }
     bool operator==(const SyncReport &) const = default;
 };
 
-// The reason of a permanent refusal by the cloud (an answer of 400, 403 or
-// 404, which sending again cannot change), as "status: the cloud's message",
-// or none for anything else: a server failure or a failed connection is tried
-// again at the next run.
+// What one upload of a kind did: how many changes the cloud accepted, and
+// those that failed for now.
+struct UploadOutcome {
+    int sent = 0;
+    QList<SyncReport::Item> notSent;
+};
+
+// The reason of a permanent refusal by the cloud (an answer of 400, 403, 404,
+// 409 or 422, which sending again cannot change), as "status: the cloud's
+// message", or none for anything else: a server failure or a failed
+// connection is tried again at the next run.
 std::optional<QString> permanentRefusal(const std::exception_ptr &failure);
+// Whether the failure is the cloud's answer that it has no such record.
+bool isNotFound(const std::exception_ptr &failure);
+// The item of a change whose sending failed for now: a server fault or no
+// answer at all, with the failure's own words as its detail.
+SyncReport::Item notSentItem(QString kind, QString name, const std::exception_ptr &failure);
 // The refused item of a record whose refusal reads as above.
 SyncReport::Item refusedItem(QString kind, QString name, const QString &refusal);
 // The item's reason in the user's language.
 QString reasonText(const SyncReport::Item &item);
 
-// "N changes could not be sent: reason" and "N records were deleted elsewhere
-// …", one line each where there is something to tell; empty for a clean run.
+// "N changes could not be sent: reason", "N changes could not be sent; they
+// will be tried again: reason" and "N records were deleted elsewhere …", one
+// line each where there is something to tell, then a line for each field
+// changed on another device too; empty for a clean run.
 QStringList reportSummary(const SyncReport &report);
 
 } // namespace kelvora

@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -26,6 +28,8 @@ template <class T> struct FindAllResponse {
     Pagination pagination;
     // Filled only by fromJsonKeepingGood.
     QList<RefusedItem> refused;
+    // When the cloud answered, by its own clock (the answer's "Date"), if it said.
+    std::optional<QDateTime> date;
 
     // "data" must be an array of objects, each read by itemReader (a record's
     // fromJson); "pagination" an object. Any fault fails the whole page with a

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -28,6 +29,8 @@
 namespace kelvora {
 namespace {
 
+using test::changed;
+using test::jsonObject;
 using test::runTask;
 using test::waitUntil;
 
@@ -279,6 +282,82 @@ TEST_F(SyncScreenTest, ARunWithARefusedEditShowsItsReportBeforeGoingHome)
         router.reset();
         // The refused edit was dropped: the next run has nothing to tell.
         renameMemory(id, QStringLiteral("Garage with a name long enough to wrap on a narrow window"));
+    }
+}
+
+// Each line a run may tell now: a refusal with the cloud's words, a change
+// that waits for the next run, a record the cloud listed twice; and a list
+// that never ends. In English and Italian, on the smallest window and a wide one.
+TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
+{
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
+    cloud.state().remotes = {changed(test::remote("r1", "100", {}), {{"name", "Gate"}}),
+                             changed(test::remote("r1", "100", {}), {{"name", "Garage"}})};
+
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        renameMemory(memoryId, QStringLiteral("Garage at the back of the courtyard"));
+        renameEntry(entryId, QStringLiteral("Villa gate ") + sizeName);
+        cloud.setFault("PUT", "/memories/{documentId}", {.status = 409, .times = 1});
+        cloud.setFault("PUT", "/control-board-entries/{documentId}", {.status = 503, .times = 1});
+        // The laptop renamed the board entry too.
+        cloud.state().controlBoardEntries[0] =
+            changed(cloud.state().controlBoardEntries[0],
+                    {{"name", QStringLiteral("Villa on the laptop ") + sizeName}, {"updatedAt", test::isoAt(5)}});
+        open(size);
+        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }));
+        SyncReportView *report = syncScreen()->reportView();
+        const auto summary = [report] {
+            return report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text().split(u'\n');
+        };
+        EXPECT_EQ(summary(),
+                  (QStringList{"1 change could not be sent: the change clashes with the record on the cloud (Forced "
+                               "failure)",
+                               "1 change could not be sent; it will be tried again: the cloud had a fault",
+                               "1 record could not be synchronised; it will be tried again",
+                               QStringLiteral("Villa gate %1: the name was changed on another device too: kept yours "
+                                              "(“Villa gate %1”), theirs was “Villa on the laptop %1”")
+                                   .arg(sizeName)}));
+        EXPECT_EQ(report->records()->count(), 3);
+        picture(QStringLiteral("sync_screen_report_lines_en_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(report, &change);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(summary().value(1),
+                  QStringLiteral("1 modifica non è stata inviata; verrà riprovata: il cloud ha avuto un guasto"));
+        picture(QStringLiteral("sync_screen_report_lines_it_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
+        QTest::mouseClick(report->continueButton(), Qt::LeftButton);
+        ASSERT_TRUE(settledOn({HomeRoute::name}));
+        router.reset();
+    }
+
+    // A list that never ends stops the run with words that say so.
+    cloud.addRoute("GET", "/memory-types", [](const test::CloudRequest &request) {
+        const int page = request.queryValue(QStringLiteral("offset")).toInt();
+        return test::CloudResponse::json(QJsonObject{
+            {"data",
+             QJsonArray{changed(jsonObject(test::kMemoryTypeJson), {{"documentId", QStringLiteral("t%1").arg(page)}})}},
+            {"pagination", QJsonObject{{"total", page + 2}, {"limit", 1}, {"offset", page}, {"isLastPage", false}}}});
+    });
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        open(size);
+        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->retryError()->isVisible(); }));
+        EXPECT_EQ(syncScreen()->retryError()->message(), kelvora::tr(QStringLiteral("failures.endless_cloud_list")));
+        picture(QStringLiteral("sync_screen_endless_list_en_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(syncScreen(), &change);
+        QCoreApplication::processEvents();
+        picture(QStringLiteral("sync_screen_endless_list_it_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
+        router.reset();
     }
 }
 

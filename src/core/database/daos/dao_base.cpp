@@ -1,5 +1,8 @@
 #include "core/database/daos/dao_base.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "core/database/app_database.h"
 #include "core/database/sync_ledger.h"
 #include "core/database/tables/table_schema.h"
@@ -98,12 +101,53 @@ QStringList DaoBase::localFields(qint64 id) const
     return known.value_or(QStringList{SyncLedger::allFields});
 }
 
+namespace {
+QJsonValue jsonOf(const SqlValue &value)
+{
+    if (const qint64 *number = std::get_if<qint64>(&value))
+        return double(*number);
+    if (const double *number = std::get_if<double>(&value))
+        return *number;
+    if (const QString *text = std::get_if<QString>(&value))
+        return *text;
+    return QJsonValue::Null;
+}
+
+QString shownValue(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : value.isNull() ? QString() : value.toVariant().toString();
+}
+} // namespace
+
+QJsonValue DaoBase::storedValue(qint64 id, const QString &field) const
+{
+    // The field names come from the stores' own lists, checked against the table.
+    if (!currentTable(QLatin1String(m_table)).column(field))
+        return QJsonValue::Undefined;
+    SqlQuery query(connection(),
+                   QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"id\" = ?").arg(field, QLatin1String(m_table)));
+    query.bindAll(id);
+    if (!query.next())
+        return QJsonValue::Undefined;
+    return jsonOf(query.row().value(0));
+}
+
 void DaoBase::noteLocalEdit(qint64 id, const QStringList &fields) const
 {
     // A row that waited before the ledger knew it keeps all its fields local.
     const QString table = QLatin1String(m_table);
     const bool waitedUnknown =
         !SyncLedger::changedFields(connection(), table, id).has_value() && !localFields(id).isEmpty();
+    // What the fields held before this machine first changed them: a pull
+    // that brings other values tells of a change on another device too.
+    QJsonObject base;
+    for (const QString &field : fields) {
+        const QJsonValue before = storedValue(id, field);
+        if (!before.isUndefined())
+            base.insert(field, before);
+    }
+    if (!base.isEmpty())
+        SyncLedger::noteBase(connection(), table, id, base);
     SyncLedger::noteChanged(connection(), table, id, waitedUnknown ? QStringList{SyncLedger::allFields} : fields);
 }
 
@@ -127,6 +171,53 @@ void DaoBase::forgetLocalEdits(const QList<qint64> &ids) const
     SyncLedger::forget(connection(), QLatin1String(m_table), ids);
 }
 
+void DaoBase::noteConflicts(const QStringList &local, const ColumnMap &server, qint64 id) const
+{
+    const QString table = QLatin1String(m_table);
+    QJsonObject base = SyncLedger::base(connection(), table, id);
+    bool moved = false;
+    for (const ColumnEntry &entry : server) {
+        const QString field = QLatin1String(entry.name);
+        if (!local.contains(field) || !base.contains(field))
+            continue;
+        const QJsonValue theirs = jsonOf(entry.value);
+        if (theirs == base.value(field))
+            continue;
+        // Told once: the next pull compares with what the cloud holds now.
+        base.insert(field, theirs);
+        moved = true;
+        const QJsonValue yours = storedValue(id, field);
+        if (yours == theirs)
+            continue;
+        const QJsonValue name = storedValue(id, QStringLiteral("name"));
+        const QJsonObject reason{{QStringLiteral("field"), field},
+                                 {QStringLiteral("yours"), shownValue(yours)},
+                                 {QStringLiteral("theirs"), shownValue(theirs)}};
+        SyncLedger::addNotice(connection(), {0, SyncLedger::NoticeKind::conflict, table, id, name.toString(),
+                                             QString::fromUtf8(QJsonDocument(reason).toJson(QJsonDocument::Compact))});
+    }
+    if (moved)
+        SyncLedger::setBase(connection(), table, id, base);
+}
+
+void DaoBase::takeDeletionElsewhere(qint64 id) const
+{
+    const QString table = QLatin1String(m_table);
+    QString name;
+    {
+        SqlQuery state(connection(), QStringLiteral("SELECT \"name\" FROM \"%1\" WHERE \"id\" = ?").arg(table));
+        state.bindAll(id);
+        if (state.next())
+            name = state.row().text(0);
+    }
+    SqlQuery(connection(),
+             QStringLiteral("UPDATE \"%1\" SET \"is_deleted\" = 1, \"to_export\" = 0 WHERE \"id\" = ?").arg(table))
+        .bindAll(id)
+        .execute();
+    forgetLocalEdits({id});
+    SyncLedger::addNotice(connection(), {0, SyncLedger::NoticeKind::deletedElsewhere, table, id, name, QString()});
+}
+
 bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) const
 {
     const QStringList local = localFields(id);
@@ -141,24 +232,22 @@ bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) c
         const SqlValue *deleted = serverValue("is_deleted");
         const bool deletedThere = deleted && *deleted == SqlValue(qint64(1));
         bool deletedHere = false;
-        QString name;
         {
-            SqlQuery state(connection(), QStringLiteral("SELECT \"is_deleted\", \"name\" FROM \"%1\" WHERE \"id\" = ?")
-                                             .arg(QLatin1String(m_table)));
+            SqlQuery state(
+                connection(),
+                QStringLiteral("SELECT \"is_deleted\" FROM \"%1\" WHERE \"id\" = ?").arg(QLatin1String(m_table)));
             state.bindAll(id);
-            if (state.next()) {
+            if (state.next())
                 deletedHere = state.row().integer(0) != 0;
-                name = state.row().text(1);
-            }
         }
         if (deletedThere && !deletedHere) {
-            SyncLedger::addNotice(connection(), {0, SyncLedger::NoticeKind::deletedElsewhere, QLatin1String(m_table),
-                                                 id, name, QString()});
-            server.push_back({"to_export", qint64(0)});
+            // The notice names the row as the user knows it, before the cloud's values.
+            takeDeletionElsewhere(id);
             updateColumns(connection(), table, server, QStringLiteral("\"id\" = ?"), {id});
-            forgetLocalEdits({id});
             return true;
         }
+        if (!local.contains(SyncLedger::allFields))
+            noteConflicts(local, server, id);
         if (local.contains(SyncLedger::allFields))
             server.clear();
         std::erase_if(server, [&local](const ColumnEntry &entry) { return local.contains(QLatin1String(entry.name)); });

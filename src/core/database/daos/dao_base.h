@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QDateTime>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,9 @@ public:
     void noteCreatedHere(qint64 id) const;
     // The row met the cloud: nothing of it waits any more.
     void forgetLocalEdits(const QList<qint64> &ids) const;
+    // The record is gone from the cloud while edits of it waited here: the
+    // row goes deleted, nothing of it waits, and a notice tells the user.
+    void takeDeletionElsewhere(qint64 id) const;
 
     // The one rule for a pulled record written over a stored row: every
     // server value is taken except those of the fields changed here and not
@@ -76,6 +80,11 @@ protected:
 
 private:
     bool mergeColumns(const TableDef &table, ColumnMap server, qint64 id) const;
+    // A notice for each field changed here whose pulled value differs from
+    // the one the row held before this machine changed it.
+    void noteConflicts(const QStringList &local, const ColumnMap &server, qint64 id) const;
+    // The field's value in the row as JSON; undefined for no such column or row.
+    QJsonValue storedValue(qint64 id, const QString &field) const;
 
     AppDatabase &m_db;
     const char *m_table;

@@ -102,7 +102,7 @@ void SyncReportView::render()
     m_continue->setLabel(kelvora::tr(prefix + QStringLiteral("continue")));
     m_records->clear();
     for (const QList<SyncReport::Item> *items :
-         {&m_report.refused, &m_report.deletedElsewhere, &m_report.failedAlone}) {
+         {&m_report.refused, &m_report.notSent, &m_report.deletedElsewhere, &m_report.failedAlone}) {
         for (const SyncReport::Item &item : *items)
             m_records->addItem(recordLine(item));
     }
