@@ -109,6 +109,9 @@ struct CloudState {
     // Lists follow the records' "updatedAt", oldest first, rather than the
     // order held (the held lists are sorted so at each call).
     bool oldestFirst = false;
+    // Stores names trimmed, and addresses and remote codes trimmed and in
+    // lower case, as a service may.
+    bool normalisesTexts = false;
 
     // Merges a seed: {"translations": {tag: table}} (its texts join the tag's table),
     // "locales": [...], and
