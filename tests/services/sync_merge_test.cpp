@@ -340,6 +340,30 @@ TEST_F(SyncMergeTest, ARemoteRenamedThroughItsMemoryKeepsTheOfficesCounter)
     }
 }
 
+// A remote edited inside its memory by a build that noted no changed fields,
+// the memory edited again by this one: the remote's earlier edit is kept
+// over the office's change of it, here and on the cloud.
+TEST_F(SyncMergeTest, ARemoteWaitingInAMemoryFromAnOlderFileKeepsItsEditWhenTheMemoryIsEditedAgain)
+{
+    const qint64 id = saveWith("Garage", {madeRemote("R 300", "300", {{1, 2}})});
+    runTask(sync->syncAll());
+    Memory edited = runTask(memories().findOne(id));
+    (*edited.remotes)[0].counter = QStringLiteral("7");
+    runTask(memories().update(edited));
+    exec(QStringLiteral("DELETE FROM sync_change"));
+    renameMemory(id, QStringLiteral("Garage here"));
+
+    const QString at = isoAt(5);
+    cloud.state().remotes[0] = changed(cloud.state().remotes[0], {{"counter", "900"}, {"updatedAt", at}});
+    cloud.state().memories[0]["remotes"] = QJsonArray{cloud.state().remotes[0]};
+    cloud.state().memories[0]["updatedAt"] = at;
+
+    runTask(sync->syncAll());
+    EXPECT_EQ(column(QStringLiteral("SELECT counter FROM remote")), QStringList{"7"});
+    EXPECT_EQ(cloud.state().memories[0]["remotes"].toArray()[0].toObject()["counter"].toString(), QStringLiteral("7"));
+    EXPECT_EQ(cloud.state().memories[0]["name"].toString(), QStringLiteral("Garage here"));
+}
+
 // Two edits here of different fields, then the cloud changes a third: both
 // local edits survive, and the cloud's too.
 TEST_F(SyncMergeTest, TwoLocalEditsOfDifferentFieldsSurviveACloudChangeOfAThird)
