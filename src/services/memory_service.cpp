@@ -308,7 +308,8 @@ qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
                     linked.append(remoteId);
                 continue;
             }
-            RemoteButtonRepository::deleteAllByRemoteAndMemory(db, remoteId, memoryId);
+            if (local)
+                RemoteButtonRepository::deleteAllByRemoteAndMemory(db, remoteId, memoryId);
             RemoteButtonService::pullAll(db, remote.fields().remoteButtons.value_or(QList<RemoteButtonApiDTO>()),
                                          remoteId, memoryId);
             if (!linked.contains(remoteId))
