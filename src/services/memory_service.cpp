@@ -272,9 +272,7 @@ qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
             local = stored->id;
         // Read before a matched create clears what waited of it.
         QList<std::pair<qint64, QString>> sentRemotes;
-        if (std::any_of(remotes.begin(), remotes.end(), [&](const RemoteApiDTO &remote) {
-                return !RemoteOfflineRepository::existsFromServer(db, remote.fields().documentId);
-            }))
+        if (!remotes.isEmpty())
             sentRemotes = SyncLedger::sentCreates(db.connection(), QLatin1String(RemoteData::tableName));
         if (!local)
             local = adoptSentCreate(db, memory);
