@@ -105,6 +105,18 @@ QString sentRemoteKey(const QString &memoryKey, const RemoteDTO &remote)
     return memoryKey + QChar(0x1e) + remoteKey(remote);
 }
 
+// The remotes new to the cloud that go out inside the memory, each known by
+// the memory (its create key, or its document id for an update): the record
+// the cloud makes of one while the answer is lost is bound to the row sent.
+void noteRemotesSent(AppDatabase &db, const MemoryDbDTO &memory, const QString &memoryKey)
+{
+    for (const RemoteDbDTO &remote : memory.remoteRecords().value_or(QList<RemoteDbDTO>())) {
+        if (!remote.documentId())
+            SyncLedger::noteCreateSent(db.connection(), QLatin1String(RemoteData::tableName), remote.id(),
+                                       sentRemoteKey(memoryKey, remote));
+    }
+}
+
 // The record the cloud made of a create whose answer never came back: the row
 // takes its ids instead of a copy being stored. When nothing changed since,
 // the upload is done; else the row waits with all its values, to be sent as
@@ -288,9 +300,10 @@ qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
         QList<qint64> linked;
         for (const RemoteApiDTO &remote : remotes) {
             qint64 remoteId = 0;
-            // Sent with this memory's create: the row sent takes the ids.
+            // Sent inside this memory: the row sent takes the ids.
             const auto sent = std::find_if(sentRemotes.begin(), sentRemotes.end(), [&](const auto &row) {
-                return here.linked.contains(row.first) && row.second == sentRemoteKey(key, remote);
+                return here.linked.contains(row.first) && (row.second == sentRemoteKey(key, remote) ||
+                                                           row.second == sentRemoteKey(record.documentId, remote));
             });
             if (sent != sentRemotes.end() &&
                 !RemoteOfflineRepository::existsFromServer(db, remote.fields().documentId)) {
@@ -419,6 +432,9 @@ QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
             request.remotes.emplace();
             for (const RemoteDbDTO &remote : *memory.remoteRecords())
                 request.remotes->append(remote.toUpsertApiRequest());
+            co_await onAppDatabase(*m_db, [memory](AppDatabase &db) {
+                db.connection().transaction([&] { noteRemotesSent(db, memory, *memory.documentId()); });
+            });
         }
         answer = co_await MemoryRepository::online(*m_client).update(std::move(request));
     } else {
@@ -429,11 +445,7 @@ QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
             db.connection().transaction([&] {
                 const QString key = createKey(memory);
                 SyncLedger::noteCreateSent(db.connection(), QLatin1String(MemoryData::tableName), memory.id(), key);
-                for (const RemoteDbDTO &remote : memory.remoteRecords().value_or(QList<RemoteDbDTO>())) {
-                    if (!remote.documentId())
-                        SyncLedger::noteCreateSent(db.connection(), QLatin1String(RemoteData::tableName), remote.id(),
-                                                   sentRemoteKey(key, remote));
-                }
+                noteRemotesSent(db, memory, key);
             });
         });
         answer = co_await MemoryRepository::online(*m_client).create(std::move(request));

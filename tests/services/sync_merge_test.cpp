@@ -197,6 +197,27 @@ TEST_F(SyncMergeTest, TwoMachinesChangingDifferentRemotesOfAMemoryBothKeepTheirC
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
 }
 
+// A remote added to an uploaded memory, the answer of the update lost: the
+// record the cloud made of it is the row sent, not a second remote.
+TEST_F(SyncMergeTest, ARemoteAddedByAnUpdateWhoseAnswerWasLostIsLinkedOnce)
+{
+    const qint64 id = saveWith("Garage", {madeRemote("R 300", "300", {{1, 1}})});
+    runTask(sync->syncAll());
+    Memory edited = runTask(memories().findOne(id));
+    edited.remotes->append(madeRemote("R 500", "500", {{1, 4}}));
+    runTask(memories().update(edited));
+    cloud.setFault("PUT", "/memories/{documentId}", {.cutOff = true, .times = 1});
+    runTask(sync->syncAll());
+    cloud.clearFaults();
+
+    runTask(sync->syncAll());
+    runTask(sync->syncAll());
+    const QStringList expected{"300:1/1", "500:1/4"};
+    EXPECT_EQ(remotesOf(cloud.state().memories[0]), expected);
+    EXPECT_EQ(remotesOf(runTask(memories().findOne(id))), expected);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 2);
+}
+
 // ---- creates whose answer was lost
 
 // The cloud trims names and lower-cases addresses: its record of a lost
