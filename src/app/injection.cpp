@@ -16,9 +16,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/async.h"
 #include "core/utils/error_utils.h"
-#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/firmware/utils/firmware_codec.h"
-#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/utils/memory_codec.h"
 #include "features/memory_configuration/utils/remote_codec.h"
 #include "services/app_service.h"
@@ -90,17 +88,9 @@ QCoro::Task<> registerServices(ServiceLocator &locator, DependencyOptions option
         return directory.isEmpty() ? std::make_shared<TranslationCacheService>()
                                    : std::make_shared<TranslationCacheService>(directory);
     });
-    locator.registerLazySingleton<BoardConfigurationDocument>(
-        [] { return std::make_shared<BoardConfigurationDocument>(); });
     locator.registerLazySingleton<FirmwareCodec>([] { return std::make_shared<FirmwareCodec>(); });
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
-    // The memory the memory flow edits: one for the application.
-    locator.registerLazySingleton<MemoryConfigurationDocument>([] {
-        ServiceLocator &locator = serviceLocator();
-        return std::make_shared<MemoryConfigurationDocument>(MemoryConfigurationDocument::Sources{
-            locator.getShared<MemoryTypeService>(), locator.getShared<UserService>()});
-    });
 
     locator.registerLazySingleton<AppService>(
         [&locator] { return std::make_shared<AppService>(locator.getShared<SecureStorageService>()); });

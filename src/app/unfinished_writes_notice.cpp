@@ -7,17 +7,26 @@
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
+#include "features/control_boards_connection/presentation/control_boards_connection_routes.h"
+#include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "services/device_write_journal.h"
 
 namespace kelvora {
 
 namespace {
-// A stored memory opens as itself; a board, or a memory not stored yet, is
-// found again the way it was reached.
+// A memory write leads, through the board's own password, to the memory
+// flow of that receiver, on the write summary of what it was writing; a
+// board is found again the way it was reached.
 PageRouteInfo routeToOpen(const DeviceWrite &write)
 {
-    if (write.kind == DeviceWrite::Kind::memory && write.memoryId)
-        return MemoriesDetailRoute(static_cast<int>(*write.memoryId));
+    if (write.kind == DeviceWrite::Kind::memory) {
+        return ControlBoardsConnectionRoute(
+            write.connectionType, write.deviceId, write.name, true,
+            [path = write.connectionType, deviceId = write.deviceId, memoryId = write.memoryId](QWidget *context) {
+                if (AppRouter *router = AppRouter::of(context))
+                    router->replace(MemoryConfigurationOperationChoiceRoute::resumingWrite(deviceId, path, memoryId));
+            });
+    }
     if (write.connectionType == ConnectionType::internet)
         return ControlBoardsDiscoveryInternetRoute();
     return ControlBoardsDiscoveryBluetoothRoute();

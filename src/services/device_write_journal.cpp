@@ -84,6 +84,12 @@ DeviceWriteJournal::Mark::~Mark()
         m_journal->end(m_id);
 }
 
+void DeviceWriteJournal::Mark::leaveUnfinished()
+{
+    if (m_journal)
+        std::exchange(m_journal, nullptr)->leave(m_id);
+}
+
 QString DeviceWriteJournal::defaultPath(BuildVariant variant)
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
@@ -167,9 +173,22 @@ void DeviceWriteJournal::end(qint64 id)
     emit runningChanged();
 }
 
+void DeviceWriteJournal::leave(qint64 id)
+{
+    // Leaving keeps every running write in the file already.
+    if (m_leaving)
+        return;
+    for (const auto &[runningId, write] : std::as_const(m_running)) {
+        if (runningId == id)
+            m_left.append(write);
+    }
+    end(id);
+}
+
 void DeviceWriteJournal::save() const
 {
     QList<DeviceWrite> writes = m_unfinished;
+    writes.append(m_left);
     writes.append(running());
     if (writes.isEmpty() && !QFileInfo::exists(m_path))
         return;

@@ -56,6 +56,11 @@ public:
         Mark &operator=(const Mark &) = delete;
         ~Mark();
 
+        // The write failed with part of it on the device and what it was
+        // for not stored: it no longer runs, but it stays in the file, so that
+        // the next start tells of it as of one cut short.
+        void leaveUnfinished();
+
     private:
         friend class DeviceWriteJournal;
         Mark(DeviceWriteJournal *journal, qint64 id) : m_journal(journal), m_id(id) {}
@@ -94,10 +99,13 @@ signals:
 
 private:
     void end(qint64 id);
+    void leave(qint64 id);
     void save() const;
 
     QString m_path;
     QList<DeviceWrite> m_unfinished;
+    // Writes of this run that failed part way: kept for the next start.
+    QList<DeviceWrite> m_left;
     QList<QPair<qint64, DeviceWrite>> m_running;
     qint64 m_nextId = 1;
     bool m_leaving = false;

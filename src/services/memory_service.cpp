@@ -5,11 +5,16 @@
 #include <stdexcept>
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 #include "core/database/app_database.h"
 #include "core/database/daos/memory_dao.h"
+#include "core/database/pending_memory_writes.h"
 #include "core/database/sync_ledger.h"
+#include "core/enums/enum_text.h"
 #include "core/exceptions/failures/db_failures.h"
 #include "core/utils/error_hooks.h"
 #include "models/db/requests/db_requests.h"
@@ -82,6 +87,107 @@ QString remoteKey(const RemoteDTO &remote)
         buttons << QStringLiteral("%1/%2").arg(button->order()).arg(button->channel());
     buttons.sort();
     return ContentKey::folded(remote.code()) + u':' + buttons.join(u' ');
+}
+
+// A pending write's memory as the receiver is to hold it: what the slots and
+// the store need, the key bytes a slot was read with included. No password.
+QString pendingText(const Memory &memory)
+{
+    QJsonArray remotes;
+    for (const Remote &remote : memory.remotes.value_or(QList<Remote>())) {
+        QJsonObject json{{QStringLiteral("name"), remote.name},
+                         {QStringLiteral("code"), remote.code},
+                         {QStringLiteral("type"), enumName(remote.type)}};
+        if (remote.id)
+            json.insert(QStringLiteral("id"), *remote.id);
+        if (remote.counter)
+            json.insert(QStringLiteral("counter"), *remote.counter);
+        if (remote.slotKeys)
+            json.insert(QStringLiteral("slotKeys"), QString::fromLatin1(remote.slotKeys->toHex()));
+        if (remote.remoteButtons) {
+            QJsonArray buttons;
+            for (const RemoteButton &button : *remote.remoteButtons) {
+                QJsonObject b{{QStringLiteral("order"), button.order}, {QStringLiteral("channel"), button.channel}};
+                if (button.id)
+                    b.insert(QStringLiteral("id"), *button.id);
+                buttons.append(b);
+            }
+            json.insert(QStringLiteral("buttons"), buttons);
+        }
+        remotes.append(json);
+    }
+    QJsonObject json{{QStringLiteral("name"), memory.name},
+                     {QStringLiteral("memoryType"), QJsonObject{{QStringLiteral("id"), memory.memoryType.id},
+                                                                {QStringLiteral("size"), memory.memoryType.size},
+                                                                {QStringLiteral("type"), memory.memoryType.type}}},
+                     {QStringLiteral("user"), memory.user.id},
+                     {QStringLiteral("isBlocked"), memory.isBlocked}};
+    if (memory.id)
+        json.insert(QStringLiteral("id"), *memory.id);
+    if (memory.address)
+        json.insert(QStringLiteral("address"), *memory.address);
+    if (memory.remotes)
+        json.insert(QStringLiteral("remotes"), remotes);
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+std::optional<qint64> optionalId(const QJsonObject &json)
+{
+    return json.value(QStringLiteral("id")).isDouble()
+               ? std::optional<qint64>(json.value(QStringLiteral("id")).toInteger())
+               : std::nullopt;
+}
+
+std::optional<QString> optionalText(const QJsonObject &json, const char *key)
+{
+    const QJsonValue value = json.value(QLatin1String(key));
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+// Throws for a text that is no pending write: a broken record is none.
+Memory pendingMemory(const QString &text)
+{
+    const QJsonObject json = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (json.isEmpty())
+        throw DbNotFoundFailure(QStringLiteral("The pending memory write does not read"));
+    Memory memory;
+    memory.id = optionalId(json);
+    memory.name = json.value(QStringLiteral("name")).toString();
+    memory.address = optionalText(json, "address");
+    const QJsonObject type = json.value(QStringLiteral("memoryType")).toObject();
+    memory.memoryType =
+        MemoryType{type.value(QStringLiteral("id")).toInteger(), type.value(QStringLiteral("size")).toInt(),
+                   type.value(QStringLiteral("type")).toString()};
+    memory.user.id = json.value(QStringLiteral("user")).toInteger();
+    memory.isBlocked = json.value(QStringLiteral("isBlocked")).toBool();
+    if (json.contains(QStringLiteral("remotes"))) {
+        QList<Remote> remotes;
+        for (const QJsonValue &value : json.value(QStringLiteral("remotes")).toArray()) {
+            const QJsonObject r = value.toObject();
+            Remote remote;
+            remote.id = optionalId(r);
+            remote.name = r.value(QStringLiteral("name")).toString();
+            remote.code = r.value(QStringLiteral("code")).toString();
+            remote.counter = optionalText(r, "counter");
+            remote.type = enumFromName<RemoteType>(r.value(QStringLiteral("type")).toString());
+            if (const auto keys = optionalText(r, "slotKeys"))
+                remote.slotKeys = QByteArray::fromHex(keys->toLatin1());
+            if (r.contains(QStringLiteral("buttons"))) {
+                QList<RemoteButton> buttons;
+                for (const QJsonValue &b : r.value(QStringLiteral("buttons")).toArray()) {
+                    RemoteButton button;
+                    button.id = optionalId(b.toObject());
+                    button.order = b.toObject().value(QStringLiteral("order")).toInt();
+                    button.channel = b.toObject().value(QStringLiteral("channel")).toInt();
+                    buttons.append(button);
+                }
+                remote.remoteButtons = buttons;
+            }
+            remotes.append(remote);
+        }
+        memory.remotes = remotes;
+    }
+    return memory;
 }
 
 // What the cloud's record of a memory shows of the create that made it: a
@@ -249,6 +355,42 @@ QCoro::Task<qint64> MemoryService::update(Memory memory, bool skipRemotes)
         throw DbNotFoundFailure(QStringLiteral("Memory id cannot be null for update operation."));
     co_return co_await onAppDatabase(
         *m_db, [memory = std::move(memory), skipRemotes](AppDatabase &db) { return update(db, memory, skipRemotes); });
+}
+
+QCoro::Task<> MemoryService::keepPendingWrite(ConnectionType path, QString deviceId, Memory memory)
+{
+    return m_db->run([path = enumName(path), deviceId = std::move(deviceId), text = pendingText(memory)](
+                         SqliteConnection &c) { PendingMemoryWrites::keep(c, path, deviceId, text); });
+}
+
+QCoro::Task<std::optional<Memory>> MemoryService::pendingWrite(ConnectionType path, QString deviceId)
+{
+    const std::optional<QString> text =
+        co_await m_db->run([path = enumName(path), deviceId = std::move(deviceId)](SqliteConnection &c) {
+            return PendingMemoryWrites::find(c, path, deviceId);
+        });
+    if (!text)
+        co_return std::nullopt;
+    co_return pendingMemory(*text);
+}
+
+QCoro::Task<> MemoryService::forgetPendingWrite(ConnectionType path, QString deviceId)
+{
+    return m_db->run([path = enumName(path), deviceId = std::move(deviceId)](SqliteConnection &c) {
+        PendingMemoryWrites::forget(c, path, deviceId);
+    });
+}
+
+QCoro::Task<qint64> MemoryService::storeWritten(ConnectionType path, QString deviceId, Memory memory)
+{
+    co_return co_await onAppDatabase(
+        *m_db, [path = enumName(path), deviceId = std::move(deviceId), memory = std::move(memory)](AppDatabase &db) {
+            return db.connection().transaction([&] {
+                const qint64 id = memory.id ? update(db, memory, false) : create(db, memory);
+                PendingMemoryWrites::forget(db.connection(), path, deviceId);
+                return id;
+            });
+        });
 }
 
 QCoro::Task<bool> MemoryService::existsFromServer(QString documentId)

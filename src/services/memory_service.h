@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "core/enums/connection_type.h"
 #include "models/api/dto/memory_api_dto.h"
 #include "models/db/dto/memory_db_dtos.h"
 #include "models/entities/memory.h"
@@ -37,6 +38,15 @@ public:
     // values change. A memory without id fails before any database work.
     QCoro::Task<qint64> update(Memory memory, bool skipRemotes = false);
     QCoro::Task<bool> existsFromServer(QString documentId);
+
+    // The memory a receiver is being written with, kept from before its first
+    // slot until the database holds it; one per receiver, the last kept.
+    QCoro::Task<> keepPendingWrite(ConnectionType path, QString deviceId, Memory memory);
+    QCoro::Task<std::optional<Memory>> pendingWrite(ConnectionType path, QString deviceId);
+    QCoro::Task<> forgetPendingWrite(ConnectionType path, QString deviceId);
+    // Stores the memory the receiver now holds (create or update) and forgets
+    // its pending write, in one transaction. Gives the memory's row id.
+    QCoro::Task<qint64> storeWritten(ConnectionType path, QString deviceId, Memory memory);
 
     // Stores every memory changed on the server since the last pull of this
     // account (the cloud lists each account's own), each read in full first.

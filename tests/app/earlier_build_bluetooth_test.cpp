@@ -111,9 +111,9 @@ TEST_F(EarlierBuildBluetoothTest, FindsABoardPassesItsPinReadsItsConfigurationAn
     EXPECT_EQ(connection.state().status, ConnectionStatus::connected);
 
     // Configuration: read, one parameter changed, written back.
-    BoardConfigurationOrchestratorBloc configuration(device.boardInfo, device.boardModel->externalCode,
-                                                     ConnectionType::bluetooth, device.id,
-                                                     registeredBoardScreenServices().configuration());
+    BoardConfigurationFlow flow(device.boardInfo, device.boardModel->externalCode, ConnectionType::bluetooth, device.id,
+                                registeredBoardScreenServices().configuration());
+    BoardConfigurationOrchestratorBloc &configuration = *flow.orchestrator();
     configuration.add(ConfigurationRequested{});
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -122,7 +122,7 @@ TEST_F(EarlierBuildBluetoothTest, FindsABoardPassesItsPinReadsItsConfigurationAn
         },
         5s));
     ASSERT_EQ(configuration.state().readStatus, ConfigurationReadStatus::success);
-    BoardConfigurationDocument &codec = services.get<BoardConfigurationDocument>();
+    BoardConfigurationDocument &codec = *flow.document();
     EXPECT_EQ(codec.parametersHex(), QStringList({"0a", "0b", "0c", "ff"}));
 
     codec.writeParameter(1, DataType::byte, 0x42);

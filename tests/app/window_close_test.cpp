@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/routing/memory_screens.h"
 #include "app/unfinished_writes_notice.h"
 #include "app/window_close_guard.h"
 #include "core/config/env.h"
@@ -14,10 +17,17 @@
 #include "core/platform/screen_wake_lock.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
+#include "core/presentation/widgets/custom_elevated_button.h"
+#include "core/utils/async.h"
 #include "core/utils/firmware_folder.h"
 #include "features/control_boards_configuration/board_configuration_support.h"
+#include "features/control_boards_connection/presentation/control_boards_connection_routes.h"
+#include "features/control_boards_connection/presentation/screens/control_boards_connection_screen.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 #include "features/firmware/firmware_fixture.h"
+#include "features/memory_configuration/presentation/memory_configuration_routes.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
+#include "features/memory_configuration/utils/memory_slot_record.h"
 #include "host_window.h"
 #include "models/api/dto/memory_type_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
@@ -42,12 +52,16 @@ const QString kGateway = QStringLiteral("GW-7");
 // The host's window around a root view that answers its close as the
 // application's does, over a router whose screens stand in for the real ones.
 struct HostedApp {
-    explicit HostedApp(std::shared_ptr<DeviceWriteJournal> writes)
+    // `bind` puts real screens in the place of some stand-ins.
+    explicit HostedApp(std::shared_ptr<DeviceWriteJournal> writes,
+                       const std::function<void(AppRouter::ScreenBindings &)> &bind = {})
     {
         AppRouter::Options options = test::routerOptions();
         for (const RouteDefinition &route : options.routes)
             options.screens.insert(route.name,
                                    [](const PageRouteInfo &info) { return test::standIn(info.routeName()); });
+        if (bind)
+            bind(options.screens);
         options.animated = false;
         auto *root = new QWidget;
         router = new AppRouter(options, root);
@@ -192,12 +206,24 @@ public:
     // A stored memory of the receiver, saved again with its write.
     void saveMemory(ConnectionType path, const QString &deviceId)
     {
+        Memory memory = storedMemory({});
+        writeMemory(path, deviceId, memory);
+    }
+
+    // "Garage north" with these remotes, stored.
+    static Memory storedMemory(QList<Remote> remotes)
+    {
         Memory memory;
         memory.name = QStringLiteral("Garage north");
         memory.memoryType = runTask(serviceLocator().get<MemoryTypeService>().findOneBySize(30));
         memory.user = runTask(serviceLocator().get<UserService>().findMe());
-        memory.remotes = QList<Remote>{};
+        memory.remotes = std::move(remotes);
         memory.id = runTask(serviceLocator().get<MemoryService>().create(memory));
+        return runTask(serviceLocator().get<MemoryService>().findOne(*memory.id));
+    }
+
+    void writeMemory(ConnectionType path, const QString &deviceId, const Memory &memory)
+    {
         MemoryConfigurationOrchestratorBloc::Services services =
             test::memoryOrchestratorServices(test::newMemoryDocument());
         services.writes = journal;
@@ -205,13 +231,38 @@ public:
         memoryBloc->add(SaveMemoryConfigurationRequested{memory, std::nullopt});
     }
 
+    // The connection screen and the memory flow as the application binds
+    // them, over this fixture's board, relay, database and `writes`.
+    void bindMemoryFlow(AppRouter::ScreenBindings &screens, std::shared_ptr<DeviceWriteJournal> writes)
+    {
+        screens.insert(ControlBoardsConnectionRoute::name, [this](const PageRouteInfo &info) -> QWidget * {
+            return new ControlBoardsConnectionScreen(
+                *info.argsAs<ControlBoardsConnectionRouteArgs>(),
+                {serviceLocator().getShared<UserService>(), ble->service, serviceLocator().getShared<MqttService>()});
+        });
+        bindMemoryScreens(screens, [this, writes] {
+            MemoryConfigurationFlow::Services services = registeredMemoryFlowServices();
+            services.bluetooth = ble->service;
+            services.writes = writes;
+            return services;
+        });
+    }
+
+    int slotWrites(const test::SimulatedBoard &board) const
+    {
+        int n = 0;
+        for (const auto &entry : board.journal())
+            n += entry.op == test::SimOp::write && entry.characteristic == QLatin1String("eeWrite") ? 1 : 0;
+        return n;
+    }
+
     void writeBoard()
     {
         ControlBoardInfo info;
         info.boardId = kBoardId;
         info.firmwareVersion = QStringLiteral("3.7");
-        BoardConfigurationOrchestratorBloc::Services services =
-            test::boardScreenServices(std::make_shared<BoardConfigurationDocument>()).configuration();
+        BoardConfigurationOrchestratorBloc::Services services = registeredBoardScreenServices().configuration();
+        services.document = std::make_shared<BoardConfigurationDocument>();
         services.writes = journal;
         boardBloc = std::make_unique<BoardConfigurationOrchestratorBloc>(info, kBoardId, ConnectionType::bluetooth,
                                                                          ble->deviceId(), services);
@@ -268,9 +319,9 @@ TEST_F(WindowCloseTest, ClosingDuringAWriteAsksAndTheNextStartTellsWhatALeftWrit
         // Slow enough for the user to read the question before the write ends.
         std::chrono::milliseconds roundTrip;
     } cases[] = {
-        {"memory", &WindowCloseTest::writeMemory, "\"Garage north\"", MemoriesDetailRoute::name, ble->board.get(),
-         60ms},
-        {"memory_relay", &WindowCloseTest::writeMemoryOverRelay, "\"Garage north\"", MemoriesDetailRoute::name,
+        {"memory", &WindowCloseTest::writeMemory, "\"Garage north\"", ControlBoardsConnectionRoute::name,
+         ble->board.get(), 60ms},
+        {"memory_relay", &WindowCloseTest::writeMemoryOverRelay, "\"Garage north\"", ControlBoardsConnectionRoute::name,
          relayBoard.get(), 60ms},
         {"board", &WindowCloseTest::writeBoard, "Gate 2 (", ControlBoardsDiscoveryBluetoothRoute::name,
          ble->board.get(), 700ms},
@@ -339,6 +390,187 @@ TEST_F(WindowCloseTest, ClosingDuringAWriteAsksAndTheNextStartTellsWhatALeftWrit
         EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
         english.use();
     }
+}
+
+Remote gateRemote(const QString &code, int channel)
+{
+    Remote remote;
+    remote.name = QStringLiteral("Remote ") + code;
+    remote.code = code;
+    remote.counter = QStringLiteral("7");
+    RemoteButton button;
+    button.order = 1;
+    button.channel = channel;
+    remote.remoteButtons = QList<RemoteButton>{button};
+    return remote;
+}
+
+QString channelsOf(const std::optional<QList<Remote>> &remotes)
+{
+    QStringList channels;
+    for (const Remote &remote : remotes.value_or(QList<Remote>()))
+        for (const RemoteButton &button : remote.remoteButtons.value_or(QList<RemoteButton>()))
+            channels.append(QStringLiteral("%1:%2").arg(remote.code).arg(button.channel));
+    return channels.join(u',');
+}
+
+// A memory write cut after some of its slots (the window left anyway, the
+// process killed) keeps what it was writing; the next start's notice leads to
+// the write summary of that receiver with it, and writing there puts it on
+// the receiver and in the database.
+TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotice)
+{
+    const struct {
+        const char *what;
+        ConnectionType path;
+        bool leaveAnyway;
+        // The next start's language, for the pictures of its write summary.
+        const char *language;
+    } cases[] = {
+        {"left_anyway", ConnectionType::bluetooth, true, "it"},
+        {"killed", ConnectionType::bluetooth, false, "en"},
+        {"killed_relay", ConnectionType::internet, false, nullptr},
+    };
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString what = QString::fromLatin1(c.what);
+        const bool relayed = c.path == ConnectionType::internet;
+        test::SimulatedBoard &board = relayed ? *relayBoard : *ble->board;
+        test::SimulatedReceiverMemory &receiver = relayed ? *relayReceiver : *this->receiver;
+        const QString deviceId = relayed ? kGateway : ble->deviceId();
+        QFile::remove(journalPath());
+        journal = std::make_shared<DeviceWriteJournal>(journalPath());
+        board.clearJournal();
+
+        // Stored with remote 100 on channel 3; written with it on channel 2 and remote 200 added.
+        Memory stored = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+        Memory intended = stored;
+        QList<Remote> remotes = *stored.remotes;
+        remotes[0].remoteButtons = QList<RemoteButton>{remotes[0].remoteButtons->first().copyWith({.channel = 2})};
+        remotes.append(gateRemote(QStringLiteral("200"), 1));
+        intended.remotes = remotes;
+        board.setRoundTrip(40ms);
+        const QString killed = tempPath(QStringLiteral("killed_%1.json").arg(what));
+        {
+            HostedApp app(journal);
+            ASSERT_TRUE(app.exposed);
+            writeMemory(c.path, deviceId, intended);
+            ASSERT_TRUE(waitUntil([&] { return slotWrites(board) >= 15; }, 20s));
+            if (c.leaveAnyway) {
+                EXPECT_FALSE(app.window.close());
+                ConfirmDialog *asking = app.dialog();
+                ASSERT_TRUE(asking);
+                QTest::mouseClick(asking->confirmButton(), Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&app] { return !app.window.isVisible(); }));
+            } else {
+                // What a killed process leaves: the file as it is now.
+                ASSERT_TRUE(QFile::copy(journalPath(), killed));
+            }
+        }
+        // The process ends here: nothing more reaches the receiver.
+        if (relayed)
+            cloud.setFault("POST", QStringLiteral("/mqtt-handler/receive"), {.status = 500});
+        else
+            board.dropLink();
+        ASSERT_TRUE(waitUntil(
+            [this] {
+                return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+            },
+            20s));
+        memoryBloc.reset();
+        ASSERT_TRUE(waitUntil([&board] { return !board.isBusy() && !board.isConnected(); }, 20s));
+        board.setRoundTrip(0ms);
+        cloud.clearFaults();
+        EXPECT_LT(slotWrites(board), 30) << "cut short";
+        EXPECT_EQ(channelsOf(runTask(memories.findOne(*stored.id)).remotes), "100:3") << "the database holds the old";
+        const std::optional<Memory> kept = runTask(memories.pendingWrite(c.path, deviceId));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(channelsOf(kept->remotes), "100:2,200:1") << "the one being written is kept";
+
+        // The next start: its notice opens the write summary of that receiver.
+        auto nextRun = std::make_shared<DeviceWriteJournal>(c.leaveAnyway ? journalPath() : killed);
+        ASSERT_EQ(nextRun->unfinished().size(), 1);
+        if (c.language)
+            useLanguage(QLatin1String(c.language));
+        HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+        ASSERT_TRUE(app.exposed);
+        ConfirmDialog *notice = app.dialog();
+        ASSERT_TRUE(notice);
+        QTest::mouseClick(notice->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return app.router->isIdle() && app.router->currentRouteName() == MemoryConfigurationSummaryRoute::name;
+            },
+            20s))
+            << app.router->stackRouteNames().join(u',').toStdString();
+        auto *summary = qobject_cast<MemoryConfigurationSummaryScreen *>(app.router->currentScreen());
+        ASSERT_TRUE(summary);
+        ASSERT_TRUE(summary->flow()->document()->memory());
+        EXPECT_EQ(channelsOf(summary->flow()->document()->memory()->remotes), "100:2,200:1");
+        ASSERT_TRUE(waitUntil(
+            [&] { return summary->flow()->orchestrator()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; },
+            20s));
+        EXPECT_TRUE(summary->isConnected());
+        EXPECT_EQ(summary->summaryValue(QStringLiteral("models.memory.name")), "Garage north");
+        if (c.language) {
+            for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+                app.window.resize(size);
+                ASSERT_TRUE(test::settleForPicture(&app.window));
+                ASSERT_TRUE(app.window.grab().save(QStringLiteral("%1/memory_write_again_%2_%3.png")
+                                                       .arg(screenshotDir(), QLatin1String(c.language))
+                                                       .arg(size.width())));
+            }
+            app.window.resize(390, 696);
+        }
+
+        // Written again from there: the receiver and the database hold it, nothing is kept.
+        summary->press();
+        ConfirmDialog *confirm = app.dialog();
+        ASSERT_TRUE(confirm);
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return app.router->isIdle() &&
+                       app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
+            },
+            20s));
+        EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).code, 100u);
+        EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).channel, 2);
+        EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(1)).code, 200u);
+        EXPECT_EQ(channelsOf(runTask(memories.findOne(*stored.id)).remotes), "100:2,200:1");
+        EXPECT_FALSE(runTask(memories.pendingWrite(c.path, deviceId)));
+        EXPECT_FALSE(nextRun->isWriting());
+        EXPECT_TRUE(DeviceWriteJournal(nextRun->path()).unfinished().isEmpty());
+        english.use();
+    }
+}
+
+// A death after the last slot and before the memory is stored is told at the
+// next start: the write's record ends only once the database holds it.
+TEST_F(WindowCloseTest, ADeathBetweenTheSlotsAndTheStoreIsToldAtTheNextStart)
+{
+    Memory memory = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+    memory.remotes = QList<Remote>{gateRemote(QStringLiteral("300"), 2)};
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    ble->board->setRoundTrip(20ms);
+    writeMemory(ConnectionType::bluetooth, ble->deviceId(), memory);
+    ASSERT_TRUE(waitUntil([this] { return slotWrites(*ble->board) >= 1; }, 20s));
+    // The store waits behind this job until the test lets it go.
+    runDetached(serviceLocator().get<AppDatabase>().run([opened](SqliteConnection &) { opened.wait(); }));
+    ASSERT_TRUE(waitUntil([this] { return slotWrites(*ble->board) == 30 && !ble->board->isConnected(); }, 20s));
+    QTest::qWait(100);
+    // What a death now leaves to the next start.
+    const QList<DeviceWrite> told = DeviceWriteJournal(journalPath()).unfinished();
+    open.set_value();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.constFirst().kind, DeviceWrite::Kind::memory);
+    EXPECT_EQ(told.constFirst().deviceId, ble->deviceId());
+    ASSERT_TRUE(waitUntil([this] {
+        return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success;
+    }));
+    EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty()) << "ended once stored";
 }
 
 // A write that ended leaves nothing to tell; a window without one closes at once.

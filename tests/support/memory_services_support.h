@@ -85,7 +85,6 @@ inline void registerMemoryConfigurationServices(const QString &databasePath)
         [] { return std::make_shared<MqttService>(serviceLocator().getShared<ApiClient>()); });
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
-    locator.registerLazySingleton<MemoryConfigurationDocument>([] { return newMemoryDocument(); });
 }
 
 } // namespace kelvora::test

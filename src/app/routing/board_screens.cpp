@@ -17,7 +17,6 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_save_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_set_password_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
-#include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/firmware/utils/firmware_codec.h"
 #include "models/entities/control_board_entry.h"
 #include "services/app_service.h"
@@ -45,7 +44,6 @@ BoardScreenServices registeredBoardScreenServices()
             registered<FirmwareService>(),
             registered<FirmwareCodec>(),
             registered<NotificationPlugin>(),
-            registered<BoardConfigurationDocument>(),
             build ? build->variant : BuildVariant::current,
             registered<DeviceWriteJournal>()};
 }
@@ -55,7 +53,7 @@ void bindBoardScreens(AppRouter::ScreenBindings &screens, std::function<BoardScr
 {
     using Flow = std::shared_ptr<BoardConfigurationFlow>;
     const auto onBoard = [flows](const auto &args) {
-        return flows->latest([&](const BoardConfigurationFlow &flow) { return flow.deviceId() == args.deviceId; });
+        return flows->latest([&](const BoardConfigurationFlow &flow) { return flow.visit() == args.visit; });
     };
     // Each visit to the summary starts the board's flow; the screens it opens join it.
     bindScreenWithArgs<ControlBoardsConfigurationSummaryRouteArgs>(

@@ -26,15 +26,14 @@ struct BoardScreenServices {
     std::shared_ptr<FirmwareCodec> firmwareCodec;
     // Tells the outcome of a firmware upload that outlives its screens; may be none.
     std::shared_ptr<NotificationPlugin> notifier;
-    // The block of the board being configured, one for the application.
-    std::shared_ptr<BoardConfigurationDocument> document;
     BuildVariant variant = BuildVariant::current;
     // Notes the writes to the board while they run; may be none.
     std::shared_ptr<DeviceWriteJournal> writes;
 
+    // The block a visit edits is no service: each flow makes its own.
     BoardConfigurationOrchestratorBloc::Services configuration() const
     {
-        return {bluetooth, mqtt, models, users, gateways, entries, app, document, variant, writes};
+        return {bluetooth, mqtt, models, users, gateways, entries, app, nullptr, variant, writes};
     }
     FirmwareOrchestratorBloc::Services firmwareOperations() const
     {
@@ -46,8 +45,8 @@ struct BoardScreenServices {
 BoardScreenServices registeredBoardScreenServices();
 
 // The board configuration flows whose screens are open. Each visit to the
-// summary starts one; a later board screen opens only on a live flow of the
-// board its route names.
+// summary starts one; a later board screen opens only on the live flow of
+// the visit its route names.
 using BoardConfigurationFlows = OpenFlows<BoardConfigurationFlow>;
 
 // Binds the board configuration and firmware routes. services is asked each

@@ -47,7 +47,6 @@ MemoryConfigurationFlow::Services registeredMemoryFlowServices()
             .users = locator.getShared<UserService>(),
             .memoryCodec = locator.getShared<MemoryCodec>(),
             .remoteCodec = locator.getShared<RemoteCodec>(),
-            .document = locator.getShared<MemoryConfigurationDocument>(),
             .writes = registered<DeviceWriteJournal>(),
             .connectivity = nullptr};
 }
@@ -69,59 +68,65 @@ void bindMemoryScreens(AppRouter::ScreenBindings &screens, std::function<MemoryC
 
     // The memory flow.
     const auto flows = std::make_shared<OpenFlows<MemoryConfigurationFlow>>();
-    const auto latest = [flows](const auto &) { return flows->latest(); };
+    // A later screen joins the visit its route names, and no other.
+    const auto ofVisit = [flows](const auto &args) {
+        return flows->latest([&](const MemoryConfigurationFlow &flow) { return flow.visit() == args.visit; });
+    };
     bindScreenWithArgs<MemoryConfigurationOperationChoiceRouteArgs>(
         screens, MemoryConfigurationOperationChoiceRoute::name,
         [flows, services = std::move(services), timings = std::move(timings)](const auto &args) {
             auto flow = std::make_shared<MemoryConfigurationFlow>(args.deviceId, args.connectionType, args.isConnected,
                                                                   services(), timings);
             flows->add(flow);
-            return new MemoryConfigurationOperationChoiceScreen(std::move(flow));
+            std::optional<MemoryConfigurationOperationChoiceScreen::CutShortWrite> resume;
+            if (args.resumeWrite)
+                resume = MemoryConfigurationOperationChoiceScreen::CutShortWrite{args.memoryId};
+            return new MemoryConfigurationOperationChoiceScreen(std::move(flow), std::move(resume));
         });
-    bindFlowScreen<MemoryConfigurationInfoRoute::Args>(screens, MemoryConfigurationInfoRoute::name, latest,
+    bindFlowScreen<MemoryConfigurationInfoRoute::Args>(screens, MemoryConfigurationInfoRoute::name, ofVisit,
                                                        [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
                                                            return new MemoryConfigurationInfoScreen(std::move(flow));
                                                        });
     bindFlowScreen<MemoryConfigurationListRoute::Args>(
-        screens, MemoryConfigurationListRoute::name, latest,
+        screens, MemoryConfigurationListRoute::name, ofVisit,
         [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
             const MemoryConfigurationFlow::Services &use = flow->services();
             SavedMemories memories(use.memories, use.users);
-            auto *cubit = new MemoryListCubit(use.document, use.memories);
+            auto *cubit = new MemoryListCubit(flow->document(), use.memories);
             return new MemoryConfigurationListScreen(std::move(flow), std::move(memories), cubit);
         });
     bindFlowScreen<MemoryConfigurationRemotesAddRouteArgs>(
-        screens, MemoryConfigurationRemotesAddRoute::name, latest,
+        screens, MemoryConfigurationRemotesAddRoute::name, ofVisit,
         [](const MemoryConfigurationRemotesAddRouteArgs &args, std::shared_ptr<MemoryConfigurationFlow> flow) {
             const MemoryConfigurationFlow::Services &use = flow->services();
-            auto *cubit = new RemotesAddCubit({use.document, use.remotes, use.remoteCodec});
+            auto *cubit = new RemotesAddCubit({flow->document(), use.remotes, use.remoteCodec});
             return new MemoryConfigurationRemotesAddScreen(std::move(flow), args.showImportButton, cubit);
         });
     bindFlowScreen<MemoryConfigurationRemotesSummaryRoute::Args>(
-        screens, MemoryConfigurationRemotesSummaryRoute::name, latest,
+        screens, MemoryConfigurationRemotesSummaryRoute::name, ofVisit,
         [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
             return new MemoryConfigurationRemotesSummaryScreen(std::move(flow));
         });
     bindFlowScreen<MemoryConfigurationRemotesEditRouteArgs>(
-        screens, MemoryConfigurationRemotesEditRoute::name, latest,
+        screens, MemoryConfigurationRemotesEditRoute::name, ofVisit,
         [](const MemoryConfigurationRemotesEditRouteArgs &args, std::shared_ptr<MemoryConfigurationFlow> flow) {
             return new MemoryConfigurationRemotesEditScreen(std::move(flow), args.remote, args.position);
         });
     bindFlowScreen<MemoryConfigurationSetupRoute::Args>(
-        screens, MemoryConfigurationSetupRoute::name, latest,
+        screens, MemoryConfigurationSetupRoute::name, ofVisit,
         [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
             const MemoryConfigurationFlow::Services &use = flow->services();
-            auto *cubit = new MemorySetupCubit(use.document, use.remotes);
+            auto *cubit = new MemorySetupCubit(flow->document(), use.remotes);
             auto *types = new MemoryTypeSelectorCubit(use.memoryTypes);
             return new MemoryConfigurationSetupScreen(std::move(flow), cubit, types);
         });
     bindFlowScreen<MemoryConfigurationRemotesLinkVirtualRoute::Args>(
-        screens, MemoryConfigurationRemotesLinkVirtualRoute::name, latest,
+        screens, MemoryConfigurationRemotesLinkVirtualRoute::name, ofVisit,
         [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
             return new MemoryConfigurationRemotesLinkVirtualScreen(std::move(flow));
         });
     bindFlowScreen<MemoryConfigurationSummaryRoute::Args>(
-        screens, MemoryConfigurationSummaryRoute::name, latest,
+        screens, MemoryConfigurationSummaryRoute::name, ofVisit,
         [](const auto &, std::shared_ptr<MemoryConfigurationFlow> flow) {
             return new MemoryConfigurationSummaryScreen(std::move(flow));
         });

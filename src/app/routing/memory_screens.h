@@ -13,9 +13,9 @@ MemoryConfigurationFlow::Services registeredMemoryFlowServices();
 
 // The screens of saved memories and of the memory flow. Each visit of the
 // operation choice starts a new flow, with what `services` gives then; the
-// flow's later routes open on the latest flow that still has a screen open.
-// Opened with none open, such a route builds nothing and the router shows
-// its error page.
+// flow's later routes open on the flow of the visit they name while it
+// still has a screen open. Opened with none, such a route builds nothing
+// and the router shows its error page.
 void bindMemoryScreens(AppRouter::ScreenBindings &screens,
                        std::function<MemoryConfigurationFlow::Services()> services = registeredMemoryFlowServices,
                        MemoryConfigurationTimings timings = {});

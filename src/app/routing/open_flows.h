@@ -11,7 +11,7 @@ namespace kelvora {
 
 // The flows whose screens are open, latest last, held weakly: a flow ends
 // with its last screen, not with the bindings. A flow's first screen adds it;
-// a later screen joins the latest open flow that fits its route.
+// a later screen joins the open flow its route names.
 template <class Flow> class OpenFlows final {
 public:
     void add(const std::shared_ptr<Flow> &flow)
@@ -27,10 +27,6 @@ public:
                 return flow;
         }
         return nullptr;
-    }
-    std::shared_ptr<Flow> latest() const
-    {
-        return latest([](const Flow &) { return true; });
     }
 
 private:

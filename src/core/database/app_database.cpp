@@ -24,6 +24,7 @@
 #include "core/database/daos/user_dao.h"
 #include "core/database/earlier_database_error.h"
 #include "core/database/migrations/schema_migrations.h"
+#include "core/database/pending_memory_writes.h"
 #include "core/database/sqlite/sqlite_error.h"
 #include "core/database/sync_ledger.h"
 #include "core/database/trigram_search.h"
@@ -419,6 +420,7 @@ void AppDatabase::openIfNeeded()
             connection->exec(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QLatin1String(index)));
         TrigramSearch::ensure(*connection);
         SyncLedger::ensure(*connection);
+        PendingMemoryWrites::ensure(*connection);
         m_connection = std::move(connection);
     } catch (...) {
         m_openError = std::current_exception();

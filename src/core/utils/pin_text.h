@@ -1,27 +1,30 @@
 #pragma once
 
+#include <algorithm>
+
 #include <QString>
 
 namespace kelvora::PinText {
 
-// What the PIN sheet lets a user type: six ASCII letters or digits. A stored
-// password of anything else could never be typed, so it counts as none.
+// A PIN has six characters: every password of that length is asked for.
 inline constexpr int length = 6;
 
-inline constexpr bool isPinCharacter(int value)
+// What a receiver memory's password holds: ASCII letters and digits.
+inline constexpr bool isAlphanumeric(int value)
 {
     return (value >= '0' && value <= '9') || (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z');
 }
 
-inline bool isPin(const QString &text)
+// What the PIN sheet takes, typed or pasted: any printable character, a blank
+// and signs included.
+inline bool canBeTyped(QChar character)
 {
-    if (text.size() != length)
-        return false;
-    for (const QChar c : text) {
-        if (!isPinCharacter(c.unicode()))
-            return false;
-    }
-    return true;
+    return character.isPrint();
+}
+
+inline bool canBeTyped(const QString &pin)
+{
+    return std::all_of(pin.cbegin(), pin.cend(), [](QChar c) { return canBeTyped(c); });
 }
 
 } // namespace kelvora::PinText

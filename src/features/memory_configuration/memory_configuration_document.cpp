@@ -76,6 +76,9 @@ QCoro::Task<> MemoryConfigurationDocument::startNew(std::optional<QString> addre
     memory.address = std::move(address);
     memory.memoryType = std::move(type);
     memory.user = std::move(owner);
+    // A lock chosen for a memory given up on is no choice for this one.
+    m_lockChanged = false;
+    m_lockBeforeChange.reset();
     setMemory(std::move(memory));
 }
 

@@ -15,8 +15,8 @@ namespace kelvora {
 class MemoryTypeService;
 class UserService;
 
-// The memory the memory flow edits: one for the application, read by the
-// flow's screens, holders and orchestrator and changed only through the
+// The memory one visit of the memory flow edits, owned by that flow and read
+// by its screens, holders and orchestrator and changed only through the
 // methods below, which keep its rules. The memory is replaced by copies,
 // never edited in place, so that a copy someone still holds does not change
 // under them.
@@ -53,8 +53,9 @@ public:
     // Locking asks for the new password the board will hold.
     bool needsNewPassword() const { return m_lockChanged && m_memory && m_memory->isBlocked; }
 
-    // Holds a new memory of the default type, owned by the signed-in user.
-    // Fails when that type is not stored or nobody is signed in.
+    // Holds a new memory of the default type, owned by the signed-in user,
+    // with no lock change. Fails when that type is not stored or nobody is
+    // signed in.
     QCoro::Task<> startNew(std::optional<QString> address, QString name);
     // Holds a stored memory, with no lock change.
     void open(Memory memory);

@@ -1,13 +1,32 @@
 #include "features/memory_configuration/memory_configuration_flow.h"
 
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "services/memory_service.h"
 #include "services/settings_service.h"
 
 namespace kelvora {
 
+namespace {
+// On what it holds, not on the flow: the flow may end while this waits.
+QCoro::Task<bool> openKept(std::shared_ptr<MemoryService> memories,
+                           std::shared_ptr<MemoryConfigurationDocument> document, ConnectionType path, QString deviceId,
+                           std::optional<qint64> memoryId)
+{
+    std::optional<Memory> memory = co_await memories->pendingWrite(path, std::move(deviceId));
+    if (!memory && memoryId)
+        memory = co_await memories->findOne(*memoryId);
+    if (!memory)
+        co_return false;
+    document->open(std::move(*memory));
+    co_return true;
+}
+} // namespace
+
 MemoryConfigurationFlow::MemoryConfigurationFlow(QString deviceId, ConnectionType connectionType, bool isConnected,
                                                  Services services, MemoryConfigurationTimings timings, QObject *parent)
-    : QObject(parent), m_services(std::move(services)),
+    : QObject(parent), m_services(std::move(services)), m_visit(DeviceVisit::next(deviceId)),
+      m_document(std::make_shared<MemoryConfigurationDocument>(
+          MemoryConfigurationDocument::Sources{m_services.memoryTypes, m_services.users})),
       m_orchestrator(new MemoryConfigurationOrchestratorBloc(std::move(deviceId), connectionType, isConnected,
                                                              {.bluetooth = m_services.bluetooth,
                                                               .mqtt = m_services.mqtt,
@@ -17,7 +36,7 @@ MemoryConfigurationFlow::MemoryConfigurationFlow(QString deviceId, ConnectionTyp
                                                               .users = m_services.users,
                                                               .memoryCodec = m_services.memoryCodec,
                                                               .remoteCodec = m_services.remoteCodec,
-                                                              .document = m_services.document,
+                                                              .document = m_document,
                                                               .writes = m_services.writes},
                                                              std::move(timings), this))
 {
@@ -38,8 +57,15 @@ QCoro::Task<QMap<int, int>> MemoryConfigurationFlow::defaultChannels() const
 
 void MemoryConfigurationFlow::restart()
 {
-    m_services.document->reset();
+    m_document->reset();
     m_orchestrator->add(ResetOrchestratorState{});
+}
+
+QCoro::Task<bool> MemoryConfigurationFlow::openCutShortWrite(std::optional<qint64> memoryId)
+{
+    restart();
+    const MemoryConfigurationOrchestratorState &board = m_orchestrator->state();
+    return openKept(m_services.memories, m_document, board.connectionType, board.deviceId, memoryId);
 }
 
 } // namespace kelvora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QCoroTask>
 #include <QMap>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include "core/enums/connection_type.h"
+#include "core/utils/device_visit.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 
 namespace kelvora {
@@ -16,9 +18,10 @@ class ConnectivitySource;
 class MemoryTypeService;
 
 // One visit of the memory flow, from the operation choice to the write: owns
-// the flow's orchestrator and gives its screens the application's one
-// document and the services they and their holders use. Its screens share
-// it; it ends with the last of them.
+// the flow's orchestrator and the memory it edits, and gives its screens the
+// services they and their holders use. Its screens share it; it ends with
+// the last of them, and a second visit, of this receiver or another, has a
+// memory of its own.
 class MemoryConfigurationFlow final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationFlow)
@@ -34,7 +37,6 @@ public:
         std::shared_ptr<UserService> users;
         std::shared_ptr<const MemoryCodec> memoryCodec;
         std::shared_ptr<const RemoteCodec> remoteCodec;
-        std::shared_ptr<MemoryConfigurationDocument> document;
         // Notes each memory write while it runs; may be none.
         std::shared_ptr<DeviceWriteJournal> writes;
         // None: the platform's.
@@ -46,8 +48,10 @@ public:
     ~MemoryConfigurationFlow() override;
 
     MemoryConfigurationOrchestratorBloc *orchestrator() const { return m_orchestrator; }
-    const std::shared_ptr<MemoryConfigurationDocument> &document() const { return m_services.document; }
+    const std::shared_ptr<MemoryConfigurationDocument> &document() const { return m_document; }
     const Services &services() const { return m_services; }
+    // The visit, as its later routes name it.
+    const DeviceVisit &visit() const { return m_visit; }
 
     // The user's default channel of each button.
     QCoro::Task<QMap<int, int>> defaultChannels() const;
@@ -55,9 +59,15 @@ public:
     // Each choice of the operation starts afresh: no memory held, nothing
     // found, no operation's status left over.
     void restart();
+    // Afresh, holding what this receiver's write that was cut short was
+    // writing: the memory kept for it, else the stored memory `memoryId`.
+    // False when neither is there.
+    QCoro::Task<bool> openCutShortWrite(std::optional<qint64> memoryId);
 
 private:
     Services m_services;
+    DeviceVisit m_visit;
+    std::shared_ptr<MemoryConfigurationDocument> m_document;
     MemoryConfigurationOrchestratorBloc *m_orchestrator;
 };
 

@@ -5,6 +5,7 @@
 #include "models/abstract/dto/remote_dto.h"
 #include "models/db/requests/db_requests.h"
 #include "models/entities/entity_list.h"
+#include "models/entities/memory_simple.h"
 
 namespace kelvora {
 
@@ -13,7 +14,7 @@ Memory Memory::fromDTO(const MemoryDTO &dto)
     Memory memory;
     memory.id = dto.id();
     memory.name = dto.name();
-    memory.address = dto.address();
+    memory.address = memoryAddress(dto.address());
     memory.memoryType = MemoryType::fromDTO(dto.memoryType());
     memory.user = User::fromDTO(dto.user());
     if (const auto remotes = dto.remotes())

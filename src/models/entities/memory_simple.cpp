@@ -5,9 +5,16 @@
 
 namespace kelvora {
 
+std::optional<QString> memoryAddress(std::optional<QString> address)
+{
+    if (address && address->trimmed().isEmpty())
+        return std::nullopt;
+    return address;
+}
+
 MemorySimple MemorySimple::fromDTO(const MemorySimpleDTO &dto)
 {
-    return {dto.id(), dto.name(), dto.address(), MemoryType::fromDTO(dto.memoryType())};
+    return {dto.id(), dto.name(), memoryAddress(dto.address()), MemoryType::fromDTO(dto.memoryType())};
 }
 
 } // namespace kelvora

@@ -10,6 +10,10 @@ namespace kelvora {
 
 class MemorySimpleDTO;
 
+// A blank address is none, whoever stored it (a pull of an earlier build kept
+// the cloud's empty text): no screen draws an empty address line.
+std::optional<QString> memoryAddress(std::optional<QString> address);
+
 // A receiver memory as a list item.
 struct MemorySimple {
     qint64 id = 0;

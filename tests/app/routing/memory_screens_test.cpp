@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "core/routing/app_routes.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_info_screen.h"
@@ -57,8 +58,6 @@ protected:
         MemoryScreensTest::SetUp();
         ble = std::make_unique<test::SimulatedBluetooth>();
         receiver = std::make_unique<test::SimulatedReceiverMemory>(*ble->board, 30, QByteArray("\x01\x00\x00", 3));
-        serviceLocator().get<MemoryConfigurationDocument>().open(
-            memoryOf(QStringLiteral("Gate north"), std::nullopt, {physical(QStringLiteral("100"), "Kitchen")}));
     }
     void TearDown() override
     {
@@ -68,17 +67,17 @@ protected:
         MemoryScreensTest::TearDown();
     }
 
-    // Every route of the flow after the operation choice.
-    static QList<PageRouteInfo> laterRoutes()
+    // Every route of the flow after the operation choice, for one visit.
+    static QList<PageRouteInfo> laterRoutes(const DeviceVisit &visit)
     {
-        return {MemoryConfigurationInfoRoute(),
-                MemoryConfigurationListRoute(),
-                MemoryConfigurationRemotesAddRoute(true),
-                MemoryConfigurationRemotesSummaryRoute(),
-                MemoryConfigurationRemotesEditRoute(physical(QStringLiteral("100"), "Kitchen"), 0),
-                MemoryConfigurationSetupRoute(),
-                MemoryConfigurationRemotesLinkVirtualRoute(),
-                MemoryConfigurationSummaryRoute()};
+        return {MemoryConfigurationInfoRoute(visit),
+                MemoryConfigurationListRoute(visit),
+                MemoryConfigurationRemotesAddRoute(visit, true),
+                MemoryConfigurationRemotesSummaryRoute(visit),
+                MemoryConfigurationRemotesEditRoute(visit, physical(QStringLiteral("100"), "Kitchen"), 0),
+                MemoryConfigurationSetupRoute(visit),
+                MemoryConfigurationRemotesLinkVirtualRoute(visit),
+                MemoryConfigurationSummaryRoute(visit)};
     }
     MemoryConfigurationOperationChoiceRoute choiceOf(const QString &device) const
     {
@@ -121,10 +120,13 @@ TEST_F(MemoryFlowBindingsTest, TheLaterScreensWorkOnTheFlowOfTheirOperationChoic
     const std::weak_ptr<MemoryConfigurationFlow> first = flowOf(router->currentScreen());
     ASSERT_FALSE(first.expired());
     const QPointer<MemoryConfigurationOrchestratorBloc> orchestrator = first.lock()->orchestrator();
+    const DeviceVisit visit = first.lock()->visit();
+    first.lock()->document()->open(
+        memoryOf(QStringLiteral("Gate north"), std::nullopt, {physical(QStringLiteral("100"), "Kitchen")}));
     pictures(MemoryConfigurationOperationChoiceRoute::name);
 
     // The whole flow stacked up at once: each screen on the one flow.
-    for (const PageRouteInfo &route : laterRoutes()) {
+    for (const PageRouteInfo &route : laterRoutes(visit)) {
         SCOPED_TRACE(route.routeName().toStdString());
         EXPECT_EQ(push(route), first.lock());
         // The stored memories' list loads as it opens: that ends first.
@@ -143,7 +145,7 @@ TEST_F(MemoryFlowBindingsTest, TheLaterScreensWorkOnTheFlowOfTheirOperationChoic
             }));
         pictures(route.routeName());
     }
-    ASSERT_EQ(router->stackRouteNames().size(), 2 + laterRoutes().size());
+    ASSERT_EQ(router->stackRouteNames().size(), 2 + laterRoutes(visit).size());
 
     // Closing the later screens leaves the flow to the operation choice.
     ASSERT_TRUE(popTo(2));
@@ -159,32 +161,46 @@ TEST_F(MemoryFlowBindingsTest, TheLaterScreensWorkOnTheFlowOfTheirOperationChoic
     const std::shared_ptr<MemoryConfigurationFlow> second = push(choiceOf(ble->deviceId()));
     ASSERT_TRUE(second);
     EXPECT_NE(second->orchestrator(), nullptr);
-    EXPECT_EQ(push(MemoryConfigurationInfoRoute()), second);
+    EXPECT_NE(second->document(), nullptr);
+    EXPECT_FALSE(second->document()->memory()) << "a memory of its own, none yet";
+    EXPECT_EQ(push(MemoryConfigurationInfoRoute(second->visit())), second);
 }
 
-// A second operation choice above the first starts a flow of its own; once it
-// has ended, the later routes open on the first again.
-TEST_F(MemoryFlowBindingsTest, ALaterRouteOpensOnTheLatestFlowStillOpen)
+// A second operation choice above the first starts a flow of its own, with
+// a memory of its own, even for the same receiver; a later route opens on the
+// flow of the visit it names, whichever opened last, and on none once that
+// visit has ended.
+TEST_F(MemoryFlowBindingsTest, ALaterRouteOpensOnTheFlowOfItsOwnVisitOnly)
 {
-    open({choiceOf(ble->deviceId())});
-    const std::shared_ptr<MemoryConfigurationFlow> board = flowOf(router->currentScreen());
-    const std::weak_ptr<MemoryConfigurationFlow> gateway = push(choiceOf(kGateway));
-    ASSERT_TRUE(board && !gateway.expired() && gateway.lock() != board);
-    EXPECT_EQ(gateway.lock()->orchestrator()->state().connectionType, ConnectionType::internet);
-    EXPECT_EQ(push(MemoryConfigurationInfoRoute()), gateway.lock());
+    for (const QString &second : {kGateway, ble->deviceId()}) {
+        SCOPED_TRACE(second.toStdString());
+        open({MemoriesListRoute(), choiceOf(ble->deviceId())});
+        const std::shared_ptr<MemoryConfigurationFlow> board = flowOf(router->currentScreen());
+        const std::weak_ptr<MemoryConfigurationFlow> above = push(choiceOf(second));
+        ASSERT_TRUE(board && !above.expired() && above.lock() != board);
+        EXPECT_NE(above.lock()->document(), board->document());
+        EXPECT_NE(above.lock()->visit(), board->visit());
+        const DeviceVisit aboveVisit = above.lock()->visit();
+        EXPECT_EQ(push(MemoryConfigurationInfoRoute(aboveVisit)), above.lock());
+        EXPECT_EQ(push(MemoryConfigurationInfoRoute(board->visit())), board);
 
-    ASSERT_TRUE(popTo(1));
-    ASSERT_TRUE(waitUntil([&] { return gateway.expired(); }));
-    EXPECT_EQ(push(MemoryConfigurationInfoRoute()), board);
+        ASSERT_TRUE(popTo(2));
+        ASSERT_TRUE(waitUntil([&] { return above.expired(); }));
+        EXPECT_EQ(push(MemoryConfigurationInfoRoute(board->visit())), board);
+        router->push(MemoryConfigurationSummaryRoute(aboveVisit));
+        ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->stackRouteNames().size() == 4; }));
+        EXPECT_EQ(router->currentScreen()->objectName(), QStringLiteral("routeErrorView"));
+        router.reset();
+    }
 }
 
-// Opened with no flow open (by a test, or code that lost its flow), a later
-// route has no screen: the router's error page shows above what was open and
-// leads back to it.
+// Opened with no flow of its visit open (by a test, or code that lost its
+// flow), a later route has no screen: the router's error page shows above
+// what was open and leads back to it.
 TEST_F(MemoryFlowBindingsTest, ALaterRouteWithNoFlowOpenShowsTheErrorPageWhichLeadsBack)
 {
     open({MemoriesListRoute()});
-    for (const PageRouteInfo &route : laterRoutes()) {
+    for (const PageRouteInfo &route : laterRoutes(DeviceVisit::next(ble->deviceId()))) {
         SCOPED_TRACE(route.routeName().toStdString());
         router->push(route);
         ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->stackRouteNames().size() == 2; }));

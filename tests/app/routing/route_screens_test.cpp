@@ -13,6 +13,7 @@
 #include "features/control_boards_discovery/presentation/control_boards_discovery_routes.h"
 #include "features/firmware/presentation/firmware_routes.h"
 #include "features/firmware/presentation/screens/firmware_list_screen.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
 #include "support/test_fixture.h"
@@ -81,6 +82,8 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
     ASSERT_TRUE(qobject_cast<ControlBoardsConfigurationSummaryScreen *>(summary.get()) &&
                 qobject_cast<FirmwareListScreen *>(firmware.get()) &&
                 qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get()));
+    const DeviceVisit board = qobject_cast<ControlBoardsConfigurationSummaryScreen *>(summary.get())->flow()->visit();
+    const DeviceVisit memory = qobject_cast<MemoryConfigurationOperationChoiceScreen *>(choice.get())->flow()->visit();
 
     QList<PageRouteInfo> withArgs{
         EmailSentRoute(QStringLiteral("Check your inbox")),
@@ -93,16 +96,16 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
         MemoriesDetailRoute(1),
         MemoriesEditRoute(1),
         ControlBoardsConfigurationSummaryRoute(std::nullopt, std::nullopt, kBoard, ConnectionType::bluetooth, Eeprom{}),
-        ControlBoardsConfigurationDiagnosticsRoute(kBoard),
-        ControlBoardsConfigurationSaveRoute(kBoard),
-        ControlBoardsConfigurationSetPasswordRoute(kBoard),
-        ControlBoardsConfigurationAdvancedModeRoute(kBoard),
-        ControlBoardsConfigurationLoadRoute(kBoard, QStringLiteral("17")),
-        ControlBoardsConfigurationParamsListRoute({sampleParameter()}, kBoard),
-        ControlBoardsConfigurationParamsEditRoute(kBoard, sampleParameter()),
-        ControlBoardsConfigurationDipSwitchesRoute(ControlBoardDipSwitch{}, kBoard),
-        ControlBoardsConfigurationOutputsListRoute(sampleOutput(), kBoard),
-        ControlBoardsConfigurationOutputsEditRoute(kBoard, sampleOutput(), 0),
+        ControlBoardsConfigurationDiagnosticsRoute(board),
+        ControlBoardsConfigurationSaveRoute(board),
+        ControlBoardsConfigurationSetPasswordRoute(board),
+        ControlBoardsConfigurationAdvancedModeRoute(board),
+        ControlBoardsConfigurationLoadRoute(board, QStringLiteral("17")),
+        ControlBoardsConfigurationParamsListRoute({sampleParameter()}, board),
+        ControlBoardsConfigurationParamsEditRoute(board, sampleParameter()),
+        ControlBoardsConfigurationDipSwitchesRoute(ControlBoardDipSwitch{}, board),
+        ControlBoardsConfigurationOutputsListRoute(sampleOutput(), board),
+        ControlBoardsConfigurationOutputsEditRoute(board, sampleOutput(), 0),
         FirmwareListRoute(ConnectionType::bluetooth, kBoard),
         FirmwareSubListRoute({ConnectionType::bluetooth, kBoard}, QStringLiteral("/boards")),
         FirmwareDownloadRoute({ConnectionType::bluetooth, kBoard}, FileSystemEntry{}),
@@ -110,14 +113,14 @@ TEST_F(RouteScreensTest, EveryRouteOfEitherBuildOpensTheScreenNamedAfterIt)
         FirmwareDetailRoute({ConnectionType::bluetooth, kBoard}, QStringLiteral("1.0")),
         FirmwareUpdateRoute({ConnectionType::bluetooth, kBoard}),
         MemoryConfigurationOperationChoiceRoute(kBoard, ConnectionType::bluetooth, true),
-        MemoryConfigurationInfoRoute(),
-        MemoryConfigurationListRoute(),
-        MemoryConfigurationRemotesAddRoute(true),
-        MemoryConfigurationRemotesEditRoute(Remote{}, 0),
-        MemoryConfigurationRemotesSummaryRoute(),
-        MemoryConfigurationSetupRoute(),
-        MemoryConfigurationRemotesLinkVirtualRoute(),
-        MemoryConfigurationSummaryRoute(),
+        MemoryConfigurationInfoRoute(memory),
+        MemoryConfigurationListRoute(memory),
+        MemoryConfigurationRemotesAddRoute(memory, true),
+        MemoryConfigurationRemotesEditRoute(memory, Remote{}, 0),
+        MemoryConfigurationRemotesSummaryRoute(memory),
+        MemoryConfigurationSetupRoute(memory),
+        MemoryConfigurationRemotesLinkVirtualRoute(memory),
+        MemoryConfigurationSummaryRoute(memory),
     };
     QHash<QString, PageRouteInfo> samples;
     for (const PageRouteInfo &route : withArgs)

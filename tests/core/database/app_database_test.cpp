@@ -18,6 +18,7 @@
 #include "core/database/daos/remote_button_dao.h"
 #include "core/database/daos/remote_dao.h"
 #include "core/database/daos/user_dao.h"
+#include "core/database/pending_memory_writes.h"
 #include "core/database/tables/row_records.h"
 #include "core/database/tables/table_writer.h"
 #include "core/database/trigram_search.h"
@@ -78,12 +79,13 @@ TEST_F(AppDatabaseTest, NewFileGetsEveryTableInOrderAtVersion16AndOneSyncRowPerK
             (QStringList{"control_board_entry", "control_board_model", "user", "control_board_entry_user_relation",
                          "control_board_entry_model_relation", "sync_status", "gateways", "memory_type", "memory",
                          "remote", "remote_button", "memory_remote_relation", "file"}));
-        // Then the search indexes and the synchronisation's ledger, outside the versioned tables.
+        // Then the search indexes, the synchronisation's ledger and the memory writes
+        // kept until stored, outside the versioned tables.
         for (const QString &table : tables.mid(13))
             EXPECT_TRUE(table.startsWith(QLatin1String(TrigramSearch::memoryNames)) ||
                         table.startsWith(QLatin1String(TrigramSearch::remoteCodes)) ||
                         table.startsWith(QLatin1String(TrigramSearch::boardEntryNames)) || table == u"sync_change" ||
-                        table == u"sync_notice")
+                        table == u"sync_notice" || table == u"pending_memory_write")
                 << table.toStdString();
         EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
         EXPECT_TRUE(syncKeys(db).isEmpty()) << "sync rows come with the first use of each store";
@@ -160,6 +162,27 @@ INSTANTIATE_TEST_SUITE_P(Versions, AppDatabaseBadVersionTest,
                                                           "The database file is at schema version 16, newer than the "
                                                           "version 15 this build reads",
                                                           kPreviousSchemaVersion}));
+
+// A file of an earlier build, without the table of the memory writes kept
+// until stored, opens and gains it, at either schema.
+TEST_F(AppDatabaseTest, AFileWithoutTheKeptMemoryWritesOpensAndGainsThem)
+{
+    for (const int version : {kSchemaVersion, kPreviousSchemaVersion}) {
+        SCOPED_TRACE(version);
+        const QString path = tempPath(QStringLiteral("earlier_%1.sqlite").arg(version));
+        {
+            AppDatabase db(path, version);
+            onWorker(db, [](SqliteConnection &c) { c.exec(QStringLiteral("DROP TABLE pending_memory_write")); });
+        }
+        AppDatabase db(path, version);
+        const std::optional<QString> kept = onWorker(db, [](SqliteConnection &c) {
+            PendingMemoryWrites::keep(c, QStringLiteral("bluetooth"), QStringLiteral("AA:BB"), QStringLiteral("{}"));
+            return PendingMemoryWrites::find(c, QStringLiteral("bluetooth"), QStringLiteral("AA:BB"));
+        });
+        EXPECT_EQ(kept, std::optional<QString>(QStringLiteral("{}")));
+        EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), version);
+    }
+}
 
 TEST_F(AppDatabaseTest, VersionAbove16IsSetTo16WithoutChangingTables)
 {

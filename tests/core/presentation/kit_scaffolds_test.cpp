@@ -456,6 +456,34 @@ TEST_F(PinSheetTest, APinWithASpaceOrSymbolsIsAcceptedTypedOrPasted)
     }
 }
 
+// A PIN holding a character nobody can type cannot be matched: the sheet says
+// so instead of asking, takes nothing typed or pasted, and only closes.
+TEST_F(PinSheetTest, APinNobodyCanTypeIsSaidSoAndTheSheetOnlyCloses)
+{
+    for (const QString &expected : {QStringLiteral("123\t56"), QString::fromLatin1("12\0"
+                                                                                   "456",
+                                                                                   6)}) {
+        SCOPED_TRACE(expected.toStdString());
+        outcome = {};
+        PasswordBottomSheet *pin = open(expected);
+        ASSERT_NE(pin, nullptr);
+        auto *said = pin->findChild<QLabel *>(QStringLiteral("pinCannotType"));
+        ASSERT_NE(said, nullptr);
+        EXPECT_TRUE(said->isVisible());
+        EXPECT_EQ(said->text(),
+                  kelvora::tr(QStringLiteral("core.presentation.widgets.password_bottom_sheet.cannot_type")));
+        EXPECT_FALSE(pin->pinField()->isVisible());
+        QApplication::clipboard()->setText(expected);
+        QTest::keySequence(pin->pinField(), QKeySequence::Paste);
+        QTest::keyClicks(pin->pinField(), QStringLiteral("123456"));
+        EXPECT_FALSE(pin->check());
+        EXPECT_EQ(outcome.successes, 0);
+        QTest::keyClick(router->view(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return outcome.pops == 1 && sheet() == nullptr; }));
+        EXPECT_EQ(outcome.successes, 0);
+    }
+}
+
 TEST_F(PinSheetTest, DismissingTheSheetCallsOnPopOnly)
 {
     ASSERT_NE(open(QStringLiteral("123456")), nullptr);

@@ -137,7 +137,7 @@ TEST_F(EarlierBuildRouterTest, OutputEditorAndAccountScreenCannotBeOpened)
     auto router = makeRouter();
     const ControlBoardOutput output;
     const QList<PageRouteInfo> missing{SettingsAccountRoute(),
-                                       ControlBoardsConfigurationOutputsEditRoute(QString(), output, 0)};
+                                       ControlBoardsConfigurationOutputsEditRoute(DeviceVisit{}, output, 0)};
     for (const PageRouteInfo &route : missing) {
         SCOPED_TRACE(route.routeName().toStdString());
         EXPECT_THROW(test::runTask(router->pushForResult(route)), NavigationFailure);

@@ -121,7 +121,12 @@ protected:
     ConnectionType path() const { return GetParam(); }
     test::SimulatedBoard &board() { return path() == ConnectionType::bluetooth ? *ble->board : *relayBoard; }
     BoardConfigurationDocument &codec() { return *document; }
-    Orchestrator::Services services() const { return test::boardScreenServices(document).configuration(); }
+    Orchestrator::Services services() const
+    {
+        Orchestrator::Services services = registeredBoardScreenServices().configuration();
+        services.document = document;
+        return services;
+    }
 
     Orchestrator &make(std::optional<ControlBoardInfo> info = boardInfo(), std::optional<QString> boardId = kBoardId)
     {
@@ -146,6 +151,17 @@ protected:
     {
         bloc->add(SaveParametersRequested{});
         waitFor([](const auto &s) { return s.writeStatus != ConfigurationWriteStatus::loading; });
+    }
+
+    // A write the board's changed block refuses before anything is sent.
+    void writeRefusedAsStale()
+    {
+        board().clearJournal();
+        write();
+        EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
+        ASSERT_TRUE(bloc->state().error);
+        EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.stale_configuration"));
+        EXPECT_EQ(exchanges(), (QStringList{"read cbParameters", "read cbParametersM2"})) << "nothing written";
     }
 
     // Bank 1 becomes 330b0cff, bank 2 a144.
@@ -416,12 +432,7 @@ TEST_P(BoardConfigurationOrchestratorTest, ABlockChangedOnTheBoardSinceItWasRead
     const QByteArray restarted = QByteArray::fromHex("01020304");
     board().setValue(Type::cbParameters, restarted);
     codec().writeDipSwitches(1, {1, 0, 1});
-    board().clearJournal();
-    write();
-    EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::failure);
-    ASSERT_TRUE(bloc->state().error);
-    EXPECT_EQ(bloc->state().error->translationKey(), QStringLiteral("failures.stale_configuration"));
-    EXPECT_EQ(exchanges(), (QStringList{"read cbParameters", "read cbParametersM2"})) << "nothing written";
+    writeRefusedAsStale();
     EXPECT_EQ(board().value(Type::cbParameters), restarted);
 
     // Read again, the change goes onto the board's own block.
@@ -430,6 +441,34 @@ TEST_P(BoardConfigurationOrchestratorTest, ABlockChangedOnTheBoardSinceItWasRead
     write();
     EXPECT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
     EXPECT_EQ(board().value(Type::cbParameters), QByteArray::fromHex("01020500"));
+}
+
+// What this session sent counts as its own only until the next read: once the
+// board is read again, the banks an earlier write sent are someone else's if
+// they come back, and a board set back to them since the read is refused.
+TEST_P(BoardConfigurationOrchestratorTest, AfterAFreshReadBanksSentEarlierNoLongerCountAsThisSessionsOwn)
+{
+    make();
+    read();
+    editBothBanks();
+    write();
+    ASSERT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
+    const QByteArray sent1 = QByteArray::fromHex("330b0cff");
+    const QByteArray sent2 = QByteArray::fromHex("a144");
+    ASSERT_EQ(board().value(Type::cbParameters), sent1);
+
+    // Someone else changes the board; this session reads it again.
+    board().setValue(Type::cbParameters, QByteArray::fromHex("01020304"));
+    board().setValue(Type::cbParametersM2, QByteArray::fromHex("0506"));
+    read();
+    ASSERT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
+    // And sets it back to what this session sent before that read.
+    board().setValue(Type::cbParameters, sent1);
+    board().setValue(Type::cbParametersM2, sent2);
+    codec().writeParameter(3, DataType::byte, 0x77);
+    writeRefusedAsStale();
+    EXPECT_EQ(board().value(Type::cbParameters), sent1);
+    EXPECT_EQ(board().value(Type::cbParametersM2), sent2);
 }
 
 TEST_P(BoardConfigurationOrchestratorTest, ShortOrEmptyBanksAreRefusedOnReadWriteAndSave)

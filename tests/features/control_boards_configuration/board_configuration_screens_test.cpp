@@ -138,7 +138,7 @@ protected:
     {
         AppRouter::Options options = test::routerOptions();
         options.animated = false;
-        options.screens = test::boardScreensWith(document);
+        options.screens = test::boardScreens();
         options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return new QWidget; });
         // Routes of later screens: record what they were given.
         options.screens.insert(MemoryConfigurationOperationChoiceRoute::name,
@@ -178,6 +178,8 @@ protected:
         return qobject_cast<ControlBoardsConfigurationDiagnosticsScreen *>(router->currentScreen());
     }
     const BoardConfigurationOrchestratorState &state() const { return summary()->bloc()->state(); }
+    // The block of the summary's visit.
+    BoardConfigurationDocument &codec() const { return *summary()->flow()->document(); }
 
     QStringList menuLabels() const
     {
@@ -211,7 +213,6 @@ protected:
 
     test::CloudDouble cloud;
     std::unique_ptr<test::SimulatedBluetooth> ble;
-    std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
     std::unique_ptr<AppRouter> router;
     std::optional<bool> remotesConnected;
     test::EnglishTexts englishTexts;
@@ -301,7 +302,6 @@ TEST_F(BoardConfigurationScreensTest, OnlyALaterGroupOfATwoEngineBoardEditsTheSe
         // Two groups, but the board gave one bank: never a bank that is absent.
         {1, "summaryMenu_engine_1", false},
     };
-    BoardConfigurationDocument &codec = *document;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entry + std::string(" of ") + std::to_string(c.engines));
         storeModel({{"enginesNumber", c.engines}});
@@ -309,10 +309,10 @@ TEST_F(BoardConfigurationScreensTest, OnlyALaterGroupOfATwoEngineBoardEditsTheSe
         tapMenu(QString::fromLatin1(c.entry));
         ASSERT_TRUE(waitUntil([this] { return router->isIdle() && router->stackRouteNames().size() == 3; }));
         EXPECT_EQ(router->stackRouteNames().last(), ControlBoardsConfigurationParamsListRoute::name);
-        EXPECT_EQ(codec.usesSecondBank(), c.second);
+        EXPECT_EQ(codec().usesSecondBank(), c.second);
         router->pop();
         ASSERT_TRUE(waitUntil([this] { return router->isIdle() && router->stackRouteNames().size() == 2; }));
-        EXPECT_TRUE(waitUntil([&codec] { return !codec.usesSecondBank(); }));
+        EXPECT_TRUE(waitUntil([this] { return !codec().usesSecondBank(); }));
         router.reset();
     }
 }
@@ -339,7 +339,6 @@ TEST_F(BoardConfigurationScreensTest, EveryWriteIsAnnouncedWhileTheSummaryIsOnTh
 
 TEST_F(BoardConfigurationScreensTest, BackFromTheFirmwareFlowTheBlockIsReadAgainSoAnEditGoesOntoTheNewOne)
 {
-    BoardConfigurationDocument &codec = *document;
     open();
     ASSERT_EQ(state().readStatus, ConfigurationReadStatus::success);
     tapMenu(QStringLiteral("summaryMenu_firmware"));
@@ -350,11 +349,11 @@ TEST_F(BoardConfigurationScreensTest, BackFromTheFirmwareFlowTheBlockIsReadAgain
     ble->board->setValue(Type::cbParameters, restarted);
     router->pop();
     ASSERT_TRUE(waitUntil([&] {
-        return state().readStatus == ConfigurationReadStatus::success && codec.parametersHex() == hexOf(restarted);
+        return state().readStatus == ConfigurationReadStatus::success && codec().parametersHex() == hexOf(restarted);
     }));
 
     // One DIP switch flipped: the rest of the board's block stays as it is.
-    codec.writeDipSwitches(1, {1, 0, 1});
+    codec().writeDipSwitches(1, {1, 0, 1});
     summary()->bloc()->add(SaveParametersRequested{});
     ASSERT_TRUE(waitUntil([this] { return state().writeStatus == ConfigurationWriteStatus::success; }));
     EXPECT_EQ(ble->board->value(Type::cbParameters), QByteArray::fromHex("01020500"));

@@ -52,36 +52,24 @@ inline void registerBoardConfigurationServices(const QString &databasePath,
     locator.registerLazySingleton<MqttService>([=] { return std::make_shared<MqttService>(client()); });
 }
 
-// What the board's screens and orchestrator are built with: the services
-// above and the test's own configuration document.
-inline BoardScreenServices boardScreenServices(std::shared_ptr<BoardConfigurationDocument> document)
-{
-    BoardScreenServices services = registeredBoardScreenServices();
-    services.document = std::move(document);
-    return services;
-}
-
-// The application's screens, the board's built with the test's document;
-// a later board screen joins the flow that flows tracks.
+// The application's screens; a later board screen joins the flow of its
+// visit that flows tracks.
 inline AppRouter::ScreenBindings
-boardScreensWith(std::shared_ptr<BoardConfigurationDocument> document,
-                 std::shared_ptr<BoardConfigurationFlows> flows = std::make_shared<BoardConfigurationFlows>())
+boardScreens(std::shared_ptr<BoardConfigurationFlows> flows = std::make_shared<BoardConfigurationFlows>())
 {
     AppRouter::ScreenBindings screens = boundScreens();
-    bindBoardScreens(
-        screens, [document] { return boardScreenServices(document); }, std::move(flows));
+    bindBoardScreens(screens, registeredBoardScreenServices, std::move(flows));
     return screens;
 }
 
 // A board's configuration flow as its summary starts it, tracked so that
-// the later board screens join it.
+// the later board screens of its visit join it.
 inline std::shared_ptr<BoardConfigurationFlow> startBoardFlow(BoardConfigurationFlows &flows,
                                                               std::optional<ControlBoardInfo> info, QString boardId,
-                                                              ConnectionType path, QString deviceId,
-                                                              std::shared_ptr<BoardConfigurationDocument> document)
+                                                              ConnectionType path, QString deviceId)
 {
     auto flow = std::make_shared<BoardConfigurationFlow>(std::move(info), std::move(boardId), path, std::move(deviceId),
-                                                         boardScreenServices(std::move(document)).configuration());
+                                                         registeredBoardScreenServices().configuration());
     flows.add(flow);
     return flow;
 }

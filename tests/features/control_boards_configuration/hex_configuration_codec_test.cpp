@@ -8,6 +8,7 @@
 #include "features/control_boards_configuration/exceptions/failures/saved_configuration_failures.h"
 #include "features/control_boards_configuration/utils/board_configuration_document.h"
 #include "features/control_boards_configuration/utils/hex_configuration_codec.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "models/api/json_record_error.h"
 #include "models/entities/control_board_model.h"
 #include "support/run_task.h"
@@ -253,18 +254,13 @@ TEST(SavedConfigurationTest, DamagedTextsAreRefusedBeforeReachingTheCodec)
 
 using HexConfigurationCodecContainerTest = test::KelvoraTest;
 
-TEST_F(HexConfigurationCodecContainerTest, OneSharedCodecIsCreatedOnFirstLookup)
+// What a visit edits belongs to its flow: the container holds no document
+// a second visit could pick up.
+TEST_F(HexConfigurationCodecContainerTest, TheContainerHoldsNoConfigurationDocument)
 {
     ASSERT_TRUE(configureServices());
-    ASSERT_TRUE(serviceLocator().isRegistered<BoardConfigurationDocument>());
-    BoardConfigurationDocument &first = serviceLocator().get<BoardConfigurationDocument>();
-    EXPECT_TRUE(first.parametersHex().isEmpty());
-    EXPECT_FALSE(first.parametersM2Hex().has_value());
-    EXPECT_FALSE(first.usesSecondBank());
-    // What one screen reads, the next one sees.
-    first.replaceBanks(bank("0a"), std::nullopt);
-    EXPECT_EQ(&serviceLocator().get<BoardConfigurationDocument>(), &first);
-    EXPECT_EQ(serviceLocator().get<BoardConfigurationDocument>().parametersHex(), bank("0a"));
+    EXPECT_FALSE(serviceLocator().isRegistered<BoardConfigurationDocument>());
+    EXPECT_FALSE(serviceLocator().isRegistered<MemoryConfigurationDocument>());
 }
 
 ControlBoardModel modelOf(int engines, int groups)

@@ -106,8 +106,7 @@ protected:
 
         englishTexts.use();
 
-        flow =
-            test::startBoardFlow(*flows, boardInfo(), kBoardId, ConnectionType::bluetooth, ble->deviceId(), document);
+        flow = test::startBoardFlow(*flows, boardInfo(), kBoardId, ConnectionType::bluetooth, ble->deviceId());
         bloc = flow->orchestrator();
         bloc->add(ConfigurationRequested{});
         ASSERT_TRUE(waitUntil([&] { return bloc->state().readStatus == ConfigurationReadStatus::success; }));
@@ -135,7 +134,9 @@ protected:
         return info;
     }
     static AppDatabase &db() { return serviceLocator().get<AppDatabase>(); }
-    BoardConfigurationDocument &codec() const { return *document; }
+    BoardConfigurationDocument &codec() const { return *flow->document(); }
+    // The visit the routes name.
+    const DeviceVisit &visit() const { return flow->visit(); }
 
     // A saved entry of the signed-in user, of the given board model (made when missing).
     qint64 addEntry(const QString &name, const QString &configuration, const QString &boardId = kBoardId, int age = 0)
@@ -160,7 +161,7 @@ protected:
     void open(const PageRouteInfo &route, QSize size = {390, 696})
     {
         AppRouter::Options options = test::routerOptions();
-        options.screens = test::boardScreensWith(document, flows);
+        options.screens = test::boardScreens(flows);
         options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return summaryStandIn(); });
         options.animated = false;
         ASSERT_TRUE(test::showRouter(router, options, size));
@@ -239,7 +240,6 @@ protected:
     test::CloudDouble cloud;
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
-    std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
     std::shared_ptr<BoardConfigurationFlows> flows = std::make_shared<BoardConfigurationFlows>();
     std::shared_ptr<BoardConfigurationFlow> flow;
     BoardConfigurationOrchestratorBloc *bloc = nullptr;
@@ -253,7 +253,7 @@ TEST_F(SaveLoadPasswordScreensTest, SaveRefusesAnEmptyNameThenStoresTheBlockList
              10);
     addEntry(QStringLiteral("Another model's gate"), QStringLiteral("{\"parameters\":[\"00\"]}"),
              QStringLiteral("99.1"));
-    open(ControlBoardsConfigurationSaveRoute(ble->deviceId()));
+    open(ControlBoardsConfigurationSaveRoute(visit()));
     auto *save = screen<ControlBoardsConfigurationSaveScreen>();
     ASSERT_TRUE(save);
     save->form()->addressField()->setValue(QStringLiteral("Via Po 3"));
@@ -272,7 +272,7 @@ TEST_F(SaveLoadPasswordScreensTest, SaveRefusesAnEmptyNameThenStoresTheBlockList
     EXPECT_TRUE(toastShown(en("features.control_boards_configuration.presentation.screens.save.toasts.success."
                               "configuration_saved")));
 
-    router->push(ControlBoardsConfigurationLoadRoute(ble->deviceId(), kBoardId));
+    router->push(ControlBoardsConfigurationLoadRoute(visit(), kBoardId));
     ASSERT_TRUE(waitUntil([&] {
         return screen<ControlBoardsConfigurationLoadScreen>() &&
                loadList()->controller().status() == PagingStatus::completed;
@@ -288,7 +288,7 @@ TEST_F(SaveLoadPasswordScreensTest, AScreenOpenedAfterAnEarlierSaveStaysOpenOnLa
 {
     bloc->add(SaveConfigurationRequested{QStringLiteral("First"), QStringLiteral("Via Po 3")});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().saveStatus == ConfigurationSaveStatus::success; }));
-    open(ControlBoardsConfigurationSaveRoute(ble->deviceId()));
+    open(ControlBoardsConfigurationSaveRoute(visit()));
     bloc->add(ConfigurationRequested{});
     ASSERT_TRUE(waitUntil([&] { return bloc->state().readStatus == ConfigurationReadStatus::success; }));
     EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(50), [&] {
@@ -300,7 +300,7 @@ TEST_F(SaveLoadPasswordScreensTest, LoadingAnEntryWithoutSecondBankWritesTheBoar
 {
     const qint64 id = addEntry(QStringLiteral("One bank"),
                                QStringLiteral("{\"parameters\":[\"01\",\"02\",\"03\",\"04\"],\"parametersM2\":null}"));
-    open(ControlBoardsConfigurationLoadRoute(ble->deviceId(), kBoardId));
+    open(ControlBoardsConfigurationLoadRoute(visit(), kBoardId));
     ASSERT_TRUE(waitUntil([&] { return loadList()->controller().itemCount() == 1; }));
     ASSERT_EQ(loadList()->controller().item(0).id, id);
 
@@ -336,7 +336,7 @@ TEST_F(SaveLoadPasswordScreensTest, ADamagedOrForeignEntryIsRefusedAndNeitherCod
     for (const auto &c : cases)
         addEntry(QString::fromLatin1(c.what), c.configuration, kBoardId, age++);
     const SavedConfiguration before = codec().savedConfiguration();
-    open(ControlBoardsConfigurationLoadRoute(ble->deviceId(), kBoardId));
+    open(ControlBoardsConfigurationLoadRoute(visit(), kBoardId));
     ASSERT_TRUE(waitUntil([&] {
         return !loadList()->controller().isRequestPending() &&
                loadList()->controller().itemCount() == int(std::size(cases));
@@ -357,7 +357,7 @@ TEST_F(SaveLoadPasswordScreensTest, AnEntryWithoutABankIsRefusedRatherThanAnnoun
 {
     addEntry(QStringLiteral("Empty"), QStringLiteral("{}"), kBoardId, 0);
     addEntry(QStringLiteral("Null banks"), QStringLiteral("{\"parameters\":null,\"parametersM2\":null}"), kBoardId, 1);
-    open(ControlBoardsConfigurationLoadRoute(ble->deviceId(), kBoardId));
+    open(ControlBoardsConfigurationLoadRoute(visit(), kBoardId));
     ASSERT_TRUE(waitUntil([&] { return loadList()->controller().itemCount() == 2; }));
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
@@ -370,7 +370,7 @@ TEST_F(SaveLoadPasswordScreensTest, AnEntryWithoutABankIsRefusedRatherThanAnnoun
 
 TEST_F(SaveLoadPasswordScreensTest, PasswordIsCheckedConfirmedWrittenAndThenCleared)
 {
-    open(ControlBoardsConfigurationSetPasswordRoute(ble->deviceId()));
+    open(ControlBoardsConfigurationSetPasswordRoute(visit()));
     auto *screen = this->screen<ControlBoardsConfigurationSetPasswordScreen>();
     ASSERT_TRUE(screen);
     CustomTextField *field = screen->passwordField();

@@ -316,6 +316,68 @@ TEST_F(DiscoveryScreensTest, TheGatewayListSearchesOnAPauseProbesOneGatewayAndOp
     EXPECT_EQ(summaryArgs->boardInfo->boardId, QStringLiteral("12.3"));
 }
 
+// Every six-character board password is asked for, over Bluetooth and over
+// the relay: a blank or a sign is typed in; one with a character nobody can
+// type is said so on the sheet, which lets nobody in.
+TEST_F(DiscoveryScreensTest, EverySixCharacterBoardPasswordIsAskedForOnBothLinks)
+{
+    const struct {
+        const char *what;
+        ConnectionType path;
+        QByteArray password;
+        bool typeable;
+        // Of the pictures of the sheet that says so.
+        const char *language = nullptr;
+    } cases[] = {
+        {"a blank", ConnectionType::bluetooth, "12 456", true},
+        {"a sign over the relay", ConnectionType::internet, "12-456", true},
+        {"a dot", ConnectionType::bluetooth, "ab.cde", true},
+        {"a blank over the relay", ConnectionType::internet, "ab cd ", true},
+        {"a NUL", ConnectionType::bluetooth,
+         QByteArray("12\0"
+                    "456",
+                    6),
+         false, "it"},
+        {"a bell", ConnectionType::bluetooth, "12\a456", false, "en"},
+        {"a tab over the relay", ConnectionType::internet, "12\t456", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool relayed = c.path == ConnectionType::internet;
+        (relayed ? *relayBoard : *ble->board).setValue(Type::cbPassword, c.password);
+        summaryArgs.reset();
+        if (c.language)
+            Translations::instance().setTable(QLatin1String(c.language), test::bundledTable(QLatin1String(c.language)));
+        open(ControlBoardsConnectionRoute(c.path, relayed ? QStringLiteral("GW-0005") : ble->deviceId(),
+                                          QStringLiteral("Gate 2"), true, [](QWidget *screen) {
+                                              AppRouter::of(screen)->replace(ControlBoardsConfigurationSummaryRoute(
+                                                  std::nullopt, std::nullopt, QString(), ConnectionType::bluetooth,
+                                                  Eeprom(test::kBoardAttached)));
+                                          }));
+        ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+        if (c.typeable) {
+            QTest::keyClicks(sheet()->pinField(), QString::fromLatin1(c.password));
+            ASSERT_TRUE(on(ControlBoardsConfigurationSummaryRoute::name));
+            continue;
+        }
+        auto *said = sheet()->findChild<QLabel *>(QStringLiteral("pinCannotType"));
+        ASSERT_TRUE(said && said->isVisible());
+        if (c.language) {
+            for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+                router->view()->window()->resize(size);
+                picture(QStringLiteral("connection_pin_cannot_type_%1").arg(QLatin1String(c.language)));
+            }
+        }
+        router->closeModal(sheet());
+        auto *connection = qobject_cast<ControlBoardsConnectionScreen *>(router->currentScreen());
+        ASSERT_TRUE(connection);
+        ASSERT_TRUE(waitUntil([&] { return connection->retryError()->isVisible(); }));
+        EXPECT_EQ(connection->retryError()->message(), kelvora::tr(QStringLiteral("failures.password_verification")));
+        EXPECT_FALSE(summaryArgs);
+        englishTexts.use();
+    }
+}
+
 TEST_F(DiscoveryScreensTest, AGatewayWhoseModuleDoesNotAnswerOpensNothing)
 {
     cloud.setFault("POST", QStringLiteral("/mqtt-handler/receive"), {.status = 500});

@@ -125,6 +125,24 @@ TEST_F(MemoriesScreensTest, ListsOnlyTheSignedInUsersMemoriesAndSearchesOnceAfte
     snap(QStringLiteral("memories_list_wide"));
 }
 
+// A blank address, as a pull of an earlier build stored it, is no address:
+// the card draws no empty address line and the detail shows "-".
+TEST_F(MemoriesScreensTest, ABlankStoredAddressIsShownAsNoAddress)
+{
+    const qint64 blank = store(memoryOf(QStringLiteral("Gate pulled"), std::nullopt, {}));
+    store(memoryOf(QStringLiteral("Gate without"), std::nullopt, {}));
+    test::onWorker(serviceLocator().get<AppDatabase>(), [blank](SqliteConnection &c) {
+        c.exec(QStringLiteral("UPDATE memory SET address = '' WHERE id = %1").arg(blank));
+    });
+    open({MemoriesListRoute()});
+    ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames().size() == 2; }));
+    auto *list = screen<MemoriesListScreen>();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(list->controller().item(i).address, std::nullopt) << list->controller().item(i).name.toStdString();
+    const Memory held = runTask(serviceLocator().get<MemoryService>().findOne(blank));
+    EXPECT_EQ(held.address, std::nullopt);
+}
+
 // The list's rows stay a sound model while pages come (also when a view asks
 // for the next page while rows go in), a search narrows them, a search finds
 // nothing and the list is read again.

@@ -156,6 +156,25 @@ TEST_F(MemoryConfigurationCubitsTest, FoundRemotesReplaceHeldOnesOfTheirCodeAndC
     EXPECT_EQ(withoutMemory.state().status, RemotesAddStatus::failure);
 }
 
+// A lock chosen on the write summary and left there (back to the memory's
+// information, Next again) belongs to the memory given up on: the new memory
+// starts with no change, so a write neither locks nor unlocks the receiver.
+TEST_F(MemoryConfigurationCubitsTest, ANewMemoryAfterAnAbandonedLockChoiceStartsWithNoChange)
+{
+    using LockChoice = MemoryConfigurationDocument::LockChoice;
+    for (const LockChoice abandoned : {LockChoice::lock, LockChoice::unlock}) {
+        SCOPED_TRACE(static_cast<int>(abandoned));
+        runTask(holder().startNew(std::nullopt, QStringLiteral("Gate")));
+        holder().chooseLock(abandoned);
+        ASSERT_EQ(holder().lockChoice(), abandoned);
+        runTask(holder().startNew(std::nullopt, QStringLiteral("Gate")));
+        EXPECT_EQ(holder().lockChoice(), LockChoice::noChange);
+        EXPECT_FALSE(holder().lockChanged());
+        EXPECT_FALSE(holder().needsNewPassword());
+        EXPECT_FALSE(holder().memory()->isBlocked);
+    }
+}
+
 TEST_F(MemoryConfigurationCubitsTest, ListsTypesLoadsMemoriesAndKeepsRemotesWhenVirtualsFail)
 {
     MemoryTypeSelectorCubit types(this->types());

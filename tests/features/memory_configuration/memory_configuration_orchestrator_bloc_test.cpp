@@ -437,6 +437,29 @@ TEST_F(MemoryConfigurationOrchestratorTest, ImportAndStatusOverTheRelay)
     EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eeRead), 30);
 }
 
+// A slot reply cut short is no empty slot: the import fails naming the slot,
+// on either link, rather than end with the remote left out.
+TEST_F(MemoryConfigurationOrchestratorTest, ASlotReplyCutShortFailsTheImportNamingTheSlotOnBothLinks)
+{
+    for (const ConnectionType path : {ConnectionType::bluetooth, ConnectionType::internet}) {
+        const bool relayed = path == ConnectionType::internet;
+        SCOPED_TRACE(relayed ? "relay" : "bluetooth");
+        std::unique_ptr<test::SimulatedReceiverMemory> &receiver = relayed ? relayMemory : memory;
+        receiver = std::make_unique<test::SimulatedReceiverMemory>(relayed ? *relayBoard : *ble->board, 30, kStatus30);
+        receiver->setSlot(0, slotRecord(0, 812, 2, 3));
+        receiver->setSlot(3, slotRecord(3, 64).left(5));
+        Orchestrator &orchestrator = make(path);
+        orchestrator.add(StartMemoryImportOperation{});
+        waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::failure; }, 20s);
+        ASSERT_TRUE(orchestrator.state().error);
+        EXPECT_EQ(orchestrator.state().error->className(), QStringLiteral("InvalidRemoteDataFailure"));
+        EXPECT_TRUE(orchestrator.state().error->message().contains(QStringLiteral("slot 3")))
+            << orchestrator.state().error->message().toStdString();
+        EXPECT_TRUE(orchestrator.state().foundRemotes.isEmpty());
+        bloc.reset();
+    }
+}
+
 // Saving
 
 TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemory)
@@ -666,6 +689,29 @@ TEST_F(MemoryConfigurationOrchestratorTest, TheLockLeftAtNoChangeLeavesALockedRe
     EXPECT_EQ(relayMemory->content().password, password);
     EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eeToggleLock), 0);
     EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eePassword), 0);
+}
+
+// Unlock chosen for a locked receiver behind a gateway: the password is
+// cleared, the cleared one is confirmed as held, and the receiver opens.
+TEST_F(MemoryConfigurationOrchestratorTest, UnlockingALockedReceiverOverTheRelayClearsItsPasswordAndOpensIt)
+{
+    relayMemory = std::make_unique<test::SimulatedReceiverMemory>(*relayBoard, 30, kStatus30);
+    relayMemory->content().locked = true;
+    relayMemory->content().password = QByteArray("Ab12cd\0\0", 8);
+    setLockChanged(true);
+    Orchestrator &orchestrator = make(ConnectionType::internet);
+    orchestrator.add(SaveMemoryConfigurationRequested{newMemory({remote("11")}, false), std::nullopt});
+    waitFor(
+        [](const auto &s) {
+            return s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success ||
+                   s.saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+        },
+        20s);
+    EXPECT_EQ(orchestrator.state().saveMemoryConfigurationStatus, SaveMemoryConfigurationStatus::success);
+    EXPECT_FALSE(relayMemory->content().locked);
+    EXPECT_EQ(relayMemory->content().password, QByteArray("\xff\xff\xff\xff\xff\xff\xff\x00", 8));
+    EXPECT_EQ(MemorySlotRecord::fromBytes(relayMemory->slot(0)).code, 11u);
+    EXPECT_EQ(storedMemories(), 1);
 }
 
 TEST_F(MemoryConfigurationOrchestratorTest, AFailedDisconnectAfterACompleteWriteKeepsTheSave)

@@ -10,10 +10,12 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/routing/app_router.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
+#include "core/utils/pin_text.h"
 
 namespace kelvora {
 
@@ -73,7 +75,7 @@ void PinField::insert(const QString &characters)
     for (QChar c : characters) {
         // A space is a character like any other: the expected PIN comes from the board or the
         // cloud as it is.
-        if (m_text.size() >= length || !c.isPrint())
+        if (m_text.size() >= length || !PinText::canBeTyped(c))
             break;
         m_text.append(c);
         added = true;
@@ -222,6 +224,16 @@ PasswordBottomSheet::PasswordBottomSheet(const QString &errorText, const QString
     m_error->hide();
     column->addWidget(m_error);
     setFocusProxy(m_pin);
+    if (!PinText::canBeTyped(m_expected)) {
+        // Nobody can type what it expects: say so rather than ask in vain;
+        // only closing the sheet is left.
+        m_pin->setEnabled(false);
+        m_pin->hide();
+        subtitleLabel->hide();
+        m_error->setText(kelvora::tr(QStringLiteral("core.presentation.widgets.password_bottom_sheet.cannot_type")));
+        m_error->setObjectName(QStringLiteral("pinCannotType"));
+        m_error->show();
+    }
 
     connect(m_pin, &PinField::completed, this, &PasswordBottomSheet::check);
     connect(m_pin, &PinField::submitted, this, &PasswordBottomSheet::check);

@@ -49,7 +49,8 @@ private:
 
 // The modal sheet that asks for a six-character PIN and compares it, exactly,
 // with the expected one. The caller learns only of success; closing the sheet
-// any other way calls `onPop`.
+// any other way calls `onPop`. An expected PIN that holds a character nobody
+// can type is said so in place of the field: only closing is left.
 class PasswordBottomSheet final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PasswordBottomSheet)

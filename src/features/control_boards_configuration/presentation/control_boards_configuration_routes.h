@@ -8,6 +8,7 @@
 
 #include "core/enums/connection_type.h"
 #include "core/routing/page_route_info.h"
+#include "core/utils/device_visit.h"
 #include "models/bluetooth/control_board_info.h"
 #include "models/bluetooth/eeprom.h"
 #include "models/entities/control_board_model.h"
@@ -70,8 +71,8 @@ struct ControlBoardsConfigurationSummaryRoute final : PageRouteInfo {
 };
 
 // The screens opened from the summary work on the summary's flow. Their
-// routes carry only what they show and the board they are for (deviceId):
-// the screen gets the live flow of that board when it opens.
+// routes carry only what they show and the visit they belong to: the screen
+// gets that visit's flow when it opens, never another visit of the board.
 
 namespace board_route_names {
 inline constexpr char diagnosticsArgs[] = "ControlBoardsConfigurationDiagnosticsRouteArgs";
@@ -86,24 +87,24 @@ inline constexpr char advancedMode[] = "ControlBoardsConfigurationAdvancedModeRo
 
 // A later screen that needs nothing but its board.
 template <const char *ClassName> struct BoardRouteArgs final : RouteArgsRecord<BoardRouteArgs<ClassName>> {
-    BoardRouteArgs(std::optional<QString> key, QString deviceId) : key(std::move(key)), deviceId(std::move(deviceId)) {}
+    BoardRouteArgs(std::optional<QString> key, DeviceVisit visit) : key(std::move(key)), visit(std::move(visit)) {}
     std::optional<QString> key;
-    QString deviceId;
+    DeviceVisit visit;
 
-    bool operator==(const BoardRouteArgs &o) const { return key == o.key && deviceId == o.deviceId; }
-    std::size_t hash() const override { return route_args::combine(route_args::hashText(key), qHash(deviceId)); }
+    bool operator==(const BoardRouteArgs &o) const { return key == o.key && visit == o.visit; }
+    std::size_t hash() const override { return route_args::combine(route_args::hashText(key), visit.hash()); }
     QString toString() const override
     {
         return QString::fromLatin1(ClassName) + QStringLiteral("{key: ") + route_args::keyText(key) +
-               QStringLiteral(", deviceId: ") + deviceId + QLatin1Char('}');
+               QStringLiteral(", visit: ") + visit.toString() + QLatin1Char('}');
     }
 };
 
 template <const char *ClassName, const char *RouteName> struct BoardRoute final : PageRouteInfo {
     using Args = BoardRouteArgs<ClassName>;
     static inline const QString name = QString::fromLatin1(RouteName);
-    explicit BoardRoute(QString deviceId, std::optional<QString> key = {})
-        : PageRouteInfo(name, std::make_shared<Args>(std::move(key), std::move(deviceId)))
+    explicit BoardRoute(DeviceVisit visit, std::optional<QString> key = {})
+        : PageRouteInfo(name, std::make_shared<Args>(std::move(key), std::move(visit)))
     {
     }
 };
@@ -120,73 +121,73 @@ using ControlBoardsConfigurationAdvancedModeRoute =
 struct ControlBoardsConfigurationParamsListRouteArgs final
     : RouteArgsRecord<ControlBoardsConfigurationParamsListRouteArgs> {
     ControlBoardsConfigurationParamsListRouteArgs(std::optional<QString> key, QList<ControlBoardParameter> params,
-                                                  QString deviceId)
-        : key(std::move(key)), params(std::move(params)), deviceId(std::move(deviceId))
+                                                  DeviceVisit visit)
+        : key(std::move(key)), params(std::move(params)), visit(std::move(visit))
     {
     }
     std::optional<QString> key;
     QList<ControlBoardParameter> params;
-    QString deviceId;
+    DeviceVisit visit;
 
     bool operator==(const ControlBoardsConfigurationParamsListRouteArgs &o) const
     {
-        return key == o.key && params == o.params && deviceId == o.deviceId;
+        return key == o.key && params == o.params && visit == o.visit;
     }
     std::size_t hash() const override
     {
         auto seed = route_args::combine(route_args::hashText(key), std::hash<qsizetype>{}(params.size()));
-        return route_args::combine(seed, qHash(deviceId));
+        return route_args::combine(seed, visit.hash());
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationParamsListRouteArgs{key: %1, params: %2, deviceId: %3}")
-            .arg(route_args::keyText(key), QString::number(params.size()), deviceId);
+        return QStringLiteral("ControlBoardsConfigurationParamsListRouteArgs{key: %1, params: %2, visit: %3}")
+            .arg(route_args::keyText(key), QString::number(params.size()), visit.toString());
     }
 };
 
 struct ControlBoardsConfigurationParamsListRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationParamsListRoute");
-    ControlBoardsConfigurationParamsListRoute(QList<ControlBoardParameter> params, QString deviceId,
+    ControlBoardsConfigurationParamsListRoute(QList<ControlBoardParameter> params, DeviceVisit visit,
                                               std::optional<QString> key = {})
         : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationParamsListRouteArgs>(
-                                  std::move(key), std::move(params), std::move(deviceId)))
+                                  std::move(key), std::move(params), std::move(visit)))
     {
     }
 };
 
 struct ControlBoardsConfigurationParamsEditRouteArgs final
     : RouteArgsRecord<ControlBoardsConfigurationParamsEditRouteArgs> {
-    ControlBoardsConfigurationParamsEditRouteArgs(std::optional<QString> key, QString deviceId,
+    ControlBoardsConfigurationParamsEditRouteArgs(std::optional<QString> key, DeviceVisit visit,
                                                   ControlBoardParameter param)
-        : key(std::move(key)), deviceId(std::move(deviceId)), param(std::move(param))
+        : key(std::move(key)), visit(std::move(visit)), param(std::move(param))
     {
     }
     std::optional<QString> key;
-    QString deviceId;
+    DeviceVisit visit;
     ControlBoardParameter param;
 
     bool operator==(const ControlBoardsConfigurationParamsEditRouteArgs &o) const
     {
-        return key == o.key && deviceId == o.deviceId && param == o.param;
+        return key == o.key && visit == o.visit && param == o.param;
     }
     std::size_t hash() const override
     {
-        auto seed = route_args::combine(route_args::hashText(key), qHash(deviceId));
+        auto seed = route_args::combine(route_args::hashText(key), visit.hash());
         return route_args::combine(seed, std::hash<int>{}(param.accessIndex));
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationParamsEditRouteArgs{key: %1, deviceId: %2, param: %3}")
-            .arg(route_args::keyText(key), deviceId, QString::number(param.accessIndex));
+        return QStringLiteral("ControlBoardsConfigurationParamsEditRouteArgs{key: %1, visit: %2, param: %3}")
+            .arg(route_args::keyText(key), visit.toString(), QString::number(param.accessIndex));
     }
 };
 
 struct ControlBoardsConfigurationParamsEditRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationParamsEditRoute");
-    ControlBoardsConfigurationParamsEditRoute(QString deviceId, ControlBoardParameter param,
+    ControlBoardsConfigurationParamsEditRoute(DeviceVisit visit, ControlBoardParameter param,
                                               std::optional<QString> key = {})
         : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationParamsEditRouteArgs>(
-                                  std::move(key), std::move(deviceId), std::move(param)))
+                                  std::move(key), std::move(visit), std::move(param)))
     {
     }
 };
@@ -194,36 +195,36 @@ struct ControlBoardsConfigurationParamsEditRoute final : PageRouteInfo {
 struct ControlBoardsConfigurationDipSwitchesRouteArgs final
     : RouteArgsRecord<ControlBoardsConfigurationDipSwitchesRouteArgs> {
     ControlBoardsConfigurationDipSwitchesRouteArgs(std::optional<QString> key, ControlBoardDipSwitch dipSwitch,
-                                                   QString deviceId)
-        : key(std::move(key)), dipSwitch(std::move(dipSwitch)), deviceId(std::move(deviceId))
+                                                   DeviceVisit visit)
+        : key(std::move(key)), dipSwitch(std::move(dipSwitch)), visit(std::move(visit))
     {
     }
     std::optional<QString> key;
     ControlBoardDipSwitch dipSwitch;
-    QString deviceId;
+    DeviceVisit visit;
 
     bool operator==(const ControlBoardsConfigurationDipSwitchesRouteArgs &o) const
     {
-        return key == o.key && dipSwitch == o.dipSwitch && deviceId == o.deviceId;
+        return key == o.key && dipSwitch == o.dipSwitch && visit == o.visit;
     }
     std::size_t hash() const override
     {
         auto seed = route_args::combine(route_args::hashText(key), std::hash<int>{}(dipSwitch.accessIndex));
-        return route_args::combine(seed, qHash(deviceId));
+        return route_args::combine(seed, visit.hash());
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationDipSwitchesRouteArgs{key: %1, dipSwitch: %2, deviceId: %3}")
-            .arg(route_args::keyText(key), QString::number(dipSwitch.accessIndex), deviceId);
+        return QStringLiteral("ControlBoardsConfigurationDipSwitchesRouteArgs{key: %1, dipSwitch: %2, visit: %3}")
+            .arg(route_args::keyText(key), QString::number(dipSwitch.accessIndex), visit.toString());
     }
 };
 
 struct ControlBoardsConfigurationDipSwitchesRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationDipSwitchesRoute");
-    ControlBoardsConfigurationDipSwitchesRoute(ControlBoardDipSwitch dipSwitch, QString deviceId,
+    ControlBoardsConfigurationDipSwitchesRoute(ControlBoardDipSwitch dipSwitch, DeviceVisit visit,
                                                std::optional<QString> key = {})
         : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationDipSwitchesRouteArgs>(
-                                  std::move(key), std::move(dipSwitch), std::move(deviceId)))
+                                  std::move(key), std::move(dipSwitch), std::move(visit)))
     {
     }
 };
@@ -231,36 +232,36 @@ struct ControlBoardsConfigurationDipSwitchesRoute final : PageRouteInfo {
 struct ControlBoardsConfigurationOutputsListRouteArgs final
     : RouteArgsRecord<ControlBoardsConfigurationOutputsListRouteArgs> {
     ControlBoardsConfigurationOutputsListRouteArgs(std::optional<QString> key, ControlBoardOutput output,
-                                                   QString deviceId)
-        : key(std::move(key)), output(std::move(output)), deviceId(std::move(deviceId))
+                                                   DeviceVisit visit)
+        : key(std::move(key)), output(std::move(output)), visit(std::move(visit))
     {
     }
     std::optional<QString> key;
     ControlBoardOutput output;
-    QString deviceId;
+    DeviceVisit visit;
 
     bool operator==(const ControlBoardsConfigurationOutputsListRouteArgs &o) const
     {
-        return key == o.key && output == o.output && deviceId == o.deviceId;
+        return key == o.key && output == o.output && visit == o.visit;
     }
     std::size_t hash() const override
     {
         auto seed = route_args::combine(route_args::hashText(key), std::hash<int>{}(output.accessIndex));
-        return route_args::combine(seed, qHash(deviceId));
+        return route_args::combine(seed, visit.hash());
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationOutputsListRouteArgs{key: %1, output: %2, deviceId: %3}")
-            .arg(route_args::keyText(key), QString::number(output.accessIndex), deviceId);
+        return QStringLiteral("ControlBoardsConfigurationOutputsListRouteArgs{key: %1, output: %2, visit: %3}")
+            .arg(route_args::keyText(key), QString::number(output.accessIndex), visit.toString());
     }
 };
 
 struct ControlBoardsConfigurationOutputsListRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationOutputsListRoute");
-    ControlBoardsConfigurationOutputsListRoute(ControlBoardOutput output, QString deviceId,
+    ControlBoardsConfigurationOutputsListRoute(ControlBoardOutput output, DeviceVisit visit,
                                                std::optional<QString> key = {})
         : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationOutputsListRouteArgs>(
-                                  std::move(key), std::move(output), std::move(deviceId)))
+                                  std::move(key), std::move(output), std::move(visit)))
     {
     }
 };
@@ -268,78 +269,77 @@ struct ControlBoardsConfigurationOutputsListRoute final : PageRouteInfo {
 // outputFunctionIndex: the function's position in output.functions, from 0.
 struct ControlBoardsConfigurationOutputsEditRouteArgs final
     : RouteArgsRecord<ControlBoardsConfigurationOutputsEditRouteArgs> {
-    ControlBoardsConfigurationOutputsEditRouteArgs(std::optional<QString> key, QString deviceId,
+    ControlBoardsConfigurationOutputsEditRouteArgs(std::optional<QString> key, DeviceVisit visit,
                                                    ControlBoardOutput output, int outputFunctionIndex)
-        : key(std::move(key)), deviceId(std::move(deviceId)), output(std::move(output)),
+        : key(std::move(key)), visit(std::move(visit)), output(std::move(output)),
           outputFunctionIndex(outputFunctionIndex)
     {
     }
     std::optional<QString> key;
-    QString deviceId;
+    DeviceVisit visit;
     ControlBoardOutput output;
     int outputFunctionIndex = 0;
 
     bool operator==(const ControlBoardsConfigurationOutputsEditRouteArgs &o) const
     {
-        return key == o.key && deviceId == o.deviceId && output == o.output &&
-               outputFunctionIndex == o.outputFunctionIndex;
+        return key == o.key && visit == o.visit && output == o.output && outputFunctionIndex == o.outputFunctionIndex;
     }
     std::size_t hash() const override
     {
-        auto seed = route_args::combine(route_args::hashText(key), qHash(deviceId));
+        auto seed = route_args::combine(route_args::hashText(key), visit.hash());
         seed = route_args::combine(seed, std::hash<int>{}(output.accessIndex));
         return route_args::combine(seed, std::hash<int>{}(outputFunctionIndex));
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationOutputsEditRouteArgs{key: %1, deviceId: %2, output: %3, "
+        return QStringLiteral("ControlBoardsConfigurationOutputsEditRouteArgs{key: %1, visit: %2, output: %3, "
                               "outputFunctionIndex: %4}")
-            .arg(route_args::keyText(key), deviceId, QString::number(output.accessIndex),
+            .arg(route_args::keyText(key), visit.toString(), QString::number(output.accessIndex),
                  QString::number(outputFunctionIndex));
     }
 };
 
 struct ControlBoardsConfigurationOutputsEditRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationOutputsEditRoute");
-    ControlBoardsConfigurationOutputsEditRoute(QString deviceId, ControlBoardOutput output, int outputFunctionIndex,
+    ControlBoardsConfigurationOutputsEditRoute(DeviceVisit visit, ControlBoardOutput output, int outputFunctionIndex,
                                                std::optional<QString> key = {})
         : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationOutputsEditRouteArgs>(
-                                  std::move(key), std::move(deviceId), std::move(output), outputFunctionIndex))
+                                  std::move(key), std::move(visit), std::move(output), outputFunctionIndex))
     {
     }
 };
 
 // boardId: the external code of the board's model, whose saved entries are offered.
 struct ControlBoardsConfigurationLoadRouteArgs final : RouteArgsRecord<ControlBoardsConfigurationLoadRouteArgs> {
-    ControlBoardsConfigurationLoadRouteArgs(std::optional<QString> key, QString deviceId, QString boardId)
-        : key(std::move(key)), deviceId(std::move(deviceId)), boardId(std::move(boardId))
+    ControlBoardsConfigurationLoadRouteArgs(std::optional<QString> key, DeviceVisit visit, QString boardId)
+        : key(std::move(key)), visit(std::move(visit)), boardId(std::move(boardId))
     {
     }
     std::optional<QString> key;
-    QString deviceId;
+    DeviceVisit visit;
     QString boardId;
 
     bool operator==(const ControlBoardsConfigurationLoadRouteArgs &o) const
     {
-        return key == o.key && deviceId == o.deviceId && boardId == o.boardId;
+        return key == o.key && visit == o.visit && boardId == o.boardId;
     }
     std::size_t hash() const override
     {
-        auto seed = route_args::combine(route_args::hashText(key), qHash(deviceId));
+        auto seed = route_args::combine(route_args::hashText(key), visit.hash());
         return route_args::combine(seed, qHash(boardId));
     }
     QString toString() const override
     {
-        return QStringLiteral("ControlBoardsConfigurationLoadRouteArgs{key: %1, deviceId: %2, boardId: %3}")
-            .arg(route_args::keyText(key), deviceId, boardId);
+        return QStringLiteral("ControlBoardsConfigurationLoadRouteArgs{key: %1, visit: %2, boardId: %3}")
+            .arg(route_args::keyText(key), visit.toString(), boardId);
     }
 };
 
 struct ControlBoardsConfigurationLoadRoute final : PageRouteInfo {
     static inline const QString name = QStringLiteral("ControlBoardsConfigurationLoadRoute");
-    ControlBoardsConfigurationLoadRoute(QString deviceId, QString boardId, std::optional<QString> key = {})
+    ControlBoardsConfigurationLoadRoute(DeviceVisit visit, QString boardId, std::optional<QString> key = {})
         : PageRouteInfo(name, std::make_shared<ControlBoardsConfigurationLoadRouteArgs>(
-                                  std::move(key), std::move(deviceId), std::move(boardId)))
+                                  std::move(key), std::move(visit), std::move(boardId)))
     {
     }
 };

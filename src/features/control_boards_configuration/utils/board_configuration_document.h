@@ -14,10 +14,10 @@ namespace kelvora {
 
 struct ControlBoardModel;
 
-// The configuration block of the board being configured, one for the
-// application: what the board gave, the edits made on it and a loaded saved
-// entry, until it is written back. Every screen of the board reads the same
-// block; only its own methods change it, and each change is signalled.
+// The configuration block of one visit to a board, owned by its flow: what
+// the board gave, the edits made on it and a loaded saved entry, until it is
+// written back. Every screen of the visit reads the same block; only its own
+// methods change it, and each change is signalled.
 //
 // Reads and edits work on the active bank and throw HexBlockError as the
 // codec does, leaving the block unchanged.

@@ -107,9 +107,9 @@ ConnectionOrchestratorBloc::readPassword(Services services, ConnectionType conne
             co_await services.mqtt->sendCommand(GetPasswordMqttRequest(std::move(deviceId)));
         password = reply.password;
     }
-    // A board without a password that can be typed lets everyone in, rather
-    // than locking every technician out.
-    if (!PinText::isPin(password))
+    // Every six-character password is asked for, signs, blanks and control
+    // characters included; a sheet that cannot match it says so.
+    if (password.size() != PinText::length)
         co_return std::nullopt;
     co_return password;
 }

@@ -122,8 +122,10 @@ private:
 
     // Saving (memory_orchestrator_save.cpp).
     QCoro::Task<> onSaveMemoryConfiguration(Memory memory, std::optional<QString> password);
+    // `reached` is set once a slot may have reached the receiver.
     static QCoro::Task<> writeMemory(Self self, Services services, State board, Memory memory,
-                                     std::optional<QString> password, std::chrono::milliseconds ackTimeout);
+                                     std::optional<QString> password, std::chrono::milliseconds ackTimeout,
+                                     bool *reached);
     static QCoro::Task<> saveMemory(Self self, Services services, State board, Memory memory,
                                     std::optional<QString> password, std::chrono::milliseconds ackTimeout);
 

@@ -5,7 +5,9 @@
 #include "core/exceptions/warnings/memory_warnings.h"
 #include "core/platform/screen_wake_lock.h"
 #include "features/memory_configuration/bloc/memory_orchestrator_support.h"
+#include "features/memory_configuration/exceptions/failures/remote_failures.h"
 #include "features/memory_configuration/utils/memory_codec.h"
+#include "features/memory_configuration/utils/memory_slot_record.h"
 #include "models/mqtt/requests/get_eeprom_rc_mqtt_request.h"
 #include "models/mqtt/requests/get_rc_password_mqtt_request.h"
 #include "models/mqtt/requests/read_eeprom_rc_mqtt_request.h"
@@ -18,6 +20,22 @@ namespace kelvora {
 
 using namespace memory_orchestrator;
 using Type = BluetoothCharacteristicType;
+
+namespace {
+// A reply cut short is no empty slot: read as one, a remote would be left out
+// of the memory and erased from the receiver by the next write.
+void requireWholeSlots(const QList<QByteArray> &records)
+{
+    for (qsizetype slot = 0; slot < records.size(); ++slot) {
+        if (records.at(slot).size() < MemorySlotRecord::size) {
+            throw InvalidRemoteDataFailure(QStringLiteral("Memory slot %1 arrived with %2 bytes, not %3")
+                                               .arg(slot)
+                                               .arg(records.at(slot).size())
+                                               .arg(MemorySlotRecord::size));
+        }
+    }
+}
+} // namespace
 
 QCoro::Task<QByteArray> MemoryConfigurationOrchestratorBloc::readStatusBytes(Services services, ConnectionType path,
                                                                              QString deviceId)
@@ -113,6 +131,7 @@ MemoryConfigurationOrchestratorBloc::readMemoryOverBluetooth(Self self, Services
     if (total > 0)
         co_await exchange.writeNotifySemaphore(BleUtils::Operation(sendingAll(run)), Type::eeRead, ackTimeout);
     co_await exchange.close();
+    requireWholeSlots(run->replies);
     if (services.memoryCodec->isEmpty(run->replies))
         throw EmptyMemoryWarning(QStringLiteral("Memory is empty"));
     co_return std::move(run->replies);
@@ -138,6 +157,7 @@ QCoro::Task<QList<QByteArray>> MemoryConfigurationOrchestratorBloc::readMemoryOv
         if (self)
             self->update([slot](State &s) { s.importMemoryProgress = slot + 1; });
     }
+    requireWholeSlots(records);
     co_return records;
 }
 

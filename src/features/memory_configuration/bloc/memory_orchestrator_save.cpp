@@ -61,14 +61,39 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::saveMemory(Self self, Service
                                                               std::optional<QString> password,
                                                               std::chrono::milliseconds ackTimeout)
 {
-    // The board first: a memory the board refused is not stored.
-    if (board.isConnected)
-        co_await writeMemory(self, services, board, memory, std::move(password), ackTimeout);
     MemoryService &memories = *services.memories;
-    if (memory.id)
-        co_await memories.update(std::move(memory));
-    else
-        co_await memories.create(std::move(memory));
+    if (!board.isConnected) {
+        if (memory.id)
+            co_await memories.update(std::move(memory));
+        else
+            co_await memories.create(std::move(memory));
+        co_return;
+    }
+    // Kept until the database holds it: a write cut short can be written again
+    // from it, whatever then ended the process.
+    co_await memories.keepPendingWrite(board.connectionType, board.deviceId, memory);
+    DeviceWriteJournal::Mark writing =
+        DeviceWriteJournal::begin(services.writes.get(), {.kind = DeviceWrite::Kind::memory,
+                                                          .connectionType = board.connectionType,
+                                                          .deviceId = board.deviceId,
+                                                          .name = memory.name,
+                                                          .memoryId = memory.id});
+    bool reached = false;
+    std::exception_ptr failed;
+    try {
+        // The board first: a memory the board refused is not stored.
+        co_await writeMemory(self, services, board, memory, std::move(password), ackTimeout, &reached);
+        co_await memories.storeWritten(board.connectionType, board.deviceId, std::move(memory));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!failed)
+        co_return; // the record ends here, with the memory in the database
+    // The receiver may hold part of it and the database none: the next start
+    // tells, and leads to the memory kept for this receiver.
+    if (reached)
+        writing.leaveUnfinished();
+    std::rethrow_exception(failed);
 }
 
 namespace {
@@ -140,7 +165,7 @@ QCoro::Task<> writeOverBluetooth(BluetoothExchange *exchange, std::shared_ptr<Me
 
 QCoro::Task<> MemoryConfigurationOrchestratorBloc::writeMemory(Self self, Services services, State board, Memory memory,
                                                                std::optional<QString> password,
-                                                               std::chrono::milliseconds ackTimeout)
+                                                               std::chrono::milliseconds ackTimeout, bool *reached)
 {
     auto write = std::make_shared<MemoryWrite>();
     write->records = slotRecords(*services.remoteCodec, memory);
@@ -155,23 +180,19 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::writeMemory(Self self, Servic
             self->update([progress](State &s) { s.writeToMemoryProgress = progress; });
     };
 
-    const DeviceWriteJournal::Mark writing =
-        DeviceWriteJournal::begin(services.writes.get(), {.kind = DeviceWrite::Kind::memory,
-                                                          .connectionType = board.connectionType,
-                                                          .deviceId = board.deviceId,
-                                                          .name = memory.name,
-                                                          .memoryId = memory.id});
     if (board.connectionType == ConnectionType::bluetooth) {
         // Built before connecting: a password the board cannot hold fails
         // before any slot is written.
         if (write->lockChanged)
             write->passwordBytes = services.memoryCodec->encodePassword(newPassword);
         BluetoothExchange exchange = co_await services.bluetooth->openExchange(board.deviceId);
+        *reached = true;
         co_await exchange.closeAfter(writeOverBluetooth(&exchange, write, ackTimeout));
         co_return;
     }
 
     MqttService &relay = *services.mqtt;
+    *reached = true;
     for (const QByteArray &record : write->records) {
         const WriteEepromRcMqttResponse reply =
             co_await relay.sendCommand(WriteEepromRcMqttRequest(board.deviceId, record));

@@ -54,7 +54,7 @@ std::optional<QString> MemoryCodec::parsePassword(const QList<int> &values) cons
         return std::nullopt;
     QString password;
     for (qsizetype i = 0; i < PinText::length; ++i) {
-        if (!PinText::isPinCharacter(values.at(i)))
+        if (!PinText::isAlphanumeric(values.at(i)))
             return std::nullopt;
         password.append(QChar(values.at(i)));
     }

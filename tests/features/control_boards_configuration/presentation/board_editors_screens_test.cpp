@@ -22,6 +22,7 @@
 #include "core/localization/translations_loader.h"
 #include "core/platform/screen_wake_lock.h"
 #include "core/platform/secure_store.h"
+#include "core/presentation/widgets/action_list.h"
 #include "core/presentation/widgets/action_list_tile.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/confirm_dialog.h"
@@ -137,8 +138,8 @@ QList<ControlBoardParameter> parameterGroup()
             parameter(40, DataType::byte, QStringLiteral("Pause"), QStringLiteral("s"), 0, 10)};
 }
 
-// Every screen a summary opens of its own, for one board.
-QList<PageRouteInfo> laterRoutes(const QString &board)
+// Every screen a summary opens of its own, for one visit of a board.
+QList<PageRouteInfo> laterRoutes(const DeviceVisit &board)
 {
     return {ControlBoardsConfigurationDiagnosticsRoute(board),
             ControlBoardsConfigurationSaveRoute(board),
@@ -210,13 +211,13 @@ protected:
         info.firmwareVersion = QStringLiteral("3.7");
         info.modelIndex = 1;
         flow = test::startBoardFlow(*flows, info, kBoardId, path,
-                                    path == ConnectionType::bluetooth ? ble->deviceId() : kGateway, document);
+                                    path == ConnectionType::bluetooth ? ble->deviceId() : kGateway);
         bloc = flow->orchestrator();
         bloc->add(ConfigurationRequested{});
         ASSERT_TRUE(waitUntil([this] { return bloc->state().readStatus == ConfigurationReadStatus::success; }, 5s));
 
         AppRouter::Options options = test::routerOptions();
-        options.screens = test::boardScreensWith(document, flows);
+        options.screens = test::boardScreens(flows);
         options.screens.insert(ControlBoardsConfigurationSummaryRoute::name, [](const PageRouteInfo &) {
             auto *screen = new QLabel(QStringLiteral("summary"));
             screen->setObjectName(QStringLiteral("summaryStandIn"));
@@ -241,7 +242,7 @@ protected:
     {
         if (!summaryRouter) {
             AppRouter::Options options = test::routerOptions();
-            options.screens = test::boardScreensWith(document, flows);
+            options.screens = test::boardScreens(flows);
             options.animated = false;
             if (!test::showRouter(router, options, size))
                 return nullptr;
@@ -293,10 +294,10 @@ protected:
     {
         return router->view()->window()->findChild<ConfirmDialog *>(QStringLiteral("confirmDialog"));
     }
-    // The board the routes name.
-    QString device() const { return flow->deviceId(); }
+    // The visit the routes name.
+    const DeviceVisit &device() const { return flow->visit(); }
     test::SimulatedBoard &board() { return connection == ConnectionType::bluetooth ? *ble->board : *relayBoard; }
-    BoardConfigurationDocument &codec() const { return *document; }
+    BoardConfigurationDocument &codec() const { return *flow->document(); }
     QStringList toastMessages() const
     {
         QStringList messages;
@@ -315,7 +316,6 @@ protected:
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::shared_ptr<test::SimulatedBoard> relayBoard;
     std::shared_ptr<test::FakeScreenWakeLock> wakeLock;
-    std::shared_ptr<BoardConfigurationDocument> document = std::make_shared<BoardConfigurationDocument>();
     std::shared_ptr<BoardConfigurationFlows> flows = std::make_shared<BoardConfigurationFlows>();
     // The flow of the stand-in summary, and its orchestrator.
     std::shared_ptr<BoardConfigurationFlow> flow;
@@ -698,7 +698,7 @@ TEST_F(BoardEditorsScreensTest, EveryScreenOpenedFromTheSummaryJoinsItsFlowWhich
     const std::weak_ptr<BoardConfigurationFlow> flowSeen = summary->flow();
     const QPointer<BoardConfigurationOrchestratorBloc> orchestrator = summary->bloc();
     ASSERT_EQ(flowSeen.use_count(), 1);
-    const QList<PageRouteInfo> routes = laterRoutes(ble->deviceId());
+    const QList<PageRouteInfo> routes = laterRoutes(summary->flow()->visit());
     for (const PageRouteInfo &route : routes) {
         SCOPED_TRACE(route.routeName().toStdString());
         const long holders = flowSeen.use_count();
@@ -721,29 +721,33 @@ TEST_F(BoardEditorsScreensTest, EveryScreenOpenedFromTheSummaryJoinsItsFlowWhich
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(waitUntil([&] { return flowSeen.expired() && !orchestrator; }));
     EXPECT_NE(again->bloc(), nullptr);
-    router->push(ControlBoardsConfigurationDiagnosticsRoute(ble->deviceId()));
+    router->push(ControlBoardsConfigurationDiagnosticsRoute(again->flow()->visit()));
     ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationDiagnosticsRoute::name));
     EXPECT_EQ(again->flow().use_count(), 2);
 }
 
-// A later board screen opens only on the live flow of its board; without one
-// the router's error page says so, and back leads to where the user was.
-TEST_F(BoardEditorsScreensTest, ALaterScreenWithoutALiveFlowOfItsBoardShowsTheErrorPageAndBackReturns)
+// A later board screen opens only on the live flow of its own visit; without
+// one the router's error page says so, and back leads to where the user was.
+TEST_F(BoardEditorsScreensTest, ALaterScreenWithoutALiveFlowOfItsVisitShowsTheErrorPageAndBackReturns)
 {
     const struct {
         const char *what;
         ConnectionType path;
         bool ended;
     } cases[] = {{"the flow has ended", ConnectionType::bluetooth, true},
-                 {"another board's flow is live", ConnectionType::internet, false}};
+                 {"another board's flow is live", ConnectionType::internet, false},
+                 {"another visit of the same board is live", ConnectionType::bluetooth, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         connect(c.path);
+        // A visit of the Bluetooth board: the one that ended, or one that is not this flow's.
+        DeviceVisit visit = DeviceVisit::next(ble->deviceId());
         if (c.ended) {
+            visit = flow->visit();
             bloc = nullptr;
             flow.reset();
         }
-        for (const PageRouteInfo &route : laterRoutes(ble->deviceId())) {
+        for (const PageRouteInfo &route : laterRoutes(visit)) {
             SCOPED_TRACE(route.routeName().toStdString());
             router->push(route);
             ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->stackRouteNames().size() == 2; }));
@@ -763,9 +767,10 @@ TEST_F(BoardEditorsScreensTest, EveryScreenOfTheFlowOpensAtTheSmallestAndAWideWi
 {
     for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
         const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
-        ASSERT_NE(openSummary(size), nullptr);
+        ControlBoardsConfigurationSummaryScreen *summary = openSummary(size);
+        ASSERT_NE(summary, nullptr);
         picture(QStringLiteral("board_flow_summary") + suffix);
-        for (const PageRouteInfo &route : laterRoutes(ble->deviceId())) {
+        for (const PageRouteInfo &route : laterRoutes(summary->flow()->visit())) {
             SCOPED_TRACE(route.routeName().toStdString());
             router->push(route);
             ASSERT_TRUE(settledOnTop(route.routeName()));
@@ -933,6 +938,90 @@ TEST_F(BoardEditorsScreensTest, EditorsAtAWideWindow)
     picture(QStringLiteral("board_params_edit_1280x800"));
     open<ControlBoardsConfigurationAdvancedModeScreen>(ControlBoardsConfigurationAdvancedModeRoute(device()));
     picture(QStringLiteral("board_advanced_mode_1280x800"));
+}
+
+// Two boards of one model met on one site: a second board's summary opened
+// above the first (as a link, discovery and connection would) reads its own
+// block; back on the first, its editors show the first board's values and its
+// write sends the first board's block, with the edit, to the first board only.
+TEST_F(BoardEditorsScreensTest, TwoBoardsOfOneModelOpenAtOnceEachShowAndWriteOnlyTheirOwnBlock)
+{
+    const QByteArray bluetoothBank1 = QByteArray::fromHex("0a0b0cff");
+    const QByteArray bluetoothBank2 = QByteArray::fromHex("a1b2");
+    const QByteArray relayBank1 = QByteArray::fromHex("11223344");
+    const QByteArray relayBank2 = QByteArray::fromHex("5566");
+    const struct {
+        const char *what;
+        ConnectionType first;
+        // Byte 2 ("Pause", the first card of the first group) of the first board.
+        const char *shown;
+        QByteArray written;
+    } cases[] = {
+        {"Bluetooth board under the relay's", ConnectionType::bluetooth, "12 s", QByteArray::fromHex("0a0b63ff")},
+        {"relay board under the Bluetooth one", ConnectionType::internet, "51 s", QByteArray::fromHex("11226344")},
+    };
+    AppRouter::Options options = test::routerOptions();
+    options.screens = test::boardScreens(flows);
+    options.animated = false;
+    ASSERT_TRUE(test::showRouter(router, options, {390, 696}));
+    const auto model = runTask(serviceLocator().get<ControlBoardModelService>().findOneByBoardId(kBoardId));
+    ControlBoardInfo info;
+    info.boardId = kBoardId;
+    info.modelIndex = 1;
+    const auto summaryOf = [&](ConnectionType path) {
+        return ControlBoardsConfigurationSummaryRoute(
+            info, model, path == ConnectionType::bluetooth ? ble->deviceId() : kGateway, path, Eeprom{});
+    };
+    const auto loaded = [&](int depth) {
+        return waitUntil(
+            [&] {
+                auto *top = qobject_cast<ControlBoardsConfigurationSummaryScreen *>(router->currentScreen());
+                return router->isIdle() && router->stackRouteNames().size() == depth && top &&
+                       top->bloc()->state().configurationLoaded;
+            },
+            5s);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ble->board->setValue(Type::cbParameters, bluetoothBank1);
+        ble->board->setValue(Type::cbParametersM2, bluetoothBank2);
+        relayBoard->setValue(Type::cbParameters, relayBank1);
+        relayBoard->setValue(Type::cbParametersM2, relayBank2);
+        const ConnectionType second =
+            c.first == ConnectionType::bluetooth ? ConnectionType::internet : ConnectionType::bluetooth;
+        router->replaceAll({summaryOf(c.first)});
+        ASSERT_TRUE(loaded(1));
+        auto *first = qobject_cast<ControlBoardsConfigurationSummaryScreen *>(router->currentScreen());
+        router->push(summaryOf(second));
+        ASSERT_TRUE(loaded(2));
+        ASSERT_TRUE(router->pop());
+        ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->currentScreen() == first; }));
+
+        auto *tile = first->menu()->findChild<ActionListTile *>(QStringLiteral("summaryMenu_engine_0"));
+        ASSERT_NE(tile, nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        ASSERT_TRUE(settledOnTop(ControlBoardsConfigurationParamsListRoute::name));
+        auto *list = qobject_cast<ControlBoardsConfigurationParamsListScreen *>(router->currentScreen());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->list()->cards().at(0)->findChild<QLabel *>(QStringLiteral("tileSubtitle"))->text(),
+                  QString::fromLatin1(c.shown));
+        auto *edit = typeInEditorOf(list, 0, QStringLiteral("99"));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->writeButton()->isEnabled());
+        QTest::mouseClick(edit->writeButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const ConfigurationWriteStatus status = first->bloc()->state().writeStatus;
+                return status == ConfigurationWriteStatus::success || status == ConfigurationWriteStatus::failure;
+            },
+            5s));
+        EXPECT_EQ(first->bloc()->state().writeStatus, ConfigurationWriteStatus::success);
+        const bool bluetoothFirst = c.first == ConnectionType::bluetooth;
+        EXPECT_EQ(ble->board->value(Type::cbParameters).toHex(), (bluetoothFirst ? c.written : bluetoothBank1).toHex());
+        EXPECT_EQ(ble->board->value(Type::cbParametersM2).toHex(), bluetoothBank2.toHex());
+        EXPECT_EQ(relayBoard->value(Type::cbParameters).toHex(), (bluetoothFirst ? relayBank1 : c.written).toHex());
+        EXPECT_EQ(relayBoard->value(Type::cbParametersM2).toHex(), relayBank2.toHex());
+    }
 }
 
 } // namespace

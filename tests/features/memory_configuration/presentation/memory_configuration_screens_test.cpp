@@ -165,7 +165,8 @@ protected:
         return router->view()->findChild<MemoryConfigurationOperationChoiceScreen *>();
     }
     MemoryConfigurationOrchestratorBloc *bloc() const { return choice()->flow()->orchestrator(); }
-    MemoryConfigurationDocument &holder() const { return serviceLocator().get<MemoryConfigurationDocument>(); }
+    // The memory of the flow the operation choice started.
+    MemoryConfigurationDocument &holder() const { return *choice()->flow()->document(); }
 
     QStringList toastMessages() const
     {

@@ -108,7 +108,6 @@ protected:
         auto *choice = router->view()->findChild<MemoryConfigurationOperationChoiceScreen *>();
         return choice ? choice->flow()->orchestrator() : nullptr;
     }
-    MemoryConfigurationDocument &holder() const { return serviceLocator().get<MemoryConfigurationDocument>(); }
     bool settledOnTop(const QString &name) const
     {
         return waitUntil([&] { return showing(name); }, 10s);
@@ -355,6 +354,89 @@ TEST_F(MemoryFlowEndToEndTest, AfterARelayWriteThroughTheScreensTheRouterGoesCle
     router.reset();
     EXPECT_EQ(gateway, kGateway);
     EXPECT_TRUE(waitUntil([this] { return !relayBoard->isBusy(); }));
+}
+
+// Two receivers met on one site: a second memory flow opened above the first
+// one's write summary (as a link would) loads its own memory; once its screens
+// are closed, the first flow writes its own remotes to its own receiver and
+// stores its own memory, and the second memory and receiver stay as they were.
+TEST_F(MemoryFlowEndToEndTest, TwoMemoryFlowsOpenAtOnceEachWriteAndStoreOnlyTheirOwnMemory)
+{
+    const qint64 gateA = store(memoryOf(QStringLiteral("Gate A"), std::nullopt,
+                                        {physical(QStringLiteral("100"), QStringLiteral("Front")),
+                                         physical(QStringLiteral("200"), QStringLiteral("Back"))}));
+    const qint64 gateB = store(
+        memoryOf(QStringLiteral("Gate B"), std::nullopt, {physical(QStringLiteral("900"), QStringLiteral("Van"))}));
+    const struct {
+        const char *what;
+        ConnectionType first;
+    } cases[] = {{"Bluetooth receiver under the relay's", ConnectionType::bluetooth},
+                 {"relay receiver under the Bluetooth one", ConnectionType::internet}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        router.reset();
+        test::SimulatedReceiverMemory bluetoothReceiver(*ble->board, 30, kStatus30);
+        test::SimulatedReceiverMemory relayReceiver(*relayBoard, 30, kStatus30);
+        const bool bluetoothFirst = c.first == ConnectionType::bluetooth;
+        const auto choiceOf = [&](ConnectionType path) {
+            return path == ConnectionType::bluetooth
+                       ? MemoryConfigurationOperationChoiceRoute(ble->deviceId(), ConnectionType::bluetooth, true)
+                       : MemoryConfigurationOperationChoiceRoute(kGateway, ConnectionType::internet, true);
+        };
+        // From the operation choice on top to the remotes of the stored memory by that name.
+        const auto editStored = [&](ConnectionType path, const QString &name) {
+            auto *choice = screen<MemoryConfigurationOperationChoiceScreen>();
+            ASSERT_TRUE(choice);
+            QTest::mouseClick(choice->editCard()->tile(), Qt::LeftButton);
+            ASSERT_TRUE(settledOnTop(MemoryConfigurationListRoute::name));
+            auto *list = screen<MemoryConfigurationListScreen>();
+            ASSERT_TRUE(waitUntil([&] { return list->controller()->itemCount() == 2; }));
+            for (int i = 0; i < list->controller()->itemCount(); ++i)
+                if (list->controller()->item(i).name == name)
+                    list->select(list->controller()->item(i));
+            if (path == ConnectionType::bluetooth) {
+                ASSERT_TRUE(settledOnTop(MemoryConfigurationRemotesAddRoute::name));
+                auto *add = screen<MemoryConfigurationRemotesAddScreen>();
+                ASSERT_TRUE(waitUntil([&] { return add->nextButton()->isEnabled(); }));
+                add->nextButton()->click();
+            }
+            ASSERT_TRUE(settledOnTop(MemoryConfigurationRemotesSummaryRoute::name));
+        };
+
+        open({choiceOf(c.first)});
+        const QPointer<QWidget> firstChoice = router->currentScreen();
+        editStored(c.first, QStringLiteral("Gate A"));
+        screen<MemoryConfigurationRemotesSummaryScreen>()->nextButton()->click();
+        ASSERT_TRUE(settledOnTop(MemoryConfigurationSetupRoute::name));
+        screen<MemoryConfigurationSetupScreen>()->nextButton()->click();
+        ASSERT_TRUE(settledOnTop(MemoryConfigurationSummaryRoute::name));
+        const qsizetype depth = router->stackRouteNames().size();
+
+        // The other receiver's flow above the write summary, then closed.
+        router->push(choiceOf(bluetoothFirst ? ConnectionType::internet : ConnectionType::bluetooth));
+        ASSERT_TRUE(settledOnTop(MemoryConfigurationOperationChoiceRoute::name));
+        const QPointer<QWidget> secondChoice = router->currentScreen();
+        editStored(bluetoothFirst ? ConnectionType::internet : ConnectionType::bluetooth, QStringLiteral("Gate B"));
+        while (router->stackRouteNames().size() > depth)
+            router->pop();
+        ASSERT_TRUE(settledOnTop(MemoryConfigurationSummaryRoute::name));
+        ASSERT_TRUE(waitUntil([&] { return !secondChoice && firstChoice; }));
+
+        writeToBoard();
+        test::SimulatedReceiverMemory &own = bluetoothFirst ? bluetoothReceiver : relayReceiver;
+        test::SimulatedReceiverMemory &other = bluetoothFirst ? relayReceiver : bluetoothReceiver;
+        EXPECT_EQ(boardRemotes(own, 30), (QMap<QString, int>{{"100", 1}, {"200", 1}}));
+        EXPECT_TRUE(boardRemotes(other, 30).isEmpty()) << "the other receiver was never written";
+        MemoryService &memories = serviceLocator().get<MemoryService>();
+        EXPECT_EQ(runTask(memories.findAll({})).size(), 2) << "no memory stored as a new one";
+        EXPECT_EQ(shownRemotes(runTask(memories.findOne(gateA)).remotes.value_or(QList<Remote>())).keys(),
+                  (QList<QString>{"100", "200"}));
+        EXPECT_EQ(shownRemotes(runTask(memories.findOne(gateB)).remotes.value_or(QList<Remote>())).keys(),
+                  QList<QString>{"900"});
+        router.reset();
+        for (test::SimulatedBoard *board : {ble->board.get(), relayBoard.get()})
+            ASSERT_TRUE(waitUntil([board] { return !board->isBusy(); }));
+    }
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "features/memories/presentation/screens/memories_detail_screen.h"
 #include "features/memory_configuration/bloc/memory_configuration_cubits.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
+#include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
@@ -90,17 +91,20 @@ protected:
         MemoryScreensTest::TearDown();
     }
 
-    MemoryConfigurationDocument &holder() const { return serviceLocator().get<MemoryConfigurationDocument>(); }
-    std::shared_ptr<MemoryConfigurationDocument> sharedHolder() const
+    MemoryConfigurationOperationChoiceScreen *choice() const
     {
-        return serviceLocator().getShared<MemoryConfigurationDocument>();
+        return router ? router->view()->findChild<MemoryConfigurationOperationChoiceScreen *>() : nullptr;
     }
+    // The memory of the open flow; before one opens, the memory its flow will start with.
+    MemoryConfigurationDocument &holder() const { return choice() ? *choice()->flow()->document() : *staged; }
+    const DeviceVisit &visit() const { return choice()->flow()->visit(); }
 
     // Holds a memory with these remotes; the board's receiver memory has `slots` places.
     void hold(QList<Remote> remotes, int size = 30, bool attached = true, int slotCount = 30)
     {
-        holder().reset();
-        holder().open(memoryOf(QStringLiteral("Gate north"), QStringLiteral("Via Roma 1"), std::move(remotes), size));
+        router.reset();
+        staged = test::newMemoryDocument();
+        staged->open(memoryOf(QStringLiteral("Gate north"), QStringLiteral("Via Roma 1"), std::move(remotes), size));
         const QByteArray status = !attached          ? QByteArray(3, '\0')
                                   : slotCount == 120 ? QByteArray("\x02\x00\x00", 3)
                                                      : kStatus30;
@@ -108,11 +112,17 @@ protected:
         start = {ble->deviceId(), ConnectionType::bluetooth, attached};
     }
 
-    // The flow's screen above the operation choice that started the flow.
-    void openFlow(PageRouteInfo top, QSize size = {390, 696})
+    // The flow's screen above the operation choice that started the flow,
+    // whose memory is the one held.
+    void openFlow(const std::function<PageRouteInfo(const DeviceVisit &)> &top, QSize size = {390, 696})
     {
         open({MemoryConfigurationOperationChoiceRoute(start.device, start.path, start.attached)}, size);
-        router->push(std::move(top));
+        MemoryConfigurationDocument &document = *choice()->flow()->document();
+        if (staged->memory())
+            document.open(*staged->memory());
+        if (staged->remotesAdded())
+            document.mergeFound(document.remotes());
+        router->push(top(visit()));
         ASSERT_TRUE(waitUntil([&] { return router->isIdle() && router->stackRouteNames().size() == 2; }));
     }
     MemoryConfigurationOrchestratorBloc *bloc() const
@@ -137,6 +147,11 @@ protected:
                 QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {}, list->view()->rowRect(row).center());
     }
 
+    template <class Route> static std::function<PageRouteInfo(const DeviceVisit &)> routeOf()
+    {
+        return [](const DeviceVisit &visit) { return Route(visit); };
+    }
+
     QStringList heldCodes() const { return codesOf(holder().memory()->remotes.value_or(QList<Remote>())); }
 
     int writtenSlots() const
@@ -159,6 +174,8 @@ protected:
 
     std::unique_ptr<test::SimulatedBluetooth> ble;
     std::unique_ptr<test::SimulatedReceiverMemory> receiver;
+    // The memory the next flow starts with.
+    std::shared_ptr<MemoryConfigurationDocument> staged;
     // How the operation choice under the screens starts the flow.
     struct {
         QString device;
@@ -223,7 +240,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryHidesVirtualsCountsThemAn
         remotes.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
     remotes.append({virtualRemote("900"), virtualRemote("901")});
     hold(remotes);
-    openFlow(MemoryConfigurationRemotesSummaryRoute());
+    openFlow(routeOf<MemoryConfigurationRemotesSummaryRoute>());
     auto *summary = screen<MemoryConfigurationRemotesSummaryScreen>();
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->list()->shownRemotes().size(), 28);
@@ -253,7 +270,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryHidesVirtualsCountsThemAn
 
     // Without a physical remote: Next and delete disabled, nothing listed.
     hold({virtualRemote("900")});
-    openFlow(MemoryConfigurationRemotesSummaryRoute(), {780, 1000});
+    openFlow(routeOf<MemoryConfigurationRemotesSummaryRoute>(), {780, 1000});
     summary = screen<MemoryConfigurationRemotesSummaryScreen>();
     EXPECT_FALSE(summary->nextButton()->isEnabled());
     EXPECT_FALSE(summary->deleteButton()->isEnabled());
@@ -269,7 +286,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemotesSummaryBelowShowsWhatTheSetupScr
     for (int i = 0; i < 30; ++i)
         remotes.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
     hold(remotes);
-    openFlow(MemoryConfigurationRemotesSummaryRoute());
+    openFlow(routeOf<MemoryConfigurationRemotesSummaryRoute>());
     auto *summary = screen<MemoryConfigurationRemotesSummaryScreen>();
     ASSERT_TRUE(summary);
     ASSERT_TRUE(summary->fullAlert()->isVisible());
@@ -310,7 +327,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorMovesOnlyTheFirstButtonAndK
     bare.remoteButtons = QList<RemoteButton>();
     hold({four, bare});
     const qint64 id = store(*holder().memory());
-    MemoryListCubit loading(sharedHolder(), serviceLocator().getShared<MemoryService>());
+    MemoryListCubit loading(staged, serviceLocator().getShared<MemoryService>());
     runTask(loading.loadMemory(id));
     const Remote stored = holder().memory()->remotes->first();
     ASSERT_EQ(stored.remoteButtons->size(), 4);
@@ -325,7 +342,8 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorMovesOnlyTheFirstButtonAndK
     for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
         Translations::instance().setTable(language, bundledTable(language));
         for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
-            openFlow(MemoryConfigurationRemotesEditRoute(stored, 0), size);
+            openFlow([&](const DeviceVisit &visit) { return MemoryConfigurationRemotesEditRoute(visit, stored, 0); },
+                     size);
             auto *edit = screen<MemoryConfigurationRemotesEditScreen>();
             EXPECT_EQ(edit->buttonCard()->buttonNumber(), 1);
             EXPECT_EQ(edit->buttonCard()->channelNumber(), 1);
@@ -376,7 +394,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorMovesOnlyTheFirstButtonAndK
 
     // A remote without buttons shows button 1 on the default channel and no
     // other buttons; an empty name is refused.
-    router->push(MemoryConfigurationRemotesEditRoute(bare, 1));
+    router->push(MemoryConfigurationRemotesEditRoute(visit(), bare, 1));
     ASSERT_TRUE(waitUntil([&] { return showing(MemoryConfigurationRemotesEditRoute::name); }));
     edit = screen<MemoryConfigurationRemotesEditScreen>();
     EXPECT_EQ(edit->buttonCard()->buttonNumber(), 1);
@@ -394,7 +412,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, RemoteEditorMovesOnlyTheFirstButtonAndK
 TEST_F(MemoryRemotesAndWriteScreensTest, TwoRemotesOfOneCodeAreEditedApart)
 {
     hold({physical("100", "Top", 1, 1), physical("100", "Bottom", 2, 2)});
-    openFlow(MemoryConfigurationRemotesSummaryRoute());
+    openFlow(routeOf<MemoryConfigurationRemotesSummaryRoute>());
     auto *summary = screen<MemoryConfigurationRemotesSummaryScreen>();
     RemotesList *list = summary->list();
     int bottomRow = -1;
@@ -434,7 +452,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupEnablesNextOnlyForRemotesThatFitAn
         for (int i = 0; i < c.physicals; ++i)
             remotes.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
         hold(remotes, c.size);
-        openFlow(MemoryConfigurationSetupRoute());
+        openFlow(routeOf<MemoryConfigurationSetupRoute>());
         auto *setup = screen<MemoryConfigurationSetupScreen>();
         EXPECT_EQ(setup->nextButton()->isEnabled(), c.next);
         EXPECT_EQ(setup->addButton()->isEnabled(), c.physicals < c.size);
@@ -446,7 +464,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupEnablesNextOnlyForRemotesThatFitAn
     for (int i = 0; i < 40; ++i)
         many.append(physical(QString::number(100 + i), QStringLiteral("Remote %1").arg(i)));
     hold(many, 120);
-    openFlow(MemoryConfigurationSetupRoute());
+    openFlow(routeOf<MemoryConfigurationSetupRoute>());
     auto *setup = screen<MemoryConfigurationSetupScreen>();
     ASSERT_TRUE(waitUntil([&] { return setup->typeSelector()->chips().size() == 3; }));
     EXPECT_TRUE(setup->nextButton()->isEnabled());
@@ -462,7 +480,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupEnablesNextOnlyForRemotesThatFitAn
 
     // Virtual remotes from the cloud: the dialog opens with the free places filled in.
     hold({physical("100", "Kitchen")});
-    openFlow(MemoryConfigurationSetupRoute());
+    openFlow(routeOf<MemoryConfigurationSetupRoute>());
     setup = screen<MemoryConfigurationSetupScreen>();
     QTest::mouseClick(setup->addButton(), Qt::LeftButton);
     AddVirtualRemotesDialog *add = nullptr;
@@ -516,7 +534,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyW
 {
     hold({virtualRemote("900"), physical("100", "Kitchen"), virtualRemote("901")});
     holder().replaceRemotes(holder().remotes());
-    openFlow(MemoryConfigurationRemotesLinkVirtualRoute());
+    openFlow(routeOf<MemoryConfigurationRemotesLinkVirtualRoute>());
     auto *link = screen<MemoryConfigurationRemotesLinkVirtualScreen>();
     EXPECT_EQ(codesOf(link->virtualRemotes()), (QStringList{"900", "901"}));
     snap(QStringLiteral("memory_link_virtual"));
@@ -540,7 +558,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, LinkingRemovesTheLastVirtualRemoteOnlyW
 TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWithoutAttachedMemoryOnlyStoresIt)
 {
     hold({physical("100", "Kitchen"), virtualRemote("900")}, 30, false);
-    openFlow(MemoryConfigurationSummaryRoute());
+    openFlow(routeOf<MemoryConfigurationSummaryRoute>());
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
     ASSERT_TRUE(waitUntil([&] { return bloc()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     EXPECT_EQ(summary->mainButton()->label(), en("miscellaneous.buttons.finish"));
@@ -560,7 +578,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWithoutAttachedMemoryOnlySt
 TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesOnlyASixCharacterPassword)
 {
     hold({physical("100", "Kitchen")}, 120, true, 30);
-    openFlow(MemoryConfigurationSummaryRoute());
+    openFlow(routeOf<MemoryConfigurationSummaryRoute>());
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
     ASSERT_TRUE(waitUntil([&] { return bloc()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     EXPECT_EQ(summary->mainButton()->label(), en("miscellaneous.buttons.write_on_device"));
@@ -595,7 +613,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryRefusesAnotherSizeAndTakesO
 TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryWritesEverySlotAndReturnsToTheOperationChoice)
 {
     hold({physical("100", "Kitchen", 1, 2), physical("101", "Car", 1, 1)});
-    openFlow(MemoryConfigurationSummaryRoute(), {780, 1000});
+    openFlow(routeOf<MemoryConfigurationSummaryRoute>(), {780, 1000});
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
     ASSERT_TRUE(waitUntil([&] { return bloc()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     snap(QStringLiteral("memory_summary_wide"));
@@ -618,7 +636,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, WriteSummaryAsksForTheLockedMemorysPinA
     hold({physical("100", "Kitchen")});
     receiver->content().password = QByteArray("Ab12cd\0\0", 8);
     receiver->content().locked = true;
-    openFlow(MemoryConfigurationSummaryRoute());
+    openFlow(routeOf<MemoryConfigurationSummaryRoute>());
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
     ASSERT_TRUE(waitUntil([&] { return bloc()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     const auto sheet = [this] {
@@ -659,7 +677,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, AFailedWriteStaysOnTheSummaryWithItsErr
 {
     hold({physical("100", "Kitchen"), physical("101", "Car")});
     receiver->content().refusedSlots = {1};
-    openFlow(MemoryConfigurationSummaryRoute());
+    openFlow(routeOf<MemoryConfigurationSummaryRoute>());
     auto *summary = screen<MemoryConfigurationSummaryScreen>();
     ASSERT_TRUE(waitUntil([&] { return bloc()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
     pickLock(summary, int(MemoryConfigurationDocument::LockChoice::lock));
@@ -722,7 +740,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupOffersLinkingOnlyForAStoredMemoryT
         holder().mergeFound(c.learnt ? holder().remotes() : QList<Remote>());
         if (c.path == ConnectionType::internet)
             start = {QStringLiteral("GW-7"), c.path, true};
-        openFlow(MemoryConfigurationSetupRoute());
+        openFlow(routeOf<MemoryConfigurationSetupRoute>());
         auto *setup = screen<MemoryConfigurationSetupScreen>();
         EXPECT_EQ(setup->linkButton()->isVisible(), c.offered);
     }
@@ -751,7 +769,7 @@ TEST_F(MemoryRemotesAndWriteScreensTest, SetupWarnsOfflineInsteadOfAskingForVirt
     auto network = std::make_shared<test::FakeConnectivitySource>(QList<ConnectionKind>{ConnectionKind::none});
     connectivity = network;
     hold({physical("100", "Kitchen")});
-    openFlow(MemoryConfigurationSetupRoute());
+    openFlow(routeOf<MemoryConfigurationSetupRoute>());
     auto *setup = screen<MemoryConfigurationSetupScreen>();
     const auto addDialog = [this] { return router->view()->findChild<AddVirtualRemotesDialog *>(); };
     QTest::mouseClick(setup->addButton(), Qt::LeftButton);

@@ -27,8 +27,7 @@ QList<ActionListItem> ControlBoardsConfigurationOutputsListScreen::items() const
     return OutputsList::cards(m_output, nibbles, [self](int function) {
         AppRouter *router = self ? AppRouter::of(self) : nullptr;
         if (router)
-            router->push(
-                ControlBoardsConfigurationOutputsEditRoute(self->flow()->deviceId(), self->m_output, function));
+            router->push(ControlBoardsConfigurationOutputsEditRoute(self->flow()->visit(), self->m_output, function));
     });
 }
 

@@ -34,7 +34,7 @@ QList<ActionListItem> ControlBoardsConfigurationParamsListScreen::items() const
         item.onTap = [self, param] {
             AppRouter *router = self ? AppRouter::of(self) : nullptr;
             if (router)
-                router->push(ControlBoardsConfigurationParamsEditRoute(self->flow()->deviceId(), param));
+                router->push(ControlBoardsConfigurationParamsEditRoute(self->flow()->visit(), param));
         };
         items.append(item);
     }

@@ -134,14 +134,14 @@ ControlBoardsConfigurationSummaryScreen::ControlBoardsConfigurationSummaryScreen
     m_scroll->setWidget(scrolled);
 
     connect(m_setPassword, &QAbstractButton::clicked, this,
-            [this] { push(ControlBoardsConfigurationSetPasswordRoute(m_flow->deviceId())); });
+            [this] { push(ControlBoardsConfigurationSetPasswordRoute(m_flow->visit())); });
     connect(m_diagnostics, &QAbstractButton::clicked, this,
-            [this] { push(ControlBoardsConfigurationDiagnosticsRoute(m_flow->deviceId())); });
+            [this] { push(ControlBoardsConfigurationDiagnosticsRoute(m_flow->visit())); });
     connect(m_load, &QAbstractButton::clicked, this, [this] {
-        push(ControlBoardsConfigurationLoadRoute(m_flow->deviceId(), m_bloc->state().boardId.value_or(QString())));
+        push(ControlBoardsConfigurationLoadRoute(m_flow->visit(), m_bloc->state().boardId.value_or(QString())));
     });
     connect(m_save, &QAbstractButton::clicked, this,
-            [this] { push(ControlBoardsConfigurationSaveRoute(m_flow->deviceId())); });
+            [this] { push(ControlBoardsConfigurationSaveRoute(m_flow->visit())); });
     m_pages->addWidget(m_content);
 
     m_bloc->onTransition(this, [this](const auto &change) {
@@ -244,11 +244,11 @@ void ControlBoardsConfigurationSummaryScreen::openMenuEntry(int position)
         break;
     case SummaryMenuEntry::Kind::dipSwitch:
         push(ControlBoardsConfigurationDipSwitchesRoute(state.boardModel->settings.dipSwitches.at(entry.index),
-                                                        m_flow->deviceId()));
+                                                        m_flow->visit()));
         break;
     case SummaryMenuEntry::Kind::output:
         push(ControlBoardsConfigurationOutputsListRoute(state.boardModel->settings.outputs.at(entry.index),
-                                                        m_flow->deviceId()));
+                                                        m_flow->visit()));
         break;
     case SummaryMenuEntry::Kind::firmware:
         readAgainOnReturn();
@@ -291,8 +291,7 @@ ControlBoardsConfigurationSummaryScreen::openParameters(QPointer<ControlBoardsCo
     QList<ControlBoardParameter> params = model.settings.parameters.at(index);
     // Back to the first bank once the list is gone, also when it could not open.
     const auto firstBankAgain = qScopeGuard([document] { document->useFirstBank(); });
-    co_await router->pushForResult(
-        ControlBoardsConfigurationParamsListRoute(std::move(params), self->m_flow->deviceId()));
+    co_await router->pushForResult(ControlBoardsConfigurationParamsListRoute(std::move(params), self->m_flow->visit()));
 }
 
 void ControlBoardsConfigurationSummaryScreen::openAdvancedMode()
@@ -320,7 +319,7 @@ ControlBoardsConfigurationSummaryScreen::askAdvancedModePin(QPointer<ControlBoar
         self, kelvora::tr(coreKey + QStringLiteral("error")),
         [self] {
             if (self)
-                self->push(ControlBoardsConfigurationAdvancedModeRoute(self->m_flow->deviceId()));
+                self->push(ControlBoardsConfigurationAdvancedModeRoute(self->m_flow->visit()));
         },
         *code, kelvora::tr(coreKey + QStringLiteral("subtitle")), kelvora::tr(coreKey + QStringLiteral("title")));
 }

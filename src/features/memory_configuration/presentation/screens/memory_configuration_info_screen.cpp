@@ -120,7 +120,7 @@ QCoro::Task<> MemoryConfigurationInfoScreen::submit(QPointer<MemoryConfiguration
     if (!ok || !router || router->currentScreen() != self.data())
         co_return;
     const bool showImportButton = document->isNew() && self->m_bloc->state().isConnected;
-    router->push(MemoryConfigurationRemotesAddRoute(showImportButton));
+    router->push(MemoryConfigurationRemotesAddRoute(self->m_flow->visit(), showImportButton));
 }
 
 } // namespace kelvora

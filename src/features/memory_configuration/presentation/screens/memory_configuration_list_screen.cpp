@@ -212,9 +212,9 @@ QCoro::Task<> MemoryConfigurationListScreen::load(QPointer<MemoryConfigurationLi
     if (!router)
         co_return;
     if (self->m_bloc->state().connectionType == ConnectionType::internet)
-        router->push(MemoryConfigurationRemotesSummaryRoute());
+        router->push(MemoryConfigurationRemotesSummaryRoute(self->m_flow->visit()));
     else
-        router->push(MemoryConfigurationRemotesAddRoute(false));
+        router->push(MemoryConfigurationRemotesAddRoute(self->m_flow->visit(), false));
 }
 
 } // namespace kelvora

@@ -5,7 +5,10 @@
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/failure_toast.h"
 #include "core/routing/app_router.h"
+#include "core/utils/async.h"
+#include "core/utils/error_utils.h"
 #include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/operation_choice_card.h"
@@ -18,13 +21,19 @@ QString text(const char *key)
     return kelvora::tr(QStringLiteral("features.memory_configuration.presentation.screens.operation_choice.") +
                        QLatin1String(key));
 }
+
+// The caller awaits this task, so `opened` lives long enough.
+QCoro::Task<> openInto(QCoro::Task<bool> opening, bool *opened)
+{
+    *opened = co_await std::move(opening);
+}
 } // namespace
 
 MemoryConfigurationOperationChoiceScreen::MemoryConfigurationOperationChoiceScreen(
-    std::shared_ptr<MemoryConfigurationFlow> flow, QWidget *parent)
+    std::shared_ptr<MemoryConfigurationFlow> flow, std::optional<CutShortWrite> resume, QWidget *parent)
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true), new BaseHeading(text("title"), text("subtitle")), new QWidget,
                           nullptr, true, parent),
-      m_flow(std::move(flow))
+      m_flow(std::move(flow)), m_resume(std::move(resume))
 {
     setObjectName(QStringLiteral("memoryConfigurationOperationChoiceScreen"));
     auto *column = new QVBoxLayout(body());
@@ -47,14 +56,40 @@ void MemoryConfigurationOperationChoiceScreen::create()
 {
     m_flow->restart();
     if (AppRouter *router = AppRouter::of(this))
-        router->push(MemoryConfigurationInfoRoute());
+        router->push(MemoryConfigurationInfoRoute(m_flow->visit()));
 }
 
 void MemoryConfigurationOperationChoiceScreen::edit()
 {
     m_flow->restart();
     if (AppRouter *router = AppRouter::of(this))
-        router->push(MemoryConfigurationListRoute());
+        router->push(MemoryConfigurationListRoute(m_flow->visit()));
+}
+
+void MemoryConfigurationOperationChoiceScreen::showEvent(QShowEvent *event)
+{
+    BaseSecondaryScreen::showEvent(event);
+    if (!m_resume)
+        return;
+    // Once: coming back here later offers the choices.
+    const std::optional<qint64> memoryId = m_resume->memoryId;
+    m_resume.reset();
+    runDetached(resumeWrite(this, memoryId));
+}
+
+QCoro::Task<>
+MemoryConfigurationOperationChoiceScreen::resumeWrite(QPointer<MemoryConfigurationOperationChoiceScreen> self,
+                                                      std::optional<qint64> memoryId)
+{
+    std::shared_ptr<MemoryConfigurationFlow> flow = self->m_flow;
+    bool opened = false;
+    co_await ErrorUtils::runWithErrorHandling(
+        openInto(flow->openCutShortWrite(memoryId), &opened),
+        [](const CustomException &failure, const ApiError *) { showFailureToast(failure); });
+    if (!self || !opened)
+        co_return;
+    if (AppRouter *router = AppRouter::of(self); router && router->currentScreen() == self.data())
+        router->push(MemoryConfigurationSummaryRoute(flow->visit()));
 }
 
 } // namespace kelvora

@@ -201,7 +201,7 @@ void MemoryConfigurationRemotesAddScreen::onCubitChanged(const RemotesAddCubit::
         showFailureToast(*state.error);
     if (state.status == RemotesAddStatus::success && previous.status != RemotesAddStatus::success) {
         if (AppRouter *router = AppRouter::of(this))
-            router->push(MemoryConfigurationRemotesSummaryRoute());
+            router->push(MemoryConfigurationRemotesSummaryRoute(m_flow->visit()));
     }
 }
 

@@ -173,13 +173,14 @@ MemoryConfigurationRemotesSummaryScreen::openRemote(QPointer<MemoryConfiguration
     AppRouter *router = AppRouter::of(self);
     if (!router || self->m_selectionMode)
         co_return;
-    co_await router->pushForResult(MemoryConfigurationRemotesEditRoute(std::move(remote), position));
+    co_await router->pushForResult(
+        MemoryConfigurationRemotesEditRoute(self->m_flow->visit(), std::move(remote), position));
 }
 
 void MemoryConfigurationRemotesSummaryScreen::next()
 {
     if (AppRouter *router = AppRouter::of(this))
-        router->push(MemoryConfigurationSetupRoute());
+        router->push(MemoryConfigurationSetupRoute(m_flow->visit()));
 }
 
 void MemoryConfigurationRemotesSummaryScreen::back()

@@ -258,13 +258,13 @@ QCoro::Task<> MemoryConfigurationSetupScreen::openLinking(QPointer<MemoryConfigu
     AppRouter *router = AppRouter::of(self);
     if (!router)
         co_return;
-    co_await router->pushForResult(MemoryConfigurationRemotesLinkVirtualRoute());
+    co_await router->pushForResult(MemoryConfigurationRemotesLinkVirtualRoute(self->m_flow->visit()));
 }
 
 void MemoryConfigurationSetupScreen::next()
 {
     if (AppRouter *router = AppRouter::of(this))
-        router->push(MemoryConfigurationSummaryRoute());
+        router->push(MemoryConfigurationSummaryRoute(m_flow->visit()));
 }
 
 } // namespace kelvora
