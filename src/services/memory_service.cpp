@@ -78,17 +78,6 @@ void saveRemotes(AppDatabase &db, qint64 memoryId, const std::optional<QList<Rem
     db.memoryDao().noteLocalEdit(memoryId, fields);
 }
 
-// What the cloud's record shows of a remote sent with a memory's create:
-// its code and its buttons in this memory.
-QString remoteKey(const RemoteDTO &remote)
-{
-    QStringList buttons;
-    for (const RemoteButtonDTO *button : remote.remoteButtons().value_or(QList<const RemoteButtonDTO *>()))
-        buttons << QStringLiteral("%1/%2").arg(button->order()).arg(button->channel());
-    buttons.sort();
-    return ContentKey::folded(remote.code()) + u':' + buttons.join(u' ');
-}
-
 // A pending write's memory as the receiver is to hold it: what the slots and
 // the store need, the key bytes a slot was read with included. No password.
 QString pendingText(const Memory &memory)
@@ -188,6 +177,17 @@ Memory pendingMemory(const QString &text)
         memory.remotes = remotes;
     }
     return memory;
+}
+
+// What the cloud's record shows of a remote sent with a memory's create:
+// its code and its buttons in this memory.
+QString remoteKey(const RemoteDTO &remote)
+{
+    QStringList buttons;
+    for (const RemoteButtonDTO *button : remote.remoteButtons().value_or(QList<const RemoteButtonDTO *>()))
+        buttons << QStringLiteral("%1/%2").arg(button->order()).arg(button->channel());
+    buttons.sort();
+    return ContentKey::folded(remote.code()) + u':' + buttons.join(u' ');
 }
 
 // What the cloud's record of a memory shows of the create that made it: a
