@@ -14,6 +14,7 @@
 #include "repositories/offline_database.h"
 #include "repositories/user_repository/user_repository.h"
 #include "services/app_service.h"
+#include "services/content_key.h"
 #include "services/control_board_model_service.h"
 #include "services/entity_pull.h"
 #include "services/gateway_service.h"
@@ -67,8 +68,10 @@ QCoro::Task<PulledEntry> fetchOne(ApiClient *client, ControlBoardEntrySimpleApiD
 // record and a row with equal keys are one entry.
 QString createKey(const ControlBoardEntryDTO &entry)
 {
-    return QStringList{entry.name(),          entry.address(),         entry.controlBoardModel().externalCode(),
-                       entry.configuration(), entry.firmwareVersion(), entry.user().email()}
+    using namespace ContentKey;
+    return QStringList{
+        text(entry.name()),          folded(entry.address()),       folded(entry.controlBoardModel().externalCode()),
+        text(entry.configuration()), text(entry.firmwareVersion()), folded(entry.user().email())}
         .join(QChar(0x1d));
 }
 

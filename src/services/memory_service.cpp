@@ -1,8 +1,10 @@
 #include "services/memory_service.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +23,7 @@
 #include "repositories/offline_database.h"
 #include "repositories/remote_button_repository/remote_button_repository.h"
 #include "repositories/remote_repository/remote_repository.h"
+#include "services/content_key.h"
 #include "services/entity_pull.h"
 #include "services/memory_type_service.h"
 #include "services/remote_button_service.h"
@@ -40,7 +43,7 @@ void saveRemotes(AppDatabase &db, qint64 memoryId, const std::optional<QList<Rem
 {
     if (!remotes || remotes->isEmpty())
         return;
-    const QString before = db.memoryDao().remotesSnapshot(memoryId);
+    const QHash<qint64, QString> before = db.memoryDao().remotesSnapshot(memoryId);
     QList<qint64> linked;
     for (const Remote &remote : *remotes) {
         // A row marked deleted still counts as existing.
@@ -53,9 +56,26 @@ void saveRemotes(AppDatabase &db, qint64 memoryId, const std::optional<QList<Rem
             linked.append(remoteId);
     }
     MemoryOfflineRepository::linkRemotes(db, memoryId, linked);
-    // Buttons are written anew at every save: only a real change waits for upload.
-    if (db.memoryDao().remotesSnapshot(memoryId) != before)
-        db.memoryDao().noteLocalEdit(memoryId, {QStringLiteral("remotes")});
+    // Buttons are written anew at every save: only a remote whose link or
+    // buttons really changed waits for upload, each on its own, so that a
+    // pull meanwhile takes the cloud's version of the others.
+    const QHash<qint64, QString> after = db.memoryDao().remotesSnapshot(memoryId);
+    QList<qint64> changed;
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (after.value(it.key()) != it.value())
+            changed.append(it.key());
+    }
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (!before.contains(it.key()))
+            changed.append(it.key());
+    }
+    if (changed.isEmpty())
+        return;
+    std::sort(changed.begin(), changed.end());
+    QStringList fields;
+    for (qint64 remoteId : changed)
+        fields << MemoryDao::remoteField(remoteId);
+    db.memoryDao().noteLocalEdit(memoryId, fields);
 }
 
 // A pending write's memory as the receiver is to hold it: what the slots and
@@ -159,22 +179,48 @@ Memory pendingMemory(const QString &text)
     return memory;
 }
 
+// What the cloud's record shows of a remote sent with a memory's create:
+// its code and its buttons in this memory.
+QString remoteKey(const RemoteDTO &remote)
+{
+    QStringList buttons;
+    for (const RemoteButtonDTO *button : remote.remoteButtons().value_or(QList<const RemoteButtonDTO *>()))
+        buttons << QStringLiteral("%1/%2").arg(button->order()).arg(button->channel());
+    buttons.sort();
+    return ContentKey::folded(remote.code()) + u':' + buttons.join(u' ');
+}
+
 // What the cloud's record of a memory shows of the create that made it: a
 // record and a row with equal keys are one memory.
 QString createKey(const MemoryDTO &memory)
 {
     QStringList remotes;
-    for (const RemoteDTO *remote : memory.remotes().value_or(QList<const RemoteDTO *>())) {
-        QStringList buttons;
-        for (const RemoteButtonDTO *button : remote->remoteButtons().value_or(QList<const RemoteButtonDTO *>()))
-            buttons << QStringLiteral("%1/%2").arg(button->order()).arg(button->channel());
-        buttons.sort();
-        remotes << remote->code() + u':' + buttons.join(u' ');
-    }
+    for (const RemoteDTO *remote : memory.remotes().value_or(QList<const RemoteDTO *>()))
+        remotes << remoteKey(*remote);
     remotes.sort();
-    return QStringList{memory.name(), memory.address().value_or(QString()),
-                       memory.memoryType().documentId().value_or(QString()), memory.user().email(), remotes.join(u';')}
+    return QStringList{ContentKey::text(memory.name()), ContentKey::folded(memory.address().value_or(QString())),
+                       memory.memoryType().documentId().value_or(QString()), ContentKey::folded(memory.user().email()),
+                       remotes.join(u';')}
         .join(QChar(0x1d));
+}
+
+// A remote sent with a memory's create is known by that memory as well: one
+// hand-held remote learnt into two receivers is two rows with one code.
+QString sentRemoteKey(const QString &memoryKey, const RemoteDTO &remote)
+{
+    return memoryKey + QChar(0x1e) + remoteKey(remote);
+}
+
+// The remotes new to the cloud that go out inside the memory, each known by
+// the memory (its create key, or its document id for an update): the record
+// the cloud makes of one while the answer is lost is bound to the row sent.
+void noteRemotesSent(AppDatabase &db, const MemoryDbDTO &memory, const QString &memoryKey)
+{
+    for (const RemoteDbDTO &remote : memory.remoteRecords().value_or(QList<RemoteDbDTO>())) {
+        if (!remote.documentId())
+            SyncLedger::noteCreateSent(db.connection(), QLatin1String(RemoteData::tableName), remote.id(),
+                                       sentRemoteKey(memoryKey, remote));
+    }
 }
 
 // The record the cloud made of a create whose answer never came back: the row
@@ -373,35 +419,63 @@ QCoro::Task<SyncRecordFailures> MemoryService::pull(QString account)
 qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
 {
     const MemoryApiDTO::Fields &record = memory.fields();
+    const QList<RemoteApiDTO> remotes = record.remotes.value_or(QList<RemoteApiDTO>());
     return db.connection().transaction([&] {
         std::optional<qint64> local;
         if (const auto stored = db.memoryDao().findOneBy("server_document_id", record.documentId))
             local = stored->id;
-        const bool adopted = !local && (local = adoptSentCreate(db, memory));
+        // Read before a matched create clears what waited of it.
+        QList<std::pair<qint64, QString>> sentRemotes;
+        if (!remotes.isEmpty())
+            sentRemotes = SyncLedger::sentCreates(db.connection(), QLatin1String(RemoteData::tableName));
+        if (!local)
+            local = adoptSentCreate(db, memory);
         const qint64 typeId = MemoryTypeService::pullOne(db, record.memoryType);
         const qint64 userId = UserService::pullOne(db, record.user);
         const qint64 memoryId = local ? MemoryOfflineRepository::updateFromServer(db, memory, typeId)
                                       : MemoryOfflineRepository::createFromServer(db, memory, typeId, userId);
-        // Remotes, links and buttons changed here and not yet uploaded stay as
-        // they are: the upload sends them and the next pull brings them back.
-        const QStringList localFields = local ? db.memoryDao().localFields(memoryId) : QStringList();
-        const bool keepLocalRemotes =
-            localFields.contains(SyncLedger::allFields) || localFields.contains(QStringLiteral("remotes"));
+        // A remote whose link or buttons changed here and were not uploaded
+        // yet stays as it is here: the upload sends it and the next pull
+        // brings it back. Every other one is as the cloud lists it.
+        const MemoryDao::RemotesHere here = local ? db.memoryDao().remotesHere(memoryId) : MemoryDao::RemotesHere{};
+        const QString key = createKey(memory);
         QList<qint64> linked;
-        for (const RemoteApiDTO &remote : record.remotes.value_or(QList<RemoteApiDTO>())) {
-            const qint64 remoteId = RemoteService::pullOne(db, remote);
-            if (!keepLocalRemotes) {
-                // The buttons this machine sent with the create are these ones.
-                if (adopted)
-                    RemoteButtonRepository::deleteNeverUploaded(db, remoteId, memoryId);
-                RemoteButtonService::pullAll(db, remote.fields().remoteButtons.value_or(QList<RemoteButtonApiDTO>()),
-                                             remoteId, memoryId);
+        for (const RemoteApiDTO &remote : remotes) {
+            qint64 remoteId = 0;
+            // Sent inside this memory: the row sent takes the ids.
+            const auto sent = std::find_if(sentRemotes.begin(), sentRemotes.end(), [&](const auto &row) {
+                return here.linked.contains(row.first) && (row.second == sentRemoteKey(key, remote) ||
+                                                           row.second == sentRemoteKey(record.documentId, remote));
+            });
+            if (sent != sentRemotes.end() &&
+                !RemoteOfflineRepository::existsFromServer(db, remote.fields().documentId)) {
+                RemoteOfflineRepository::updateServerMetadata(db, sent->first, remote.fields().id,
+                                                              remote.fields().documentId);
+                remoteId = RemoteOfflineRepository::updateFromServer(db, remote);
+                sentRemotes.erase(sent);
+            } else {
+                remoteId = RemoteService::pullOne(db, remote);
             }
+            if (here.keeps(remoteId)) {
+                if (here.linked.contains(remoteId) && !linked.contains(remoteId))
+                    linked.append(remoteId);
+                continue;
+            }
+            if (local)
+                RemoteButtonRepository::deleteAllByRemoteAndMemory(db, remoteId, memoryId);
+            RemoteButtonService::pullAll(db, remote.fields().remoteButtons.value_or(QList<RemoteButtonApiDTO>()),
+                                         remoteId, memoryId);
             if (!linked.contains(remoteId))
                 linked.append(remoteId);
         }
-        if (!keepLocalRemotes)
-            MemoryOfflineRepository::linkRemotes(db, memoryId, linked);
+        if (here.all)
+            return memoryId;
+        // Linked here and not on the cloud yet.
+        for (qint64 remoteId : here.linked) {
+            if (here.keeps(remoteId) && !linked.contains(remoteId))
+                linked.append(remoteId);
+        }
+        MemoryOfflineRepository::linkRemotes(db, memoryId, linked);
         return memoryId;
     });
 }
@@ -519,6 +593,9 @@ QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
             request.remotes.emplace();
             for (const RemoteDbDTO &remote : *memory.remoteRecords())
                 request.remotes->append(remote.toUpsertApiRequest());
+            co_await onAppDatabase(*m_db, [memory](AppDatabase &db) {
+                db.connection().transaction([&] { noteRemotesSent(db, memory, *memory.documentId()); });
+            });
         }
         answer = co_await MemoryRepository::online(*m_client).update(std::move(request));
     } else {
@@ -527,13 +604,9 @@ QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
         // its answer is lost is matched by this, not stored a second time.
         co_await onAppDatabase(*m_db, [memory](AppDatabase &db) {
             db.connection().transaction([&] {
-                SyncLedger::noteCreateSent(db.connection(), QLatin1String(MemoryData::tableName), memory.id(),
-                                           createKey(memory));
-                for (const RemoteDbDTO &remote : memory.remoteRecords().value_or(QList<RemoteDbDTO>())) {
-                    if (!remote.documentId())
-                        SyncLedger::noteCreateSent(db.connection(), QLatin1String(RemoteData::tableName), remote.id(),
-                                                   remote.code());
-                }
+                const QString key = createKey(memory);
+                SyncLedger::noteCreateSent(db.connection(), QLatin1String(MemoryData::tableName), memory.id(), key);
+                noteRemotesSent(db, memory, key);
             });
         });
         answer = co_await MemoryRepository::online(*m_client).create(std::move(request));

@@ -1,7 +1,10 @@
 #include "services/remote_service.h"
 
+#include <algorithm>
+
 #include <QLoggingCategory>
 
+#include "core/database/app_database.h"
 #include "core/database/daos/remote_dao.h"
 #include "core/database/sync_ledger.h"
 #include "core/exceptions/failures/db_failures.h"
@@ -12,6 +15,7 @@
 #include "repositories/offline_database.h"
 #include "repositories/remote_repository/remote_online_repository.h"
 #include "repositories/remote_repository/remote_repository.h"
+#include "services/content_key.h"
 #include "services/entity_pull.h"
 
 namespace kelvora {
@@ -24,8 +28,26 @@ QCoro::Task<FindAllResponse<RemoteApiDTO>> listPage(ApiClient *client, FindAllRe
     co_return co_await RemoteOnlineRepository(*client).findAllKeepingGood(std::move(request));
 }
 
+// Whether a remote of this code went out inside a memory's create whose
+// answer never came back: the record may be that one, and only its memory
+// can tell which row it belongs to (one hand-held remote learnt into two
+// receivers is two rows with one code).
+bool awaitsItsMemory(AppDatabase &db, const RemoteApiDTO &remote)
+{
+    const QString code = ContentKey::folded(remote.fields().code);
+    const QList<std::pair<qint64, QString>> sent =
+        SyncLedger::sentCreates(db.connection(), QLatin1String(RemoteData::tableName));
+    return std::any_of(sent.begin(), sent.end(), [&](const std::pair<qint64, QString> &row) {
+        const std::optional<RemoteData> stored = db.remoteDao().findOneBy("id", row.first);
+        return stored && ContentKey::folded(stored->code) == code;
+    });
+}
+
 void storeOne(AppDatabase &db, const RemoteApiDTO &remote)
 {
+    // Such a record is stored with its memory, by the memories' pull.
+    if (!RemoteOfflineRepository::existsFromServer(db, remote.fields().documentId) && awaitsItsMemory(db, remote))
+        return;
     RemoteService::pullOne(db, remote);
 }
 
@@ -72,13 +94,6 @@ qint64 RemoteService::pullOne(AppDatabase &db, const RemoteApiDTO &remote)
         const RemoteApiDTO::Fields &record = remote.fields();
         if (RemoteOfflineRepository::existsFromServer(db, record.documentId))
             return RemoteOfflineRepository::updateFromServer(db, remote);
-        // Made by the create of a memory whose answer never came back: the
-        // remote sent with it takes the ids instead of a copy being stored.
-        if (const std::optional<qint64> sent =
-                SyncLedger::sentCreate(db.connection(), QLatin1String(RemoteData::tableName), record.code)) {
-            RemoteOfflineRepository::updateServerMetadata(db, *sent, record.id, record.documentId);
-            return RemoteOfflineRepository::updateFromServer(db, remote);
-        }
         return RemoteOfflineRepository::createFromServer(db, remote);
     });
 }

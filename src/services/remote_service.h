@@ -34,7 +34,9 @@ public:
     // none (a plain error then); a failed call reaches the caller as is.
     QCoro::Task<QList<Remote>> createVirtuals(int count);
 
-    // Stores every remote changed on the server since the last pull.
+    // Stores every remote changed on the server since the last pull, but
+    // for one that may have been sent with a memory whose create lost its
+    // answer: the memories' pull binds that one with its memory.
     // The records that failed alone, with their reasons.
     QCoro::Task<SyncRecordFailures> pull();
     // Updates the local row with the record's document id, else creates one;

@@ -112,6 +112,9 @@ struct CloudState {
     // Every answer carries a "Date" header with the service's clock, as a
     // real server's does (none by default).
     bool dated = false;
+    // Stores names trimmed, and addresses and remote codes trimmed and in
+    // lower case, as a service may.
+    bool normalisesTexts = false;
 
     // Merges a seed: {"translations": {tag: table}} (its texts join the tag's table),
     // "locales": [...], and

@@ -243,6 +243,12 @@ void CloudDouble::addStandardRoutes()
         return record;
     };
 
+    // Names and addresses as the service stores them (see normalisesTexts).
+    const auto name = [this](const QString &text) { return m_state.normalisesTexts ? text.trimmed() : text; };
+    const auto folded = [this](const QJsonValue &text) -> QJsonValue {
+        return m_state.normalisesTexts && text.isString() ? QJsonValue(text.toString().trimmed().toLower()) : text;
+    };
+
     // Memories and board entries belong to accounts: the signed-in one sees its own.
     const auto ownRecords = [this](const QList<QJsonObject> &records) {
         if (m_state.currentUser.isEmpty())
@@ -287,7 +293,8 @@ void CloudDouble::addStandardRoutes()
                  return CloudResponse::json(
                      existing(m_state.controlBoardEntries, request.params.value("documentId"), "Control board entry"));
              }));
-    addRoute("POST", "/control-board-entries", refusing([this, signedIn, created](const CloudRequest &request) {
+    addRoute("POST", "/control-board-entries",
+             refusing([this, signedIn, created, name, folded](const CloudRequest &request) {
                  const Body body(request);
                  const QJsonObject &user = signedIn();
                  const QString code = body.text("controlBoardModel");
@@ -302,8 +309,8 @@ void CloudDouble::addStandardRoutes()
                      gateway = *found;
                  }
                  const QJsonObject entry = created(QJsonObject{
-                     {"name", body.text("name")},
-                     {"address", body.text("address")},
+                     {"name", name(body.text("name"))},
+                     {"address", folded(body.text("address"))},
                      {"isDeleted", false},
                      {"user", userRelation(user)},
                      {"controlBoardModel", modelRelation(*model)},
@@ -314,11 +321,11 @@ void CloudDouble::addStandardRoutes()
                  m_state.controlBoardEntries.append(entry);
                  return CloudResponse::json(entry, 201);
              }));
-    addRoute("PUT", "/control-board-entries/{documentId}", refusing([this](const CloudRequest &request) {
+    addRoute("PUT", "/control-board-entries/{documentId}", refusing([this, name, folded](const CloudRequest &request) {
                  const Body body(request);
                  QJsonObject &entry = updated(m_state.controlBoardEntries, request, body, "Control board entry");
-                 entry.insert("name", body.text("name"));
-                 entry.insert("address", body.text("address"));
+                 entry.insert("name", name(body.text("name")));
+                 entry.insert("address", folded(body.text("address")));
                  entry.insert("isDeleted", body.boolean("isDeleted"));
                  entry.insert("updatedAt", now());
                  return CloudResponse::json(entry);
@@ -352,7 +359,7 @@ void CloudDouble::addStandardRoutes()
 
     // Memories carry their type, owner and remotes in full; a memory's
     // remotes are upserted: those with an id are updated, the others made.
-    const auto upsertRemotes = [this, created](const QList<Body> &items) {
+    const auto upsertRemotes = [this, created, name, folded](const QList<Body> &items) {
         QJsonArray remotes;
         for (const Body &item : items) {
             QJsonArray buttons;
@@ -362,8 +369,8 @@ void CloudDouble::addStandardRoutes()
             const QString type = item.text("type");
             if (type != u"virtual" && type != u"physical")
                 refuse(400, QStringLiteral("Unknown remote type ") + type);
-            QJsonObject values{{"name", item.text("name")},
-                               {"code", item.text("code")},
+            QJsonObject values{{"name", name(item.text("name"))},
+                               {"code", folded(item.text("code"))},
                                {"counter", item.optionalText("counter")},
                                {"type", type},
                                {"remoteButtons", buttons}};
@@ -391,7 +398,8 @@ void CloudDouble::addStandardRoutes()
     addRoute("GET", "/memories/{documentId}", refusing([this](const CloudRequest &request) {
                  return CloudResponse::json(existing(m_state.memories, request.params.value("documentId"), "Memory"));
              }));
-    addRoute("POST", "/memories", refusing([this, signedIn, created, upsertRemotes](const CloudRequest &request) {
+    addRoute("POST", "/memories",
+             refusing([this, signedIn, created, upsertRemotes, name, folded](const CloudRequest &request) {
                  const Body body(request);
                  const QJsonObject &user = signedIn();
                  const QString typeId = body.text("memoryType");
@@ -399,8 +407,8 @@ void CloudDouble::addStandardRoutes()
                  if (!type)
                      refuse(400, QStringLiteral("Unknown memory type ") + typeId);
                  const QJsonObject memory = created(QJsonObject{
-                     {"name", body.text("name")},
-                     {"address", body.optionalText("address")},
+                     {"name", name(body.text("name"))},
+                     {"address", folded(body.optionalText("address"))},
                      {"memoryType", *type},
                      {"user", user},
                      {"remotes", upsertRemotes(body.optionalObjects("remotes").value_or(QList<Body>()))},
@@ -410,11 +418,12 @@ void CloudDouble::addStandardRoutes()
                  m_state.memories.append(memory);
                  return CloudResponse::json(memory, 201);
              }));
-    addRoute("PUT", "/memories/{documentId}", refusing([this, upsertRemotes](const CloudRequest &request) {
+    addRoute("PUT", "/memories/{documentId}",
+             refusing([this, upsertRemotes, name, folded](const CloudRequest &request) {
                  const Body body(request);
                  QJsonObject &memory = updated(m_state.memories, request, body, "Memory");
-                 memory.insert("name", body.text("name"));
-                 memory.insert("address", body.optionalText("address"));
+                 memory.insert("name", name(body.text("name")));
+                 memory.insert("address", folded(body.optionalText("address")));
                  memory.insert("isDeleted", body.boolean("isDeleted"));
                  memory.insert("isBlocked", body.boolean("isBlocked"));
                  if (const QJsonValue typeId = body.optionalText("memoryType"); typeId.isString()) {

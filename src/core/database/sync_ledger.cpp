@@ -219,6 +219,22 @@ void SyncLedger::setRunAccount(SqliteConnection &connection, const QString &acco
     });
 }
 
+QList<std::pair<qint64, QString>> SyncLedger::sentCreates(SqliteConnection &connection, const QString &table)
+{
+    // The table name comes from the fixed list of the stores, never from outside.
+    SqlQuery query(
+        connection,
+        QStringLiteral("SELECT c.\"row_id\", c.\"sent_create\" FROM \"sync_change\" c INNER JOIN \"%1\" t ON "
+                       "t.\"id\" = c.\"row_id\" WHERE c.\"table_name\" = ? AND c.\"sent_create\" IS NOT NULL "
+                       "AND t.\"server_document_id\" IS NULL ORDER BY c.\"row_id\"")
+            .arg(table));
+    query.bindAll(table);
+    QList<std::pair<qint64, QString>> rows;
+    while (query.next())
+        rows.append({query.row().integer(0), query.row().text(1)});
+    return rows;
+}
+
 void SyncLedger::addNotice(SqliteConnection &connection, const Notice &notice)
 {
     SqlQuery(connection,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <QJsonObject>
 #include <QList>
@@ -47,6 +48,9 @@ public:
     // A row never given its server ids whose create went out with this key.
     static std::optional<qint64> sentCreate(SqliteConnection &connection, const QString &table, const QString &key);
     static std::optional<QString> sentCreateKey(SqliteConnection &connection, const QString &table, qint64 id);
+    // Every row of the table still waiting for the ids of a create that went
+    // out, with its key, oldest first.
+    static QList<std::pair<qint64, QString>> sentCreates(SqliteConnection &connection, const QString &table);
 
     // What a run could not do, kept until a run of the same account that
     // ends reports it.

@@ -29,11 +29,6 @@ void RemoteButtonRepository::deleteAllByRemoteAndMemory(AppDatabase &db, qint64 
     db.remoteButtonDao().deleteAllByRemoteAndMemory(remoteId, memoryId);
 }
 
-void RemoteButtonRepository::deleteNeverUploaded(AppDatabase &db, qint64 remoteId, qint64 memoryId)
-{
-    db.remoteButtonDao().deleteNeverUploaded(remoteId, memoryId);
-}
-
 qint64 RemoteButtonRepository::createFromServer(AppDatabase &db, const RemoteButtonApiDTO &record, qint64 remoteId,
                                                 qint64 memoryId)
 {

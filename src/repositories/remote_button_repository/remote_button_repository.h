@@ -26,7 +26,6 @@ public:
     static qint64 create(AppDatabase &db, const CreateRemoteButtonDbRequest &request);
     static RemoteButtonDbDTO findOne(AppDatabase &db, qint64 id);
     static void deleteAllByRemoteAndMemory(AppDatabase &db, qint64 remoteId, qint64 memoryId);
-    static void deleteNeverUploaded(AppDatabase &db, qint64 remoteId, qint64 memoryId);
     static qint64 createFromServer(AppDatabase &db, const RemoteButtonApiDTO &record, qint64 remoteId, qint64 memoryId);
     static bool existsFromServer(AppDatabase &db, const QString &documentId);
     static void updateServerMetadata(AppDatabase &db, qint64 id, qint64 serverId, const QString &documentId);

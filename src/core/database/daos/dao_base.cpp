@@ -87,12 +87,16 @@ QStringList DaoBase::localFields(qint64 id) const
 {
     const QString table = QLatin1String(m_table);
     const std::optional<QStringList> known = SyncLedger::changedFields(connection(), table, id);
-    // A remote the ledger does not know travels inside its memories: theirs is
-    // the mark that counts, as its own was not always cleared.
+    // A remote the ledger does not know travels inside its memories: the mark
+    // of one that waits from before the ledger counts, as the remote's own
+    // was not always cleared. A memory the ledger knows notes its remotes'
+    // changes itself.
     const QString sql =
         table == u"remote" && !known
             ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"memory_remote_relation\" l INNER JOIN \"memory\" m ON "
-                             "m.\"id\" = l.\"memory\" WHERE l.\"remote\" = ? AND m.\"to_export\" = 1)")
+                             "m.\"id\" = l.\"memory\" WHERE l.\"remote\" = ? AND m.\"to_export\" = 1 AND NOT "
+                             "EXISTS (SELECT 1 FROM \"sync_change\" c WHERE c.\"table_name\" = 'memory' AND "
+                             "c.\"row_id\" = m.\"id\"))")
             : QStringLiteral("SELECT \"to_export\" FROM \"%1\" WHERE \"id\" = ?").arg(table);
     SqlQuery query(connection(), sql);
     query.bindAll(id);

@@ -218,11 +218,13 @@ void MemoryDao::updateLocal(qint64 id, qint64 memoryTypeId, bool isBlocked, cons
     row.isBlocked = isBlocked;
     if (address)
         row.address = storedAddress(*address);
-    if (const std::optional<MemoryData> before = findOneBy("id", id))
+    if (const std::optional<MemoryData> before = findOneBy("id", id)) {
+        keepRemotesWaitingFromBefore(id);
         noteLocalEdit(id, changing({{"name", before->name != name},
                                     {"address", address && before->address != storedAddress(*address)},
                                     {"memory_type", before->memoryType != memoryTypeId},
                                     {"is_blocked", before->isBlocked != isBlocked}}));
+    }
     updateRows(connection(), row, QStringLiteral("\"id\" = ?"), {id});
 }
 
@@ -315,23 +317,66 @@ qint64 MemoryDao::updateFromServer(const MemoryCompanion &from) const
     return id;
 }
 
-bool MemoryDao::remotesChangedHere(qint64 id) const
+namespace {
+// The remotes' changes of a memory noted as one field, by a build before they
+// were noted one by one.
+const QString kAllRemotesField = QStringLiteral("remotes");
+const QString kRemoteFieldPrefix = QStringLiteral("remote:");
+
+QList<qint64> linkedRemotes(SqliteConnection &connection, qint64 memoryId)
 {
-    const QStringList fields = localFields(id);
-    if (fields.contains(SyncLedger::allFields) || fields.contains(QStringLiteral("remotes")))
-        return true;
-    SqlQuery linked(connection(),
+    SqlQuery linked(connection,
                     QStringLiteral("SELECT \"remote\" FROM \"memory_remote_relation\" WHERE \"memory\" = ?"));
-    linked.bindAll(id);
+    linked.bindAll(memoryId);
     QList<qint64> remotes;
     while (linked.next())
         remotes.append(linked.row().integer(0));
+    return remotes;
+}
+} // namespace
+
+void MemoryDao::keepRemotesWaitingFromBefore(qint64 id) const
+{
+    // Once the ledger knows the memory, its mark no longer stands for its
+    // remotes: those that waited with it keep all their values.
+    if (SyncLedger::changedFields(connection(), QLatin1String(MemoryData::tableName), id))
+        return;
     const RemoteDao &remoteDao = database().remoteDao();
-    return std::any_of(remotes.begin(), remotes.end(),
+    for (qint64 remote : linkedRemotes(connection(), id)) {
+        if (!remoteDao.localFields(remote).isEmpty())
+            remoteDao.noteLocalEdit(remote, {});
+    }
+}
+
+QString MemoryDao::remoteField(qint64 remoteId)
+{
+    return kRemoteFieldPrefix + QString::number(remoteId);
+}
+
+MemoryDao::RemotesHere MemoryDao::remotesHere(qint64 id) const
+{
+    RemotesHere here;
+    here.linked = linkedRemotes(connection(), id);
+    for (const QString &field : localFields(id)) {
+        if (field == SyncLedger::allFields || field == kAllRemotesField)
+            here.all = true;
+        else if (field.startsWith(kRemoteFieldPrefix))
+            here.touched.append(field.mid(kRemoteFieldPrefix.size()).toLongLong());
+    }
+    return here;
+}
+
+bool MemoryDao::remotesChangedHere(qint64 id) const
+{
+    const RemotesHere here = remotesHere(id);
+    if (here.all || !here.touched.isEmpty())
+        return true;
+    const RemoteDao &remoteDao = database().remoteDao();
+    return std::any_of(here.linked.begin(), here.linked.end(),
                        [&](qint64 remote) { return !remoteDao.localFields(remote).isEmpty(); });
 }
 
-QString MemoryDao::remotesSnapshot(qint64 id) const
+QHash<qint64, QString> MemoryDao::remotesSnapshot(qint64 id) const
 {
     SqlQuery query(
         connection(),
@@ -339,15 +384,16 @@ QString MemoryDao::remotesSnapshot(qint64 id) const
                        "OUTER JOIN \"remote_button\" b ON b.\"remote\" = l.\"remote\" AND b.\"memory\" = "
                        "l.\"memory\" WHERE l.\"memory\" = ? ORDER BY l.\"remote\", b.\"order\", b.\"channel\""));
     query.bindAll(id);
-    QStringList parts;
+    QHash<qint64, QString> remotes;
     while (query.next()) {
         const SqliteStatement &row = query.row();
-        parts << QStringLiteral("%1:%2:%3")
-                     .arg(row.integer(0))
-                     .arg(row.isNull(1) ? QString() : QString::number(row.integer(1)))
-                     .arg(row.isNull(2) ? QString() : QString::number(row.integer(2)));
+        // Never empty for a linked remote, also without buttons.
+        QString &buttons = remotes[row.integer(0)];
+        buttons += QStringLiteral("%1/%2;")
+                       .arg(row.isNull(1) ? QString() : QString::number(row.integer(1)))
+                       .arg(row.isNull(2) ? QString() : QString::number(row.integer(2)));
     }
-    return parts.join(u',');
+    return remotes;
 }
 
 } // namespace kelvora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 
 #include "core/database/daos/dao_base.h"
@@ -50,10 +51,26 @@ public:
     // Whether this machine changed the memory's remotes or buttons since its
     // last upload: only then does an update send them.
     bool remotesChangedHere(qint64 id) const;
-    // The memory's links and buttons as one text: equal texts, nothing changed.
-    QString remotesSnapshot(qint64 id) const;
+    // Each linked remote's buttons in the memory as one text: equal texts,
+    // nothing changed.
+    QHash<qint64, QString> remotesSnapshot(qint64 id) const;
+
+    // The changed field that says a remote's link or buttons in the memory
+    // changed here.
+    static QString remoteField(qint64 remoteId);
+    // What of a memory's remotes waits here for upload.
+    struct RemotesHere {
+        bool all = false;      // the whole list: a row made here or from before remotes were noted one by one
+        QList<qint64> touched; // linked or unlinked here, or their buttons changed
+        QList<qint64> linked;  // linked now
+        bool keeps(qint64 remoteId) const { return all || touched.contains(remoteId); }
+    };
+    RemotesHere remotesHere(qint64 id) const;
 
 private:
+    // Before a memory waiting from a file older than the ledger is noted.
+    void keepRemotesWaitingFromBefore(qint64 id) const;
+
     qint64 m_candidateLimit = defaultCandidateLimit;
 };
 

@@ -42,14 +42,6 @@ void RemoteButtonDao::deleteAllByRemoteAndMemory(qint64 remoteId, qint64 memoryI
         .execute();
 }
 
-void RemoteButtonDao::deleteNeverUploaded(qint64 remoteId, qint64 memoryId) const
-{
-    SqlQuery(connection(), QStringLiteral("DELETE FROM \"remote_button\" WHERE \"remote\" = ? AND \"memory\" = ? AND "
-                                          "\"server_document_id\" IS NULL"))
-        .bindAll(remoteId, memoryId)
-        .execute();
-}
-
 qint64 RemoteButtonDao::insertFromServer(const RemoteButtonCompanion &from) const
 {
     RemoteButtonCompanion row;

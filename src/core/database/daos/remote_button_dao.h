@@ -14,8 +14,6 @@ public:
     qint64 insert(qint64 order, qint64 channel) const;
     qint64 insertRelationships(qint64 buttonId, qint64 remoteId, qint64 memoryId) const;
     void deleteAllByRemoteAndMemory(qint64 remoteId, qint64 memoryId) const;
-    // The pair's buttons that never reached the cloud.
-    void deleteNeverUploaded(qint64 remoteId, qint64 memoryId) const;
     qint64 insertFromServer(const RemoteButtonCompanion &row) const;
     // The server's ids of a button sent inside a memory.
     void updateServerMetadata(qint64 id, qint64 serverId, const QString &documentId) const;
