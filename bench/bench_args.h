@@ -20,8 +20,10 @@ public:
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--quick") == 0)
                 m_quick = true;
-            else if (std::strncmp(argv[i], "--", 2) == 0 && i + 1 < argc)
-                m_options.insert(QString::fromLocal8Bit(argv[i] + 2), QString::fromLocal8Bit(argv[++i]));
+            else if (std::strncmp(argv[i], "--", 2) == 0 && i + 1 < argc) {
+                m_options.insert(QString::fromLocal8Bit(argv[i] + 2), QString::fromLocal8Bit(argv[i + 1]));
+                ++i;
+            }
             else
                 m_values << QString::fromLocal8Bit(argv[i]);
         }

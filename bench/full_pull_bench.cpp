@@ -25,6 +25,7 @@
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/utils/async.h"
+#include "repositories/offline_database.h"
 #include "repositories/user_repository/user_offline_repository.h"
 #include "memory_services.h"
 #include "models/record_fixtures.h"
