@@ -23,8 +23,7 @@ public:
             else if (std::strncmp(argv[i], "--", 2) == 0 && i + 1 < argc) {
                 m_options.insert(QString::fromLocal8Bit(argv[i] + 2), QString::fromLocal8Bit(argv[i + 1]));
                 ++i;
-            }
-            else
+            } else
                 m_values << QString::fromLocal8Bit(argv[i]);
         }
     }

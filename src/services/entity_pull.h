@@ -2,6 +2,8 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -97,7 +99,7 @@ template <class Item, class Full = Item> struct EntityPull {
     const char *pageLine;    // followed by the page index
     const char *failureLine; // followed by the item's key
     QCoro::Task<FindAllResponse<Item>> (*list)(ApiClient *, FindAllRequest);
-    QCoro::Task<Full> (*fetch)(ApiClient *, Item) = nullptr;
+    std::function<QCoro::Task<Full>(ApiClient *, Item)> fetch = {};
     void (*store)(AppDatabase &, const Full &);
     QString (*key)(const Item &);
     // The account whose watermark the pull follows, for a kind the cloud
@@ -189,13 +191,7 @@ template <class Item, class Full = Item> struct EntityPull {
         qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(items.size());
         QList<std::pair<ServerTime, bool>> outcomes;
         outcomes.reserve(items.size());
-        // Each batch leaves the list once taken, so its records are freed as
-        // it is done with rather than all at once at the end.
-        while (!items.isEmpty()) {
-            const QList<Item> batch = items.first(std::min<qsizetype>(items.size(), kPullBatchSize));
-            items.remove(0, batch.size());
-            QList<Fetched> fetched = co_await fetchAll(batch);
-            const QList<std::exception_ptr> errors = co_await storeAll(std::move(fetched));
+        const auto settle = [&](const QList<Item> &batch, const QList<std::exception_ptr> &errors) {
             for (qsizetype i = 0; i < batch.size(); ++i) {
                 if (errors[i]) {
                     const std::optional<QString> reason = itemFailureReason(errors[i], file);
@@ -209,6 +205,31 @@ template <class Item, class Full = Item> struct EntityPull {
                 // changes it, and a change lists it again: it holds nothing back.
                 outcomes.append({batch[i].updatedAt(), !errors[i] || isRefusedRecord(errors[i])});
             }
+        };
+        // The next batch is read while the one before it is stored, so that
+        // neither the network nor the database worker waits for the other.
+        // A batch that fails to store ends the pull: the reads under way for
+        // the next one start no more, and it is never stored.
+        const auto halted = std::make_shared<bool>(false);
+        QList<Item> storingBatch;
+        std::optional<QCoro::Task<QList<std::exception_ptr>>> storing;
+        // Each batch leaves the list once taken, so its records are freed as
+        // it is done with rather than all at once at the end.
+        while (!items.isEmpty()) {
+            QList<Item> batch = items.first(std::min<qsizetype>(items.size(), kPullBatchSize));
+            items.remove(0, batch.size());
+            QList<Fetched> fetched = co_await fetchAll(batch, halted);
+            if (storing) {
+                const QList<std::exception_ptr> errors = co_await std::move(*storing);
+                storing.reset();
+                settle(storingBatch, errors);
+            }
+            storing.emplace(storeOrHalt(std::move(fetched), halted, file));
+            storingBatch = std::move(batch);
+        }
+        if (storing) {
+            const QList<std::exception_ptr> errors = co_await std::move(*storing);
+            settle(storingBatch, errors);
         }
         // After a walk that never settled, the next pull walks from here again.
         const std::optional<ServerTime> next = settled ? nextWatermark(since, outcomes) : since;
@@ -233,11 +254,11 @@ private:
         std::rethrow_exception(error);
     }
 
-    static QCoro::Task<Fetched> fetchOne(QCoro::Task<Full> (*fetch)(ApiClient *, Item), ApiClient *client, Item item)
+    static QCoro::Task<Fetched> fetchOne(QCoro::Task<Full> read)
     {
         Fetched fetched;
         try {
-            fetched.full.emplace(co_await fetch(client, std::move(item)));
+            fetched.full.emplace(co_await std::move(read));
         } catch (...) {
             fetched.error = std::current_exception();
         }
@@ -245,7 +266,8 @@ private:
     }
 
     // The batch's items in order, at most kPullFetchWindow of them on the way.
-    QCoro::Task<QList<Fetched>> fetchAll(QList<Item> batch) const
+    // Once halted, no more reads start: what was read is given back, short.
+    QCoro::Task<QList<Fetched>> fetchAll(QList<Item> batch, std::shared_ptr<bool> halted) const
     {
         QList<Fetched> fetched;
         fetched.reserve(batch.size());
@@ -258,7 +280,9 @@ private:
         }
         std::deque<QCoro::Task<Fetched>> underWay;
         for (const Item &item : batch) {
-            underWay.push_back(fetchOne(fetch, client, item));
+            if (*halted)
+                break;
+            underWay.push_back(fetchOne(fetch(client, item)));
             if (underWay.size() >= kPullFetchWindow) {
                 Fetched done = co_await std::move(underWay.front());
                 fetched.append(std::move(done));
@@ -271,6 +295,23 @@ private:
             underWay.pop_front();
         }
         co_return fetched;
+    }
+
+    // Stores a batch; a failure that ends the pull halts the reads of the next.
+    QCoro::Task<QList<std::exception_ptr>> storeOrHalt(QList<Fetched> fetched, std::shared_ptr<bool> halted,
+                                                       QString file) const
+    {
+        try {
+            QList<std::exception_ptr> errors = co_await storeAll(std::move(fetched));
+            for (const std::exception_ptr &error : errors) {
+                if (error && !itemFailureReason(error, file))
+                    *halted = true;
+            }
+            co_return errors;
+        } catch (...) {
+            *halted = true;
+            throw;
+        }
     }
 
     // One job and one transaction for the batch; each item in a savepoint of
