@@ -74,7 +74,7 @@ public:
         turn.release();
         if (failure)
             std::rethrow_exception(failure);
-        co_return *slot->value;
+        co_return Value(*slot->value); // a copy: the next entry takes it too
     }
 
 private:
