@@ -3,6 +3,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -143,7 +144,9 @@ template <class Item, class Full = Item> struct EntityPull {
         // A list that moves while it is walked (an item changed and went to
         // the other end) shifts the pages and can hide an item for good: such
         // a walk starts again from the same watermark, a few times at most.
-        QList<Item> items;
+        // A deque: it grows without moving what it holds, and tens of
+        // thousands of records moved at once would stall the caller's thread.
+        std::deque<Item> items;
         QList<RefusedItem> refused;
         bool settled = false;
         for (int walk = 1; walk <= kPullWalks && !settled; ++walk) {
@@ -163,7 +166,7 @@ template <class Item, class Full = Item> struct EntityPull {
                     keys.append(key(item));
                 for (const RefusedItem &item : answer.refused)
                     keys.append(item.key);
-                items.append(std::move(answer.data));
+                std::move(answer.data.begin(), answer.data.end(), std::back_inserter(items));
                 refused.append(std::move(answer.refused));
                 const bool onlyRepeats = bound.check(page, keys, answer.pagination, answer.pagination.isLastPage);
                 if (answer.pagination.isLastPage)
@@ -188,7 +191,7 @@ template <class Item, class Full = Item> struct EntityPull {
             qCWarning(category).noquote() << QLatin1String(failureLine) + item.key + QStringLiteral(": ") + item.reason;
             failures.append({QLatin1String(kind), item.key, item.reason});
         }
-        qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(items.size());
+        qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(qsizetype(items.size()));
         QList<std::pair<ServerTime, bool>> outcomes;
         outcomes.reserve(items.size());
         const auto settle = [&](const QList<Item> &batch, const QList<std::exception_ptr> &errors) {
@@ -215,9 +218,13 @@ template <class Item, class Full = Item> struct EntityPull {
         std::optional<QCoro::Task<QList<std::exception_ptr>>> storing;
         // Each batch leaves the list once taken, so its records are freed as
         // it is done with rather than all at once at the end.
-        while (!items.isEmpty()) {
-            QList<Item> batch = items.first(std::min<qsizetype>(items.size(), kPullBatchSize));
-            items.remove(0, batch.size());
+        while (!items.empty()) {
+            QList<Item> batch;
+            batch.reserve(std::min<qsizetype>(qsizetype(items.size()), kPullBatchSize));
+            while (!items.empty() && batch.size() < kPullBatchSize) {
+                batch.append(std::move(items.front()));
+                items.pop_front();
+            }
             QList<Fetched> fetched = co_await fetchAll(batch, halted);
             if (storing) {
                 const QList<std::exception_ptr> errors = co_await std::move(*storing);
