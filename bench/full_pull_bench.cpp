@@ -1,11 +1,13 @@
 // A first full pull on an empty database: 10,000 memories with 3 remotes
 // each (one button per remote) and 2,000 board entries, served by the cloud
-// double on a thread of its own. Reports the total time, the time of each
-// kind, and the longest stall of this (the user-interface) thread's event
-// loop while the pull ran, measured by a 1 ms timer, with the time this
-// thread itself ran during it: the rest of a stall is time the system gave
-// to other threads and processes. Also the longest stretch of this thread's
-// own work between two ticks.
+// double on a thread of its own; then a second pull, with nothing changed,
+// and an upload of 1,000 memories edited here. "--latency MS" holds every
+// answer back that long, as a network's round trip would (0: loopback).
+// Reports the time of each step and of each kind, and the longest stall of
+// this (the user-interface) thread's event loop while it ran, measured by a
+// 1 ms timer, with the time this thread itself ran during it: the rest of a
+// stall is time the system gave to other threads and processes. Also the
+// longest stretch of this thread's own work between two ticks.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -26,6 +28,8 @@
 #include "memory_services.h"
 #include "models/record_fixtures.h"
 #include "released_container.h"
+#include "repositories/offline_database.h"
+#include "repositories/user_repository/user_offline_repository.h"
 #include "services/control_board_entry_service.h"
 #include "services/control_board_model_service.h"
 #include "services/firmware_service.h"
@@ -45,6 +49,7 @@ namespace {
 int memoryCount = 10000;
 constexpr int kRemotesPerMemory = 3;
 int entryCount = 2000;
+int editCount = 1000;
 constexpr int kModels = 5;
 
 // The server keeps its times to the microsecond.
@@ -170,7 +175,7 @@ struct Stalls {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 lastCpu = 0;
-    Stall longest;
+    Stall longestOfStep;
     Stall longestOfKind;
     qint64 busiestOfKind = 0;
     void start()
@@ -183,8 +188,8 @@ struct Stalls {
         const qint64 now = clock.nsecsElapsed();
         const qint64 cpu = threadCpuNanos();
         const Stall stall{now - last, cpu - lastCpu};
-        if (stall.wall > longest.wall)
-            longest = stall;
+        if (stall.wall > longestOfStep.wall)
+            longestOfStep = stall;
         if (stall.wall > longestOfKind.wall)
             longestOfKind = stall;
         busiestOfKind = std::max(busiestOfKind, stall.cpu);
@@ -193,19 +198,56 @@ struct Stalls {
     }
 };
 
-// The pull's time and the longest stall while it ran.
-QCoro::Task<> timed(const char *label, Stalls *stalls, QCoro::Task<SyncRecordFailures> pull)
+void printLine(const char *label, qint64 nanos, const Stall &stall, qint64 busiest)
+{
+    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms)   longest own work %5.1f ms\n", label,
+                nanos / 1e6, stall.wall / 1e6, stall.cpu / 1e6, busiest / 1e6);
+}
+
+// A kind's time and the longest stall while it ran.
+template <class Result> QCoro::Task<Result> timed(const char *label, Stalls *stalls, QCoro::Task<Result> task)
 {
     QElapsedTimer timer;
     timer.start();
     stalls->longestOfKind = {};
     stalls->busiestOfKind = 0;
-    const SyncRecordFailures failed = co_await std::move(pull);
+    Result result = co_await std::move(task);
+    stalls->tick(); // the stall that ends here
+    printLine(label, timer.nsecsElapsed(), stalls->longestOfKind, stalls->busiestOfKind);
+    co_return result;
+}
+
+QCoro::Task<> pullAll(const char *title, Stalls *stalls)
+{
+    ServiceLocator &locator = serviceLocator();
+    std::printf("%s\n", title);
+    stalls->longestOfStep = {};
+    QElapsedTimer total;
+    total.start();
+    SyncRecordFailures failed;
+    failed += co_await timed("memory types", stalls, locator.get<MemoryTypeService>().pull());
+    failed += co_await timed("remotes", stalls, locator.get<RemoteService>().pull());
+    failed += co_await timed("board models", stalls, locator.get<ControlBoardModelService>().pull());
+    failed += co_await timed("memories", stalls, locator.get<MemoryService>().pull());
+    failed += co_await timed("board entries", stalls, locator.get<ControlBoardEntryService>().pull());
     if (!failed.isEmpty())
-        std::printf("  %s: %lld records failed\n", label, static_cast<long long>(failed.size()));
-    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms)   longest own work %5.1f ms\n", label,
-                timer.nsecsElapsed() / 1e6, stalls->longestOfKind.wall / 1e6, stalls->longestOfKind.cpu / 1e6,
-                stalls->busiestOfKind / 1e6);
+        std::printf("  %lld records failed\n", static_cast<long long>(failed.size()));
+    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms)\n", "total", total.nsecsElapsed() / 1e6,
+                stalls->longestOfStep.wall / 1e6, stalls->longestOfStep.cpu / 1e6);
+}
+
+// Renames editCount memories here, which marks them for the upload.
+QCoro::Task<qint64> editMemories()
+{
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    for (qint64 id = 1; id <= editCount; ++id) {
+        Memory memory = co_await memories.findOne(id);
+        memory.name += QStringLiteral(" (edited)");
+        co_await memories.update(std::move(memory), true);
+    }
+    co_return co_await onAppDatabase(serviceLocator().get<AppDatabase>(), [](AppDatabase &db) {
+        return UserOfflineRepository::findMe(db, QStringLiteral("ada@example.com")).id();
+    });
 }
 
 QCoro::Task<> run(QString path)
@@ -227,21 +269,20 @@ QCoro::Task<> run(QString path)
     stalls.start();
     probe.start();
 
-    QElapsedTimer total;
-    total.start();
-    std::printf("first full pull: %d memories x %d remotes, %d board entries\n", memoryCount, kRemotesPerMemory,
-                entryCount);
-    co_await timed("memory types", &stalls, locator.get<MemoryTypeService>().pull());
-    co_await timed("remotes", &stalls, locator.get<RemoteService>().pull());
-    co_await timed("board models", &stalls, locator.get<ControlBoardModelService>().pull());
-    co_await timed("memories", &stalls, locator.get<MemoryService>().pull());
-    co_await timed("board entries", &stalls, locator.get<ControlBoardEntryService>().pull());
-    const double totalMs = total.nsecsElapsed() / 1e6;
+    co_await pullAll(QStringLiteral("first full pull: %1 memories x %2 remotes, %3 board entries")
+                         .arg(memoryCount)
+                         .arg(kRemotesPerMemory)
+                         .arg(entryCount)
+                         .toUtf8()
+                         .constData(),
+                     &stalls);
+    co_await pullAll("second full pull: nothing changed", &stalls);
+
+    const qint64 owner = co_await editMemories();
+    std::printf("upload of %d memories edited here\n", editCount);
+    stalls.longestOfStep = {};
+    co_await timed("memories", &stalls, locator.get<MemoryService>().upload(owner));
     probe.stop();
-    stalls.tick();
-    std::printf("  %-22s %8.0f ms\n", "total", totalMs);
-    std::printf("  longest event-loop stall of this thread: %.1f ms (own work %.1f ms)\n", stalls.longest.wall / 1e6,
-                stalls.longest.cpu / 1e6);
     QCoreApplication::quit();
 }
 
@@ -253,6 +294,9 @@ int main(int argc, char **argv)
     const bench::Args args(argc, argv);
     memoryCount = args.size(memoryCount, 100);
     entryCount = args.size(entryCount, 20);
+    editCount = args.size(editCount, 10);
+    const int latencyMs = args.option(QStringLiteral("latency"), 0);
+    std::printf("every answer held back %d ms\n", latencyMs);
     std::setvbuf(stdout, nullptr, _IONBF, 0); // each kind's line as soon as it is done
     QTemporaryDir dir;
     const bench::ReleasedContainer released;
@@ -266,8 +310,9 @@ int main(int argc, char **argv)
     test::CloudDouble *cloud = nullptr;
     QMetaObject::invokeMethod(
         &anchor,
-        [&cloud] {
+        [&cloud, latencyMs] {
             cloud = new test::CloudDouble;
+            cloud->setLatency(std::chrono::milliseconds(latencyMs));
             seed(cloud->state());
             cloud->start();
         },

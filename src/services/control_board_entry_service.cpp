@@ -1,5 +1,9 @@
 #include "services/control_board_entry_service.h"
 
+#include <memory>
+#include <optional>
+
+#include <QHash>
 #include <QLoggingCategory>
 #include <QStringList>
 
@@ -7,6 +11,7 @@
 #include "core/database/daos/control_board_dao.h"
 #include "core/database/sync_ledger.h"
 #include "core/network/api_client.h"
+#include "core/utils/async_mutex.h"
 #include "core/utils/error_hooks.h"
 #include "models/entities/sync_report.h"
 #include "repositories/control_board_entry_repository/control_board_entry_repository.h"
@@ -45,23 +50,71 @@ struct PulledEntry {
     ControlBoardModelApiDTO model;
 };
 
-QCoro::Task<PulledEntry> fetchWithLinks(ApiClient *client, ControlBoardEntryApiDTO entry)
+// A record that many entries name, read from the cloud once per pull: the
+// first entry that needs it reads it and the others wait for that read. A
+// failed read is not kept, so the next entry reads it again and a passing
+// fault costs only the entries it met.
+template <class Value> class ReadOnce final {
+public:
+    template <class Read> QCoro::Task<Value> get(QString key, Read read)
+    {
+        std::shared_ptr<Slot> &known = m_slots[key];
+        if (!known)
+            known = std::make_shared<Slot>();
+        const std::shared_ptr<Slot> slot = known;
+        AsyncMutex::Guard turn = co_await slot->turn.lock();
+        std::exception_ptr failure;
+        if (!slot->value) {
+            try {
+                slot->value.emplace(co_await read());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        // Released outside the handler: the next waiter runs from here.
+        turn.release();
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return Value(*slot->value); // a copy: the next entry takes it too
+    }
+
+private:
+    struct Slot {
+        AsyncMutex turn;
+        std::optional<Value> value;
+    };
+    QHash<QString, std::shared_ptr<Slot>> m_slots;
+};
+
+// The owners and models of one pull's entries: a few, each named by many.
+struct PullLinks {
+    ReadOnce<UserApiDTO> users;
+    ReadOnce<ControlBoardModelApiDTO> models;
+};
+
+QCoro::Task<PulledEntry> fetchWithLinks(ApiClient *client, ControlBoardEntryApiDTO entry,
+                                        std::shared_ptr<PullLinks> links)
 {
     qCDebug(lcControlBoardEntryService).noquote()
         << QStringLiteral("Pulling user for entry ") + entry.fields().documentId;
     const UserOnlineRepository users = UserRepository::online(*client);
-    UserApiDTO user = co_await users.findOne(entry.fields().user.fields().documentId);
+    const QString userId = entry.fields().user.fields().documentId;
+    const auto readUser = [users, userId] { return users.findOne(userId); };
+    UserApiDTO user = links ? co_await links->users.get(userId, readUser) : co_await readUser();
     const ControlBoardModelOnlineRepository models = ControlBoardModelRepository::online(*client);
-    ControlBoardModelApiDTO model = co_await models.findOneByBoardId(entry.controlBoardModel().externalCode());
+    const QString code = entry.controlBoardModel().externalCode();
+    const auto readModel = [models, code] { return models.findOneByBoardId(code); };
+    ControlBoardModelApiDTO model = links ? co_await links->models.get(code, readModel) : co_await readModel();
     co_return PulledEntry{std::move(entry), std::move(user), std::move(model)};
 }
 
 // The list shows entries without configuration: each is read in full.
-QCoro::Task<PulledEntry> fetchOne(ApiClient *client, ControlBoardEntrySimpleApiDTO item)
+QCoro::Task<PulledEntry> fetchOne(ApiClient *client, ControlBoardEntrySimpleApiDTO item,
+                                  std::shared_ptr<PullLinks> links)
 {
     ControlBoardEntryApiDTO entry =
         co_await ControlBoardEntryRepository::online(*client).findOne(item.fields().documentId);
-    co_return co_await fetchWithLinks(client, std::move(entry));
+    co_return co_await fetchWithLinks(client, std::move(entry), std::move(links));
 }
 
 // What the cloud's record of an entry shows of the create that made it: a
@@ -201,7 +254,10 @@ QCoro::Task<SyncRecordFailures> ControlBoardEntryService::pull(QString account)
         .pageLine = "Fetching control board entries page with offset: ",
         .failureLine = "Failed to pull control board entry ",
         .list = &listPage,
-        .fetch = &fetchOne,
+        .fetch =
+            [links = std::make_shared<PullLinks>()](ApiClient *client, ControlBoardEntrySimpleApiDTO item) {
+                return fetchOne(client, std::move(item), links);
+            },
         .store = m_variant == BuildVariant::previous ? &storeOneWithGateway : &storeOne,
         .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; },
         .account = std::move(account)};
@@ -212,7 +268,7 @@ QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO en
 {
     // The cloud is read first and everything written after in one transaction,
     // so that no transaction waits on the network and a failure stores nothing.
-    const PulledEntry pulled = co_await fetchWithLinks(m_client.get(), std::move(entry));
+    const PulledEntry pulled = co_await fetchWithLinks(m_client.get(), std::move(entry), nullptr);
     co_return co_await onAppDatabase(
         *m_db, [pulled, variant = m_variant](AppDatabase &db) { return storeWithLinks(db, pulled, variant); });
 }

@@ -2,6 +2,9 @@
 
 #include <deque>
 #include <exception>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -109,7 +112,7 @@ template <class Item, class Full = Item> struct EntityPull {
     const char *pageLine;    // followed by the page index
     const char *failureLine; // followed by the item's key
     QCoro::Task<FindAllResponse<Item>> (*list)(ApiClient *, FindAllRequest);
-    QCoro::Task<Full> (*fetch)(ApiClient *, Item) = nullptr;
+    std::function<QCoro::Task<Full>(ApiClient *, Item)> fetch = {};
     void (*store)(AppDatabase &, const Full &);
     QString (*key)(const Item &);
     // The account whose watermark the pull follows, for a kind the cloud
@@ -272,13 +275,12 @@ private:
         }
         items.clear();
         qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(unique.size());
-        // Each batch leaves the list once taken, so its records are freed as
-        // it is done with.
-        while (!unique.isEmpty()) {
-            const QList<Item> batch = unique.first(std::min<qsizetype>(unique.size(), kPullBatchSize));
-            unique.remove(0, batch.size());
-            QList<Fetched> fetched = co_await fetchAll(batch);
-            const QList<std::exception_ptr> errors = co_await storeAll(std::move(fetched));
+        // The next batch is read while the one before it is stored, so that
+        // neither the network nor the database worker waits for the other.
+        // A batch that fails to store ends the pull: the reads under way for
+        // the next one start no more, and it is never stored.
+        const auto halted = std::make_shared<bool>(false);
+        const auto settle = [&](const QList<Item> &batch, const QList<std::exception_ptr> &errors) {
             for (qsizetype i = 0; i < batch.size(); ++i) {
                 if (errors[i]) {
                     const std::optional<QString> reason = itemFailureReason(errors[i], file);
@@ -290,15 +292,35 @@ private:
                 // changes it, and a change lists it again: it holds nothing back.
                 page.outcomes.append({batch[i].updatedAt(), !errors[i] || isRefusedRecord(errors[i])});
             }
+        };
+        QList<Item> storingBatch;
+        std::optional<QCoro::Task<QList<std::exception_ptr>>> storing;
+        // Each batch leaves the list once taken, so its records are freed as
+        // it is done with.
+        while (!unique.isEmpty()) {
+            QList<Item> batch = unique.first(std::min<qsizetype>(unique.size(), kPullBatchSize));
+            unique.remove(0, batch.size());
+            QList<Fetched> fetched = co_await fetchAll(batch, halted);
+            if (storing) {
+                const QList<std::exception_ptr> errors = co_await std::move(*storing);
+                storing.reset();
+                settle(storingBatch, errors);
+            }
+            storing.emplace(storeOrHalt(std::move(fetched), halted, file));
+            storingBatch = std::move(batch);
+        }
+        if (storing) {
+            const QList<std::exception_ptr> errors = co_await std::move(*storing);
+            settle(storingBatch, errors);
         }
         co_return page;
     }
 
-    static QCoro::Task<Fetched> fetchOne(QCoro::Task<Full> (*fetch)(ApiClient *, Item), ApiClient *client, Item item)
+    static QCoro::Task<Fetched> fetchOne(QCoro::Task<Full> read)
     {
         Fetched fetched;
         try {
-            fetched.full.emplace(co_await fetch(client, std::move(item)));
+            fetched.full.emplace(co_await std::move(read));
         } catch (...) {
             fetched.error = std::current_exception();
         }
@@ -306,7 +328,8 @@ private:
     }
 
     // The batch's items in order, at most kPullFetchWindow of them on the way.
-    QCoro::Task<QList<Fetched>> fetchAll(QList<Item> batch) const
+    // Once halted, no more reads start: what was read is given back, short.
+    QCoro::Task<QList<Fetched>> fetchAll(QList<Item> batch, std::shared_ptr<bool> halted) const
     {
         QList<Fetched> fetched;
         fetched.reserve(batch.size());
@@ -319,7 +342,9 @@ private:
         }
         std::deque<QCoro::Task<Fetched>> underWay;
         for (const Item &item : batch) {
-            underWay.push_back(fetchOne(fetch, client, item));
+            if (*halted)
+                break;
+            underWay.push_back(fetchOne(fetch(client, item)));
             if (underWay.size() >= kPullFetchWindow) {
                 Fetched done = co_await std::move(underWay.front());
                 fetched.append(std::move(done));
@@ -332,6 +357,23 @@ private:
             underWay.pop_front();
         }
         co_return fetched;
+    }
+
+    // Stores a batch; a failure that ends the pull halts the reads of the next.
+    QCoro::Task<QList<std::exception_ptr>> storeOrHalt(QList<Fetched> fetched, std::shared_ptr<bool> halted,
+                                                       QString file) const
+    {
+        try {
+            QList<std::exception_ptr> errors = co_await storeAll(std::move(fetched));
+            for (const std::exception_ptr &error : errors) {
+                if (error && !itemFailureReason(error, file))
+                    *halted = true;
+            }
+            co_return errors;
+        } catch (...) {
+            *halted = true;
+            throw;
+        }
     }
 
     // One job and one transaction for the batch; each item in a savepoint of

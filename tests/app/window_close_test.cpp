@@ -363,9 +363,10 @@ TEST_F(WindowCloseTest, ClosingDuringAWriteAsksAndTheNextStartTellsWhatALeftWrit
             QTest::mouseClick(asking->confirmButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&app] { return !app.window.isVisible(); }));
         }
+        // The user has left: the rest of the write need not be slow.
+        c.board->setRoundTrip(0ms);
         // The write runs to its end here, where a real process would have ended: the record stays.
         ASSERT_TRUE(waitUntil([&c] { return !c.board->isBusy() && !c.board->isConnected(); }, 20s));
-        c.board->setRoundTrip(0ms);
 
         // The next start.
         auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());

@@ -400,7 +400,7 @@ TEST_F(EntryPullTest, PullWalksThePagesAndStoresEachEntryWithItsOwnerAndModel)
     const QList<CloudRequest> pages = listRequests(QStringLiteral("/control-board-entries"));
     ASSERT_EQ(pages.size(), 3);
     EXPECT_EQ(pages[2].query.toString(QUrl::FullyEncoded), "offset=2&limit=2000");
-    EXPECT_EQ(cloud.requestsTo("GET", "/users/u3").size(), 5) << "each entry reads its owner";
+    EXPECT_EQ(cloud.requestsTo("GET", "/users/u3").size(), 1) << "the owner of all five is read once";
     EXPECT_EQ(cloud.requestsTo("GET", "/control-board-entries/e23").size(), 1);
     EXPECT_EQ(column("control_board_entry", "server_document_id"), "e21,e22,e23,e24,e25");
     EXPECT_EQ(column("control_board_entry", "configuration"),

@@ -228,6 +228,42 @@ TEST_F(SyncRobustnessTest, ALocalWriteThatFailsEndsTheRunNamingTheReasonAndTheFi
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote WHERE server_document_id LIKE 'r%'")), 300);
 }
 
+// A batch of a pull that cannot be stored ends the pull: no batch after the
+// next one is ever read, and nothing of any batch is half stored.
+TEST_F(SyncRobustnessTest, ABatchThatCannotBeStoredEndsThePullWithNothingHalfStored)
+{
+    signIn(false);
+    const int count = 2 * kPullBatchSize + 10;
+    for (int i = 0; i < count; ++i)
+        cloud.state().memories.append(
+            memory(QStringLiteral("mem%1").arg(i), QStringLiteral("M %1").arg(i), {}, isoAt(i - 5000)));
+    // Another program holds the file from the first read of a memory on.
+    std::unique_ptr<ForeignConnection> other;
+    cloud.beforeAnswer = [&](const CloudRequest &request) {
+        if (!other && request.path == QLatin1String("/memories/mem0")) {
+            other = std::make_unique<ForeignConnection>(db().path());
+            ASSERT_TRUE(other->exec("BEGIN EXCLUSIVE"));
+        }
+    };
+
+    std::optional<LocalDatabaseFailure> failure;
+    try {
+        runTask(memories().pull());
+    } catch (const LocalDatabaseFailure &thrown) {
+        failure = thrown;
+    }
+    cloud.beforeAnswer = nullptr;
+    other.reset();
+    ASSERT_TRUE(failure) << "the pull went on as a success";
+    EXPECT_EQ(failure->reason(), LocalDatabaseFailure::Reason::locked);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory")), 0);
+    for (int i = 2 * kPullBatchSize; i < count; ++i)
+        EXPECT_TRUE(cloud.requestsTo("GET", QStringLiteral("/memories/mem%1").arg(i)).isEmpty()) << i;
+
+    runTask(memories().pull());
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory")), count);
+}
+
 // The upload's own writes (the ids a create got) fail by name too; the next run sends
 // nothing twice.
 TEST_F(SyncRobustnessTest, ALocalWriteThatFailsDuringTheUploadNamesTheFileAndTheNextRunMakesNoCopy)

@@ -459,6 +459,46 @@ TEST_F(SyncServiceTest, ItemsOfSeveralBatchesAreStoredInOrderAndARefusedOneCosts
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), count);
 }
 
+// The entries of one pull name a few owners and models, each read from the
+// cloud once; a read that fails costs only the entry that met it, and the next
+// entry that needs the record reads it again.
+TEST_F(SyncServiceTest, EachOwnerAndModelIsReadOncePerPullAndAFailedReadIsTriedAgain)
+{
+    const struct {
+        const char *name;
+        bool oneUserReadFails;
+        int userReads;
+        int stored;
+    } cases[] = {
+        {"every read answered", false, 1, 6},
+        {"the first read of the owner fails", true, 2, 5},
+    };
+    signIn(false);
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        exec(QStringLiteral("DELETE FROM control_board_entry_user_relation; DELETE FROM "
+                            "control_board_entry_model_relation; DELETE FROM control_board_entry"));
+        cloud.state().controlBoardEntries.clear();
+        for (int i = 0; i < 6; ++i)
+            cloud.state().controlBoardEntries.append(
+                changed(entry(QStringLiteral("e%1").arg(i), QStringLiteral("Gate %1").arg(i)),
+                        {{"updatedAt", isoAt(i + 100 * round)}}));
+        cloud.clearFaults();
+        if (c.oneUserReadFails)
+            cloud.setFault("GET", "/users/{documentId}", test::CloudFault{.status = 500, .times = 1});
+        cloud.clearRequests();
+
+        const SyncRecordFailures failed = runTask(serviceLocator().get<ControlBoardEntryService>().pull());
+        EXPECT_EQ(failed.size(), 6 - c.stored);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM control_board_entry")), c.stored);
+        EXPECT_EQ(cloud.requestsTo("GET", "/users/u3").size(), c.userReads);
+        EXPECT_EQ(cloud.requestsTo("GET", "/control-board-models/board-id/12.3").size(), 1);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM control_board_entry_model_relation")), c.stored);
+    }
+}
+
 // ---- uploads
 
 TEST_F(SyncServiceTest, RemotesSentInsideAMemoryKeepTheServerIdsAndArePulledBackWithoutCopies)

@@ -467,11 +467,13 @@ void CloudDouble::finish(Connection *connection, const CloudResponse &response, 
                          bool close)
 {
     const bool cutOff = fault && fault->cutOff;
-    if (fault && (fault->delay.count() > 0 || fault->heldWhile)) {
+    const std::chrono::milliseconds delay = m_latency + (fault ? fault->delay : std::chrono::milliseconds(0));
+    if (delay.count() > 0 || (fault && fault->heldWhile)) {
         connection->busy = true;
-        QTimer::singleShot(fault->delay, connection, [this, connection, response, cutOff, close, fault] {
-            answerWhenReleased(connection, response, *fault, cutOff, close);
-        });
+        QTimer::singleShot(delay, Qt::PreciseTimer, connection,
+                           [this, connection, response, cutOff, close, held = fault.value_or(CloudFault{})] {
+                               answerWhenReleased(connection, response, held, cutOff, close);
+                           });
         return;
     }
     respond(connection, response, cutOff, close);

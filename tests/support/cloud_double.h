@@ -155,6 +155,9 @@ public:
     void clearFaults();
 
     CloudState &state() { return m_state; }
+    // Every answer is held back this long after its request has arrived, as
+    // a network's round trip would (requests on one connection wait in turn).
+    void setLatency(std::chrono::milliseconds latency) { m_latency = latency; }
     // Called with each request before it is answered (and before a fault
     // applies), so a test can change the state in the middle of a series.
     std::function<void(const CloudRequest &)> beforeAnswer;
@@ -202,6 +205,7 @@ private:
     std::vector<Route> m_routes;
     std::vector<Fault> m_faults;
     QList<CloudRequest> m_requests;
+    std::chrono::milliseconds m_latency{0};
 };
 
 // Points the application's HTTP client at the double: "BASE_URL" set to its

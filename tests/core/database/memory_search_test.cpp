@@ -258,6 +258,58 @@ TEST_F(MemorySearchTest, AnEightMebibyteNameIsWrittenAndFound)
     }
 }
 
+// The rows an index holds are those up to its "taken" mark. One batch moves
+// the mark on by its limit at most, so that a pull of many rows is taken in
+// by several short jobs; and deleting the row at the mark takes its entries
+// out like any other.
+TEST_F(MemorySearchTest, ABatchTakesInAtMostItsLimitAndDeletingTheLastRowTakenInRemovesIt)
+{
+    const QString index = QLatin1String(TrigramSearch::memoryNames);
+    // What each index holds of a row: its trigram entries and its short grams.
+    const auto held = [&](qint64 row) {
+        return onWorker(*db, [&](SqliteConnection &c) {
+            SqlQuery grams(c, QStringLiteral("SELECT COUNT(*) FROM \"%1_short\" WHERE \"row\" = ?").arg(index));
+            grams.bindAll(row);
+            grams.next();
+            SqlQuery trigrams(
+                c, QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE \"%1\" MATCH ? AND rowid = ?").arg(index));
+            trigrams.bindAll(QStringLiteral("\"Zephyr\""), row);
+            trigrams.next();
+            return grams.row().integer(0) + trigrams.row().integer(0);
+        });
+    };
+    onWorker(*db, [](SqliteConnection &c) {
+        while (TrigramSearch::indexPending(c, TrigramSearch::batchRows)) {
+        }
+        return 0;
+    });
+    // Added and taken in by one job, so that no batch of the worker's own comes between.
+    QList<qint64> added;
+    const QList<qint64> steps = onWorker(*db, [&](SqliteConnection &c) {
+        for (int n = 0; n < 5; ++n)
+            added << insertRow(c, MemoryCompanion::insert(QStringLiteral("Zephyr %1").arg(n), 1, 1));
+        QList<qint64> marks;
+        for (int round = 0; round < 3; ++round) {
+            marks << TrigramSearch::indexPending(c, 2);
+            marks << test::scalar(c, QStringLiteral("SELECT \"up_to\" FROM \"%1_taken\"").arg(index));
+        }
+        return marks;
+    });
+    ASSERT_EQ(added.size(), 5);
+    // More waiting, two taken; more waiting, two more; the last one and none left.
+    EXPECT_EQ(steps, (QList<qint64>{1, added.at(1), 1, added.at(3), 0, added.at(4)}));
+    ASSERT_GT(held(added.last()), 0);
+
+    onWorker(*db, [&](SqliteConnection &c) {
+        SqlQuery(c, QStringLiteral("DELETE FROM memory WHERE id = ?")).bindAll(added.last()).execute();
+        while (TrigramSearch::indexPending(c, TrigramSearch::batchRows)) {
+        }
+        return 0;
+    });
+    EXPECT_EQ(held(added.last()), 0);
+    EXPECT_GT(held(added.first()), 0);
+}
+
 // Board entries: the same indexes, the same answer as a scan, kept in step
 // through renames and deletions.
 TEST_F(MemorySearchTest, BoardEntryCandidatesGiveTheRowsAndOrderOfAScan)
