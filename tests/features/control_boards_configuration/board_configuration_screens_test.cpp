@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/routing/route_screens.h"
@@ -335,6 +336,35 @@ TEST_F(BoardConfigurationScreensTest, EveryWriteIsAnnouncedWhileTheSummaryIsOnTh
     ASSERT_TRUE(waitUntil([this] { return toasts().size() == 2; }));
     EXPECT_EQ(toasts().last()->type(), ToastType::error);
     EXPECT_EQ(toasts().last()->message(), en("failures.bluetooth_operation"));
+}
+
+// The read on return from the firmware flow puts the summary back where the user left it.
+TEST_F(BoardConfigurationScreensTest, BackFromTheFirmwareFlowTheSummaryKeepsItsScrollPosition)
+{
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        SCOPED_TRACE(language.toStdString());
+        Translations::instance().setTable(language, test::bundledTable(language));
+        open();
+        ASSERT_EQ(state().readStatus, ConfigurationReadStatus::success);
+        auto *scroll = summary()->findChild<QScrollArea *>(QStringLiteral("summaryScroll"));
+        ASSERT_TRUE(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(waitUntil([bar] { return bar->maximum() > 0; })) << "it fits the smallest window";
+        bar->setValue(bar->maximum());
+        const int kept = bar->value();
+        tapMenu(QStringLiteral("summaryMenu_firmware"));
+        ASSERT_TRUE(
+            waitUntil([this] { return router->isIdle() && router->currentRouteName() == FirmwareListRoute::name; }));
+        router->pop();
+        ASSERT_TRUE(waitUntil([&] { return state().readStatus == ConfigurationReadStatus::loading; }));
+        ASSERT_TRUE(waitUntil([&] { return state().readStatus == ConfigurationReadStatus::success; }));
+        ASSERT_TRUE(test::settleForPicture(router->view()));
+        EXPECT_EQ(bar->value(), kept);
+        for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
+            router->view()->resize(size);
+            picture(QStringLiteral("board_summary_read_again_%1_%2").arg(language).arg(size.width()));
+        }
+    }
 }
 
 TEST_F(BoardConfigurationScreensTest, BackFromTheFirmwareFlowTheBlockIsReadAgainSoAnEditGoesOntoTheNewOne)

@@ -209,6 +209,9 @@ void ControlBoardsConfigurationSummaryScreen::render()
         old->deleteLater();
     }
     outer->insertWidget(0, scrolled);
+    // Shown now, not on the layout's later show: laid out a moment without it, the column
+    // would shrink and the scroll position would fall back to the top.
+    scrolled->show();
 
     const bool hasModel = state.boardModel.has_value();
     for (CustomElevatedButton *b : buttons())
