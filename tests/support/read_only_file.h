@@ -25,7 +25,7 @@ public:
     ReadOnlyFile(const ReadOnlyFile &) = delete;
     ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
 
-    bool isReadOnly() const { return !writable(); }
+    bool isReadOnly() const { return QFile::exists(m_path) && !writable(); }
 
     // Writable again, as a user would make it.
     void release()

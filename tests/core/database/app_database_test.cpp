@@ -290,7 +290,7 @@ TEST_F(AppDatabaseTest, LockedFileFailsClearlyAtFirstCall)
 TEST_F(AppDatabaseTest, AFileReadOnlyAtOpenTakesWritesOnceItMayBeWrittenAgain)
 {
     const QString path = tempPath(QStringLiteral("read_only.sqlite"));
-    open(QStringLiteral("read_only.sqlite")).reset(); // created, then closed
+    onWorker(*open(QStringLiteral("read_only.sqlite")), [](SqliteConnection &) { return 0; }); // created, closed
     test::ReadOnlyFile readOnly(path);
     if (!readOnly.isReadOnly())
         GTEST_SKIP() << "this system lets the test write any file";
