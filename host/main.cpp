@@ -95,6 +95,7 @@ int main(int argc, char *argv[])
     case SingleInstance::Claim::handedOver:
         return 0;
     case SingleInstance::Claim::busy:
+    case SingleInstance::Claim::tooLong:
         return 1;
     case SingleInstance::Claim::first:
     case SingleInstance::Claim::unguarded:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include <sys/socket.h>
@@ -11,21 +10,16 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QtEndian>
 
 namespace kelvora::host {
 
 namespace {
 
-constexpr char magic[4] = {'K', 'L', 'V', '1'};
-constexpr qsizetype headerBytes = sizeof(magic) + sizeof(quint32);
 constexpr char acknowledgement = '\x01';
 constexpr int connectMs = 2000;
 constexpr int answerMs = 5000;
@@ -39,37 +33,6 @@ bool peerIsThisUser(const QLocalSocket &socket)
     if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     return credentials.uid == ::geteuid();
-}
-
-QByteArray encode(const std::vector<std::string> &arguments)
-{
-    QJsonArray list;
-    for (const std::string &argument : arguments)
-        list.append(QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size())));
-    const QByteArray payload = QJsonDocument(list).toJson(QJsonDocument::Compact);
-    QByteArray message(magic, sizeof(magic));
-    quint32 length = qToBigEndian(static_cast<quint32>(payload.size()));
-    message.append(reinterpret_cast<const char *>(&length), sizeof(length));
-    return message + payload;
-}
-
-// Strings only, within the bounds; anything else is refused whole.
-std::optional<QList<QByteArray>> decode(const QByteArray &payload)
-{
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    const QJsonArray list = document.array();
-    if (list.size() > SingleInstance::maxArguments)
-        return std::nullopt;
-    QList<QByteArray> arguments;
-    for (const QJsonValue &value : list) {
-        if (!value.isString())
-            return std::nullopt;
-        arguments.append(value.toString().toUtf8());
-    }
-    return arguments;
 }
 
 // A socket's path must fit the platform's address; a longer one (a deep
@@ -140,7 +103,16 @@ SingleInstance::Claim SingleInstance::claim(const std::vector<std::string> &argu
         return Claim::unguarded;
     }
     m_lock.reset();
-    socket.write(encode(arguments));
+    // The running instance would refuse it whole: said here, rather than as an instance that did not answer.
+    const std::optional<QByteArray> message = handover::encode(arguments);
+    if (!message) {
+        std::fprintf(stderr,
+                     "kelvora: the link is too long to hand over to the running instance (more than %lld bytes or "
+                     "%d arguments); it was not opened\n",
+                     static_cast<long long>(maxMessageBytes), maxArguments);
+        return Claim::tooLong;
+    }
+    socket.write(*message);
     QByteArray answer;
     if (socket.waitForBytesWritten(answerMs) && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(answerMs)))
         answer = socket.read(1);
@@ -193,7 +165,7 @@ void SingleInstance::acceptConnections()
             socket->deleteLater();
             continue;
         }
-        socket->setReadBufferSize(headerBytes + maxMessageBytes + 1);
+        socket->setReadBufferSize(handover::headerBytes + maxMessageBytes + 1);
         // A peer that connects and sends nothing is dropped.
         QTimer::singleShot(m_waits.silentPeer, socket, [socket] {
             socket->abort();
@@ -207,30 +179,19 @@ void SingleInstance::acceptConnections()
 
 void SingleInstance::readMessage(QLocalSocket *socket)
 {
-    if (socket->bytesAvailable() < headerBytes)
+    const handover::Received received = handover::read(socket->peek(socket->bytesAvailable()));
+    switch (received.status) {
+    case handover::Received::Status::incomplete:
         return;
-    const QByteArray header = socket->peek(headerBytes);
-    quint32 length = 0;
-    std::memcpy(&length, header.constData() + sizeof(magic), sizeof(length));
-    length = qFromBigEndian(length);
-    if (!header.startsWith(QByteArrayView(magic, sizeof(magic))) || length > maxMessageBytes) {
+    case handover::Received::Status::refused:
         socket->abort();
         return;
+    case handover::Received::Status::complete:
+        break;
     }
-    if (socket->bytesAvailable() < headerBytes + length)
-        return;
-    if (socket->bytesAvailable() > headerBytes + length) { // one message per connection
-        socket->abort();
-        return;
-    }
-    socket->skip(headerBytes);
-    const std::optional<QList<QByteArray>> arguments = decode(socket->read(length));
-    if (!arguments) {
-        socket->abort();
-        return;
-    }
+    socket->readAll();
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    emit argumentsReceived(*arguments);
+    emit argumentsReceived(received.arguments);
     socket->write(QByteArray(1, acknowledgement));
     socket->disconnectFromServer();
 }

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include "handover_message.h"
+
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
@@ -37,10 +39,11 @@ public:
         handedOver, // a running instance took the arguments: this start ends
         unguarded,  // no safe place for the socket: this one goes on alone
         busy,       // another start held the claim for all of the patience: this start ends
+        tooLong,    // an instance runs, but the arguments exceed one message: nothing was sent, this start ends
     };
 
-    static constexpr qsizetype maxMessageBytes = 16 * 1024;
-    static constexpr int maxArguments = 64;
+    static constexpr qsizetype maxMessageBytes = handover::maxMessageBytes;
+    static constexpr int maxArguments = handover::maxArguments;
 
     // Empty when the user has no runtime folder.
     static QString defaultSocketPath();

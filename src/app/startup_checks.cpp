@@ -83,15 +83,20 @@ StartupProblem earlierDatabaseProblem(const EarlierDatabaseError &error)
 
 // Names the file this build opened (each build has its own), and the one thing that mends what is
 // wrong with it.
-StartupProblem databaseProblemOf(std::exception_ptr error, const QString &path)
+StartupProblem databaseProblemOf(std::exception_ptr error, const AppDatabase &database)
 {
+    const QString path = database.path();
     StartupProblem::Arguments arguments{{QStringLiteral("path"), path}};
     try {
         std::rethrow_exception(error);
     } catch (const NewerSchemaError &newer) {
         arguments.insert(QStringLiteral("error"), QString::fromUtf8(newer.what()));
+        // The earlier build's file is read by the current build; the current build's only by the one that wrote it.
         return {QStringLiteral("failures.startup.database_newer"),
-                QStringLiteral("failures.startup.database_newer_remedy"), arguments};
+                database.schemaVersion() < kSchemaVersion
+                    ? QStringLiteral("failures.startup.database_newer_remedy")
+                    : QStringLiteral("failures.startup.database_newer_than_current_remedy"),
+                arguments};
     } catch (const EarlierDatabaseError &earlier) {
         return earlierDatabaseProblem(earlier);
     } catch (const SqliteError &e) {
@@ -118,7 +123,7 @@ QCoro::Task<Outcome> databaseProblem()
     try {
         co_await database.run([](SqliteConnection &) {});
     } catch (...) {
-        co_return Outcome{std::make_exception_ptr(databaseProblemOf(std::current_exception(), database.path()))};
+        co_return Outcome{std::make_exception_ptr(databaseProblemOf(std::current_exception(), database))};
     }
     co_return Outcome{};
 }

@@ -171,6 +171,7 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
     const QString database = AppDatabase::defaultPath(BuildVariant::current);
     const QString earlierDatabase = AppDatabase::defaultPath(BuildVariant::previous);
     QByteArray newerBytes;
+    QByteArray newestBytes;
     const struct {
         const char *name;
         std::function<void()> arrange;
@@ -235,6 +236,19 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
          },
          "Kelvora keeps your sign-in in the desktop keyring, and the keyring could not be used",
          "Unlock the keyring, or create one when asked"},
+        // The current build meets a file of a build newer than itself.
+        {"newest_database",
+         [&] {
+             writeEnv(goodEnv);
+             QFile::remove(database);
+             test::buildFixture(database, kSchemaVersion);
+             SqliteConnection(database).setUserVersion(kSchemaVersion + 1);
+             newestBytes = fileBytes(database);
+         },
+         "The local database " + database +
+             " was written by a newer build of Kelvora: The database file is at schema version 17, newer than the "
+             "version 16 this build reads.",
+         "Kelvora has left the file untouched. Start the newer version of Kelvora that wrote it"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,8 +274,9 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
         look(outcome.page, c.name);
     }
     SecureStore::setPlatform(nullptr);
-    serviceLocator().reset(); // closes the newer file
+    serviceLocator().reset(); // closes the newer files
     EXPECT_EQ(fileBytes(earlierDatabase), newerBytes);
+    EXPECT_EQ(fileBytes(database), newestBytes);
 }
 
 // The page speaks the language the user chose in an earlier run, as the application would have;

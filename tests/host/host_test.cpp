@@ -230,6 +230,36 @@ TEST_F(HostInstanceTest, SecondStartHandsItsLinkToTheRunningInstanceAndEnds)
     }
 }
 
+// What one message cannot carry is not sent: the second start says so and fails,
+// and the running instance hears nothing.
+TEST_F(HostInstanceTest, ALinkTooLongToHandOverIsNotOpenedAndTheSecondStartSaysSo)
+{
+    QStringList manyArguments;
+    for (int i = 0; i < 65; ++i)
+        manyArguments.append(QStringLiteral("kelvora://email-confirmed"));
+    const struct {
+        const char *name;
+        QStringList arguments;
+    } cases[] = {
+        {"a link of 17 KiB", {"kelvora://reset-password?code=" + QString(17 * 1024, 'A')}},
+        {"65 arguments", manyArguments},
+    };
+    QProcess *first = startFirst({});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [exitCode, output] = startSecond(c.arguments);
+        EXPECT_NE(exitCode, 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("the link is too long to hand over to the running instance"))
+            << output.toStdString();
+        EXPECT_TRUE(output.contains("it was not opened")) << output.toStdString();
+        EXPECT_FALSE(output.contains("did not answer")) << output.toStdString();
+    }
+    // A link that fits still goes over, and is the first thing the instance hears.
+    const auto [exitCode, output] = startSecond({"kelvora://email-confirmed"});
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_EQ(waitForLine(first, "received"), "received 1 " + hex("kelvora://email-confirmed"));
+}
+
 // KELVORA_BUILD picks one of the two libraries beside the executable; any
 // other value stops the start before anything is loaded.
 TEST_F(HostInstanceTest, BuildVariableChoosesTheApplicationLibrary)

@@ -571,8 +571,9 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override { return m_inner->read(std::move(key)); }
     QCoro::Task<> write(QString key, QString value) override
     {
-        if (beforeWrite)
-            beforeWrite(key);
+        // Called through a copy, so that a watch may disarm itself.
+        if (const auto watch = beforeWrite)
+            watch(key);
         return m_inner->write(std::move(key), std::move(value));
     }
     QCoro::Task<> remove(QString key) override { return m_inner->remove(std::move(key)); }
@@ -596,8 +597,9 @@ TEST_F(AuthServiceTest, ALogoutWhileTheRefreshedTokensAreWrittenLeavesNoToken)
         cloud.state().auth.expireAccessTokens();
         bool loggedOut = false;
         watched->beforeWrite = [&, key](const QString &written) {
-            if (written != key || std::exchange(watched->beforeWrite, nullptr) == nullptr)
+            if (written != key)
                 return;
+            watched->beforeWrite = nullptr;
             runDetached([](AuthService *service, bool *done) -> QCoro::Task<> {
                 co_await service->logout();
                 *done = true;

@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <optional>
 #include <utility>
@@ -345,6 +347,7 @@ void AppDatabase::JobAwaiter::await_suspend(std::coroutine_handle<> handle)
     m_waiter = std::make_shared<Waiter>(Waiter{db->m_nextWaiter++, handle});
     db->m_waiters.emplace(m_waiter->id, m_waiter);
     db->m_toWorker->post([db, job = std::move(m_job), waiter = m_waiter]() {
+        db->reopenIfWritableAgain();
         job();
         scheduleIndexing(*db->m_toWorker, db->m_connection);
         // Resumed on the caller's side, unless closing has resumed it already.
@@ -368,6 +371,7 @@ void AppDatabase::runDetachedJob(std::function<void(SqliteConnection &)> job)
         return;
     }
     m_toWorker->post([this, job = std::move(job)]() {
+        reopenIfWritableAgain();
         try {
             job(connection());
         } catch (...) {
@@ -404,11 +408,10 @@ void AppDatabase::openIfNeeded()
                 connection->setUserVersion(m_schemaVersion);
             });
         } else if (stored > m_schemaVersion) {
-            // An older schema cannot know what the newer steps changed; writing
-            // its version over theirs would leave tables it misreads.
-            if (m_schemaVersion < kSchemaVersion)
-                throw NewerSchemaError(stored, m_schemaVersion);
-            connection->setUserVersion(m_schemaVersion);
+            // This schema cannot know what the newer steps changed; writing its
+            // version over theirs would leave tables it misreads, and the newer
+            // build would run its steps over them again.
+            throw NewerSchemaError(stored, m_schemaVersion);
         } else if (stored != m_schemaVersion) {
             upgradeSchema(*connection, stored, m_schemaVersion);
         }
@@ -421,11 +424,25 @@ void AppDatabase::openIfNeeded()
         TrigramSearch::ensure(*connection);
         SyncLedger::ensure(*connection);
         PendingMemoryWrites::ensure(*connection);
+        m_openedReadOnly = sqlite3_db_readonly(connection->handle(), "main") == 1;
         m_connection = std::move(connection);
     } catch (...) {
         m_openError = std::current_exception();
         throw;
     }
+}
+
+// Every write fails on a connection SQLite opened read-only, even once the file
+// may be written: the next job after that opens the file again. Between jobs,
+// so that no statement or transaction holds the old connection.
+void AppDatabase::reopenIfWritableAgain()
+{
+    if (!m_connection || !m_openedReadOnly ||
+        ::faccessat(AT_FDCWD, QFile::encodeName(m_path).constData(), W_OK, AT_EACCESS) != 0)
+        return;
+    qCInfo(lcAppDatabase) << "The database file may be written again; reopening" << m_path;
+    m_connection.reset();
+    m_openedReadOnly = false;
 }
 
 template <class Dao> Dao &AppDatabase::dao(std::unique_ptr<Dao> &slot, std::once_flag &flag)

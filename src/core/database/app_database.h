@@ -74,8 +74,8 @@ public:
     static inline const QString previousFileName = QStringLiteral("kelvora_previous.sqlite");
 
     // An empty path means "kelvora.sqlite" in the application-support folder.
-    // A file whose version is above `schemaVersion` is set back to it by the
-    // newest schema and refused (NewerSchemaError, file untouched) by an older one.
+    // A file whose version is above `schemaVersion` is refused
+    // (NewerSchemaError), and left untouched.
     explicit AppDatabase(QString path = {}, int schemaVersion = kSchemaVersion, QObject *parent = nullptr);
     // As above; while `path` does not exist, the first open starts from a copy
     // of the file at `adoptFrom` (when there is one), upgraded like any older
@@ -174,6 +174,7 @@ private:
     };
 
     void openIfNeeded();
+    void reopenIfWritableAgain();
     template <class Dao> Dao &dao(std::unique_ptr<Dao> &slot, std::once_flag &flag);
 
     const QString m_path;
@@ -189,6 +190,8 @@ private:
     bool m_closed = false;
     // Worker-side state: touched only on the worker thread.
     std::unique_ptr<SqliteConnection> m_connection;
+    // SQLite opened the file for reading only: the system would not let it write.
+    bool m_openedReadOnly = false;
     std::exception_ptr m_openError;
 
     std::once_flag m_controlBoardDaoOnce, m_controlBoardModelDaoOnce, m_gatewayDaoOnce, m_memoryDaoOnce,

@@ -3,12 +3,12 @@
 #include <optional>
 
 #include <QLoggingCategory>
-#include <QUrlQuery>
 
 #include "core/platform/app_links.h"
 #include "core/routing/navigation_failure.h"
 #include "core/routing/route_error_view.h"
 #include "core/routing/route_guard.h"
+#include "core/routing/route_location.h"
 #include "core/routing/route_result_slot.h"
 #include "core/utils/async.h"
 #include "core/utils/error_hooks.h"
@@ -142,46 +142,14 @@ void AppRouter::replaceScreen(const QWidget *screen, QList<PageRouteInfo> routes
 
 void AppRouter::pushPath(const QString &location)
 {
-    for (const PageRouteInfo &route : pathToRoutes(location))
+    for (const PageRouteInfo &route : routesAtLocation(routes(), location))
         push(route);
-}
-
-QList<PageRouteInfo> AppRouter::pathToRoutes(const QString &location) const
-{
-    const qsizetype mark = location.indexOf(QLatin1Char('?'));
-    const QString path = mark < 0 ? location : location.left(mark);
-    QMap<QString, QString> query;
-    if (mark >= 0) {
-        for (const auto &[key, value] : QUrlQuery(location.mid(mark + 1)).queryItems(QUrl::FullyDecoded))
-            query.insert(key, value);
-    }
-    for (const RouteDefinition &def : routes()) {
-        if (def.path != path)
-            continue;
-        if (def.name == ResetPasswordRoute::name) {
-            const std::optional<QString> code = query.contains(QStringLiteral("code"))
-                                                    ? std::optional(query.value(QStringLiteral("code")))
-                                                    : std::nullopt;
-            return {PageRouteInfo(def.name, std::make_shared<ResetPasswordRouteArgs>(std::nullopt, code), query)};
-        }
-        if (def.needsArgs)
-            throw NavigationFailure(QStringLiteral("%1 needs arguments and can not be opened by path").arg(def.name));
-        return {PageRouteInfo(def.name, nullptr, query)};
-    }
-    throw NavigationFailure(QStringLiteral("No route matches the location %1").arg(path));
 }
 
 void AppRouter::handleDeepLink(const QUrl &link)
 {
-    QString location;
-    if (link.scheme() == QLatin1String("kelvora"))
-        location = link.host().isEmpty() ? link.path() : QLatin1Char('/') + link.host() + link.path();
-    else
-        location = link.path();
-    if (!link.query().isEmpty())
-        location += QLatin1Char('?') + link.query(QUrl::FullyEncoded);
     try {
-        for (PageRouteInfo &route : pathToRoutes(location)) {
+        for (PageRouteInfo &route : routesAtLocation(routes(), linkLocation(link))) {
             NavOp op{.kind = OpKind::push, .routes = {std::move(route)}};
             op.link = link;
             enqueue(std::move(op));

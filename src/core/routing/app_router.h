@@ -165,7 +165,6 @@ private:
     void showErrorPage(QWidget *page);
     void failOp(const NavOp &op, std::exception_ptr error);
     std::optional<RouteDefinition> definition(const QString &routeName) const;
-    QList<PageRouteInfo> pathToRoutes(const QString &location) const;
 
     Options m_options;
     QPointer<RouterView> m_view;

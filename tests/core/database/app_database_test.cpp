@@ -19,10 +19,12 @@
 #include "core/database/daos/remote_dao.h"
 #include "core/database/daos/user_dao.h"
 #include "core/database/pending_memory_writes.h"
+#include "core/database/sqlite/sqlite_error.h"
 #include "core/database/tables/row_records.h"
 #include "core/database/tables/table_writer.h"
 #include "core/database/trigram_search.h"
 #include "support/database_support.h"
+#include "support/read_only_file.h"
 #include "support/test_fixture.h"
 
 namespace kelvora {
@@ -157,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Versions, AppDatabaseBadVersionTest,
                          ::testing::Values(BadVersionCase{1, "Unknown migration from 1"},
                                            BadVersionCase{-3, "Unknown migration from -3"},
                                            BadVersionCase{1, "Unknown migration from 1", kPreviousSchemaVersion},
-                                           // the earlier build never writes its version over a newer one
+                                           // no build writes its version over a newer one
+                                           BadVersionCase{21,
+                                                          "The database file is at schema version 21, newer than the "
+                                                          "version 16 this build reads"},
                                            BadVersionCase{16,
                                                           "The database file is at schema version 16, newer than the "
                                                           "version 15 this build reads",
@@ -182,19 +187,6 @@ TEST_F(AppDatabaseTest, AFileWithoutTheKeptMemoryWritesOpensAndGainsThem)
         EXPECT_EQ(kept, std::optional<QString>(QStringLiteral("{}")));
         EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), version);
     }
-}
-
-TEST_F(AppDatabaseTest, VersionAbove16IsSetTo16WithoutChangingTables)
-{
-    const QString path = tempPath(QStringLiteral("future.sqlite"));
-    {
-        SqliteConnection raw(path);
-        raw.exec(QStringLiteral("CREATE TABLE future (x INTEGER)"));
-        raw.setUserVersion(21);
-    }
-    AppDatabase db(path);
-    EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
-    EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return test::tableNames(c); }), QStringList{"future"});
 }
 
 // The entries list's order index of an earlier build is replaced by the one
@@ -316,6 +308,40 @@ TEST_F(AppDatabaseTest, LockedFileFailsClearlyAtFirstCall)
         EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
     }
     holder.exec(QStringLiteral("ROLLBACK"));
+}
+
+TEST_F(AppDatabaseTest, AFileReadOnlyAtOpenTakesWritesOnceItMayBeWrittenAgain)
+{
+    const QString path = tempPath(QStringLiteral("read_only.sqlite"));
+    onWorker(*open(QStringLiteral("read_only.sqlite")), [](SqliteConnection &) { return 0; }); // created, closed
+    test::ReadOnlyFile readOnly(path);
+    if (!readOnly.isReadOnly())
+        GTEST_SKIP() << "this system lets the test write any file";
+    AppDatabase db(path);
+    const auto write = [&] {
+        onWorker(db, [](SqliteConnection &c) {
+            c.exec(QStringLiteral("INSERT INTO sync_status (entity) VALUES ('written')"));
+            return 0;
+        });
+    };
+    EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), kSchemaVersion) << "it reads";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            write();
+            ADD_FAILURE() << "a read-only file took a write";
+        } catch (const SqliteError &e) {
+            EXPECT_EQ(e.primaryCode(), SQLITE_READONLY) << e.what();
+        }
+    }
+
+    readOnly.release();
+    EXPECT_NO_THROW(write());
+    EXPECT_EQ(onWorker(db,
+                       [](SqliteConnection &c) {
+                           return scalar(c,
+                                         QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE entity = 'written'"));
+                       }),
+              1);
 }
 
 TEST_F(AppDatabaseTest, TransactionsCommitRollBackAndNestAsSavepoints)

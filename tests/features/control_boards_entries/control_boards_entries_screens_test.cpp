@@ -222,7 +222,9 @@ TEST_F(ControlBoardsEntriesScreensTest, SearchWaitsForAPauseAndTrimsBlanks)
                              [](const QList<QVariant> &call) { return call.at(0).value<PageRequest>().pageKey == 1; });
     };
     QLineEdit *edit = list()->searchField()->lineEdit();
-    QTest::keyClicks(edit, QStringLiteral("gat"), Qt::NoModifier, 50);
+    // One burst, with no turn of the event loop inside it: on a slow machine a wait between the keys
+    // could outlast the pause itself.
+    QTest::keyClicks(edit, QStringLiteral("gat"));
     EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(ControlBoardEntryList::searchDebounceMs - 100), [&] {
         return reloads() == 0;
     })) << "nothing before the pause";

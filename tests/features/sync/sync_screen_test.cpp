@@ -24,6 +24,7 @@
 #include "services/sync_fixture.h"
 #include "support/english_texts.h"
 #include "support/fake_connectivity_source.h"
+#include "support/read_only_file.h"
 #include "support/screen_support.h"
 
 namespace kelvora {
@@ -90,6 +91,19 @@ protected:
     void picture(const QString &name) const
     {
         ASSERT_TRUE(router->view()->window()->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png")));
+    }
+
+    // Opens the screen at the size on a run that fails, takes its picture, and gives the message it shows.
+    QString failureShownAt(QSize size, const QString &pictureName)
+    {
+        router.reset();
+        open(size);
+        if (!waitUntil([&] { return syncScreen() && syncScreen()->retryError()->isVisible(); })) {
+            ADD_FAILURE() << "no failure shown";
+            return {};
+        }
+        picture(QStringLiteral("%1_%2x%3").arg(pictureName).arg(size.width()).arg(size.height()));
+        return syncScreen()->retryError()->message();
     }
 
     std::shared_ptr<test::FakeConnectivitySource> connection =
@@ -381,16 +395,40 @@ TEST_F(SyncScreenTest, AFullDiskKeepsTheSyncScreenWithAMessageNamingTheFile)
     exec(QStringLiteral("PRAGMA max_page_count = %1").arg(sql(QStringLiteral("PRAGMA page_count"))));
     for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
         SCOPED_TRACE(size.width());
-        router.reset();
-        open(size);
-        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->retryError()->isVisible(); }));
-        const QString message = syncScreen()->retryError()->message();
+        const QString message = failureShownAt(size, QStringLiteral("sync_screen_disk_full"));
         EXPECT_TRUE(message.contains(db().path())) << message.toStdString();
         EXPECT_TRUE(message.startsWith(QStringLiteral("The disk is full"))) << message.toStdString();
         EXPECT_EQ(router->stackRouteNames(), QStringList{SyncRoute::name}) << "not on to home";
-        picture(QStringLiteral("sync_screen_disk_full_%1x%2").arg(size.width()).arg(size.height()));
     }
     exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+}
+
+// SQLite opens a file it may not write for reading only: once the file may be
+// written, Retry writes, without a restart.
+TEST_F(SyncScreenTest, AFileReadOnlyAtStartTakesTheRunOnRetryOnceItMayBeWritten)
+{
+    cloud.state().remotes.append(test::remote(QStringLiteral("r1"), QStringLiteral("1001"), {}));
+    const QString file = db().path();
+    // The next start finds the file read-only.
+    sync.reset();
+    serviceLocator().reset();
+    test::ReadOnlyFile readOnly(file);
+    if (!readOnly.isReadOnly())
+        GTEST_SKIP() << "this system lets the test write any file";
+    ASSERT_TRUE(registerAppServices({.databasePath = file, .cloudBaseUrl = cloud.baseUrl()}));
+    sync = makeSync(nullptr);
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        const QString message = failureShownAt(size, QStringLiteral("sync_screen_read_only"));
+        EXPECT_TRUE(message.contains(file)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("read-only"))) << message.toStdString();
+    }
+
+    readOnly.release();
+    ASSERT_TRUE(syncScreen());
+    QTest::mouseClick(syncScreen()->retryError()->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(settledOn({HomeRoute::name}));
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote WHERE server_document_id = 'r1'")), 1);
 }
 
 } // namespace
