@@ -186,29 +186,11 @@ void storeOneWithGateway(AppDatabase &db, const PulledEntry &pulled)
 QCoro::Task<QList<std::exception_ptr>> noteCreates(std::shared_ptr<AppDatabase> database,
                                                    QList<ControlBoardEntryDbDTO> batch)
 {
-    QList<std::exception_ptr> errors(batch.size());
-    try {
-        errors = co_await onAppDatabase(*database, [batch](AppDatabase &db) {
-            QList<std::exception_ptr> failed(batch.size());
-            db.connection().transaction([&] {
-                for (qsizetype i = 0; i < batch.size(); ++i) {
-                    if (batch[i].documentId() || batch[i].isDeleted())
-                        continue;
-                    try {
-                        SyncLedger::noteCreateSent(db.connection(), QLatin1String(ControlBoardEntryData::tableName),
-                                                   batch[i].id(), createKey(batch[i]));
-                    } catch (...) {
-                        failed[i] = std::current_exception();
-                    }
-                }
-            });
-            return failed;
-        });
-    } catch (...) {
-        // Nothing of the batch was noted: none of it leaves.
-        errors = QList<std::exception_ptr>(batch.size(), std::current_exception());
-    }
-    co_return errors;
+    co_return co_await writeBatch(*database, std::move(batch), [](AppDatabase &db, const ControlBoardEntryDbDTO &row) {
+        if (!row.documentId() && !row.isDeleted())
+            SyncLedger::noteCreateSent(db.connection(), QLatin1String(ControlBoardEntryData::tableName), row.id(),
+                                       createKey(row));
+    });
 }
 
 QCoro::Task<ControlBoardEntryApiDTO> sendOne(ApiClient *client, ControlBoardEntryDbDTO row)
@@ -237,28 +219,10 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, const QList<Co
     }
     if (answered.isEmpty())
         co_return;
-    QList<std::exception_ptr> stored;
-    try {
-        stored = co_await onAppDatabase(*database, [answered = std::move(answered)](AppDatabase &db) {
-            QList<std::exception_ptr> failed(answered.size());
-            db.connection().transaction([&] {
-                for (qsizetype i = 0; i < answered.size(); ++i) {
-                    const qint64 id = answered[i].first;
-                    const ControlBoardEntryApiDTO &answer = answered[i].second;
-                    try {
-                        db.connection().transaction([&] {
-                            db.controlBoardDao().updateServerMetadata(id, answer.id(), answer.fields().documentId);
-                        });
-                    } catch (...) {
-                        failed[i] = std::current_exception();
-                    }
-                }
-            });
-            return failed;
+    const QList<std::exception_ptr> stored = co_await writeBatch(
+        *database, std::move(answered), [](AppDatabase &db, const std::pair<qint64, ControlBoardEntryApiDTO> &item) {
+            db.controlBoardDao().updateServerMetadata(item.first, item.second.id(), item.second.fields().documentId);
         });
-    } catch (...) {
-        stored = QList<std::exception_ptr>(rows.size(), std::current_exception());
-    }
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (stored[i])
             errors[rows[i]] = stored[i];

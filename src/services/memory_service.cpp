@@ -392,30 +392,13 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMe
     }
     if (answered.isEmpty())
         co_return;
-    QList<std::exception_ptr> errors;
-    try {
-        errors = co_await onAppDatabase(*database, [answered = std::move(answered)](AppDatabase &db) {
-            QList<std::exception_ptr> failed(answered.size());
-            db.connection().transaction([&] {
-                for (qsizetype i = 0; i < answered.size(); ++i) {
-                    const MemoryDbDTO &memory = answered[i].first;
-                    const MemoryApiDTO &answer = answered[i].second;
-                    try {
-                        db.connection().transaction([&] {
-                            MemoryOfflineRepository::updateServerMetadata(db, memory.id(), answer.id(),
-                                                                          answer.fields().documentId, false);
-                            storeSentRemoteIds(db, memory, answer);
-                        });
-                    } catch (...) {
-                        failed[i] = std::current_exception();
-                    }
-                }
-            });
-            return failed;
+    const QList<std::exception_ptr> errors = co_await writeBatch(
+        *database, std::move(answered), [](AppDatabase &db, const std::pair<MemoryDbDTO, MemoryApiDTO> &item) {
+            const auto &[memory, answer] = item;
+            MemoryOfflineRepository::updateServerMetadata(db, memory.id(), answer.id(), answer.fields().documentId,
+                                                          false);
+            storeSentRemoteIds(db, memory, answer);
         });
-    } catch (...) {
-        errors = QList<std::exception_ptr>(rows.size(), std::current_exception());
-    }
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (errors[i])
             queued[rows[i]].error = errors[i];

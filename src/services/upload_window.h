@@ -54,4 +54,32 @@ QCoro::Task<QList<UploadAnswer<Answer>>> sendThroughWindow(qsizetype count, Send
     co_return answers;
 }
 
+// Writes each item in a savepoint of its own inside one transaction, on the
+// database worker: a failed item leaves nothing behind and fails alone; a
+// batch that does not commit fails every item. Gives each failure, or null.
+template <typename Item, typename Write>
+QCoro::Task<QList<std::exception_ptr>> writeBatch(AppDatabase &database, QList<Item> items, Write write)
+{
+    const qsizetype count = items.size();
+    QList<std::exception_ptr> failed;
+    try {
+        failed = co_await onAppDatabase(database, [items = std::move(items), write](AppDatabase &db) {
+            QList<std::exception_ptr> errors(items.size());
+            db.connection().transaction([&] {
+                for (qsizetype i = 0; i < items.size(); ++i) {
+                    try {
+                        db.connection().transaction([&] { write(db, items[i]); });
+                    } catch (...) {
+                        errors[i] = std::current_exception();
+                    }
+                }
+            });
+            return errors;
+        });
+    } catch (...) {
+        failed = QList<std::exception_ptr>(count, std::current_exception());
+    }
+    co_return failed;
+}
+
 } // namespace kelvora

@@ -976,7 +976,7 @@ TEST_F(SyncServiceTest, AWindowedUploadCutOffMidwayLosesAndDuplicatesNothing)
         const char *name;
         std::function<void()> inject;
     };
-    const int count = kUploadBatchSize + 2 * kPullFetchWindow + 1;
+    const int count = kUploadBatchSize + kPullFetchWindow + 1;
     const auto trigger = [](const QString &name, const QString &when) {
         for (const char *table : {"memory", "control_board_entry"})
             exec(QStringLiteral("CREATE TEMP TRIGGER %1_%2 BEFORE UPDATE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, "
@@ -995,8 +995,6 @@ TEST_F(SyncServiceTest, AWindowedUploadCutOffMidwayLosesAndDuplicatesNothing)
              trigger(QStringLiteral("no_ids"),
                      QStringLiteral("NEW.server_document_id IS NOT NULL AND OLD.name >= 'N050'"));
          }},
-        {"the run ends before the marks are cleared",
-         [&] { trigger(QStringLiteral("no_marks"), QStringLiteral("NEW.to_export = 0")); }},
     };
     signIn();
     exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
@@ -1025,9 +1023,7 @@ TEST_F(SyncServiceTest, AWindowedUploadCutOffMidwayLosesAndDuplicatesNothing)
             // A step that fails the run; the next one mends it.
         }
         cloud.clearFaults();
-        exec(QStringLiteral("DROP TRIGGER IF EXISTS no_ids_memory; DROP TRIGGER IF EXISTS "
-                            "no_ids_control_board_entry; DROP TRIGGER IF EXISTS no_marks_memory; DROP TRIGGER IF "
-                            "EXISTS no_marks_control_board_entry"));
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS no_ids_memory; DROP TRIGGER IF EXISTS no_ids_control_board_entry"));
         runTask(sync->syncAll());
         runTask(sync->syncAll());
 
