@@ -23,6 +23,7 @@
 #include "services/control_board_model_service.h"
 #include "services/entity_pull.h"
 #include "services/gateway_service.h"
+#include "services/upload_window.h"
 
 namespace kelvora {
 
@@ -179,6 +180,55 @@ void storeOneWithGateway(AppDatabase &db, const PulledEntry &pulled)
     storeWithLinks(db, pulled, BuildVariant::previous);
 }
 
+// Notes a batch's creates in one transaction, before any of them leaves: a
+// record the cloud makes of one whose answer is lost is matched by this, not
+// stored a second time. Gives each row's failure, or null.
+QCoro::Task<QList<std::exception_ptr>> noteCreates(std::shared_ptr<AppDatabase> database,
+                                                   QList<ControlBoardEntryDbDTO> batch)
+{
+    co_return co_await writeBatch(*database, std::move(batch), [](AppDatabase &db, const ControlBoardEntryDbDTO &row) {
+        if (!row.documentId() && !row.isDeleted())
+            SyncLedger::noteCreateSent(db.connection(), QLatin1String(ControlBoardEntryData::tableName), row.id(),
+                                       createKey(row));
+    });
+}
+
+QCoro::Task<ControlBoardEntryApiDTO> sendOne(ApiClient *client, ControlBoardEntryDbDTO row)
+{
+    const ControlBoardEntryOnlineRepository online = ControlBoardEntryRepository::online(*client);
+    if (row.documentId())
+        co_return co_await online.update(row.toApiUpdateRequest());
+    co_return co_await online.create(row.toApiCreateRequest());
+}
+
+// The server's ids for the rows the batch sent, in one transaction; a row that
+// fails to take them fails alone.
+QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, const QList<ControlBoardEntryDbDTO> &batch,
+                           const QList<qsizetype> &sending, const QList<UploadAnswer<ControlBoardEntryApiDTO>> &answers,
+                           QList<std::exception_ptr> &errors)
+{
+    QList<std::pair<qint64, ControlBoardEntryApiDTO>> answered;
+    QList<qsizetype> rows;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        if (answers[i].error) {
+            errors[sending[i]] = answers[i].error;
+            continue;
+        }
+        answered.append({batch[sending[i]].id(), *answers[i].answer});
+        rows.append(sending[i]);
+    }
+    if (answered.isEmpty())
+        co_return;
+    const QList<std::exception_ptr> stored = co_await writeBatch(
+        *database, std::move(answered), [](AppDatabase &db, const std::pair<qint64, ControlBoardEntryApiDTO> &item) {
+            db.controlBoardDao().updateServerMetadata(item.first, item.second.id(), item.second.fields().documentId);
+        });
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (stored[i])
+            errors[rows[i]] = stored[i];
+    }
+}
+
 // What an upload sends of an entry, without the server's ids.
 QString exportFingerprint(const ControlBoardEntryDbDTO &entry)
 {
@@ -276,29 +326,42 @@ QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO en
 QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
 {
     const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline(*m_db);
-    const QList<ControlBoardEntryDbDTO> rows = co_await offline.findAllToExport();
+    QList<ControlBoardEntryDbDTO> rows = co_await offline.findAllToExport();
+    // Another local user's entry is never sent under this account.
+    rows.removeIf([ownerId](const ControlBoardEntryDbDTO &row) { return row.user().id() != ownerId; });
     QList<std::pair<qint64, QString>> uploaded;
     UploadOutcome outcome;
-    for (const ControlBoardEntryDbDTO &row : rows) {
-        // Another local user's entry is never sent under this account.
-        if (row.user().id() != ownerId)
-            continue;
-        std::exception_ptr failure;
-        try {
-            co_await uploadOne(row);
-            uploaded.append({row.id(), exportFingerprint(row)});
-        } catch (...) {
-            failure = std::current_exception();
+    for (qsizetype start = 0; start < rows.size(); start += kUploadBatchSize) {
+        const QList<ControlBoardEntryDbDTO> batch = rows.mid(start, kUploadBatchSize);
+        QList<std::exception_ptr> errors = co_await noteCreates(m_db, batch);
+        // Deleted before it ever reached the cloud: there is nothing to tell it, and
+        // creating it there would bring it back, undeleted, with the next pull.
+        QList<qsizetype> sending;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            if (!errors[i] && (batch[i].documentId() || !batch[i].isDeleted()))
+                sending.append(i);
         }
-        if (!failure)
-            continue;
-        qCWarning(lcControlBoardEntryService).noquote()
-            << QStringLiteral("Failed to upload control board entry with id %1: ").arg(row.id()) +
-                   ErrorHooks::describe(failure);
-        if (const std::optional<QString> reason = permanentRefusal(failure))
-            co_await refuse(row, *reason);
-        else
-            outcome.notSent.append(notSentItem(QLatin1String(ControlBoardEntryData::tableName), row.name(), failure));
+        const QList<UploadAnswer<ControlBoardEntryApiDTO>> answers =
+            co_await sendThroughWindow<ControlBoardEntryApiDTO>(
+                sending.size(), [client = m_client.get(), &batch, &sending](qsizetype i) {
+                    return sendOne(client, batch[sending[i]]);
+                });
+        co_await storeAnswers(m_db, batch, sending, answers, errors);
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const ControlBoardEntryDbDTO &row = batch[i];
+            if (!errors[i]) {
+                uploaded.append({row.id(), exportFingerprint(row)});
+                continue;
+            }
+            qCWarning(lcControlBoardEntryService).noquote()
+                << QStringLiteral("Failed to upload control board entry with id %1: ").arg(row.id()) +
+                       ErrorHooks::describe(errors[i]);
+            if (const std::optional<QString> reason = permanentRefusal(errors[i]))
+                co_await refuse(row, *reason);
+            else
+                outcome.notSent.append(
+                    notSentItem(QLatin1String(ControlBoardEntryData::tableName), row.name(), errors[i]));
+        }
     }
     QStringList ids;
     for (const auto &[id, sent] : uploaded)
@@ -360,29 +423,6 @@ QCoro::Task<> ControlBoardEntryService::refuse(ControlBoardEntryDbDTO row, QStri
             << QStringLiteral("Failed to store refused control board entry %1: ").arg(id) +
                    ErrorHooks::describe(std::current_exception());
     }
-}
-
-QCoro::Task<> ControlBoardEntryService::uploadOne(ControlBoardEntryDbDTO row)
-{
-    // Deleted before it ever reached the cloud: there is nothing to tell it, and
-    // creating it there would bring it back, undeleted, with the next pull.
-    if (!row.documentId() && row.isDeleted())
-        co_return;
-    const ControlBoardEntryOnlineRepository online = ControlBoardEntryRepository::online(*m_client);
-    ControlBoardEntryApiDTO answer;
-    if (row.documentId()) {
-        answer = co_await online.update(row.toApiUpdateRequest());
-    } else {
-        CreateControlBoardEntryApiRequest request = row.toApiCreateRequest();
-        // Known before the create leaves: a record the cloud makes of it while
-        // its answer is lost is matched by this, not stored a second time.
-        co_await onAppDatabase(*m_db, [id = row.id(), key = createKey(row)](AppDatabase &db) {
-            SyncLedger::noteCreateSent(db.connection(), QLatin1String(ControlBoardEntryData::tableName), id, key);
-        });
-        answer = co_await online.create(std::move(request));
-    }
-    const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline(*m_db);
-    co_await offline.updateServerMetadata(row.id(), answer.id(), answer.fields().documentId);
 }
 
 } // namespace kelvora

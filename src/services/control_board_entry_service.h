@@ -56,8 +56,6 @@ public:
     // cloud's version; one gone from the cloud goes deleted. Gives the number
     // the cloud accepted and those that failed for now.
     QCoro::Task<UploadOutcome> upload(qint64 ownerId);
-    // Creates or updates the entry on the cloud and keeps the server's ids.
-    QCoro::Task<> uploadOne(ControlBoardEntryDbDTO row);
 
 private:
     QCoro::Task<> refuse(ControlBoardEntryDbDTO row, QString reason);

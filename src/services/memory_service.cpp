@@ -28,6 +28,7 @@
 #include "services/memory_type_service.h"
 #include "services/remote_button_service.h"
 #include "services/remote_service.h"
+#include "services/upload_window.h"
 #include "services/user_service.h"
 
 namespace kelvora {
@@ -297,6 +298,113 @@ void storeOne(AppDatabase &db, const MemoryApiDTO &memory)
     MemoryService::pullOne(db, memory);
 }
 
+// A marked row read for the upload, with what it sent; no memory and no
+// error for another local user's row.
+struct QueuedMemory {
+    std::optional<MemoryDbDTO> memory;
+    std::optional<QString> documentId;
+    bool withRemotes = false;
+    QString sent;
+    std::exception_ptr error;
+};
+
+// Reads a batch's rows and notes their creates in one transaction, before any
+// of them leaves: a record the cloud makes of one whose answer is lost is
+// matched by this, not stored a second time.
+QCoro::Task<QList<QueuedMemory>> queueBatch(std::shared_ptr<AppDatabase> database, QList<MemorySimpleDbDTO> batch,
+                                            qint64 ownerId)
+{
+    QList<QueuedMemory> queued(batch.size());
+    try {
+        queued = co_await onAppDatabase(*database, [batch, ownerId](AppDatabase &db) {
+            QList<QueuedMemory> read(batch.size());
+            db.connection().transaction([&] {
+                for (qsizetype i = 0; i < batch.size(); ++i) {
+                    QueuedMemory &item = read[i];
+                    try {
+                        db.connection().transaction([&] {
+                            MemoryDbDTO memory = MemoryOfflineRepository::findOne(db, batch[i].id());
+                            // Another local user's memory is never sent under this account.
+                            if (memory.user().id() != ownerId)
+                                return;
+                            item.documentId = memory.documentId();
+                            item.withRemotes = db.memoryDao().remotesChangedHere(memory.id());
+                            item.sent = exportFingerprint(memory);
+                            if (!memory.documentId()) {
+                                const QString key = createKey(memory);
+                                SyncLedger::noteCreateSent(db.connection(), QLatin1String(MemoryData::tableName),
+                                                           memory.id(), key);
+                                noteRemotesSent(db, memory, key);
+                            } else if (item.withRemotes && memory.remoteRecords()) {
+                                noteRemotesSent(db, memory, *memory.documentId());
+                            }
+                            item.memory = std::move(memory);
+                        });
+                    } catch (...) {
+                        item.memory.reset();
+                        item.error = std::current_exception();
+                    }
+                }
+            });
+            return read;
+        });
+    } catch (...) {
+        // Nothing of the batch was noted: none of it leaves.
+        for (QueuedMemory &item : queued)
+            item.error = std::current_exception();
+    }
+    co_return queued;
+}
+
+// Creates (no document id yet) or updates the memory on the server. An update
+// carries the memory's type, and its remotes when they changed here: the list
+// held here may lack remotes that another device added since.
+QCoro::Task<MemoryApiDTO> sendOne(ApiClient *client, MemoryDbDTO memory, bool withRemotes)
+{
+    if (!memory.documentId())
+        co_return co_await MemoryRepository::online(*client).create(memory.toCreateApiRequest());
+    UpdateMemoryApiRequest request = memory.toUpdateApiRequest();
+    request.memoryType = memory.memoryType().documentId();
+    if (withRemotes && memory.remoteRecords()) {
+        request.remotes.emplace();
+        for (const RemoteDbDTO &remote : *memory.remoteRecords())
+            request.remotes->append(remote.toUpsertApiRequest());
+    }
+    co_return co_await MemoryRepository::online(*client).update(std::move(request));
+}
+
+// The server's ids for the rows, remotes and buttons the batch sent, in one
+// transaction; a row that fails to take them fails alone. The mark is cleared
+// after the whole run, for unchanged rows only.
+QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMemory> &queued,
+                           const QList<qsizetype> &sending, const QList<UploadAnswer<MemoryApiDTO>> &answers)
+{
+    QList<std::pair<MemoryDbDTO, MemoryApiDTO>> answered;
+    QList<qsizetype> rows;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        QueuedMemory &item = queued[sending[i]];
+        if (answers[i].error)
+            item.error = answers[i].error;
+        else {
+            answered.append({*item.memory, *answers[i].answer});
+            rows.append(sending[i]);
+        }
+    }
+    if (answered.isEmpty())
+        co_return;
+    const QList<std::exception_ptr> errors = co_await writeBatch(
+        *database, std::move(answered), [](AppDatabase &db, const std::pair<MemoryDbDTO, MemoryApiDTO> &item) {
+            const auto &[memory, answer] = item;
+            MemoryOfflineRepository::updateServerMetadata(db, memory.id(), answer.id(), answer.fields().documentId,
+                                                          false);
+            storeSentRemoteIds(db, memory, answer);
+        });
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (errors[i])
+            queued[rows[i]].error = errors[i];
+    }
+}
+
 } // namespace
 
 MemoryService::MemoryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client)
@@ -490,32 +598,36 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId)
     const QList<MemorySimpleDbDTO> marked = co_await MemoryRepository::offline(*m_db).findAllToExport();
     QList<std::pair<qint64, QString>> uploaded;
     UploadOutcome outcome;
-    for (const MemorySimpleDbDTO &row : marked) {
-        std::exception_ptr failure;
-        std::optional<QString> documentId;
-        try {
-            MemoryDbDTO memory = co_await MemoryRepository::offline(*m_db).findOne(row.id());
-            // Another local user's memory is never sent under this account.
-            if (memory.user().id() != ownerId)
-                continue;
-            documentId = memory.documentId();
-            const qint64 id = row.id();
-            const bool withRemotes =
-                co_await onAppDatabase(*m_db, [id](AppDatabase &db) { return db.memoryDao().remotesChangedHere(id); });
-            const QString sent = exportFingerprint(memory);
-            co_await uploadOne(std::move(memory), withRemotes);
-            uploaded.append({row.id(), sent});
-        } catch (...) {
-            failure = std::current_exception();
+    for (qsizetype start = 0; start < marked.size(); start += kUploadBatchSize) {
+        const QList<MemorySimpleDbDTO> batch = marked.mid(start, kUploadBatchSize);
+        QList<QueuedMemory> queued = co_await queueBatch(m_db, batch, ownerId);
+        QList<qsizetype> sending;
+        for (qsizetype i = 0; i < queued.size(); ++i) {
+            if (queued[i].memory && !queued[i].error)
+                sending.append(i);
         }
-        if (!failure)
-            continue;
-        qCWarning(lcMemoryService).noquote()
-            << QStringLiteral("Failed to upload memory with id %1: ").arg(row.id()) + ErrorHooks::describe(failure);
-        if (const std::optional<QString> reason = permanentRefusal(failure))
-            co_await refuse(row.id(), row.name(), documentId, *reason);
-        else
-            outcome.notSent.append(notSentItem(QLatin1String(MemoryData::tableName), row.name(), failure));
+        const QList<UploadAnswer<MemoryApiDTO>> answers = co_await sendThroughWindow<MemoryApiDTO>(
+            sending.size(), [client = m_client.get(), &queued, &sending](qsizetype i) {
+                const QueuedMemory &item = queued[sending[i]];
+                return sendOne(client, *item.memory, item.withRemotes);
+            });
+        co_await storeAnswers(m_db, queued, sending, answers);
+        for (qsizetype i = 0; i < queued.size(); ++i) {
+            const QueuedMemory &item = queued[i];
+            if (!item.memory && !item.error)
+                continue; // another local user's
+            if (!item.error) {
+                uploaded.append({batch[i].id(), item.sent});
+                continue;
+            }
+            qCWarning(lcMemoryService).noquote()
+                << QStringLiteral("Failed to upload memory with id %1: ").arg(batch[i].id()) +
+                       ErrorHooks::describe(item.error);
+            if (const std::optional<QString> reason = permanentRefusal(item.error))
+                co_await refuse(batch[i].id(), batch[i].name(), item.documentId, *reason);
+            else
+                outcome.notSent.append(notSentItem(QLatin1String(MemoryData::tableName), batch[i].name(), item.error));
+        }
     }
     QList<qint64> ids;
     for (const auto &[id, sent] : uploaded)
@@ -577,48 +689,6 @@ QCoro::Task<> MemoryService::refuse(qint64 id, QString name, std::optional<QStri
         qCWarning(lcMemoryService).noquote() << QStringLiteral("Failed to store refused memory %1: ").arg(id) +
                                                     ErrorHooks::describe(std::current_exception());
     }
-}
-
-QCoro::Task<> MemoryService::uploadOne(MemoryDbDTO memory, bool withRemotes)
-{
-    // The server call comes first and the row is written after it, so no
-    // transaction stays open while the network answers. An update carries
-    // the memory's type, and its remotes when they changed here: the list
-    // held here may lack remotes that another device added since.
-    MemoryApiDTO answer;
-    if (memory.documentId()) {
-        UpdateMemoryApiRequest request = memory.toUpdateApiRequest();
-        request.memoryType = memory.memoryType().documentId();
-        if (withRemotes && memory.remoteRecords()) {
-            request.remotes.emplace();
-            for (const RemoteDbDTO &remote : *memory.remoteRecords())
-                request.remotes->append(remote.toUpsertApiRequest());
-            co_await onAppDatabase(*m_db, [memory](AppDatabase &db) {
-                db.connection().transaction([&] { noteRemotesSent(db, memory, *memory.documentId()); });
-            });
-        }
-        answer = co_await MemoryRepository::online(*m_client).update(std::move(request));
-    } else {
-        CreateMemoryApiRequest request = memory.toCreateApiRequest();
-        // Known before the create leaves: a record the cloud makes of it while
-        // its answer is lost is matched by this, not stored a second time.
-        co_await onAppDatabase(*m_db, [memory](AppDatabase &db) {
-            db.connection().transaction([&] {
-                const QString key = createKey(memory);
-                SyncLedger::noteCreateSent(db.connection(), QLatin1String(MemoryData::tableName), memory.id(), key);
-                noteRemotesSent(db, memory, key);
-            });
-        });
-        answer = co_await MemoryRepository::online(*m_client).create(std::move(request));
-    }
-    co_await onAppDatabase(*m_db, [memory = std::move(memory), answer](AppDatabase &db) {
-        db.connection().transaction([&] {
-            // The mark is cleared after the whole run, for unchanged rows only.
-            MemoryOfflineRepository::updateServerMetadata(db, memory.id(), answer.id(), answer.fields().documentId,
-                                                          false);
-            storeSentRemoteIds(db, memory, answer);
-        });
-    });
 }
 
 } // namespace kelvora

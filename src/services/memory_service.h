@@ -62,10 +62,6 @@ public:
     // cloud's version; one gone from the cloud goes deleted. Gives the number
     // the cloud accepted and those that failed for now.
     QCoro::Task<UploadOutcome> upload(qint64 ownerId);
-    // Creates (no document id yet) or updates the memory on the server, the
-    // remotes with it unless an update goes without them, and keeps the
-    // server's ids on the row, its remotes and buttons.
-    QCoro::Task<> uploadOne(MemoryDbDTO memory, bool withRemotes = true);
 
     // The same, inside a job on the database worker; each is one transaction
     // (a savepoint inside another).

@@ -32,6 +32,7 @@
 #include "services/sync_fixture.h"
 #include "services/sync_service.h"
 #include "services/sync_worker.h"
+#include "services/upload_window.h"
 #include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
@@ -963,6 +964,88 @@ TEST_F(SyncServiceTest, ACreateCutOffAtAnyStepLeavesExactlyOneRecordHereAndOnThe
         EXPECT_EQ(cloud.state().memories.value(0)["address"].toString(), address) << "a later edit reaches the cloud";
         EXPECT_EQ(cloud.state().controlBoardEntries.value(0)["address"].toString(),
                   c.editAfter ? QStringLiteral("EE:FF") : QStringLiteral("AA:BB"));
+    }
+}
+
+// An upload of several batches, each sent through a window of requests, cut
+// off at instants where answers are on the way or not yet stored: the next
+// runs leave each record once here and once on the cloud.
+TEST_F(SyncServiceTest, AWindowedUploadCutOffMidwayLosesAndDuplicatesNothing)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> inject;
+    };
+    const int count = kUploadBatchSize + kPullFetchWindow + 1;
+    const auto trigger = [](const QString &name, const QString &when) {
+        for (const char *table : {"memory", "control_board_entry"})
+            exec(QStringLiteral("CREATE TEMP TRIGGER %1_%2 BEFORE UPDATE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, "
+                                "'cut off'); END")
+                     .arg(name, QLatin1String(table), when));
+    };
+    const QList<Case> cases{
+        {"the answers of the first windows are lost",
+         [&] {
+             const test::CloudFault lost{.cutOff = true, .times = 2 * kPullFetchWindow};
+             cloud.setFault("POST", "/memories", lost);
+             cloud.setFault("POST", "/control-board-entries", lost);
+         }},
+        {"the ids from midway on never reach the file",
+         [&] {
+             trigger(QStringLiteral("no_ids"),
+                     QStringLiteral("NEW.server_document_id IS NOT NULL AND OLD.name >= 'N050'"));
+         }},
+    };
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    QStringList names;
+    QStringList stored;
+    for (int i = 0; i < count; ++i) {
+        names.append(QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')));
+        stored.append(names.last() + QStringLiteral(":0:1"));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM remote_button; DELETE FROM memory_remote_relation; DELETE FROM memory; "
+                            "DELETE FROM remote; DELETE FROM control_board_entry_user_relation; DELETE FROM "
+                            "control_board_entry_model_relation; DELETE FROM control_board_entry"));
+        cloud.state().memories.clear();
+        cloud.state().remotes.clear();
+        cloud.state().controlBoardEntries.clear();
+        for (int i = 0; i < count; ++i) {
+            saveMemory(names[i], {QString::number(5000 + i)});
+            saveEntry(names[i]);
+        }
+        c.inject();
+        try {
+            runTask(sync->syncAll());
+        } catch (const std::exception &) {
+            // A step that fails the run; the next one mends it.
+        }
+        cloud.clearFaults();
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS no_ids_memory; DROP TRIGGER IF EXISTS no_ids_control_board_entry"));
+        runTask(sync->syncAll());
+        runTask(sync->syncAll());
+
+        QStringList onCloud;
+        for (const QJsonObject &record : cloud.state().memories)
+            onCloud.append(record["name"].toString());
+        onCloud.sort();
+        EXPECT_EQ(onCloud, names);
+        onCloud.clear();
+        for (const QJsonObject &record : cloud.state().controlBoardEntries)
+            onCloud.append(record["name"].toString());
+        onCloud.sort();
+        EXPECT_EQ(onCloud, names);
+        EXPECT_EQ(cloud.state().remotes.size(), count);
+        // Each row here once, sent, its mark cleared.
+        for (const char *table : {"memory", "control_board_entry"})
+            EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export || ':' || (server_document_id IS NOT "
+                                            "NULL) FROM %1 ORDER BY name")
+                                 .arg(QLatin1String(table))),
+                      stored)
+                << table;
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), count);
     }
 }
 
