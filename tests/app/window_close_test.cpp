@@ -36,6 +36,7 @@
 #include "support/english_texts.h"
 #include "support/memory_services_support.h"
 #include "support/screen_support.h"
+#include "support/seeded_user.h"
 #include "support/simulated_receiver_memory.h"
 
 namespace kelvora {
@@ -170,8 +171,7 @@ protected:
         ScreenWakeLock::setInstance(wakeLock);
 
         const QJsonObject user = test::jsonObject(test::kUserJson);
-        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
-        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+        test::seedCurrentUser(cloud, user, false);
         runTask(serviceLocator().get<MemoryTypeService>().pullOne(
             MemoryTypeApiDTO::fromJson(test::jsonObject(test::kMemoryTypeJson))));
         runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));

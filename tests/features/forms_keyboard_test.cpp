@@ -34,6 +34,7 @@
 #include "support/english_texts.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/screen_support.h"
+#include "support/seeded_user.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
 
@@ -84,9 +85,7 @@ protected:
         wakeLock = std::make_shared<test::FakeScreenWakeLock>();
         ScreenWakeLock::setInstance(wakeLock);
         const QJsonObject user = test::jsonObject(test::kUserJson);
-        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
-        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
-        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+        test::seedCurrentUser(cloud, user);
         runTask(serviceLocator().get<MemoryTypeService>().pullOne(
             MemoryTypeApiDTO::fromJson(test::jsonObject(test::kMemoryTypeJson))));
         test::storeBoardModel();

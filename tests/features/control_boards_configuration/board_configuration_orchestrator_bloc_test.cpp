@@ -32,6 +32,7 @@
 #include "support/json_support.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
+#include "support/seeded_user.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
 
@@ -97,9 +98,7 @@ protected:
         ScreenWakeLock::setInstance(wakeLock);
 
         const QJsonObject user = test::jsonObject(test::kUserJson);
-        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
-        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
-        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+        test::seedCurrentUser(cloud, user);
         storeModel(2);
     }
 

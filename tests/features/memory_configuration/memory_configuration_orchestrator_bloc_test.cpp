@@ -33,6 +33,7 @@
 #include "support/log_capture.h"
 #include "support/memory_services_support.h"
 #include "support/run_task.h"
+#include "support/seeded_user.h"
 #include "support/simulated_bluetooth.h"
 #include "support/simulated_receiver_memory.h"
 #include "support/test_fixture.h"
@@ -133,8 +134,7 @@ protected:
     void signIn(const char *userJson, const QJsonObject &changes = {})
     {
         const QJsonObject user = test::changed(test::jsonObject(userJson), changes);
-        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
-        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+        test::seedCurrentUser(cloud, user, false);
         runTask(serviceLocator().get<MemoryTypeService>().pullOne(
             MemoryTypeApiDTO::fromJson(test::jsonObject(test::kMemoryTypeJson))));
         runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));

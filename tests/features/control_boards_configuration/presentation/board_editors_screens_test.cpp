@@ -69,6 +69,7 @@
 #include "support/json_support.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
+#include "support/seeded_user.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
 
@@ -178,9 +179,7 @@ protected:
         ScreenWakeLock::setInstance(wakeLock);
 
         const QJsonObject user = test::jsonObject(test::kUserJson);
-        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
-        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
-        runTask(serviceLocator().get<AppService>().setCurrentUserEmail(user.value("email").toString()));
+        test::seedCurrentUser(cloud, user);
         QJsonObject model = test::jsonObject(test::modelJson());
         QJsonObject settings = model.value("settings").toObject();
         settings.insert("enginesNumber", 2);

@@ -60,6 +60,7 @@
 #include "support/memory_services_support.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
+#include "support/seeded_user.h"
 #include "support/simulated_bluetooth.h"
 #include "support/simulated_receiver_memory.h"
 #include "support/test_fixture.h"
@@ -125,8 +126,7 @@ protected:
     void signIn(const QJsonObject &changes = {}, bool withMemoryType = true)
     {
         const QJsonObject user = test::changed(test::jsonObject(test::kUserJson), changes);
-        cloud.state().seed(QJsonObject{{"users", QJsonArray{user}}, {"currentUser", user.value("documentId")}});
-        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+        test::seedCurrentUser(cloud, user, false);
         if (withMemoryType)
             runTask(serviceLocator().get<MemoryTypeService>().pullOne(
                 MemoryTypeApiDTO::fromJson(test::jsonObject(test::kMemoryTypeJson))));
