@@ -145,6 +145,18 @@ protected:
         });
     }
 
+    // No memory, remote or board entry here or on the cloud: each case of a
+    // table starts from nothing.
+    void clearMemoriesAndEntries()
+    {
+        exec(QStringLiteral("DELETE FROM remote_button; DELETE FROM memory_remote_relation; DELETE FROM memory; "
+                            "DELETE FROM remote; DELETE FROM control_board_entry_user_relation; DELETE FROM "
+                            "control_board_entry_model_relation; DELETE FROM control_board_entry"));
+        cloud.state().memories.clear();
+        cloud.state().remotes.clear();
+        cloud.state().controlBoardEntries.clear();
+    }
+
     // Ada is signed in; with `hasCloud` her rows are uploaded.
     void signIn(bool hasCloud = true)
     {

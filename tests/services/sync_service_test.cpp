@@ -929,12 +929,7 @@ TEST_F(SyncServiceTest, ACreateCutOffAtAnyStepLeavesExactlyOneRecordHereAndOnThe
     exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        exec(QStringLiteral("DELETE FROM remote_button; DELETE FROM memory_remote_relation; DELETE FROM memory; "
-                            "DELETE FROM remote; DELETE FROM control_board_entry_user_relation; DELETE FROM "
-                            "control_board_entry_model_relation; DELETE FROM control_board_entry"));
-        cloud.state().memories.clear();
-        cloud.state().remotes.clear();
-        cloud.state().controlBoardEntries.clear();
+        clearMemoriesAndEntries();
         const qint64 memoryId = saveMemory("Garage", {"300", "400"});
         const qint64 entryId = saveEntry("Villa gate");
         c.inject();
@@ -1006,12 +1001,7 @@ TEST_F(SyncServiceTest, AWindowedUploadCutOffMidwayLosesAndDuplicatesNothing)
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        exec(QStringLiteral("DELETE FROM remote_button; DELETE FROM memory_remote_relation; DELETE FROM memory; "
-                            "DELETE FROM remote; DELETE FROM control_board_entry_user_relation; DELETE FROM "
-                            "control_board_entry_model_relation; DELETE FROM control_board_entry"));
-        cloud.state().memories.clear();
-        cloud.state().remotes.clear();
-        cloud.state().controlBoardEntries.clear();
+        clearMemoriesAndEntries();
         for (int i = 0; i < count; ++i) {
             saveMemory(names[i], {QString::number(5000 + i)});
             saveEntry(names[i]);
