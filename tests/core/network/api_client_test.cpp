@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 
 #include "app/injection.h"
@@ -15,6 +16,7 @@
 #include "core/network/network_access.h"
 #include "core/utils/json_parser_utils.h"
 #include "support/cloud_double.h"
+#include "support/http2_tls_server.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/self_signed_https_server.h"
@@ -618,6 +620,168 @@ TEST_F(ApiClientTest, AnHttpsCallIsNeverRedirectedToPlainHttpNotEvenOnThisMachin
     networkAccessManager().clearConnectionCache();
     EXPECT_TRUE(refused.message().contains("Insecure redirect")) << refused.message().toStdString();
     EXPECT_TRUE(cloud.requests().isEmpty());
+}
+
+// Over HTTP/2 many calls share one connection: every limit must still hold
+// for each call alone.
+class ApiClientHttp2Test : public ApiClientTest {
+protected:
+    void SetUp() override
+    {
+        ApiClientTest::SetUp();
+        if (!h2.start())
+            GTEST_SKIP() << "no TLS back end on this machine";
+        trust.emplace();
+        h2.setHandler([](const test::Http2Request &request) {
+            test::Http2Answer answer;
+            if (request.path.startsWith("/items/")) {
+                const QByteArray id = request.path.mid(7);
+                answer.body = R"({"id":")" + id + R"("})";
+                answer.never = id == "stalled";
+                answer.delay = id == "late" ? 400ms : 0ms;
+            } else if (request.path == "/echo") {
+                answer.body = R"({"received":)" + request.body + '}';
+            }
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        trust.reset();
+        ApiClientTest::TearDown();
+    }
+
+    test::Http2TlsServer h2;
+    std::optional<test::TrustedSelfSignedCertificate> trust;
+};
+
+TEST_F(ApiClientHttp2Test, CallsShareOneConnectionAndAStalledOneTimesOutAlone)
+{
+    ApiClient client({h2.baseUrl(), 3s, 0ms, 3s});
+    ApiRequest stalled;
+    stalled.path = "/items/stalled";
+    stalled.receiveTimeout = 300ms;
+    std::vector<QCoro::Task<ApiResponse>> calls;
+    for (int i = 0; i < 8; ++i)
+        calls.push_back(client.get(QStringLiteral("/items/%1").arg(i)));
+    calls.push_back(client.get("/items/late"));
+    EXPECT_EQ(failureOf(client.send(stalled)).kind(), ApiErrorKind::receiveTimeout);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(test::runTask(std::move(calls[size_t(i)])).data["id"], QString::number(i));
+    EXPECT_EQ(test::runTask(std::move(calls.back())).data["id"], "late");
+
+    // The stalled call's end leaves the connection to the others.
+    EXPECT_EQ(test::runTask(client.post("/echo", QJsonObject{{"a", 1}})).data["received"],
+              QJsonValue(QJsonObject{{"a", 1}}));
+    EXPECT_EQ(h2.connectionCount(), 1);
+    EXPECT_EQ(h2.requests().size(), 11);
+}
+
+TEST_F(ApiClientHttp2Test, CallsWithoutAnHttpAnswerAreToldApartAndCountAsNetworkFailures)
+{
+    test::UnansweredPort unanswered;
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString closedUrl = QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    // Takes the connection and never starts its encryption.
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    // Agrees on HTTP/2 during the handshake, then never says a word of it.
+    QSslServer silent;
+    QSslConfiguration silentSetUp = test::SelfSignedHttpsServer::serverConfiguration();
+    silentSetUp.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2});
+    silent.setSslConfiguration(silentSetUp);
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+
+    const auto at = [](quint16 port) { return QStringLiteral("https://127.0.0.1:%1").arg(port); };
+    const struct {
+        const char *name;
+        QString baseUrl;
+        test::Http2Answer answer;
+        ApiErrorKind kind;
+        bool unreachable;
+    } cases[] = {
+        {"never connects", at(unanswered.port()), {}, ApiErrorKind::connectionTimeout, true},
+        {"never encrypts", at(mute.serverPort()), {}, ApiErrorKind::connectionTimeout, true},
+        {"never speaks HTTP/2", at(silent.serverPort()), {}, ApiErrorKind::receiveTimeout, false},
+        {"never answers", h2.baseUrl(), {.never = true}, ApiErrorKind::receiveTimeout, false},
+        {"answers late", h2.baseUrl(), {.delay = 3s}, ApiErrorKind::receiveTimeout, false},
+        {"refused", closedUrl, {}, ApiErrorKind::unknown, true},
+        {"cut off",
+         h2.baseUrl(),
+         {.body = R"({"id":"1","padding":"0123456789"})", .cutOff = true},
+         ApiErrorKind::unknown,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto client = configuredClient(c.baseUrl);
+        h2.setHandler([&c](const test::Http2Request &) { return c.answer; });
+        test::LogCapture log("kelvora.network");
+        ApiRequest request;
+        request.path = "/items/1";
+        request.connectTimeout = 300ms;
+        request.receiveTimeout = 300ms;
+        QElapsedTimer clock;
+        clock.start();
+        const ApiError error = failureOf(client->send(request));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(apiErrorKindName(error.kind()), apiErrorKindName(c.kind)) << error.message().toStdString();
+        EXPECT_FALSE(error.hasResponse());
+        EXPECT_EQ(error.serverUnreachable(), c.unreachable);
+        EXPECT_EQ(error.requestPath(), "/items/1");
+        EXPECT_EQ(networkFailuresIn(log), 1);
+    }
+}
+
+TEST_F(ApiClientHttp2Test, RequestTimeoutsReplaceTheClientDefaults)
+{
+    ApiClient client({h2.baseUrl(), 300ms, 0ms, 300ms});
+    h2.setLatency(700ms);
+
+    EXPECT_EQ(failureOf(client.get("/items/1")).kind(), ApiErrorKind::receiveTimeout);
+
+    ApiRequest slow;
+    slow.path = "/items/2";
+    slow.receiveTimeout = 3s;
+    slow.sendTimeout = 3s;
+    EXPECT_EQ(test::runTask(client.send(slow)).data, QJsonValue(QJsonObject{{"id", "2"}}));
+    EXPECT_EQ(failureOf(client.get("/items/3")).kind(), ApiErrorKind::receiveTimeout);
+
+    ApiClient patient({h2.baseUrl(), 3s, 0ms, 3s});
+    ApiRequest hurried;
+    hurried.path = "/items/4";
+    hurried.receiveTimeout = 200ms;
+    EXPECT_EQ(failureOf(patient.send(hurried)).kind(), ApiErrorKind::receiveTimeout);
+    EXPECT_EQ(test::runTask(patient.get("/items/5")).statusCode, 200);
+
+    // A send limit covers sending the body, not waiting for the answer ...
+    h2.setLatency(500ms);
+    ApiRequest upload;
+    upload.method = "POST";
+    upload.path = "/echo";
+    upload.body = QJsonObject{{"a", 1}};
+    upload.sendTimeout = 200ms;
+    EXPECT_EQ(test::runTask(patient.send(upload)).data["received"], QJsonValue(QJsonObject{{"a", 1}}));
+    EXPECT_EQ(h2.connectionCount(), 1);
+
+    // ... and a body the server never takes in ends at the limits too. The
+    // send limit ends once the request's head is out, as over HTTP/1.1 (where
+    // a long body goes on after it), so the receive limit ends this one.
+    test::Http2TlsServer refusing;
+    ASSERT_TRUE(refusing.start());
+    refusing.refuseBodies();
+    ApiClient uploader({refusing.baseUrl(), 3s, 0ms, 3s});
+    EXPECT_EQ(test::runTask(uploader.get("/items/6")).statusCode, 200);
+    upload.receiveTimeout = 400ms;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(failureOf(uploader.send(upload)).kind(), ApiErrorKind::receiveTimeout);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(refusing.requests().size(), 1);
+    EXPECT_EQ(refusing.connectionCount(), 1);
 }
 
 TEST_F(ApiClientTest, StartUpRefusesABaseAddressThatIsNotHttps)
