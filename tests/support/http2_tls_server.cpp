@@ -4,7 +4,10 @@
 #include <cstring>
 #include <map>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <nghttp2/nghttp2.h>
+#include <sys/socket.h>
 
 #include <QPointer>
 #include <QSslServer>
@@ -16,11 +19,12 @@
 namespace kelvora::test {
 
 struct Http2TlsServer::Connection {
+    static constexpr int pieces = 4; // of a paced answer
     struct Stream {
         Http2Request request;
         QByteArray answer;
         qsizetype sent = 0;
-        qsizetype stopAt = -1; // a cut-off answer stops here
+        qsizetype released = 0; // what may be sent so far
     };
 
     Http2TlsServer *server = nullptr;
@@ -55,8 +59,8 @@ struct Http2TlsServer::Connection {
             return;
         Stream &stream = it->second;
         stream.answer = answer.body;
-        if (answer.cutOff)
-            stream.stopAt = answer.body.size() / 2;
+        const qsizetype size = answer.body.size();
+        stream.released = answer.cutOff ? size / 2 : answer.pieceEvery.count() > 0 ? size / pieces : size;
         const QByteArray status = QByteArray::number(answer.status);
         const QByteArray length = QByteArray::number(answer.body.size());
         const auto field = [](const char *name, const QByteArray &value) {
@@ -71,9 +75,8 @@ struct Http2TlsServer::Connection {
         body.read_callback = [](nghttp2_session *, int32_t streamId, uint8_t *buffer, size_t room, uint32_t *flags,
                                 nghttp2_data_source *, void *user) -> ssize_t {
             Stream &s = static_cast<Connection *>(user)->streams[streamId];
-            const qsizetype end = s.stopAt >= 0 ? s.stopAt : s.answer.size();
-            const qsizetype count = std::min<qsizetype>(qsizetype(room), end - s.sent);
-            if (count == 0 && s.stopAt >= 0)
+            const qsizetype count = std::min<qsizetype>(qsizetype(room), s.released - s.sent);
+            if (count == 0 && s.sent < s.answer.size())
                 return NGHTTP2_ERR_DEFERRED;
             std::memcpy(buffer, s.answer.constData() + s.sent, size_t(count));
             s.sent += count;
@@ -85,6 +88,16 @@ struct Http2TlsServer::Connection {
         flush();
         if (answer.cutOff && socket)
             socket->disconnectFromHost();
+        for (int piece = 2; answer.pieceEvery.count() > 0 && piece <= pieces; ++piece) {
+            QTimer::singleShot(answer.pieceEvery * (piece - 1), &context, [this, id, piece, size] {
+                const auto it = streams.find(id);
+                if (it == streams.end())
+                    return;
+                it->second.released = piece == pieces ? size : size * piece / pieces;
+                nghttp2_session_resume_data(session, id);
+                flush();
+            });
+        }
     }
 };
 
@@ -178,6 +191,7 @@ void Http2TlsServer::accept()
 {
     while (auto *socket = qobject_cast<QSslSocket *>(m_server->nextPendingConnection())) {
         ++m_connectionCount;
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); // answers go out at once
         auto connection = std::make_unique<Connection>();
         Connection *raw = connection.get();
         raw->server = this;
@@ -194,7 +208,12 @@ void Http2TlsServer::accept()
                                                    {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, 0}};
         nghttp2_submit_settings(raw->session, NGHTTP2_FLAG_NONE, settings, m_refuseBodies ? 2 : 1);
         raw->flush();
-        QObject::connect(socket, &QSslSocket::readyRead, &raw->context, [raw, socket] {
+        QObject::connect(socket, &QSslSocket::readyRead, &raw->context, [this, raw, socket] {
+            if (m_acknowledgeAtOnce) {
+                // Linux turns this off again by itself: set before every read.
+                const int on = 1;
+                ::setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof(on));
+            }
             const QByteArray received = socket->readAll();
             if (nghttp2_session_mem_recv(raw->session, reinterpret_cast<const uint8_t *>(received.constData()),
                                          size_t(received.size())) < 0) {

@@ -25,6 +25,8 @@ struct Http2Answer {
     std::chrono::milliseconds delay{0};
     bool never = false;  // the request is taken and never answered
     bool cutOff = false; // the headers and half the body, then the connection closes
+    // The body goes in four pieces, this far apart (the first with the headers).
+    std::chrono::milliseconds pieceEvery{0};
 };
 
 // An HTTP/2 server over TLS on 127.0.0.1, with the self-signed certificate of
@@ -54,6 +56,12 @@ public:
     // test makes a call without a body first.
     void refuseBodies() { m_refuseBodies = true; }
 
+    // The server's TCP acknowledges what it reads at once, rather than after
+    // the kernel's usual delay. A client that leaves Nagle's algorithm on
+    // (Qt's does) holds a request written while an earlier one is still
+    // unacknowledged until that acknowledgement comes.
+    void acknowledgeAtOnce() { m_acknowledgeAtOnce = true; }
+
     int connectionCount() const { return m_connectionCount; }
     const QList<Http2Request> &requests() const { return m_requests; }
 
@@ -68,6 +76,7 @@ private:
     Handler m_handler;
     std::chrono::milliseconds m_latency{0};
     bool m_refuseBodies = false;
+    bool m_acknowledgeAtOnce = false;
     int m_connectionCount = 0;
     QList<Http2Request> m_requests;
 };
