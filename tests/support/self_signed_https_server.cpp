@@ -1,8 +1,11 @@
 #include "support/self_signed_https_server.h"
 
+#include <QNetworkAccessManager>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+
+#include "core/network/network_access.h"
 
 namespace kelvora::test {
 
@@ -70,16 +73,21 @@ QSslCertificate SelfSignedHttpsServer::certificate()
     return QSslCertificate(QByteArray(certificatePem), QSsl::Pem);
 }
 
-bool SelfSignedHttpsServer::start()
+QSslConfiguration SelfSignedHttpsServer::serverConfiguration()
 {
-    if (!QSslSocket::supportsSsl())
-        return false;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(certificate());
     configuration.setPrivateKey(QSslKey(QByteArray(keyPem), QSsl::Rsa, QSsl::Pem));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
+}
+
+bool SelfSignedHttpsServer::start()
+{
+    if (!QSslSocket::supportsSsl())
+        return false;
     m_server = new QSslServer();
-    m_server->setSslConfiguration(configuration);
+    m_server->setSslConfiguration(serverConfiguration());
     QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, m_server, [this] {
         while (auto *socket = qobject_cast<QSslSocket *>(m_server->nextPendingConnection())) {
             QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket] {
@@ -102,6 +110,20 @@ bool SelfSignedHttpsServer::start()
 QString SelfSignedHttpsServer::baseUrl() const
 {
     return QStringLiteral("https://127.0.0.1:%1").arg(m_server ? m_server->serverPort() : 0);
+}
+
+TrustedSelfSignedCertificate::TrustedSelfSignedCertificate() : m_saved(QSslConfiguration::defaultConfiguration())
+{
+    QSslConfiguration trusting = m_saved;
+    trusting.addCaCertificate(SelfSignedHttpsServer::certificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    networkAccessManager().clearConnectionCache();
+}
+
+TrustedSelfSignedCertificate::~TrustedSelfSignedCertificate()
+{
+    QSslConfiguration::setDefaultConfiguration(m_saved);
+    networkAccessManager().clearConnectionCache();
 }
 
 } // namespace kelvora::test

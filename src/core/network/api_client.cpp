@@ -405,8 +405,12 @@ QCoro::Task<ApiResponse> performAt(ApiClientOptions options, QHash<QByteArray, Q
             .markServerUnreachable();
 
     QNetworkRequest networkRequest(url);
-    // HTTP/1.1 only: the time-outs follow its per-request signals.
-    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // HTTP/2 only when asked for and over TLS: its streams give the watch the
+    // same per-call signals as HTTP/1.1, and an abort resets only its own
+    // stream. Plain http (this machine only) stays HTTP/1.1.
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute,
+                                options.http2 &&
+                                    url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         headers.insert(it.key(), it.value());
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)

@@ -19,6 +19,12 @@ struct ApiClientOptions {
     std::chrono::milliseconds connectTimeout{0}; // 0: no limit
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
+    // Calls over TLS may use HTTP/2 where the server offers it: one connection
+    // then carries them all, the limits still apply to each call alone. It
+    // pays only with more calls under way than HTTP/1.1's six connections
+    // carry: Qt leaves Nagle's algorithm on, so on one connection a request
+    // can wait for the server's acknowledgement of the one before.
+    bool http2 = false;
 };
 
 // Thrown by configure() for a base address that would carry the tokens and

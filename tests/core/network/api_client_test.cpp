@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 
 #include "app/injection.h"
@@ -15,6 +16,7 @@
 #include "core/network/network_access.h"
 #include "core/utils/json_parser_utils.h"
 #include "support/cloud_double.h"
+#include "support/http2_tls_server.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/self_signed_https_server.h"
@@ -59,10 +61,10 @@ protected:
     }
 
     // A client set up as start-up sets it up, with "BASE_URL" pointing at baseUrl.
-    static std::unique_ptr<ApiClient> configuredClient(const QString &baseUrl)
+    static std::unique_ptr<ApiClient> configuredClient(const QString &baseUrl, bool http2 = false)
     {
         Env::loadFromText(QStringLiteral("BASE_URL=") + baseUrl);
-        auto client = std::make_unique<ApiClient>();
+        auto client = std::make_unique<ApiClient>(ApiClientOptions{.http2 = http2});
         client->configure(cloudBaseUrl());
         return client;
     }
@@ -85,6 +87,71 @@ protected:
         for (const QString &line : log.messages())
             count += line.startsWith(failureLine) ? 1 : 0;
         return count;
+    }
+
+    // The limits one call sets replace its client's; hold(d) makes the server
+    // hold its answers back d.
+    static void expectCallLimitsReplaceTheClientDefaults(const QString &baseUrl, bool http2,
+                                                         const std::function<void(std::chrono::milliseconds)> &hold)
+    {
+        ApiClient client({baseUrl, 300ms, 0ms, 300ms, http2});
+        hold(700ms);
+
+        // The client's own limit ends the call ...
+        EXPECT_EQ(failureOf(client.get("/items/1")).kind(), ApiErrorKind::receiveTimeout);
+
+        // ... a longer one for a single call lets it finish, and the next call is back to the default.
+        ApiRequest slow;
+        slow.path = "/items/2";
+        slow.receiveTimeout = 3s;
+        slow.sendTimeout = 3s;
+        EXPECT_EQ(test::runTask(client.send(slow)).data, QJsonValue(QJsonObject{{"id", "2"}}));
+        EXPECT_EQ(failureOf(client.get("/items/3")).kind(), ApiErrorKind::receiveTimeout);
+
+        // A shorter one cuts a call the default would have let through.
+        ApiClient patient({baseUrl, 3s, 0ms, 3s, http2});
+        ApiRequest hurried;
+        hurried.path = "/items/4";
+        hurried.receiveTimeout = 200ms;
+        EXPECT_EQ(failureOf(patient.send(hurried)).kind(), ApiErrorKind::receiveTimeout);
+        EXPECT_EQ(test::runTask(patient.get("/items/5")).statusCode, 200);
+
+        // A send limit covers sending the body, not waiting for the answer.
+        hold(500ms);
+        ApiRequest upload;
+        upload.method = "POST";
+        upload.path = "/echo";
+        upload.body = QJsonObject{{"a", 1}};
+        upload.sendTimeout = 200ms;
+        EXPECT_EQ(test::runTask(patient.send(upload)).data["received"], QJsonValue(QJsonObject{{"a", 1}}));
+    }
+
+    // A port of this machine that nobody listens on (any more).
+    static quint16 closedPort()
+    {
+        QTcpServer closed;
+        EXPECT_TRUE(closed.listen(QHostAddress::LocalHost));
+        return closed.serverPort();
+    }
+
+    // Sends GET /items/1 with 300 ms connect and receive limits: it fails
+    // soon, of this kind, without an answer, logged once as a network failure.
+    static void expectFailureWithoutAnswer(ApiClient &client, ApiErrorKind kind, bool unreachable)
+    {
+        test::LogCapture log("kelvora.network");
+        ApiRequest request;
+        request.path = "/items/1";
+        request.connectTimeout = 300ms;
+        request.receiveTimeout = 300ms;
+        QElapsedTimer clock;
+        clock.start();
+        const ApiError error = failureOf(client.send(request));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(apiErrorKindName(error.kind()), apiErrorKindName(kind)) << error.message().toStdString();
+        EXPECT_FALSE(error.hasResponse());
+        EXPECT_EQ(error.serverUnreachable(), unreachable);
+        EXPECT_EQ(error.requestPath(), "/items/1");
+        EXPECT_EQ(networkFailuresIn(log), 1);
     }
 
     CloudDouble cloud;
@@ -211,10 +278,7 @@ TEST_F(ApiClientTest, ErrorStatusesFailWithTheAnswerAndOnlyServerErrorsCountAsNe
 TEST_F(ApiClientTest, CallsWithoutAnHttpAnswerAreToldApartAndCountAsNetworkFailures)
 {
     test::UnansweredPort unanswered;
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QString closedUrl = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
-    closed.close();
+    const QString closedUrl = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
 
     const struct {
         const char *name;
@@ -234,55 +298,16 @@ TEST_F(ApiClientTest, CallsWithoutAnHttpAnswerAreToldApartAndCountAsNetworkFailu
         const auto client = configuredClient(c.baseUrl);
         cloud.clearFaults();
         cloud.setFault("GET", "/items/{id}", c.fault);
-        test::LogCapture log("kelvora.network");
-        ApiRequest request;
-        request.path = "/items/1";
-        request.connectTimeout = 300ms;
-        request.receiveTimeout = 300ms;
-        QElapsedTimer clock;
-        clock.start();
-        const ApiError error = failureOf(client->send(request));
-        EXPECT_LT(clock.elapsed(), 2000);
-        EXPECT_EQ(apiErrorKindName(error.kind()), apiErrorKindName(c.kind)) << error.message().toStdString();
-        EXPECT_FALSE(error.hasResponse());
-        EXPECT_EQ(error.serverUnreachable(), c.unreachable);
-        EXPECT_EQ(error.requestPath(), "/items/1");
-        EXPECT_EQ(networkFailuresIn(log), 1);
+        expectFailureWithoutAnswer(*client, c.kind, c.unreachable);
     }
 }
 
 TEST_F(ApiClientTest, RequestTimeoutsReplaceTheClientDefaults)
 {
-    ApiClient client(options(300ms));
-    cloud.setFault("GET", "/items/{id}", {.delay = 700ms});
-
-    // The client's own limit ends the call ...
-    EXPECT_EQ(failureOf(client.get("/items/1")).kind(), ApiErrorKind::receiveTimeout);
-
-    // ... a longer one for a single call lets it finish, and the next call is back to the default.
-    ApiRequest slow;
-    slow.path = "/items/2";
-    slow.receiveTimeout = 3s;
-    slow.sendTimeout = 3s;
-    EXPECT_EQ(test::runTask(client.send(slow)).data, QJsonValue(QJsonObject{{"id", "2"}}));
-    EXPECT_EQ(failureOf(client.get("/items/3")).kind(), ApiErrorKind::receiveTimeout);
-
-    // A shorter one cuts a call the default would have let through.
-    ApiClient patient(options(3s));
-    ApiRequest hurried;
-    hurried.path = "/items/4";
-    hurried.receiveTimeout = 200ms;
-    EXPECT_EQ(failureOf(patient.send(hurried)).kind(), ApiErrorKind::receiveTimeout);
-    EXPECT_EQ(test::runTask(patient.get("/items/5")).statusCode, 200);
-
-    // A send limit covers sending the body, not waiting for the answer.
-    cloud.setFault("POST", "/echo", {.delay = 500ms});
-    ApiRequest upload;
-    upload.method = "POST";
-    upload.path = "/echo";
-    upload.body = QJsonObject{{"a", 1}};
-    upload.sendTimeout = 200ms;
-    EXPECT_EQ(test::runTask(patient.send(upload)).data["received"], QJsonValue(QJsonObject{{"a", 1}}));
+    expectCallLimitsReplaceTheClientDefaults(cloud.baseUrl(), false, [this](std::chrono::milliseconds delay) {
+        cloud.setFault("GET", "/items/{id}", {.delay = delay});
+        cloud.setFault("POST", "/echo", {.delay = delay});
+    });
 }
 
 TEST_F(ApiClientTest, SeveralCallsRunAtOnce)
@@ -618,6 +643,165 @@ TEST_F(ApiClientTest, AnHttpsCallIsNeverRedirectedToPlainHttpNotEvenOnThisMachin
     networkAccessManager().clearConnectionCache();
     EXPECT_TRUE(refused.message().contains("Insecure redirect")) << refused.message().toStdString();
     EXPECT_TRUE(cloud.requests().isEmpty());
+}
+
+// Over HTTP/2 many calls share one connection: every limit must still hold
+// for each call alone.
+class ApiClientHttp2Test : public ApiClientTest {
+protected:
+    void SetUp() override
+    {
+        ApiClientTest::SetUp();
+        if (!h2.start())
+            GTEST_SKIP() << "no TLS back end on this machine";
+        trust.emplace();
+        h2.setHandler([](const test::Http2Request &request) {
+            test::Http2Answer answer;
+            if (request.path.startsWith("/items/")) {
+                const QByteArray id = request.path.mid(7);
+                answer.body = R"({"id":")" + id + R"("})";
+                answer.never = id == "stalled";
+                answer.delay = id == "late" ? 400ms : 0ms;
+            } else if (request.path == "/echo") {
+                answer.body = R"({"received":)" + request.body + '}';
+            }
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        trust.reset();
+        ApiClientTest::TearDown();
+    }
+
+    test::Http2TlsServer h2;
+    std::optional<test::TrustedSelfSignedCertificate> trust;
+};
+
+TEST_F(ApiClientHttp2Test, CallsShareOneConnectionAndAStalledOneTimesOutAlone)
+{
+    ApiClient client({h2.baseUrl(), 3s, 0ms, 3s, true});
+    ApiRequest stalled;
+    stalled.path = "/items/stalled";
+    stalled.receiveTimeout = 300ms;
+    std::vector<QCoro::Task<ApiResponse>> calls;
+    for (int i = 0; i < 8; ++i)
+        calls.push_back(client.get(QStringLiteral("/items/%1").arg(i)));
+    calls.push_back(client.get("/items/late"));
+    EXPECT_EQ(failureOf(client.send(stalled)).kind(), ApiErrorKind::receiveTimeout);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(test::runTask(std::move(calls[size_t(i)])).data["id"], QString::number(i));
+    EXPECT_EQ(test::runTask(std::move(calls.back())).data["id"], "late");
+
+    // The stalled call's end leaves the connection to the others.
+    EXPECT_EQ(test::runTask(client.post("/echo", QJsonObject{{"a", 1}})).data["received"],
+              QJsonValue(QJsonObject{{"a", 1}}));
+    EXPECT_EQ(h2.connectionCount(), 1);
+    EXPECT_EQ(h2.requests().size(), 11);
+
+    // A client not asked for it keeps to HTTP/1.1, which this server does not speak.
+    ApiClient plain({h2.baseUrl(), 3s, 0ms, 3s});
+    failureOf(plain.get("/items/1"));
+    EXPECT_EQ(h2.requests().size(), 11);
+}
+
+TEST_F(ApiClientHttp2Test, CallsWithoutAnHttpAnswerAreToldApartAndCountAsNetworkFailures)
+{
+    test::UnansweredPort unanswered;
+    const QString closedUrl = QStringLiteral("https://127.0.0.1:%1").arg(closedPort());
+    // Takes the connection and never starts its encryption.
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    // Agrees on HTTP/2 during the handshake, then never says a word of it.
+    QSslServer silent;
+    QSslConfiguration silentSetUp = test::SelfSignedHttpsServer::serverConfiguration();
+    silentSetUp.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2});
+    silent.setSslConfiguration(silentSetUp);
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+
+    const auto at = [](quint16 port) { return QStringLiteral("https://127.0.0.1:%1").arg(port); };
+    const struct {
+        const char *name;
+        QString baseUrl;
+        test::Http2Answer answer;
+        ApiErrorKind kind;
+        bool unreachable;
+    } cases[] = {
+        {"never connects", at(unanswered.port()), {}, ApiErrorKind::connectionTimeout, true},
+        {"never encrypts", at(mute.serverPort()), {}, ApiErrorKind::connectionTimeout, true},
+        {"never speaks HTTP/2", at(silent.serverPort()), {}, ApiErrorKind::receiveTimeout, false},
+        {"never answers", h2.baseUrl(), {.never = true}, ApiErrorKind::receiveTimeout, false},
+        {"answers late", h2.baseUrl(), {.delay = 3s}, ApiErrorKind::receiveTimeout, false},
+        {"refused", closedUrl, {}, ApiErrorKind::unknown, true},
+        {"cut off",
+         h2.baseUrl(),
+         {.body = R"({"id":"1","padding":"0123456789"})", .cutOff = true},
+         ApiErrorKind::unknown,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto client = configuredClient(c.baseUrl, true);
+        h2.setHandler([&c](const test::Http2Request &) { return c.answer; });
+        expectFailureWithoutAnswer(*client, c.kind, c.unreachable);
+    }
+}
+
+TEST_F(ApiClientHttp2Test, RequestTimeoutsReplaceTheClientDefaults)
+{
+    expectCallLimitsReplaceTheClientDefaults(h2.baseUrl(), true,
+                                             [this](std::chrono::milliseconds delay) { h2.setLatency(delay); });
+    EXPECT_EQ(h2.connectionCount(), 1);
+
+    // A body the server never takes in ends at the limits too. The send
+    // limit ends once the request's head is out, as over HTTP/1.1 (where a
+    // long body goes on after it), so the receive limit ends this one.
+    test::Http2TlsServer refusing;
+    ASSERT_TRUE(refusing.start());
+    refusing.refuseBodies();
+    ApiClient uploader({refusing.baseUrl(), 3s, 0ms, 3s, true});
+    ApiRequest upload;
+    upload.method = "POST";
+    upload.path = "/echo";
+    upload.body = QJsonObject{{"a", 1}};
+    upload.sendTimeout = 200ms;
+    EXPECT_EQ(test::runTask(uploader.get("/items/6")).statusCode, 200);
+    upload.receiveTimeout = 400ms;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(failureOf(uploader.send(upload)).kind(), ApiErrorKind::receiveTimeout);
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(refusing.requests().size(), 1);
+    EXPECT_EQ(refusing.connectionCount(), 1);
+}
+
+TEST_F(ApiClientHttp2Test, ADownloadStreamsIntoItsFileAndItsReceiveLimitIsASilenceLimit)
+{
+    ApiClient client({h2.baseUrl(), 3s, 0ms, 300ms, true});
+    QByteArray firmware;
+    for (int i = 0; i < 200000; ++i)
+        firmware.append(char(i % 251));
+    std::chrono::milliseconds pace = 150ms;
+    h2.setHandler([&](const test::Http2Request &) { return test::Http2Answer{.body = firmware, .pieceEvery = pace}; });
+
+    // Longer than the limit in all, never that long without a piece.
+    const QString target = tempPath("firmware/board.hex");
+    QList<std::pair<qint64, qint64>> progress;
+    const auto onProgress = [&progress](qint64 received, qint64 total) { progress.append({received, total}); };
+    test::runTask(client.download("/firmware/download", {}, target, onProgress));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), firmware);
+    EXPECT_GE(progress.size(), 4);
+    EXPECT_EQ(progress.last(), (std::pair<qint64, qint64>{firmware.size(), firmware.size()}));
+
+    // A pause longer than the limit ends it, and nothing is written.
+    pace = 600ms;
+    const QString fresh = tempPath("firmware/other.hex");
+    EXPECT_EQ(failureOf(client.download("/firmware/download", {}, fresh)).kind(), ApiErrorKind::receiveTimeout);
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_EQ(h2.connectionCount(), 1);
 }
 
 TEST_F(ApiClientTest, StartUpRefusesABaseAddressThatIsNotHttps)
