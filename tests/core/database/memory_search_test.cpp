@@ -18,6 +18,14 @@ namespace {
 
 using test::onWorker;
 
+// Line by line, so that a failure names the lines that differ.
+void expectSameLines(const QStringList &found, const QStringList &scanned)
+{
+    ASSERT_EQ(found.size(), scanned.size());
+    for (qsizetype i = 0; i < scanned.size(); ++i)
+        EXPECT_EQ(found.at(i).toStdString(), scanned.at(i).toStdString());
+}
+
 TEST(TrigramSearchTest, MatchQueryTakesTheRunsOfThreeCharacters)
 {
     const struct {
@@ -157,9 +165,7 @@ TEST_F(MemorySearchTest, TrigramCandidatesGiveTheRowsAndOrderOfAScan)
     dropIndexes();
     ASSERT_FALSE(indexed());
     const QStringList scanned = listAll();
-    ASSERT_EQ(withIndex.size(), scanned.size());
-    for (qsizetype i = 0; i < scanned.size(); ++i)
-        EXPECT_EQ(withIndex.at(i).toStdString(), scanned.at(i).toStdString());
+    expectSameLines(withIndex, scanned);
 
     // Spot checks that the comparison is not between two empty answers.
     EXPECT_TRUE(scanned.contains(QStringLiteral("Renamed|0|0|-1: 10")));
@@ -229,9 +235,7 @@ TEST_F(MemorySearchTest, ChangesBetweenBatchesLeaveTheIndexesExact)
     }
     dropIndexes();
     const QStringList scanned = listAll(searches);
-    ASSERT_EQ(withIndex.size(), scanned.size());
-    for (qsizetype i = 0; i < scanned.size(); ++i)
-        EXPECT_EQ(withIndex.at(i).toStdString(), scanned.at(i).toStdString());
+    expectSameLines(withIndex, scanned);
     EXPECT_TRUE(scanned.contains(QStringLiteral("Final|0|0|-1: 3")));
     EXPECT_TRUE(scanned.contains(QStringLiteral("Moved|0|0|-1: 500")));
     EXPECT_TRUE(scanned.contains(QStringLiteral("x9x|1|0|-1: 1")));
@@ -505,9 +509,7 @@ TEST_F(MemorySearchTest, EachModelsListOrderHoldsTheLinksJoinThroughEveryChange)
     });
     ASSERT_FALSE(hasOrder());
     const QStringList scanned = listAll();
-    ASSERT_EQ(walked.size(), scanned.size());
-    for (qsizetype i = 0; i < scanned.size(); ++i)
-        EXPECT_EQ(walked.at(i).toStdString(), scanned.at(i).toStdString());
+    expectSameLines(walked, scanned);
     // Spot checks that the comparison is not between two empty answers.
     EXPECT_TRUE(scanned.contains(QStringLiteral("Moved|B3|0|-1: 500")));
     EXPECT_TRUE(scanned.contains(QStringLiteral("late|B2|1|-1: 600")));
@@ -594,9 +596,7 @@ TEST_F(MemorySearchTest, CommonTextsScanInListOrderWithTheSameAnswer)
     const QStringList withIndex = listAll(searches);
     dropIndexes();
     const QStringList scanned = listAll(searches);
-    ASSERT_EQ(withIndex.size(), scanned.size());
-    for (qsizetype i = 0; i < scanned.size(); ++i)
-        EXPECT_EQ(withIndex.at(i).toStdString(), scanned.at(i).toStdString());
+    expectSameLines(withIndex, scanned);
     // "Other 7" (the 44th memory) is found by its code only.
     const auto ids = [&](const QString &key) {
         for (const QString &line : scanned) {
