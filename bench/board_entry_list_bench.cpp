@@ -1,9 +1,10 @@
 // Median time to list one page of saved board entries over 100,000 entries,
 // through ControlBoardDao on AppDatabase, as the entries list and the load
 // screen ask for them: the signed-in user's entries, with and without a
-// search text, and of one board model; first with the search indexes dropped
-// (a scan), then with them. Every indexed page must equal the scan's: the
-// program fails otherwise.
+// search text, and of one board model; first with the search indexes and each
+// model's list order dropped (a scan), then with them. Every indexed page must
+// equal the scan's: the program fails otherwise. Also prints how long the
+// entries took to store and the model order to be made on the full file.
 #include <cstdio>
 
 #include <QCoreApplication>
