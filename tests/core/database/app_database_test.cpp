@@ -216,6 +216,34 @@ TEST_F(AppDatabaseTest, EntriesListOrderIndexOfAnEarlierBuildIsReplaced)
     EXPECT_EQ(indexes(db), (QStringList{"control_board_entry_list_order", "control_board_entry_server_document_id"}));
 }
 
+// A file of either build without each model's list order of the entries (an
+// earlier build made it) opens with it, holding the entries it already had.
+TEST_F(AppDatabaseTest, AFileWithoutTheEntriesModelOrderOpensWithItFilled)
+{
+    for (const int version : {kSchemaVersion, kPreviousSchemaVersion}) {
+        SCOPED_TRACE(version);
+        const QString path = tempPath(QStringLiteral("earlier_order_%1.sqlite").arg(version));
+        {
+            AppDatabase db(path, version);
+            onWorker(db, [](SqliteConnection &c) {
+                BoardEntryModelOrder::drop(c);
+                const qint64 model = insertRow(c, ControlBoardModelCompanion::insert("B1", "{}", "M"));
+                const qint64 entry = insertRow(c, ControlBoardEntryCompanion::insert("Gate", "Via 1"));
+                insertRow(c, ControlBoardEntryModelRelationCompanion::insert(entry, model));
+            });
+        }
+        AppDatabase db(path, version);
+        EXPECT_TRUE(onWorker(db, [](SqliteConnection &c) { return BoardEntryModelOrder::available(c); }));
+        EXPECT_EQ(onWorker(db,
+                           [](SqliteConnection &c) {
+                               return scalar(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE name = 'Gate'")
+                                                    .arg(QLatin1String(BoardEntryModelOrder::table)));
+                           }),
+                  1);
+        EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), version);
+    }
+}
+
 // Remotes made here have no document id until their upload: the index that
 // finds pulled ones by theirs leaves them out, so that writing them costs no
 // index entry, and the full index of an earlier build goes. Lookups stay
