@@ -1,17 +1,20 @@
 // Median time to list one page of saved board entries over 100,000 entries,
 // through ControlBoardDao on AppDatabase, as the entries list and the load
 // screen ask for them: the signed-in user's entries, with and without a
-// search text, and of one board model; first with the search indexes dropped
-// (a scan), then with them. Every indexed page must equal the scan's: the
-// program fails otherwise.
+// search text, and of one board model; first with the search indexes and each
+// model's list order dropped (a scan), then with them. Every indexed page must
+// equal the scan's: the program fails otherwise. Also prints how long the
+// entries took to store and the model order to be made on the full file.
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "bench_args.h"
 #include "core/database/app_database.h"
+#include "core/database/board_entry_model_order.h"
 #include "core/database/daos/control_board_dao.h"
 #include "core/database/tables/row_records.h"
 #include "core/database/tables/table_writer.h"
@@ -50,6 +53,8 @@ const std::vector<SearchKind> kKinds = {
 QCoro::Task<> runAll(QString path, int rounds, int entries)
 {
     AppDatabase db(path);
+    QElapsedTimer timer;
+    timer.start();
     co_await db.transaction([entries](SqliteConnection &c) {
         const qint64 me = insertRow(
             c, UserCompanion::insert("tech@example.com", "Ada", "Rossi", "tech@example.com", Role::technician));
@@ -69,6 +74,7 @@ QCoro::Task<> runAll(QString path, int rounds, int entries)
             insertRow(c, ControlBoardEntryModelRelationCompanion::insert(id, models.at(i % kModels)));
         }
     });
+    const double storeMs = timer.nsecsElapsed() / 1e6;
     ControlBoardDao *dao = &db.controlBoardDao();
     const auto list = [dao](const SearchKind &kind, int page) {
         const std::optional<QString> boardId =
@@ -78,8 +84,14 @@ QCoro::Task<> runAll(QString path, int rounds, int entries)
             ids << QString::number(row.entry.id);
         return ids;
     };
-    co_await db.run([](SqliteConnection &c) { TrigramSearch::drop(c); });
+    co_await db.run([](SqliteConnection &c) {
+        TrigramSearch::drop(c);
+        BoardEntryModelOrder::drop(c);
+    });
     const bench::SearchRuns scan = co_await bench::measureSearches(db, kKinds, rounds, list);
+    timer.restart();
+    co_await db.run([](SqliteConnection &c) { BoardEntryModelOrder::ensure(c); });
+    const double modelOrderMs = timer.nsecsElapsed() / 1e6;
     co_await db.run([](SqliteConnection &c) { TrigramSearch::ensure(c); });
     // The indexes fill in batches after they are made; the pages are timed on full ones.
     co_await db.run([](SqliteConnection &c) {
@@ -90,6 +102,8 @@ QCoro::Task<> runAll(QString path, int rounds, int entries)
     std::printf("%d board entries (%d models, 1 in 10 another user's); median ms per page (pages 0-4, %d rounds, "
                 "round trip through the worker)\n",
                 entries, kModels, rounds);
+    std::printf("  entries stored in %.0f ms (one transaction); model order made on an existing file in %.0f ms\n",
+                storeMs, modelOrderMs);
     const bool sound = bench::reportSearches(kKinds, scan, indexed, 10);
     QCoreApplication::exit(sound ? 0 : 1);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/database/board_entry_model_order.h"
 #include "core/database/daos/control_board_dao.h"
 #include "core/database/daos/control_board_model_dao.h"
 #include "core/database/daos/file_dao.h"
@@ -422,6 +423,7 @@ void AppDatabase::openIfNeeded()
         for (const char *index : kRetiredIndexes)
             connection->exec(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QLatin1String(index)));
         TrigramSearch::ensure(*connection);
+        BoardEntryModelOrder::ensure(*connection);
         SyncLedger::ensure(*connection);
         PendingMemoryWrites::ensure(*connection);
         m_openedReadOnly = sqlite3_db_readonly(connection->handle(), "main") == 1;

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "core/database/app_database.h"
+#include "core/database/board_entry_model_order.h"
 #include "core/database/daos/control_board_dao.h"
 #include "core/database/daos/control_board_model_dao.h"
 #include "core/database/daos/memory_dao.h"
@@ -81,12 +82,14 @@ TEST_F(AppDatabaseTest, NewFileGetsEveryTableInOrderAtVersion16AndOneSyncRowPerK
             (QStringList{"control_board_entry", "control_board_model", "user", "control_board_entry_user_relation",
                          "control_board_entry_model_relation", "sync_status", "gateways", "memory_type", "memory",
                          "remote", "remote_button", "memory_remote_relation", "file"}));
-        // Then the search indexes, the synchronisation's ledger and the memory writes
-        // kept until stored, outside the versioned tables.
+        // Then the search indexes, the entries of each model in list order, the
+        // synchronisation's ledger and the memory writes kept until stored,
+        // outside the versioned tables.
         for (const QString &table : tables.mid(13))
             EXPECT_TRUE(table.startsWith(QLatin1String(TrigramSearch::memoryNames)) ||
                         table.startsWith(QLatin1String(TrigramSearch::remoteCodes)) ||
-                        table.startsWith(QLatin1String(TrigramSearch::boardEntryNames)) || table == u"sync_change" ||
+                        table.startsWith(QLatin1String(TrigramSearch::boardEntryNames)) ||
+                        table == QLatin1String(BoardEntryModelOrder::table) || table == u"sync_change" ||
                         table == u"sync_notice" || table == u"pending_memory_write" || table == u"sync_base")
                 << table.toStdString();
         EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
@@ -211,6 +214,34 @@ TEST_F(AppDatabaseTest, EntriesListOrderIndexOfAnEarlierBuildIsReplaced)
     }
     AppDatabase db(path);
     EXPECT_EQ(indexes(db), (QStringList{"control_board_entry_list_order", "control_board_entry_server_document_id"}));
+}
+
+// A file of either build without each model's list order of the entries (an
+// earlier build made it) opens with it, holding the entries it already had.
+TEST_F(AppDatabaseTest, AFileWithoutTheEntriesModelOrderOpensWithItFilled)
+{
+    for (const int version : {kSchemaVersion, kPreviousSchemaVersion}) {
+        SCOPED_TRACE(version);
+        const QString path = tempPath(QStringLiteral("earlier_order_%1.sqlite").arg(version));
+        {
+            AppDatabase db(path, version);
+            onWorker(db, [](SqliteConnection &c) {
+                BoardEntryModelOrder::drop(c);
+                const qint64 model = insertRow(c, ControlBoardModelCompanion::insert("B1", "{}", "M"));
+                const qint64 entry = insertRow(c, ControlBoardEntryCompanion::insert("Gate", "Via 1"));
+                insertRow(c, ControlBoardEntryModelRelationCompanion::insert(entry, model));
+            });
+        }
+        AppDatabase db(path, version);
+        EXPECT_TRUE(onWorker(db, [](SqliteConnection &c) { return BoardEntryModelOrder::available(c); }));
+        EXPECT_EQ(onWorker(db,
+                           [](SqliteConnection &c) {
+                               return scalar(c, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE name = 'Gate'")
+                                                    .arg(QLatin1String(BoardEntryModelOrder::table)));
+                           }),
+                  1);
+        EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), version);
+    }
 }
 
 // Remotes made here have no document id until their upload: the index that

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/database/app_database.h"
+#include "core/database/board_entry_model_order.h"
 #include "core/database/daos/control_board_dao.h"
 #include "core/database/daos/memory_dao.h"
 #include "core/database/daos/remote_dao.h"
@@ -16,6 +17,14 @@ namespace kelvora {
 namespace {
 
 using test::onWorker;
+
+// Line by line, so that a failure names the lines that differ.
+void expectSameLines(const QStringList &found, const QStringList &scanned)
+{
+    ASSERT_EQ(found.size(), scanned.size());
+    for (qsizetype i = 0; i < scanned.size(); ++i)
+        EXPECT_EQ(found.at(i).toStdString(), scanned.at(i).toStdString());
+}
 
 TEST(TrigramSearchTest, MatchQueryTakesTheRunsOfThreeCharacters)
 {
@@ -156,9 +165,7 @@ TEST_F(MemorySearchTest, TrigramCandidatesGiveTheRowsAndOrderOfAScan)
     dropIndexes();
     ASSERT_FALSE(indexed());
     const QStringList scanned = listAll();
-    ASSERT_EQ(withIndex.size(), scanned.size());
-    for (qsizetype i = 0; i < scanned.size(); ++i)
-        EXPECT_EQ(withIndex.at(i).toStdString(), scanned.at(i).toStdString());
+    expectSameLines(withIndex, scanned);
 
     // Spot checks that the comparison is not between two empty answers.
     EXPECT_TRUE(scanned.contains(QStringLiteral("Renamed|0|0|-1: 10")));
@@ -228,9 +235,7 @@ TEST_F(MemorySearchTest, ChangesBetweenBatchesLeaveTheIndexesExact)
     }
     dropIndexes();
     const QStringList scanned = listAll(searches);
-    ASSERT_EQ(withIndex.size(), scanned.size());
-    for (qsizetype i = 0; i < scanned.size(); ++i)
-        EXPECT_EQ(withIndex.at(i).toStdString(), scanned.at(i).toStdString());
+    expectSameLines(withIndex, scanned);
     EXPECT_TRUE(scanned.contains(QStringLiteral("Final|0|0|-1: 3")));
     EXPECT_TRUE(scanned.contains(QStringLiteral("Moved|0|0|-1: 500")));
     EXPECT_TRUE(scanned.contains(QStringLiteral("x9x|1|0|-1: 1")));
@@ -399,6 +404,151 @@ TEST_F(MemorySearchTest, OneModelsEntriesAreTheListsRowsOfThatModel)
     }
 }
 
+// One model's entries are walked through a table of each model's entries in
+// list order, kept by triggers. Whatever befalls an entry or its model link
+// (renamed, given another time, deleted or marked so, moved to another model
+// or given a second one, given another id, its link stored before it, or
+// deleted with its link left), the table holds the links' join exactly and
+// every page is the scan's. A file without the table, or with a piece of it
+// missing, gets it whole and filled when it opens.
+TEST_F(MemorySearchTest, EachModelsListOrderHoldsTheLinksJoinThroughEveryChange)
+{
+    test::runTask(db->transaction([&](SqliteConnection &c) {
+        for (const char *code : {"B1", "B2", "B3"})
+            insertRow(c, ControlBoardModelCompanion::insert(QLatin1String(code), "{}", "M"));
+        for (int n = 0; n < 36; ++n) {
+            ControlBoardEntryCompanion entry =
+                ControlBoardEntryCompanion::insert(QStringLiteral("Gate %1 ab").arg(n % 7), "Via 1");
+            // Few distinct times: ties must come out in the same order either way.
+            entry.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1000 + n % 4, Qt::UTC);
+            if (n % 5 == 0)
+                entry.updatedAtServer = std::optional(ServerTime{1002 * 1000000LL});
+            entry.isDeleted = n % 11 == 10;
+            const qint64 id = insertRow(c, entry);
+            insertRow(c, ControlBoardEntryUserRelationCompanion::insert(id, 1 + n % 2));
+            insertRow(c, ControlBoardEntryModelRelationCompanion::insert(id, 1 + n % 3));
+        }
+        return 0;
+    }));
+    ControlBoardDao *dao = &db->controlBoardDao();
+    onWorker(*db, [=](SqliteConnection &c) {
+        dao->updateLocal(2, QStringLiteral("Renamed zq"), QStringLiteral("Via 2"));
+        dao->deleteLocal(4);
+        dao->markAsExported({5, 6});
+        dao->updateServerMetadata(7, 70, QStringLiteral("doc-7"));
+        dao->insertOrReplaceModel(8, 3);
+        c.exec(QStringLiteral(
+            "UPDATE control_board_entry SET updated_at_server = 999 WHERE id = 9;"
+            "UPDATE control_board_entry SET updated_at_server = NULL WHERE id = 11;"
+            "UPDATE control_board_entry SET name = 'Plain rename' WHERE id = 19;"
+            "UPDATE control_board_entry SET is_deleted = 0 WHERE id = 22;"
+            "UPDATE control_board_entry SET name = name, updated_at_local = updated_at_local WHERE id = 16;"
+            "UPDATE control_board_entry SET id = 500, name = 'Moved' WHERE id = 12;"
+            "UPDATE control_board_entry_model_relation SET control_board_entry = 500 WHERE control_board_entry = 12;"
+            "UPDATE control_board_entry_user_relation SET control_board_entry = 500 WHERE control_board_entry = 12;"
+            "UPDATE control_board_entry_model_relation SET control_board_model = 2 WHERE control_board_entry = 13;"
+            "INSERT INTO control_board_entry_model_relation VALUES (15, 1);"
+            "DELETE FROM control_board_entry WHERE id = 14;"
+            "DELETE FROM control_board_entry_model_relation WHERE control_board_entry = 17;"
+            "DELETE FROM control_board_entry_user_relation WHERE control_board_entry = 17;"
+            "DELETE FROM control_board_entry WHERE id = 17;"
+            "INSERT INTO control_board_entry_model_relation VALUES (600, 2);"
+            "INSERT INTO control_board_entry_user_relation VALUES (600, 1);"
+            "INSERT INTO control_board_entry (id, name, address, updated_at_local) VALUES (600, 'Gate late', 'V', "
+            "1001)"));
+        return 0;
+    });
+    // Rows the table holds that the links' join does not give, and the reverse.
+    const auto mismatches = [&] {
+        return onWorker(*db, [](SqliteConnection &c) {
+            const QString joined = QStringLiteral(
+                "SELECT l.control_board_model, CASE WHEN e.updated_at_server IS NULL THEN e.updated_at_local ELSE "
+                "e.updated_at_server END, e.id, e.is_deleted, e.name FROM control_board_entry_model_relation l "
+                "INNER JOIN control_board_entry e ON e.id = l.control_board_entry");
+            const QString held = QStringLiteral("SELECT * FROM control_board_entry_model_order");
+            return test::scalar(c, QStringLiteral("SELECT COUNT(*) FROM (%1 EXCEPT %2)").arg(joined, held)) +
+                   test::scalar(c, QStringLiteral("SELECT COUNT(*) FROM (%1 EXCEPT %2)").arg(held, joined));
+        });
+    };
+    // The file is opened again below: the store is the open one's.
+    const auto listAll = [&] {
+        ControlBoardDao *dao = &db->controlBoardDao();
+        return onWorker(*db, [=](SqliteConnection &) {
+            QStringList lines;
+            for (const QString search :
+                 {"", "Gate", "ab", "a", "zq", "Moved", "late", "Plain", "_", "%", "G_t", "zzz", "3"}) {
+                for (const QString model : {"B1", "B2", "B3"}) {
+                    for (const std::optional<qint64> user : {std::optional<qint64>(1), std::optional<qint64>()}) {
+                        for (const int page : {-1, 0, 1}) {
+                            QStringList ids;
+                            for (const ControlBoardEntryJoined &row : dao->findAll(page, search, model, user))
+                                ids << QString::number(row.entry.id);
+                            lines << QStringLiteral("%1|%2|%3|%4: %5")
+                                         .arg(search, model)
+                                         .arg(user.value_or(0))
+                                         .arg(page)
+                                         .arg(ids.join(' '));
+                        }
+                    }
+                }
+            }
+            return lines;
+        });
+    };
+    const auto hasOrder = [&] {
+        return onWorker(*db, [](SqliteConnection &c) { return BoardEntryModelOrder::available(c); });
+    };
+    EXPECT_EQ(mismatches(), 0);
+    // Without the text indexes every search walks the model's rows.
+    dropIndexes();
+    ASSERT_TRUE(hasOrder());
+    const QStringList walked = listAll();
+    onWorker(*db, [](SqliteConnection &c) {
+        BoardEntryModelOrder::drop(c);
+        return 0;
+    });
+    ASSERT_FALSE(hasOrder());
+    const QStringList scanned = listAll();
+    expectSameLines(walked, scanned);
+    // Spot checks that the comparison is not between two empty answers.
+    EXPECT_TRUE(scanned.contains(QStringLiteral("Moved|B3|0|-1: 500")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("late|B2|1|-1: 600")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("zq|B2|0|-1: 2")));
+    EXPECT_TRUE(scanned.contains(QStringLiteral("Plain|B1|0|-1: 19")));
+    const auto idsOf = [&](const QString &key) {
+        for (const QString &line : scanned) {
+            if (line.startsWith(key + QStringLiteral(": ")))
+                return line.mid(key.size() + 2).split(' ');
+        }
+        return QStringList();
+    };
+    // Entry 8 moved from B2 to B3; entry 15 in B3 and B1 both.
+    EXPECT_TRUE(idsOf(QStringLiteral("|B3|0|-1")).contains(QStringLiteral("8")));
+    EXPECT_FALSE(idsOf(QStringLiteral("|B2|0|-1")).contains(QStringLiteral("8")));
+    EXPECT_TRUE(idsOf(QStringLiteral("|B1|0|-1")).contains(QStringLiteral("15")));
+    EXPECT_TRUE(idsOf(QStringLiteral("|B3|0|-1")).contains(QStringLiteral("15")));
+
+    // A file of an earlier build: the table made and filled on open.
+    db.reset();
+    db = std::make_unique<AppDatabase>(path);
+    ASSERT_TRUE(hasOrder());
+    EXPECT_EQ(mismatches(), 0);
+    EXPECT_EQ(listAll(), scanned);
+
+    // A trigger lost (a build that rebuilt a table): edits it missed are mended on open.
+    onWorker(*db, [](SqliteConnection &c) {
+        c.exec(QStringLiteral("DROP TRIGGER control_board_entry_model_order_entry_update;"
+                              "UPDATE control_board_entry SET name = 'Lost edit' WHERE id = 3"));
+        return 0;
+    });
+    EXPECT_FALSE(hasOrder());
+    EXPECT_GT(mismatches(), 0);
+    db.reset();
+    db = std::make_unique<AppDatabase>(path);
+    ASSERT_TRUE(hasOrder());
+    EXPECT_EQ(mismatches(), 0);
+}
+
 // More candidates than the limit: the list scans in order, with the few code
 // matches found through their index, or with every code checked. The limit is
 // lowered so that a small table crosses it.
@@ -446,9 +596,7 @@ TEST_F(MemorySearchTest, CommonTextsScanInListOrderWithTheSameAnswer)
     const QStringList withIndex = listAll(searches);
     dropIndexes();
     const QStringList scanned = listAll(searches);
-    ASSERT_EQ(withIndex.size(), scanned.size());
-    for (qsizetype i = 0; i < scanned.size(); ++i)
-        EXPECT_EQ(withIndex.at(i).toStdString(), scanned.at(i).toStdString());
+    expectSameLines(withIndex, scanned);
     // "Other 7" (the 44th memory) is found by its code only.
     const auto ids = [&](const QString &key) {
         for (const QString &line : scanned) {

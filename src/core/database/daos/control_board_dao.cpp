@@ -1,5 +1,6 @@
 #include "core/database/daos/control_board_dao.h"
 
+#include "core/database/board_entry_model_order.h"
 #include "core/database/tables/table_writer.h"
 #include "core/database/trigram_search.h"
 
@@ -22,20 +23,28 @@ std::optional<ControlBoardEntryData> ControlBoardDao::findOneBy(const char *colu
 }
 
 QList<ControlBoardEntryJoined> ControlBoardDao::select(const QString &where, const std::vector<SqlValue> &args,
-                                                       const QString &tail) const
+                                                       const QString &tail, bool byModelOrder) const
 {
-    static const QString head =
+    static const QString columns =
         QStringLiteral("SELECT ") +
         selectColumns(QStringLiteral("control_board_entry"), QStringLiteral("e"), QStringLiteral("e")) +
         QStringLiteral(", ") + selectColumns(QStringLiteral("user"), QStringLiteral("u"), QStringLiteral("u")) +
         QStringLiteral(", ") +
-        selectColumns(QStringLiteral("control_board_model"), QStringLiteral("m"), QStringLiteral("m")) +
-        QStringLiteral(" FROM \"control_board_entry\" e"
-                       " INNER JOIN \"control_board_entry_user_relation\" ur ON ur.\"control_board_entry\" = e.\"id\""
-                       " INNER JOIN \"user\" u ON u.\"id\" = ur.\"user\""
-                       " INNER JOIN \"control_board_entry_model_relation\" mr ON mr.\"control_board_entry\" = e.\"id\""
+        selectColumns(QStringLiteral("control_board_model"), QStringLiteral("m"), QStringLiteral("m"));
+    static const QString owner =
+        QStringLiteral(" INNER JOIN \"control_board_entry_user_relation\" ur ON ur.\"control_board_entry\" = e.\"id\""
+                       " INNER JOIN \"user\" u ON u.\"id\" = ur.\"user\"");
+    static const QString head =
+        columns + QStringLiteral(" FROM \"control_board_entry\" e") + owner +
+        QStringLiteral(" INNER JOIN \"control_board_entry_model_relation\" mr ON mr.\"control_board_entry\" = e.\"id\""
                        " INNER JOIN \"control_board_model\" m ON m.\"id\" = mr.\"control_board_model\"");
-    SqlQuery query(connection(), head + QStringLiteral(" WHERE ") + where + tail);
+    // The model order's rows stand for the model links, one each.
+    static const QString modelOrderHead =
+        columns +
+        QStringLiteral(" FROM \"%1\" o INNER JOIN \"control_board_entry\" e ON e.\"id\" = o.\"control_board_entry\"")
+            .arg(QLatin1String(BoardEntryModelOrder::table)) +
+        owner + QStringLiteral(" INNER JOIN \"control_board_model\" m ON m.\"id\" = o.\"control_board_model\"");
+    SqlQuery query(connection(), (byModelOrder ? modelOrderHead : head) + QStringLiteral(" WHERE ") + where + tail);
     int index = 1;
     for (const SqlValue &arg : args)
         query.bind(index++, arg);
@@ -50,7 +59,19 @@ QList<ControlBoardEntryJoined> ControlBoardDao::findAll(int page, const std::opt
                                                         const std::optional<QString> &boardId,
                                                         const std::optional<qint64> &userId) const
 {
-    QString where = QStringLiteral("e.\"is_deleted\" = 0");
+    const bool searching = search && !search->isEmpty();
+    // A rare text is checked on its index candidates only; a common one is
+    // found soonest in list order.
+    std::optional<TrigramSearch::Candidates> candidates =
+        searching ? TrigramSearch::candidates(connection(), TrigramSearch::boardEntryNames, *search) : std::nullopt;
+    if (candidates && !TrigramSearch::fewer(connection(), *candidates, TrigramSearch::defaultCandidateLimit))
+        candidates.reset();
+    // In list order, one model's entries walk that model's rows, which hold
+    // the deleted flag and the name: the entries of other models are never
+    // read. A few candidates are quicker found through the links.
+    const bool byModelOrder = boardId && !candidates && BoardEntryModelOrder::available(connection());
+    const QString tested = byModelOrder ? QStringLiteral("o") : QStringLiteral("e");
+    QString where = tested + QStringLiteral(".\"is_deleted\" = 0");
     std::vector<SqlValue> args;
     if (userId) {
         where += QStringLiteral(" AND ur.\"user\" = ?");
@@ -60,25 +81,23 @@ QList<ControlBoardEntryJoined> ControlBoardDao::findAll(int page, const std::opt
         where += QStringLiteral(" AND m.\"external_code\" = ?");
         args.emplace_back(*boardId);
     }
-    if (search && !search->isEmpty()) {
-        // A rare text is checked on its index candidates only; a common one is
-        // found soonest in list order.
-        const std::optional<TrigramSearch::Candidates> candidates =
-            TrigramSearch::candidates(connection(), TrigramSearch::boardEntryNames, *search);
-        if (candidates && TrigramSearch::fewer(connection(), *candidates, TrigramSearch::defaultCandidateLimit)) {
-            where += QStringLiteral(" AND e.\"id\" IN (%1)").arg(candidates->select);
-            for (const QString &arg : candidates->args)
-                args.emplace_back(arg);
-        }
-        where += QStringLiteral(" AND e.\"name\" LIKE ?");
+    if (candidates) {
+        where += QStringLiteral(" AND e.\"id\" IN (%1)").arg(candidates->select);
+        for (const QString &arg : candidates->args)
+            args.emplace_back(arg);
+    }
+    if (searching) {
+        where += QStringLiteral(" AND %1.\"name\" LIKE ?").arg(tested);
         args.emplace_back(likePattern(*search));
     }
     const auto [limit, offset] = pageBounds(page);
     args.emplace_back(limit);
     args.emplace_back(offset);
-    return select(where, args,
-                  QStringLiteral(" ORDER BY ") + serverOrder(QStringLiteral("e")) +
-                      QStringLiteral(" LIMIT ? OFFSET ?"));
+    // Entries of one time keep the order of their ids either way, as the list's index holds them.
+    const QString order = byModelOrder ? QStringLiteral("o.\"list_order\" DESC, o.\"control_board_entry\"")
+                                       : serverOrder(QStringLiteral("e"));
+    return select(where, args, QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?"),
+                  byModelOrder);
 }
 
 std::optional<ControlBoardEntryJoined> ControlBoardDao::findOne(qint64 id) const

@@ -43,7 +43,7 @@ public:
 
 private:
     QList<ControlBoardEntryJoined> select(const QString &where, const std::vector<SqlValue> &args,
-                                          const QString &tail = {}) const;
+                                          const QString &tail = {}, bool byModelOrder = false) const;
 };
 
 } // namespace kelvora
