@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -156,48 +157,19 @@ template <class Item, class Full = Item> struct EntityPull {
         // A list that moves while it is walked (an item changed and went to
         // the other end) shifts the pages and can hide an item for good: such
         // a walk starts again from the same watermark, a few times at most.
-        // Each page is stored before the next is asked for, so what a walk
-        // holds is one page, whatever the length of the list.
         SyncRecordFailures failures;
         QList<std::pair<ServerTime, bool>> outcomes;
         std::optional<QDateTime> answeredAt;
         bool settled = false;
         for (int walk = 1; walk <= kPullWalks && !settled; ++walk) {
-            failures.clear();
-            outcomes.clear();
             PageBound bound{QLatin1String(kind)};
-            bool endedEarly = false;
-            for (int page = 0;; ++page) {
-                qCDebug(category).noquote()
-                    << QLatin1String(pageLine) + QString::number(page) + QStringLiteral(", limit: ") +
-                           QString::number(kPullPageSize) + QStringLiteral(", since: ") +
-                           (since ? JsonParserUtils::toJsonDateTime(*since) : QStringLiteral("null"));
-                FindAllResponse<Item> answer = co_await list(client, pageRequest(page, since));
-                if (answer.date)
-                    answeredAt = std::min(answeredAt.value_or(*answer.date), *answer.date);
-                QStringList keys;
-                keys.reserve(answer.data.size() + answer.refused.size());
-                for (const Item &item : answer.data)
-                    keys.append(key(item));
-                for (const RefusedItem &item : answer.refused)
-                    keys.append(item.key);
-                const bool onlyRepeats = bound.check(page, keys, answer.pagination, answer.pagination.isLastPage);
-                for (const RefusedItem &item : answer.refused)
-                    failures.append(failedAlone(item.key, item.reason));
-                PageOutcome stored = co_await storePage(std::move(answer.data), file);
-                failures.append(std::move(stored.failures));
-                outcomes.append(std::move(stored.outcomes));
-                if (answer.pagination.isLastPage)
-                    break;
-                if (onlyRepeats) {
-                    endedEarly = true;
-                    break;
-                }
-            }
+            Walk walked = co_await walkPages(since, bound, answeredAt, file);
+            failures = std::move(walked.failures);
+            outcomes = std::move(walked.outcomes);
             settled = !bound.moved();
             if (settled)
                 break;
-            if (walk == kPullWalks && endedEarly)
+            if (walk == kPullWalks && walked.endedEarly)
                 throw EndlessCloudListFailure(QStringLiteral("The server listed a page of %1 that it had listed before")
                                                   .arg(QLatin1String(kind)));
             qCDebug(category).noquote()
@@ -228,25 +200,40 @@ private:
         std::rethrow_exception(error);
     }
 
-    // What storing one page gave: the items that failed alone, and each
-    // stored or failed item's server time.
-    struct PageOutcome {
-        SyncRecordFailures failures;
-        QList<std::pair<ServerTime, bool>> outcomes;
-    };
-
     SyncRecordFailure failedAlone(const QString &itemKey, const QString &reason, QString reasonKey = {}) const
     {
         qCWarning(category).noquote() << QLatin1String(failureLine) + itemKey + QStringLiteral(": ") + reason;
         return {QLatin1String(kind), itemKey, reason, std::move(reasonKey)};
     }
 
-    // Stores a page's items in order, in batches. An item the page lists
-    // twice with different contents (or two items of one key) is neither:
-    // which is right cannot be known, so it fails alone.
-    QCoro::Task<PageOutcome> storePage(QList<Item> items, QString file) const
+    // What one walk over the pages gave: the items that failed alone, and each
+    // stored or failed item's server time.
+    struct Walk {
+        SyncRecordFailures failures;
+        QList<std::pair<ServerTime, bool>> outcomes;
+        bool endedEarly = false; // on a page of items listed before
+    };
+
+    // A page taken in, until its last batch is stored.
+    struct Page {
+        QList<Item> items;            // in order, each key once
+        QList<RefusedItem> refused;   // the list could not give them
+        QStringList twice;            // listed twice with different contents
+        QList<ServerTime> twiceTimes; // of each of their places
+        bool told = false;            // the failures above are in the walk's
+        int firstBatch = 0;           // of the walk's batches, its first
+        qsizetype readsStarted = 0;
+        qsizetype taken = 0;    // items whose read came back, in order
+        qsizetype handedOn = 0; // items in batches given to the store
+        int unsettled = 0;      // of those batches, not yet settled
+        bool done() const { return handedOn == items.size() && unsettled == 0; }
+    };
+
+    // An item the page lists twice with different contents (or two items of
+    // one key) is neither: which is right cannot be known, so it fails alone.
+    Page pageOf(QList<Item> items) const
     {
-        PageOutcome page;
+        Page page;
         QHash<QString, qsizetype> firstAt;
         QSet<QString> twice;
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -257,63 +244,244 @@ private:
             else if (!(items[at.value()] == items[i]))
                 twice.insert(itemKey);
         }
-        QList<Item> unique;
-        unique.reserve(items.size());
+        page.items.reserve(items.size());
         for (qsizetype i = 0; i < items.size(); ++i) {
             const QString itemKey = key(items[i]);
             if (twice.contains(itemKey)) {
                 if (firstAt.value(itemKey) == i)
-                    page.failures.append(failedAlone(itemKey,
-                                                     QStringLiteral("The list holds it twice, with different contents"),
-                                                     QStringLiteral("features.sync.report.reason.listed_twice")));
-                // As a record the server sent wrong, it holds the watermark
-                // nowhere: mending the list lists it again.
-                page.outcomes.append({items[i].updatedAt(), true});
+                    page.twice.append(itemKey);
+                page.twiceTimes.append(items[i].updatedAt());
             } else if (firstAt.value(itemKey) == i) {
-                unique.append(std::move(items[i]));
+                page.items.append(std::move(items[i]));
             }
         }
-        items.clear();
-        qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(unique.size());
-        // The next batch is read while the one before it is stored, so that
-        // neither the network nor the database worker waits for the other.
-        // A batch that fails to store ends the pull: the reads under way for
-        // the next one start no more, and it is never stored.
-        const auto halted = std::make_shared<bool>(false);
+        qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(page.items.size());
+        return page;
+    }
+
+    // Walks the pages once and stores their items in order, a batch per
+    // transaction. The next page is listed while one is read and stored, and
+    // the reads go on across batches and pages, so that neither the network
+    // nor the database worker waits for the other; a walk holds two pages at
+    // most. A batch that fails to store ends the pull: no read starts after
+    // it and no later batch is stored. A page that fails to list ends it too,
+    // once the pages before it are stored.
+    QCoro::Task<Walk> walkPages(std::optional<ServerTime> since, PageBound &bound, std::optional<QDateTime> &answeredAt,
+                                QString file) const
+    {
+        Walk walk;
+        std::deque<Page> pages;
+        int nextPage = 0;
+        bool lastHeld = false; // no page comes after the last one held
+        std::optional<QCoro::Task<FindAllResponse<Item>>> listing;
+        std::exception_ptr listFailure; // of the page after those held
+        int batches = 0;                // of the pages taken in
+        int batchesSettled = 0;
+        const auto listNext = [&] {
+            qCDebug(category).noquote() << QLatin1String(pageLine) + QString::number(nextPage) +
+                                               QStringLiteral(", limit: ") + QString::number(kPullPageSize) +
+                                               QStringLiteral(", since: ") +
+                                               (since ? JsonParserUtils::toJsonDateTime(*since)
+                                                      : QStringLiteral("null"));
+            listing.emplace(list(client, pageRequest(nextPage, since)));
+        };
+        const auto takeIn = [&](FindAllResponse<Item> answer) {
+            if (answer.date)
+                answeredAt = std::min(answeredAt.value_or(*answer.date), *answer.date);
+            QStringList keys;
+            keys.reserve(answer.data.size() + answer.refused.size());
+            for (const Item &item : answer.data)
+                keys.append(key(item));
+            for (const RefusedItem &item : answer.refused)
+                keys.append(item.key);
+            const bool isLast = answer.pagination.isLastPage;
+            const bool onlyRepeats = bound.check(nextPage, keys, answer.pagination, isLast);
+            ++nextPage;
+            Page page = pageOf(std::move(answer.data));
+            page.refused = std::move(answer.refused);
+            page.firstBatch = batches;
+            batches += int((page.items.size() + kPullBatchSize - 1) / kPullBatchSize);
+            pages.push_back(std::move(page));
+            lastHeld = isLast || onlyRepeats;
+            walk.endedEarly = !isLast && onlyRepeats;
+        };
+        // A page's own failures come in the walk's after those of the pages
+        // before it; a stored page leaves, and the one after it is listed.
+        const auto tellAndRelease = [&] {
+            while (!pages.empty()) {
+                Page &front = pages.front();
+                if (!front.told) {
+                    front.told = true;
+                    for (const RefusedItem &item : front.refused)
+                        walk.failures.append(failedAlone(item.key, item.reason));
+                    for (const QString &itemKey : front.twice)
+                        walk.failures.append(
+                            failedAlone(itemKey, QStringLiteral("The list holds it twice, with different contents"),
+                                        QStringLiteral("features.sync.report.reason.listed_twice")));
+                    // As a record the server sent wrong, it holds the watermark
+                    // nowhere: mending the list lists it again.
+                    for (const ServerTime &time : front.twiceTimes)
+                        walk.outcomes.append({time, true});
+                }
+                if (!front.done())
+                    return;
+                pages.pop_front();
+            }
+        };
+        const auto listNextWhenDue = [&] {
+            if (!listing && !lastHeld && !listFailure && pages.size() <= 1)
+                listNext();
+        };
         const auto settle = [&](const QList<Item> &batch, const QList<std::exception_ptr> &errors) {
             for (qsizetype i = 0; i < batch.size(); ++i) {
                 if (errors[i]) {
                     const std::optional<QString> reason = itemFailureReason(errors[i], file);
                     if (!reason)
                         rethrowLocal(errors[i], file);
-                    page.failures.append(failedAlone(key(batch[i]), *reason));
+                    walk.failures.append(failedAlone(key(batch[i]), *reason));
                 }
                 // What the server sent wrong fails the same way until it
                 // changes it, and a change lists it again: it holds nothing back.
-                page.outcomes.append({batch[i].updatedAt(), !errors[i] || isRefusedRecord(errors[i])});
+                walk.outcomes.append({batch[i].updatedAt(), !errors[i] || isRefusedRecord(errors[i])});
             }
         };
-        QList<Item> storingBatch;
+
+        listNext();
+        takeIn(co_await std::move(*listing));
+        listing.reset();
+        tellAndRelease();
+        listNextWhenDue();
+
+        // Items listed in full are stored as they are.
+        bool reads = true;
+        if constexpr (std::is_same_v<Item, Full>)
+            reads = bool(fetch);
+        const auto halted = std::make_shared<bool>(false);
+        std::deque<QCoro::Task<Fetched>> underWay;
+        QList<Fetched> batch;
         std::optional<QCoro::Task<QList<std::exception_ptr>>> storing;
-        // Each batch leaves the list once taken, so its records are freed as
-        // it is done with.
-        while (!unique.isEmpty()) {
-            QList<Item> batch = unique.first(std::min<qsizetype>(unique.size(), kPullBatchSize));
-            unique.remove(0, batch.size());
-            QList<Fetched> fetched = co_await fetchAll(batch, halted);
-            if (storing) {
-                const QList<std::exception_ptr> errors = co_await std::move(*storing);
-                storing.reset();
-                settle(storingBatch, errors);
+        QList<Item> storingItems;
+        Page *storingPage = nullptr;
+        const auto firstWhere = [&](auto unfinished) -> Page * {
+            for (Page &page : pages) {
+                if (unfinished(page))
+                    return &page;
             }
-            storing.emplace(storeOrHalt(std::move(fetched), halted, file));
-            storingBatch = std::move(batch);
+            return nullptr;
+        };
+        // Settles the batch being stored: its failures join the walk's, and
+        // a page it completes leaves.
+        const auto settleStored = [&]() -> QCoro::Task<> {
+            QCoro::Task<QList<std::exception_ptr>> stored = std::move(*storing);
+            storing.reset();
+            const QList<std::exception_ptr> errors = co_await std::move(stored);
+            --storingPage->unsettled;
+            ++batchesSettled;
+            settle(storingItems, errors);
+            tellAndRelease();
+            listNextWhenDue();
+        };
+        // A page that fails to list, or lists what no walk should take, ends
+        // the walk once the pages held are stored.
+        const auto takeNextPage = [&]() -> QCoro::Task<> {
+            QCoro::Task<FindAllResponse<Item>> listed = std::move(*listing);
+            listing.reset();
+            try {
+                takeIn(co_await std::move(listed));
+                tellAndRelease();
+                listNextWhenDue();
+            } catch (...) {
+                listFailure = std::current_exception();
+            }
+        };
+        const auto unread = [](const Page &p) { return p.readsStarted < p.items.size(); };
+        const auto untaken = [](const Page &p) { return p.taken < p.items.size(); };
+        std::exception_ptr failure;
+        try {
+            for (;;) {
+                while (reads && !*halted && underWay.size() < kPullFetchWindow) {
+                    Page *next = firstWhere(unread);
+                    if (!next)
+                        break;
+                    // The reads go at most one batch past the one being
+                    // stored, so that one that fails stops them there.
+                    if (next->firstBatch + next->readsStarted / kPullBatchSize > batchesSettled + 1) {
+                        if (!storing || !storing->isReady())
+                            break;
+                        co_await settleStored();
+                        continue;
+                    }
+                    underWay.push_back(fetchOne(fetch(client, next->items[next->readsStarted++])));
+                }
+                Page *page = firstWhere(untaken);
+                // Once every item held is on its way, the next page is taken in.
+                const bool roomForMore =
+                    reads ? !*halted && underWay.size() < kPullFetchWindow && !firstWhere(unread) : !page;
+                if (roomForMore && listing) {
+                    co_await takeNextPage();
+                    continue;
+                }
+                if (!page) {
+                    if (!storing)
+                        break;
+                    co_await settleStored();
+                    continue;
+                }
+                if (reads && underWay.empty()) {
+                    // The batch being stored failed (which throws here), or
+                    // the reads wait for it.
+                    if (!storing)
+                        break;
+                    co_await settleStored();
+                    continue;
+                }
+                if (reads) {
+                    batch.append(co_await std::move(underWay.front()));
+                    underWay.pop_front();
+                } else if constexpr (std::is_same_v<Item, Full>) {
+                    batch.append(Fetched{page->items[page->taken], nullptr});
+                }
+                ++page->taken;
+                if (batch.size() < kPullBatchSize && page->taken < page->items.size())
+                    continue;
+                // A batch is stored only once every one before it is.
+                if (storing)
+                    co_await settleStored();
+                storingItems = page->items.mid(page->handedOn, batch.size());
+                page->handedOn += batch.size();
+                ++page->unsettled;
+                storingPage = page;
+                storing.emplace(storeOrHalt(std::exchange(batch, {}), halted, file));
+            }
+            if (storing)
+                co_await settleStored();
+        } catch (...) {
+            failure = std::current_exception();
         }
-        if (storing) {
-            const QList<std::exception_ptr> errors = co_await std::move(*storing);
-            settle(storingBatch, errors);
+        if (failure) {
+            // Nothing of this pull is left on the way.
+            *halted = true;
+            while (!underWay.empty()) {
+                co_await std::move(underWay.front());
+                underWay.pop_front();
+            }
+            if (storing) {
+                try {
+                    co_await std::move(*storing);
+                } catch (...) {
+                }
+            }
+            if (listing) {
+                try {
+                    co_await std::move(*listing);
+                } catch (...) {
+                }
+            }
+            std::rethrow_exception(failure);
         }
-        co_return page;
+        if (listFailure)
+            std::rethrow_exception(listFailure);
+        co_return walk;
     }
 
     static QCoro::Task<Fetched> fetchOne(QCoro::Task<Full> read)
@@ -327,39 +495,7 @@ private:
         co_return fetched;
     }
 
-    // The batch's items in order, at most kPullFetchWindow of them on the way.
-    // Once halted, no more reads start: what was read is given back, short.
-    QCoro::Task<QList<Fetched>> fetchAll(QList<Item> batch, std::shared_ptr<bool> halted) const
-    {
-        QList<Fetched> fetched;
-        fetched.reserve(batch.size());
-        if constexpr (std::is_same_v<Item, Full>) {
-            if (!fetch) {
-                for (const Item &item : batch)
-                    fetched.append(Fetched{item, nullptr});
-                co_return fetched;
-            }
-        }
-        std::deque<QCoro::Task<Fetched>> underWay;
-        for (const Item &item : batch) {
-            if (*halted)
-                break;
-            underWay.push_back(fetchOne(fetch(client, item)));
-            if (underWay.size() >= kPullFetchWindow) {
-                Fetched done = co_await std::move(underWay.front());
-                fetched.append(std::move(done));
-                underWay.pop_front();
-            }
-        }
-        while (!underWay.empty()) {
-            Fetched done = co_await std::move(underWay.front());
-            fetched.append(std::move(done));
-            underWay.pop_front();
-        }
-        co_return fetched;
-    }
-
-    // Stores a batch; a failure that ends the pull halts the reads of the next.
+    // Stores a batch; a failure that ends the pull halts the reads after it.
     QCoro::Task<QList<std::exception_ptr>> storeOrHalt(QList<Fetched> fetched, std::shared_ptr<bool> halted,
                                                        QString file) const
     {

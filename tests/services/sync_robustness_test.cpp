@@ -5,6 +5,7 @@
 #include <QJsonArray>
 
 #include "core/exceptions/failures/local_database_failure.h"
+#include "core/network/api_error.h"
 #include "core/utils/failure_message.h"
 #include "services/entity_pull.h"
 #include "services/sync_fixture.h"
@@ -14,6 +15,7 @@
 namespace kelvora {
 namespace {
 
+using test::button;
 using test::changed;
 using test::CloudRequest;
 using test::isoAt;
@@ -314,6 +316,77 @@ TEST_F(SyncRobustnessTest, AnAccountOfMoreThanFiveHundredSmallPagesSyncsWhole)
 
     EXPECT_EQ(cloud.requestsTo("GET", "/remotes").size(), 502);
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), count);
+}
+
+// The next page is listed while the one before it is read and stored. A
+// listing that fails meanwhile ends the pull once that page is stored whole;
+// a store that fails meanwhile ends it as its own failure, with nothing stored.
+// Neither writes a watermark.
+TEST_F(SyncRobustnessTest, APageThatFailsToListWhileTheOneBeforeIsStoredEndsThePullAfterIt)
+{
+    const struct {
+        const char *name;
+        bool lockedFromTheFirstRead; // by another program
+        int stored;
+    } cases[] = {
+        {"the listing fails", false, 2},
+        {"the listing and the page before it fail", true, 0},
+    };
+    signIn(false);
+    const QString file = db().path();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearMemoriesAndEntries();
+        cloud.clearRequests();
+        cloud.state().pageSizeCap = 2;
+        for (int i = 0; i < 5; ++i) {
+            const QString code = QString::number(100 + i);
+            cloud.state().memories.append(
+                memory(QStringLiteral("mem%1").arg(i), QStringLiteral("M %1").arg(i),
+                       {remote(QStringLiteral("r%1").arg(i), code, {button(QStringLiteral("b%1").arg(i), 1, 1)})},
+                       isoAt(i - 5000)));
+        }
+        std::unique_ptr<ForeignConnection> other;
+        cloud.beforeAnswer = [&](const CloudRequest &request) {
+            if (request.path == QLatin1String("/memories") && request.queryValue(QStringLiteral("offset")) == "0")
+                cloud.setFault("GET", "/memories", {.status = 500, .times = 1});
+            if (c.lockedFromTheFirstRead && !other && request.path == QLatin1String("/memories/mem0")) {
+                other = std::make_unique<ForeignConnection>(file);
+                ASSERT_TRUE(other->exec("BEGIN EXCLUSIVE"));
+            }
+        };
+
+        std::exception_ptr failure;
+        try {
+            runTask(memories().pull());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        cloud.beforeAnswer = nullptr;
+        other.reset();
+        ASSERT_TRUE(failure) << "the pull went on as a success";
+        try {
+            std::rethrow_exception(failure);
+        } catch (const LocalDatabaseFailure &local) {
+            EXPECT_TRUE(c.lockedFromTheFirstRead) << local.what();
+        } catch (const ApiError &listing) {
+            EXPECT_FALSE(c.lockedFromTheFirstRead) << listing.what();
+        } catch (const std::exception &otherwise) {
+            ADD_FAILURE() << "failed otherwise: " << otherwise.what();
+        }
+        EXPECT_EQ(documentIds("memory").size(), c.stored);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory_remote_relation")), c.stored);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote_button")), c.stored);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE entity LIKE 'memories%' AND "
+                                     "last_sync_local IS NOT NULL")),
+                  0);
+    }
+
+    // The next pull walks the list from its start and takes in the rest.
+    cloud.clearRequests();
+    runTask(memories().pull());
+    EXPECT_FALSE(cloud.requestsTo("GET", "/memories").value(0).query.hasQueryItem(QStringLiteral("ts")));
+    EXPECT_EQ(documentIds("memory"), (QStringList{"mem0", "mem1", "mem2", "mem3", "mem4"}));
 }
 
 TEST_F(SyncRobustnessTest, AnItemChangedDuringTheWalkOfAnOldestFirstServerArrivesByTheEndOfTheRun)
