@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs gtest shards FIRST .. FIRST+COUNT-1 of TOTAL side by side, each on a private D-Bus session
+# bus, prints their outputs one after the other and fails when one fails.
+# usage: run_shards.sh TOTAL FIRST COUNT test-binary [arguments]
+total=$1
+first=$2
+count=$3
+shift 3
+logs=$(mktemp -d) || exit 1
+trap 'rm -rf "$logs"' EXIT
+pids=
+shard=$first
+while [ "$shard" -lt $((first + count)) ]; do
+  GTEST_TOTAL_SHARDS=$total GTEST_SHARD_INDEX=$shard dbus-run-session -- "$@" >"$logs/$shard" 2>&1 &
+  pids="$pids $!"
+  shard=$((shard + 1))
+done
+status=0
+for pid in $pids; do
+  wait "$pid" || status=1
+done
+shard=$first
+while [ "$shard" -lt $((first + count)) ]; do
+  echo "=== shard $shard of $total"
+  cat "$logs/$shard"
+  shard=$((shard + 1))
+done
+exit $status
