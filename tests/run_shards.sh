@@ -10,6 +10,11 @@ shift 3
 logs=${KELVORA_BINARY_DIR:-.}/Testing/shards
 mkdir -p "$logs" || exit 1
 name=$(basename "$1")
+# A run of named tests (GTEST_FILTER without a leading '-') keeps its output under their names.
+case ${GTEST_FILTER:--} in
+-*) ;;
+*) name=$name.$GTEST_FILTER ;;
+esac
 pids=
 shard=$first
 while [ "$shard" -lt $((first + count)) ]; do
