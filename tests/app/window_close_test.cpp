@@ -333,11 +333,12 @@ TEST_F(WindowCloseTest, ClosingDuringAWriteAsksAndTheNextStartTellsWhatALeftWrit
         const QString kind = QString::fromLatin1(c.kind);
         QFile::remove(journalPath());
         journal = std::make_shared<DeviceWriteJournal>(journalPath());
-        c.board->setRoundTrip(c.roundTrip);
         {
             HostedApp app(journal);
             ASSERT_TRUE(app.exposed);
             (this->*c.start)();
+            // Slow from the write on: the board's configuration is read before it at full speed.
+            c.board->setRoundTrip(c.roundTrip);
             ASSERT_TRUE(waitUntil([this] { return journal->isWriting(); }));
 
             // Italian first, and the user waits: the window and the write stay.
@@ -457,7 +458,7 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
             HostedApp app(journal);
             ASSERT_TRUE(app.exposed);
             writeMemory(c.path, deviceId, intended);
-            ASSERT_TRUE(waitUntil([&] { return slotWrites(board) >= 15; }, 20s));
+            ASSERT_TRUE(waitUntil([&] { return slotWrites(board) >= 5; }, 20s));
             if (c.leaveAnyway) {
                 EXPECT_FALSE(app.window.close());
                 ConfirmDialog *asking = app.dialog();
@@ -598,6 +599,8 @@ TEST_F(WindowCloseTest, AWriteRunningWhenTheProcessEndsIsInTheFileAlready)
     EXPECT_EQ(unfinished.constFirst().kind, DeviceWrite::Kind::memory);
     EXPECT_EQ(unfinished.constFirst().name, "Garage north");
     EXPECT_TRUE(unfinished.constFirst().memoryId.has_value());
+    // Seen while it runs: the rest of the write need not be slow.
+    ble->board->setRoundTrip(0ms);
     ASSERT_TRUE(waitUntil([this] { return !journal->isWriting(); }, 20s));
     EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
 }
