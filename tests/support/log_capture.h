@@ -13,8 +13,8 @@ public:
     ~LogCapture();
     Q_DISABLE_COPY_MOVE(LogCapture)
 
-    QStringList messages() const { return m_messages; }
-    void clear() { m_messages.clear(); }
+    QStringList messages() const;
+    void clear();
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);

@@ -373,12 +373,16 @@ void AppDatabase::runDetachedJob(std::function<void(SqliteConnection &)> job)
     }
     m_toWorker->post([this, job = std::move(job)]() {
         reopenIfWritableAgain();
+        std::exception_ptr error;
         try {
             job(connection());
         } catch (...) {
-            auto error = std::current_exception();
-            m_toCaller.post([error] { ErrorHooks::reportUncaught(error); });
+            error = std::current_exception();
         }
+        // Handed over whole once the handler is left, so that the caller's side
+        // frees the error and this thread holds no reference to it.
+        if (error)
+            m_toCaller.post([error = std::move(error)] { ErrorHooks::reportUncaught(error); });
         scheduleIndexing(*m_toWorker, m_connection);
     });
 }
