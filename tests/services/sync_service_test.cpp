@@ -68,6 +68,21 @@ ControlBoardEntryService &entries()
     return serviceLocator().get<ControlBoardEntryService>();
 }
 
+// Cuts a run off at the update of a memory or board entry that meets `when`,
+// as a process killed at that step would.
+void trigger(const QString &name, const QString &when)
+{
+    for (const char *table : {"memory", "control_board_entry"}) {
+        const QString statement = QStringLiteral("CREATE TEMP TRIGGER %1_%2 BEFORE UPDATE ON %2 WHEN %3 BEGIN SELECT "
+                                                 "RAISE(ABORT, 'cut off'); END")
+                                      .arg(name, QLatin1String(table), when);
+        onWorker(serviceLocator().get<AppDatabase>(), [statement](SqliteConnection &c) {
+            c.exec(statement);
+            return 0;
+        });
+    }
+}
+
 // ---- the run as a whole
 
 TEST_F(SyncServiceTest, AFirstRunPullsEveryKindInOrderThroughAnEmptyPageThenUploadsAndChecksFiles)
@@ -909,12 +924,6 @@ TEST_F(SyncServiceTest, ACreateCutOffAtAnyStepLeavesExactlyOneRecordHereAndOnThe
         cloud.setFault("POST", "/memories", fault);
         cloud.setFault("POST", "/control-board-entries", fault);
     };
-    const auto trigger = [](const QString &name, const QString &when) {
-        for (const char *table : {"memory", "control_board_entry"})
-            exec(QStringLiteral("CREATE TEMP TRIGGER %1_%2 BEFORE UPDATE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, "
-                                "'cut off'); END")
-                     .arg(name, QLatin1String(table), when));
-    };
     const QList<Case> cases{
         {"the create never reaches the cloud", [&] { onBothCreates({.status = 503, .times = 1}); }, false},
         {"the answer is lost on the way", [&] { onBothCreates({.cutOff = true, .times = 1}); }, false},
@@ -972,12 +981,6 @@ TEST_F(SyncServiceTest, AWindowedUploadCutOffMidwayLosesAndDuplicatesNothing)
         std::function<void()> inject;
     };
     const int count = kUploadBatchSize + kPullFetchWindow + 1;
-    const auto trigger = [](const QString &name, const QString &when) {
-        for (const char *table : {"memory", "control_board_entry"})
-            exec(QStringLiteral("CREATE TEMP TRIGGER %1_%2 BEFORE UPDATE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, "
-                                "'cut off'); END")
-                     .arg(name, QLatin1String(table), when));
-    };
     const QList<Case> cases{
         {"the answers of the first windows are lost",
          [&] {
