@@ -71,6 +71,34 @@ QString reasonText(const SyncReport::Item &item)
                              {{QStringLiteral("message"), item.detail.section(QStringLiteral(": "), 1)}});
 }
 
+namespace {
+QString buttonsText(const SyncReport::RemoteClash::Buttons &buttons)
+{
+    const QString prefix = QStringLiteral("features.sync.report.remote.");
+    if (buttons.isEmpty())
+        return kelvora::tr(prefix + QStringLiteral("no_buttons"));
+    QStringList texts;
+    for (const auto &[order, channel] : buttons)
+        texts << kelvora::tr(
+            prefix + QStringLiteral("button"),
+            {{QStringLiteral("order"), QString::number(order)}, {QStringLiteral("channel"), QString::number(channel)}});
+    return texts.join(QStringLiteral(", "));
+}
+
+QString clashLine(const SyncReport::RemoteClash &clash)
+{
+    using Kind = SyncReport::RemoteClash::Kind;
+    const QString key = clash.kind == Kind::changedOnBoth ? QStringLiteral("changed_on_both")
+                        : clash.kind == Kind::deletedHere ? QStringLiteral("deleted_here")
+                                                          : QStringLiteral("deleted_elsewhere");
+    return kelvora::tr(QStringLiteral("features.sync.report.remote.") + key,
+                       {{QStringLiteral("memory"), clash.memory},
+                        {QStringLiteral("remote"), clash.remote},
+                        {QStringLiteral("yours"), clash.yours ? buttonsText(*clash.yours) : QString()},
+                        {QStringLiteral("theirs"), clash.theirs ? buttonsText(*clash.theirs) : QString()}});
+}
+} // namespace
+
 QStringList reportSummary(const SyncReport &report)
 {
     const QString prefix = QStringLiteral("features.sync.report.");
@@ -106,6 +134,8 @@ QStringList reportSummary(const SyncReport &report)
                               {QStringLiteral("yours"), conflict.yours},
                               {QStringLiteral("theirs"), conflict.theirs}});
     }
+    for (const SyncReport::RemoteClash &clash : report.remoteClashes)
+        lines << clashLine(clash);
     return lines;
 }
 
