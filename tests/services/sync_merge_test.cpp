@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 
 #include <QJsonArray>
 
@@ -10,6 +12,22 @@
 #include "services/sync_fixture.h"
 
 namespace kelvora {
+
+// A clash as a failed expectation shows it.
+void PrintTo(const SyncReport::RemoteClash &clash, std::ostream *out)
+{
+    const auto buttons = [](const std::optional<SyncReport::RemoteClash::Buttons> &list) {
+        if (!list)
+            return std::string("deleted");
+        std::string text;
+        for (const auto &[order, channel] : *list)
+            text += std::to_string(order) + '/' + std::to_string(channel) + ' ';
+        return text;
+    };
+    *out << "{kind " << int(clash.kind) << ", " << clash.memory.toStdString() << ", " << clash.remote.toStdString()
+         << ", yours " << buttons(clash.yours) << ", theirs " << buttons(clash.theirs) << '}';
+}
+
 namespace {
 
 using test::button;

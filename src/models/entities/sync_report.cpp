@@ -72,30 +72,36 @@ QString reasonText(const SyncReport::Item &item)
 }
 
 namespace {
+const QString remoteKeys = QStringLiteral("features.sync.report.remote.");
+
 QString buttonsText(const SyncReport::RemoteClash::Buttons &buttons)
 {
-    const QString prefix = QStringLiteral("features.sync.report.remote.");
     if (buttons.isEmpty())
-        return kelvora::tr(prefix + QStringLiteral("no_buttons"));
+        return kelvora::tr(remoteKeys + QStringLiteral("no_buttons"));
     QStringList texts;
     for (const auto &[order, channel] : buttons)
         texts << kelvora::tr(
-            prefix + QStringLiteral("button"),
+            remoteKeys + QStringLiteral("button"),
             {{QStringLiteral("order"), QString::number(order)}, {QStringLiteral("channel"), QString::number(channel)}});
     return texts.join(QStringLiteral(", "));
 }
 
 QString clashLine(const SyncReport::RemoteClash &clash)
 {
-    using Kind = SyncReport::RemoteClash::Kind;
-    const QString key = clash.kind == Kind::changedOnBoth ? QStringLiteral("changed_on_both")
-                        : clash.kind == Kind::deletedHere ? QStringLiteral("deleted_here")
-                                                          : QStringLiteral("deleted_elsewhere");
-    return kelvora::tr(QStringLiteral("features.sync.report.remote.") + key,
-                       {{QStringLiteral("memory"), clash.memory},
-                        {QStringLiteral("remote"), clash.remote},
-                        {QStringLiteral("yours"), clash.yours ? buttonsText(*clash.yours) : QString()},
-                        {QStringLiteral("theirs"), clash.theirs ? buttonsText(*clash.theirs) : QString()}});
+    const QHash<QString, QString> args{
+        {QStringLiteral("memory"), clash.memory},
+        {QStringLiteral("remote"), clash.remote},
+        {QStringLiteral("yours"), clash.yours ? buttonsText(*clash.yours) : QString()},
+        {QStringLiteral("theirs"), clash.theirs ? buttonsText(*clash.theirs) : QString()}};
+    switch (clash.kind) {
+    case SyncReport::RemoteClash::Kind::changedOnBoth:
+        return kelvora::tr(remoteKeys + QStringLiteral("changed_on_both"), args);
+    case SyncReport::RemoteClash::Kind::deletedHere:
+        return kelvora::tr(remoteKeys + QStringLiteral("deleted_here"), args);
+    case SyncReport::RemoteClash::Kind::deletedElsewhere:
+        break;
+    }
+    return kelvora::tr(remoteKeys + QStringLiteral("deleted_elsewhere"), args);
 }
 } // namespace
 

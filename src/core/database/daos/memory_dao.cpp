@@ -510,15 +510,21 @@ void MemoryDao::noteRemotesSent(qint64 id, const QHash<qint64, QString> &sent, q
 {
     const QJsonObject kept = SyncLedger::sent(connection(), memoryTable(), id);
     QJsonObject remotes = kept.value(QStringLiteral("remotes")).toObject();
+    // What the cloud holds now: a row edited again on the way compares the
+    // next pull with it, not with what it held before this upload.
+    QJsonObject base = SyncLedger::base(connection(), memoryTable(), id);
     for (const QString &field : localFields(id)) {
         if (!field.startsWith(kRemoteFieldPrefix))
             continue;
         const QString remoteId = field.mid(kRemoteFieldPrefix.size());
+        base.insert(field, linkValue(sent, remoteId.toLongLong()));
         if (sent.contains(remoteId.toLongLong()))
             remotes.insert(remoteId, sent.value(remoteId.toLongLong()));
         else
             remotes.remove(remoteId); // its deletion went up
     }
+    if (!base.isEmpty())
+        SyncLedger::setBase(connection(), memoryTable(), id, base);
     // The record this write made is this machine's own, also for what an
     // earlier write sent.
     SyncLedger::setSent(connection(), memoryTable(), id,
