@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include <QJsonArray>
 
@@ -369,6 +370,26 @@ TEST_F(SyncRemoteClashTest, ButtonsChangedOnBothMachinesAreReportedWithBothVersi
         EXPECT_TRUE(second.sync().isClean());
         EXPECT_EQ(second.remotes().value(0), QStringLiteral("300:1/5"));
     }
+}
+
+// Buttons changed here again while their first change was on its way: the
+// next run takes the cloud's answer for this machine's own, not another
+// device's change, and sends the second change.
+TEST_F(SyncRemoteClashTest, ButtonsChangedAgainDuringTheirUploadAreNoClash)
+{
+    Machine here = sharedMemory(0).first;
+    here.setButtons("300", {{1, 3}});
+    bool editedOnTheWay = false;
+    cloud.beforeAnswer = [&](const CloudRequest &request) {
+        if (request.method == "PUT" && !std::exchange(editedOnTheWay, true))
+            here.setButtons("300", {{1, 5}});
+    };
+    EXPECT_TRUE(here.sync().isClean());
+    cloud.beforeAnswer = nullptr;
+    ASSERT_TRUE(editedOnTheWay);
+
+    EXPECT_TRUE(here.sync().isClean()) << "its own upload is no other device's change";
+    EXPECT_EQ(onTheCloud().value(0), QStringLiteral("300:1/5"));
 }
 
 // ---- creates whose answer was lost
