@@ -73,10 +73,29 @@ void saveRemotes(AppDatabase &db, qint64 memoryId, const std::optional<QList<Rem
     if (changed.isEmpty())
         return;
     std::sort(changed.begin(), changed.end());
-    QStringList fields;
-    for (qint64 remoteId : changed)
-        fields << MemoryDao::remoteField(remoteId);
-    db.memoryDao().noteLocalEdit(memoryId, fields);
+    db.memoryDao().noteRemoteEdits(memoryId, changed, before);
+}
+
+// A remote's buttons as the memory dao compares them.
+QString buttonsText(const std::optional<QList<RemoteButtonApiDTO>> &buttons)
+{
+    QList<std::pair<int, int>> pairs;
+    for (const RemoteButtonApiDTO &button : buttons.value_or(QList<RemoteButtonApiDTO>()))
+        pairs.append({button.fields().order, button.fields().channel});
+    return MemoryDao::buttonsText(pairs);
+}
+
+// The buttons of each remote an upload sent inside the memory.
+QHash<qint64, QString> sentButtons(const MemoryDbDTO &memory)
+{
+    QHash<qint64, QString> sent;
+    for (const RemoteDbDTO &remote : memory.remoteRecords().value_or(QList<RemoteDbDTO>())) {
+        QList<std::pair<int, int>> pairs;
+        for (const RemoteButtonDbDTO &button : remote.buttons().value_or(QList<RemoteButtonDbDTO>()))
+            pairs.append({button.order(), button.channel()});
+        sent.insert(remote.id(), MemoryDao::buttonsText(pairs));
+    }
+    return sent;
 }
 
 // A pending write's memory as the receiver is to hold it: what the slots and
@@ -398,6 +417,7 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMe
             MemoryOfflineRepository::updateServerMetadata(db, memory.id(), answer.id(), answer.fields().documentId,
                                                           false);
             storeSentRemoteIds(db, memory, answer);
+            db.memoryDao().noteRemotesSent(memory.id(), sentButtons(memory), answer.fields().updatedAt.micros);
         });
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (errors[i])
@@ -548,6 +568,7 @@ qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
         const MemoryDao::RemotesHere here = local ? db.memoryDao().remotesHere(memoryId) : MemoryDao::RemotesHere{};
         const QString key = createKey(memory);
         QList<qint64> linked;
+        QHash<qint64, QString> listed; // the cloud's buttons of each remote it lists
         for (const RemoteApiDTO &remote : remotes) {
             qint64 remoteId = 0;
             // Sent inside this memory: the row sent takes the ids.
@@ -564,7 +585,9 @@ qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
             } else {
                 remoteId = RemoteService::pullOne(db, remote);
             }
-            if (here.keeps(remoteId)) {
+            const QString theirs = buttonsText(remote.fields().remoteButtons);
+            listed.insert(remoteId, theirs);
+            if (here.keeps(remoteId) && (here.all || db.memoryDao().settleRemoteHere(memoryId, remoteId, theirs))) {
                 if (here.linked.contains(remoteId) && !linked.contains(remoteId))
                     linked.append(remoteId);
                 continue;
@@ -576,11 +599,19 @@ qint64 MemoryService::pullOne(AppDatabase &db, const MemoryApiDTO &memory)
             if (!linked.contains(remoteId))
                 linked.append(remoteId);
         }
+        if (local)
+            db.memoryDao().settleRemotesSent(memoryId, record.updatedAt.micros, listed, record.isDeleted);
         if (here.all)
             return memoryId;
+        // Changed here and not on the cloud: settled against its absence there.
+        QList<qint64> taken;
+        for (qint64 remoteId : here.touched) {
+            if (!listed.contains(remoteId) && !db.memoryDao().settleRemoteHere(memoryId, remoteId, std::nullopt))
+                taken.append(remoteId);
+        }
         // Linked here and not on the cloud yet.
         for (qint64 remoteId : here.linked) {
-            if (here.keeps(remoteId) && !linked.contains(remoteId))
+            if (here.keeps(remoteId) && !taken.contains(remoteId) && !linked.contains(remoteId))
                 linked.append(remoteId);
         }
         MemoryOfflineRepository::linkRemotes(db, memoryId, linked);

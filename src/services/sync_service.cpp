@@ -1,5 +1,6 @@
 #include "services/sync_service.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -31,6 +32,27 @@ namespace {
 {
     qCWarning(lcSyncService).noquote() << QLatin1String(line) + ErrorHooks::describe(error);
     std::rethrow_exception(error);
+}
+
+// A remote clash as MemoryDao notes it.
+SyncReport::RemoteClash remoteClashOf(const SyncLedger::Notice &notice)
+{
+    using Clash = SyncReport::RemoteClash;
+    const QJsonObject values = QJsonDocument::fromJson(notice.reason.toUtf8()).object();
+    const auto buttons = [&values](const char *key) -> std::optional<Clash::Buttons> {
+        const QJsonValue value = values.value(QLatin1String(key));
+        if (!value.isArray())
+            return std::nullopt;
+        Clash::Buttons list;
+        for (const QJsonValue &button : value.toArray())
+            list.append({button.toArray().at(0).toInt(), button.toArray().at(1).toInt()});
+        return list;
+    };
+    const QString kind = values.value(QStringLiteral("clash")).toString();
+    return {kind == u"deleted_here"        ? Clash::Kind::deletedHere
+            : kind == u"deleted_elsewhere" ? Clash::Kind::deletedElsewhere
+                                           : Clash::Kind::changedOnBoth,
+            notice.name, values.value(QStringLiteral("remote")).toString(), buttons("yours"), buttons("theirs")};
 }
 } // namespace
 
@@ -89,6 +111,8 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account) const
          })) {
         if (notice.kind == SyncLedger::NoticeKind::refused) {
             report.refused.append(refusedItem(notice.table, notice.name, notice.reason));
+        } else if (notice.kind == SyncLedger::NoticeKind::remoteClash) {
+            report.remoteClashes.append(remoteClashOf(notice));
         } else if (notice.kind == SyncLedger::NoticeKind::conflict) {
             const QJsonObject values = QJsonDocument::fromJson(notice.reason.toUtf8()).object();
             report.conflicts.append({notice.table, notice.name, values.value(QStringLiteral("field")).toString(),

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
 
 #include <QJsonArray>
 
@@ -8,6 +13,22 @@
 #include "services/sync_fixture.h"
 
 namespace kelvora {
+
+// A clash as a failed expectation shows it.
+void PrintTo(const SyncReport::RemoteClash &clash, std::ostream *out)
+{
+    const auto buttons = [](const std::optional<SyncReport::RemoteClash::Buttons> &list) {
+        if (!list)
+            return std::string("deleted");
+        std::string text;
+        for (const auto &[order, channel] : *list)
+            text += std::to_string(order) + '/' + std::to_string(channel) + ' ';
+        return text;
+    };
+    *out << "{kind " << int(clash.kind) << ", " << clash.memory.toStdString() << ", " << clash.remote.toStdString()
+         << ", yours " << buttons(clash.yours) << ", theirs " << buttons(clash.theirs) << '}';
+}
+
 namespace {
 
 using test::button;
@@ -216,6 +237,159 @@ TEST_F(SyncMergeTest, ARemoteAddedByAnUpdateWhoseAnswerWasLostIsLinkedOnce)
     EXPECT_EQ(remotesOf(cloud.state().memories[0]), expected);
     EXPECT_EQ(remotesOf(runTask(memories().findOne(id))), expected);
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 2);
+}
+
+// ---- one remote changed on two machines
+
+using Clash = SyncReport::RemoteClash;
+
+// One of the two machines of a case, whichever part it plays.
+struct Machine {
+    std::function<SyncReport()> sync;
+    MemoryService *memories;
+    qint64 memoryId;
+
+    void edit(const QString &code, const std::function<void(QList<Remote> &, QList<Remote>::iterator)> &change)
+    {
+        Memory memory = runTask(memories->findOne(memoryId));
+        change(*memory.remotes, byCode(*memory.remotes, code));
+        runTask(memories->update(memory));
+    }
+    void deleteRemote(const QString &code)
+    {
+        edit(code, [](QList<Remote> &remotes, QList<Remote>::iterator remote) { remotes.erase(remote); });
+    }
+    void setButtons(const QString &code, const QList<std::pair<int, int>> &buttons)
+    {
+        edit(code, [&](QList<Remote> &, QList<Remote>::iterator remote) {
+            remote->remoteButtons = madeRemote({}, {}, buttons).remoteButtons;
+        });
+    }
+    QStringList remotes() { return remotesOf(runTask(memories->findOne(memoryId))); }
+};
+
+class SyncRemoteClashTest : public SyncMergeTest {
+protected:
+    // "Garage <n>" with the car's remote and a spare, made here and pulled
+    // by a laptop of its own; gives here's and the laptop's machines.
+    std::pair<Machine, Machine> sharedMemory(int n)
+    {
+        name = QStringLiteral("Garage %1").arg(n);
+        const qint64 here = saveWith(
+            name, {madeRemote("Car", "300", {{1, 1}}), madeRemote("Spare", QString::number(400 + n), {{1, 2}})});
+        runTask(sync->syncAll());
+        laptop = std::make_unique<OtherMachine>(tempPath(QStringLiteral("laptop%1.sqlite").arg(n)));
+        laptop->sync();
+        const qint64 there = laptop->sql(QStringLiteral("SELECT id FROM memory WHERE name = '%1'").arg(name));
+        return {Machine{[this] { return runTask(sync->syncAll()); }, &memories(), here},
+                Machine{[this] { return laptop->sync(); }, &laptop->memories(), there}};
+    }
+    QStringList onTheCloud()
+    {
+        for (const QJsonObject &memory : cloud.state().memories) {
+            if (memory["name"].toString() == name)
+                return remotesOf(memory);
+        }
+        return {"no such memory"};
+    }
+
+    QString name;
+    std::unique_ptr<OtherMachine> laptop;
+};
+
+// The car's remote is lost: one machine deletes it from the memory while the
+// other gives it new buttons. The deletion wins everywhere. The machine whose
+// change is dropped is told what it had; the one that deletes is told what
+// the other had made, when that reached the cloud first.
+TEST_F(SyncRemoteClashTest, ARemoteDeletedOnOneMachineAndChangedOnTheOtherIsDeletedAndBothAreTold)
+{
+    struct Case {
+        const char *name;
+        bool deletedHere;
+        bool deleterFirst;
+    };
+    const QList<Case> cases{{"deleted on the laptop, which syncs first", false, true},
+                            {"deleted on the laptop, which syncs second", false, false},
+                            {"deleted here, which syncs first", true, true},
+                            {"deleted here, which syncs second", true, false}};
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        auto [here, onLaptop] = sharedMemory(int(i));
+        Machine &deleter = c.deletedHere ? here : onLaptop;
+        Machine &changer = c.deletedHere ? onLaptop : here;
+        changer.setButtons("300", {{1, 3}, {2, 4}});
+        deleter.deleteRemote("300");
+
+        const Clash dropped{Clash::Kind::deletedElsewhere, name, "Car", Clash::Buttons{{1, 3}, {2, 4}}, std::nullopt};
+        if (c.deleterFirst) {
+            EXPECT_TRUE(deleter.sync().isClean()) << "the change had not reached the cloud";
+            EXPECT_EQ(changer.sync().remoteClashes, QList<Clash>{dropped});
+        } else {
+            EXPECT_TRUE(changer.sync().isClean());
+            EXPECT_EQ(deleter.sync().remoteClashes, (QList<Clash>{{Clash::Kind::deletedHere, name, "Car", std::nullopt,
+                                                                   Clash::Buttons{{1, 3}, {2, 4}}}}));
+            EXPECT_EQ(changer.sync().remoteClashes, QList<Clash>{dropped});
+        }
+        EXPECT_TRUE(deleter.sync().isClean()) << "told once";
+        EXPECT_TRUE(changer.sync().isClean()) << "told once";
+
+        const QStringList spareOnly{QStringLiteral("%1:1/2").arg(400 + i)};
+        EXPECT_EQ(onTheCloud(), spareOnly);
+        EXPECT_EQ(here.remotes(), spareOnly);
+        EXPECT_EQ(onLaptop.remotes(), spareOnly);
+    }
+}
+
+// Both machines give the car's remote other buttons: the second to sync
+// keeps its own and is told both; a change made after seeing the other's is
+// no clash.
+TEST_F(SyncRemoteClashTest, ButtonsChangedOnBothMachinesAreReportedWithBothVersions)
+{
+    for (const bool hereFirst : {true, false}) {
+        SCOPED_TRACE(hereFirst ? "here first" : "the laptop first");
+        auto [here, onLaptop] = sharedMemory(hereFirst ? 0 : 1);
+        Machine &first = hereFirst ? here : onLaptop;
+        Machine &second = hereFirst ? onLaptop : here;
+        first.setButtons("300", {{1, 3}});
+        second.setButtons("300", {{1, 4}, {2, 1}});
+
+        EXPECT_TRUE(first.sync().isClean());
+        EXPECT_EQ(second.sync().remoteClashes,
+                  (QList<Clash>{{Clash::Kind::changedOnBoth, name, "Car", Clash::Buttons{{1, 4}, {2, 1}},
+                                 Clash::Buttons{{1, 3}}}}));
+        EXPECT_TRUE(first.sync().isClean());
+        const QStringList seconds{"300:1/4 2/1", QStringLiteral("%1:1/2").arg(hereFirst ? 400 : 401)};
+        EXPECT_EQ(onTheCloud(), seconds);
+        EXPECT_EQ(here.remotes(), seconds);
+        EXPECT_EQ(onLaptop.remotes(), seconds);
+
+        // Changed again by the first, which has seen the second's buttons.
+        first.setButtons("300", {{1, 5}});
+        EXPECT_TRUE(first.sync().isClean());
+        EXPECT_TRUE(second.sync().isClean());
+        EXPECT_EQ(second.remotes().value(0), QStringLiteral("300:1/5"));
+    }
+}
+
+// Buttons changed here again while their first change was on its way: the
+// next run takes the cloud's answer for this machine's own, not another
+// device's change, and sends the second change.
+TEST_F(SyncRemoteClashTest, ButtonsChangedAgainDuringTheirUploadAreNoClash)
+{
+    Machine here = sharedMemory(0).first;
+    here.setButtons("300", {{1, 3}});
+    bool editedOnTheWay = false;
+    cloud.beforeAnswer = [&](const CloudRequest &request) {
+        if (request.method == "PUT" && !std::exchange(editedOnTheWay, true))
+            here.setButtons("300", {{1, 5}});
+    };
+    EXPECT_TRUE(here.sync().isClean());
+    cloud.beforeAnswer = nullptr;
+    ASSERT_TRUE(editedOnTheWay);
+
+    EXPECT_TRUE(here.sync().isClean()) << "its own upload is no other device's change";
+    EXPECT_EQ(onTheCloud().value(0), QStringLiteral("300:1/5"));
 }
 
 // ---- creates whose answer was lost

@@ -35,6 +35,8 @@ QString kindText(SyncLedger::NoticeKind kind)
         return QStringLiteral("refused");
     case SyncLedger::NoticeKind::conflict:
         return QStringLiteral("conflict");
+    case SyncLedger::NoticeKind::remoteClash:
+        return QStringLiteral("remote_clash");
     case SyncLedger::NoticeKind::deletedElsewhere:
         break;
     }
@@ -43,7 +45,8 @@ QString kindText(SyncLedger::NoticeKind kind)
 
 SyncLedger::NoticeKind kindOf(const QString &text)
 {
-    for (SyncLedger::NoticeKind kind : {SyncLedger::NoticeKind::refused, SyncLedger::NoticeKind::conflict}) {
+    for (SyncLedger::NoticeKind kind :
+         {SyncLedger::NoticeKind::refused, SyncLedger::NoticeKind::conflict, SyncLedger::NoticeKind::remoteClash}) {
         if (text == kindText(kind))
             return kind;
     }
@@ -71,6 +74,8 @@ void SyncLedger::ensure(SqliteConnection &connection)
             "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"account\" TEXT NOT NULL DEFAULT '');"
             "CREATE TABLE IF NOT EXISTS \"sync_base\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
             "\"base\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
+            "CREATE TABLE IF NOT EXISTS \"sync_sent\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
+            "\"sent\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
             // The account of the run under way on this connection; never in the file.
             "CREATE TEMP TABLE IF NOT EXISTS \"sync_run\" (\"account\" TEXT NOT NULL);"));
         if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("account"))) {
@@ -99,6 +104,10 @@ void SyncLedger::ensure(SqliteConnection &connection)
                                 .arg(name));
             connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_sync_base_delete\" AFTER DELETE ON "
                                            "\"%1\" BEGIN DELETE FROM \"sync_base\" WHERE \"table_name\" = '%1' AND "
+                                           "\"row_id\" = OLD.\"id\"; END;")
+                                .arg(name));
+            connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_sync_sent_delete\" AFTER DELETE ON "
+                                           "\"%1\" BEGIN DELETE FROM \"sync_sent\" WHERE \"table_name\" = '%1' AND "
                                            "\"row_id\" = OLD.\"id\"; END;")
                                 .arg(name));
         }
@@ -171,6 +180,31 @@ void SyncLedger::setBase(SqliteConnection &connection, const QString &table, qin
              QStringLiteral("INSERT INTO \"sync_base\" (\"table_name\", \"row_id\", \"base\") VALUES (?, ?, "
                             "?) ON CONFLICT (\"table_name\", \"row_id\") DO UPDATE SET \"base\" = "
                             "excluded.\"base\""))
+        .bindAll(table, id, QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)))
+        .execute();
+}
+
+QJsonObject SyncLedger::sent(SqliteConnection &connection, const QString &table, qint64 id)
+{
+    SqlQuery query(connection,
+                   QStringLiteral("SELECT \"sent\" FROM \"sync_sent\" WHERE \"table_name\" = ? AND \"row_id\" = ?"));
+    query.bindAll(table, id);
+    if (!query.next())
+        return {};
+    return QJsonDocument::fromJson(query.row().text(0).toUtf8()).object();
+}
+
+void SyncLedger::setSent(SqliteConnection &connection, const QString &table, qint64 id, const QJsonObject &values)
+{
+    if (values.isEmpty()) {
+        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_sent\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
+            .bindAll(table, id)
+            .execute();
+        return;
+    }
+    SqlQuery(connection,
+             QStringLiteral("INSERT INTO \"sync_sent\" (\"table_name\", \"row_id\", \"sent\") VALUES (?, ?, ?) ON "
+                            "CONFLICT (\"table_name\", \"row_id\") DO UPDATE SET \"sent\" = excluded.\"sent\""))
         .bindAll(table, id, QString::fromUtf8(QJsonDocument(values).toJson(QJsonDocument::Compact)))
         .execute();
 }

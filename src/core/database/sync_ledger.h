@@ -42,6 +42,12 @@ public:
     static QJsonObject base(SqliteConnection &connection, const QString &table, qint64 id);
     static void setBase(SqliteConnection &connection, const QString &table, qint64 id, const QJsonObject &values);
 
+    // What of the row went up from here that the other devices may not have
+    // seen yet (JSON, the store's own form). Outlives the upload that
+    // forgets the row's changes; empty when nothing is kept.
+    static QJsonObject sent(SqliteConnection &connection, const QString &table, qint64 id);
+    static void setSent(SqliteConnection &connection, const QString &table, qint64 id, const QJsonObject &values);
+
     // A create of the row is about to be sent; `key` is what the cloud's
     // record of it will show (see the services' create keys).
     static void noteCreateSent(SqliteConnection &connection, const QString &table, qint64 id, const QString &key);
@@ -54,8 +60,9 @@ public:
 
     // What a run could not do, kept until a run of the same account that
     // ends reports it.
-    // A conflict's reason is JSON: {"field", "yours", "theirs"}.
-    enum class NoticeKind { refused, deletedElsewhere, conflict };
+    // A conflict's reason is JSON: {"field", "yours", "theirs"}; a remote
+    // clash's {"clash", "remote", "yours", "theirs"} (see MemoryDao).
+    enum class NoticeKind { refused, deletedElsewhere, conflict, remoteClash };
     struct Notice {
         qint64 id = 0;
         NoticeKind kind = NoticeKind::refused;

@@ -71,6 +71,40 @@ QString reasonText(const SyncReport::Item &item)
                              {{QStringLiteral("message"), item.detail.section(QStringLiteral(": "), 1)}});
 }
 
+namespace {
+const QString remoteKeys = QStringLiteral("features.sync.report.remote.");
+
+QString buttonsText(const SyncReport::RemoteClash::Buttons &buttons)
+{
+    if (buttons.isEmpty())
+        return kelvora::tr(remoteKeys + QStringLiteral("no_buttons"));
+    QStringList texts;
+    for (const auto &[order, channel] : buttons)
+        texts << kelvora::tr(
+            remoteKeys + QStringLiteral("button"),
+            {{QStringLiteral("order"), QString::number(order)}, {QStringLiteral("channel"), QString::number(channel)}});
+    return texts.join(QStringLiteral(", "));
+}
+
+QString clashLine(const SyncReport::RemoteClash &clash)
+{
+    const QHash<QString, QString> args{
+        {QStringLiteral("memory"), clash.memory},
+        {QStringLiteral("remote"), clash.remote},
+        {QStringLiteral("yours"), clash.yours ? buttonsText(*clash.yours) : QString()},
+        {QStringLiteral("theirs"), clash.theirs ? buttonsText(*clash.theirs) : QString()}};
+    switch (clash.kind) {
+    case SyncReport::RemoteClash::Kind::changedOnBoth:
+        return kelvora::tr(remoteKeys + QStringLiteral("changed_on_both"), args);
+    case SyncReport::RemoteClash::Kind::deletedHere:
+        return kelvora::tr(remoteKeys + QStringLiteral("deleted_here"), args);
+    case SyncReport::RemoteClash::Kind::deletedElsewhere:
+        break;
+    }
+    return kelvora::tr(remoteKeys + QStringLiteral("deleted_elsewhere"), args);
+}
+} // namespace
+
 QStringList reportSummary(const SyncReport &report)
 {
     const QString prefix = QStringLiteral("features.sync.report.");
@@ -106,6 +140,8 @@ QStringList reportSummary(const SyncReport &report)
                               {QStringLiteral("yours"), conflict.yours},
                               {QStringLiteral("theirs"), conflict.theirs}});
     }
+    for (const SyncReport::RemoteClash &clash : report.remoteClashes)
+        lines << clashLine(clash);
     return lines;
 }
 

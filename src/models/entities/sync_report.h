@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include <QList>
 #include <QString>
@@ -36,6 +37,21 @@ struct SyncReport {
         bool operator==(const Conflict &) const = default;
     };
 
+    // A remote of a memory that this machine and another one changed
+    // differently since they last met the cloud: its buttons on both, or
+    // deleted from the memory on one and changed on the other, where the
+    // deletion wins.
+    struct RemoteClash {
+        enum class Kind { changedOnBoth, deletedHere, deletedElsewhere };
+        using Buttons = QList<std::pair<int, int>>; // (order, channel), by order
+        Kind kind = Kind::changedOnBoth;
+        QString memory;
+        QString remote;
+        std::optional<Buttons> yours;  // none: deleted from the memory here
+        std::optional<Buttons> theirs; // none: deleted from it on the other device
+        bool operator==(const RemoteClash &) const = default;
+    };
+
     // Local changes the cloud accepted.
     int sent = 0;
     // Edits the cloud refused for good (400, 403, 404, 409, 422): no longer
@@ -48,6 +64,7 @@ struct SyncReport {
     // deletion won and the edits were dropped.
     QList<Item> deletedElsewhere;
     QList<Conflict> conflicts;
+    QList<RemoteClash> remoteClashes;
     // Records that failed on their own (read or stored by the pull, or sent
     // and not answered); the run went on without them and tries them again.
     QList<Item> failedAlone;
@@ -56,7 +73,7 @@ struct SyncReport {
     bool isClean() const
     {
         return refused.isEmpty() && notSent.isEmpty() && deletedElsewhere.isEmpty() && conflicts.isEmpty() &&
-               failedAlone.isEmpty();
+               remoteClashes.isEmpty() && failedAlone.isEmpty();
     }
     bool operator==(const SyncReport &) const = default;
 };
@@ -86,7 +103,8 @@ QString reasonText(const SyncReport::Item &item);
 // "N changes could not be sent: reason", "N changes could not be sent; they
 // will be tried again: reason" and "N records were deleted elsewhere …", one
 // line each where there is something to tell, then a line for each field
-// changed on another device too; empty for a clean run.
+// changed on another device too and for each remote clash; empty for a clean
+// run.
 QStringList reportSummary(const SyncReport &report);
 
 } // namespace kelvora

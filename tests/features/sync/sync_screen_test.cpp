@@ -375,6 +375,89 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
     }
 }
 
+// A remote changed here and on another device, each way a run tells of it:
+// its buttons changed on both, deleted from the memory here, deleted there.
+TEST_F(SyncScreenTest, RemotesChangedHereAndOnAnotherDeviceShowInEnglishAndItalian)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    const auto buttons = [](const QList<std::pair<int, int>> &pairs) {
+        QList<RemoteButton> list;
+        for (const auto &[order, channel] : pairs) {
+            RemoteButton b;
+            b.order = order;
+            b.channel = channel;
+            list.append(b);
+        }
+        return list;
+    };
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        const QString name = QStringLiteral("Garage ") + sizeName;
+        const qint64 id = saveMemory(name, {"300", "400", "500"});
+        runTask(sync->syncAll());
+
+        // Here: new buttons for 300 and 500, 400 deleted from the memory.
+        Memory edited = runTask(memories().findOne(id));
+        QList<Remote> kept;
+        for (Remote remote : *edited.remotes) {
+            if (remote.code == u"400")
+                continue;
+            remote.remoteButtons = remote.code == u"300" ? buttons({{1, 3}}) : buttons({{1, 4}, {2, 1}});
+            kept.append(remote);
+        }
+        edited.remotes = kept;
+        runTask(memories().update(edited));
+        // Another device: new buttons for 300 and 400, 500 deleted from the memory.
+        for (QJsonObject &there : cloud.state().memories) {
+            if (there["name"].toString() != name)
+                continue;
+            QJsonArray remotes;
+            for (const QJsonValue &value : there["remotes"].toArray()) {
+                QJsonObject remote = value.toObject();
+                const QString code = remote["code"].toString();
+                if (code == u"500")
+                    continue;
+                remote["remoteButtons"] = QJsonArray{test::button("b" + code + sizeName, 1, code == u"300" ? 5 : 6)};
+                remotes.append(remote);
+            }
+            there["remotes"] = remotes;
+            there["updatedAt"] = test::isoAt(5);
+        }
+
+        open(size);
+        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }));
+        SyncReportView *report = syncScreen()->reportView();
+        const auto summary = [report] {
+            return report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text().split(u'\n');
+        };
+        EXPECT_EQ(summary(),
+                  (QStringList{name + QStringLiteral(": the buttons of “R 300” were changed on another device too: "
+                                                     "kept yours (button 1 on channel 3), theirs were (button 1 on "
+                                                     "channel 5)"),
+                               name + QStringLiteral(": “R 400” was deleted from the memory here; it had been changed "
+                                                     "on another device: button 1 on channel 6"),
+                               name + QStringLiteral(": “R 500” was deleted from the memory on another device; your "
+                                                     "change of its buttons (button 1 on channel 4, button 2 on "
+                                                     "channel 1) was dropped")}));
+        picture(QStringLiteral("sync_screen_report_remotes_en_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(report, &change);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(summary().value(2),
+                  name + QStringLiteral(": “R 500” è stato eliminato dalla memoria su un altro dispositivo; la tua "
+                                        "modifica dei tasti (tasto 1 sul canale 4, tasto 2 sul canale 1) è stata "
+                                        "scartata"));
+        picture(QStringLiteral("sync_screen_report_remotes_it_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
+        QTest::mouseClick(report->continueButton(), Qt::LeftButton);
+        ASSERT_TRUE(settledOn({HomeRoute::name}));
+        router.reset();
+    }
+}
+
 TEST_F(SyncScreenTest, WideWindowPictures)
 {
     cloud.setFault("GET", "/remotes", {.status = 500});

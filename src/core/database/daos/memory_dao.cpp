@@ -1,6 +1,13 @@
 #include "core/database/daos/memory_dao.h"
 
+#include <algorithm>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "core/database/app_database.h"
+#include "core/database/daos/remote_button_dao.h"
 #include "core/database/daos/remote_dao.h"
 #include "core/database/sync_ledger.h"
 #include "core/database/tables/table_writer.h"
@@ -394,6 +401,158 @@ QHash<qint64, QString> MemoryDao::remotesSnapshot(qint64 id) const
                        .arg(row.isNull(2) ? QString() : QString::number(row.integer(2)));
     }
     return remotes;
+}
+
+QString MemoryDao::buttonsText(QList<std::pair<int, int>> buttons)
+{
+    if (buttons.isEmpty())
+        return QStringLiteral("/;");
+    std::sort(buttons.begin(), buttons.end());
+    QString text;
+    for (const auto &[order, channel] : buttons)
+        text += QStringLiteral("%1/%2;").arg(order).arg(channel);
+    return text;
+}
+
+namespace {
+QString memoryTable()
+{
+    return QLatin1String(MemoryData::tableName);
+}
+
+QJsonValue linkValue(const QHash<qint64, QString> &snapshot, qint64 remoteId)
+{
+    return snapshot.contains(remoteId) ? QJsonValue(snapshot.value(remoteId)) : QJsonValue(QJsonValue::Null);
+}
+
+// A remote's buttons as a notice keeps them: [[order, channel], ...], or null
+// for a remote not in the memory.
+QJsonValue noticeButtons(const QJsonValue &text)
+{
+    if (!text.isString())
+        return QJsonValue::Null;
+    QJsonArray buttons;
+    for (const QString &button : text.toString().split(u';', Qt::SkipEmptyParts)) {
+        const QString order = button.section(u'/', 0, 0);
+        if (!order.isEmpty())
+            buttons.append(QJsonArray{order.toInt(), button.section(u'/', 1, 1).toInt()});
+    }
+    return buttons;
+}
+
+QString nameOf(SqliteConnection &connection, const char *table, qint64 id)
+{
+    SqlQuery query(connection,
+                   QStringLiteral("SELECT \"name\" FROM \"%1\" WHERE \"id\" = ?").arg(QLatin1String(table)));
+    query.bindAll(id);
+    return query.next() ? query.row().text(0) : QString();
+}
+} // namespace
+
+void MemoryDao::noteRemoteEdits(qint64 id, const QList<qint64> &changed, const QHash<qint64, QString> &before) const
+{
+    QJsonObject base;
+    QStringList fields;
+    for (qint64 remoteId : changed) {
+        base.insert(remoteField(remoteId), linkValue(before, remoteId));
+        fields << remoteField(remoteId);
+    }
+    // The first value since the memory last met the cloud stays.
+    SyncLedger::noteBase(connection(), memoryTable(), id, base);
+    noteLocalEdit(id, fields);
+}
+
+void MemoryDao::noteRemoteClash(qint64 id, qint64 remoteId, const char *clash, const QJsonValue &yours,
+                                const QJsonValue &theirs) const
+{
+    const QJsonObject reason{{QStringLiteral("clash"), QLatin1String(clash)},
+                             {QStringLiteral("remote"), nameOf(connection(), RemoteData::tableName, remoteId)},
+                             {QStringLiteral("yours"), noticeButtons(yours)},
+                             {QStringLiteral("theirs"), noticeButtons(theirs)}};
+    SyncLedger::addNotice(connection(), {0, SyncLedger::NoticeKind::remoteClash, memoryTable(), id,
+                                         nameOf(connection(), MemoryData::tableName, id),
+                                         QString::fromUtf8(QJsonDocument(reason).toJson(QJsonDocument::Compact))});
+}
+
+bool MemoryDao::settleRemoteHere(qint64 id, qint64 remoteId, const std::optional<QString> &theirs) const
+{
+    const QString key = remoteField(remoteId);
+    QJsonObject base = SyncLedger::base(connection(), memoryTable(), id);
+    // Noted before the earlier versions were kept: this machine's stays.
+    if (!base.contains(key))
+        return true;
+    const QJsonValue before = base.value(key);
+    const QJsonValue there = theirs ? QJsonValue(*theirs) : QJsonValue(QJsonValue::Null);
+    if (there == before)
+        return true;
+    // Told once: the next pull compares with what the cloud holds now.
+    base.insert(key, there);
+    SyncLedger::setBase(connection(), memoryTable(), id, base);
+    const QJsonValue yours = linkValue(remotesSnapshot(id), remoteId);
+    // Back as it was, or made alike on both: nothing of it is this machine's own.
+    if (yours == before || yours == there)
+        return false;
+    if (yours.isNull()) {
+        noteRemoteClash(id, remoteId, "deleted_here", yours, there);
+        return true;
+    }
+    if (there.isNull()) {
+        // The deletion on the other device wins, as a record's does.
+        noteRemoteClash(id, remoteId, "deleted_elsewhere", yours, there);
+        database().remoteButtonDao().deleteAllByRemoteAndMemory(remoteId, id);
+        return false;
+    }
+    noteRemoteClash(id, remoteId, "changed_on_both", yours, there);
+    return true;
+}
+
+void MemoryDao::noteRemotesSent(qint64 id, const QHash<qint64, QString> &sent, qint64 writtenAt) const
+{
+    const QJsonObject kept = SyncLedger::sent(connection(), memoryTable(), id);
+    QJsonObject remotes = kept.value(QStringLiteral("remotes")).toObject();
+    // What the cloud holds now: a row edited again on the way compares the
+    // next pull with it, not with what it held before this upload.
+    QJsonObject base = SyncLedger::base(connection(), memoryTable(), id);
+    for (const QString &field : localFields(id)) {
+        if (!field.startsWith(kRemoteFieldPrefix))
+            continue;
+        const QString remoteId = field.mid(kRemoteFieldPrefix.size());
+        base.insert(field, linkValue(sent, remoteId.toLongLong()));
+        if (sent.contains(remoteId.toLongLong()))
+            remotes.insert(remoteId, sent.value(remoteId.toLongLong()));
+        else
+            remotes.remove(remoteId); // its deletion went up
+    }
+    if (!base.isEmpty())
+        SyncLedger::setBase(connection(), memoryTable(), id, base);
+    // The record this write made is this machine's own, also for what an
+    // earlier write sent.
+    SyncLedger::setSent(connection(), memoryTable(), id,
+                        remotes.isEmpty() ? QJsonObject()
+                                          : QJsonObject{{QStringLiteral("at"), QString::number(writtenAt)},
+                                                        {QStringLiteral("remotes"), remotes}});
+}
+
+void MemoryDao::settleRemotesSent(qint64 id, qint64 writtenAt, const QHash<qint64, QString> &listed, bool deleted) const
+{
+    const QJsonObject kept = SyncLedger::sent(connection(), memoryTable(), id);
+    if (kept.isEmpty() || kept.value(QStringLiteral("at")).toString() == QString::number(writtenAt))
+        return;
+    // Another device wrote the memory after this one. A remote sent from here
+    // that its record lacks went with that write: whether that device had
+    // seen the change cannot be known here, so the user is told it was dropped.
+    if (!deleted) {
+        const QStringList waiting = localFields(id);
+        const QJsonObject remotes = kept.value(QStringLiteral("remotes")).toObject();
+        for (auto it = remotes.begin(); it != remotes.end(); ++it) {
+            const qint64 remoteId = it.key().toLongLong();
+            // One changed here again is settled with that change.
+            if (listed.contains(remoteId) || waiting.contains(remoteField(remoteId)))
+                continue;
+            noteRemoteClash(id, remoteId, "deleted_elsewhere", it.value(), QJsonValue::Null);
+        }
+    }
+    SyncLedger::setSent(connection(), memoryTable(), id, {});
 }
 
 } // namespace kelvora

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include <QHash>
+#include <QJsonValue>
 #include <QList>
 
 #include "core/database/daos/dao_base.h"
@@ -54,6 +58,28 @@ public:
     // Each linked remote's buttons in the memory as one text: equal texts,
     // nothing changed.
     QHash<qint64, QString> remotesSnapshot(qint64 id) const;
+    // One remote's buttons (order, channel) as remotesSnapshot writes them.
+    static QString buttonsText(QList<std::pair<int, int>> buttons);
+
+    // Notes the remotes whose link or buttons changed here, each with what it
+    // held before (`before`: remotesSnapshot before the change; not linked:
+    // none), so that a pull tells a change made on another device too.
+    void noteRemoteEdits(qint64 id, const QList<qint64> &changed, const QHash<qint64, QString> &before) const;
+    // A pull meets the cloud's version of a remote changed here and not sent
+    // yet (none: the cloud's memory does not hold it). A change made on
+    // another device too is told; a deletion from the memory wins over a
+    // change of buttons, here or there. Gives whether this machine's version
+    // stays (false: the cloud's is taken).
+    bool settleRemoteHere(qint64 id, qint64 remoteId, const std::optional<QString> &theirs) const;
+    // An upload of the memory was answered with the cloud's record written at
+    // `writtenAt` (microseconds): the remotes whose change went with it are
+    // kept (`sent`: each sent remote's buttons) until another device's
+    // version of the memory comes back.
+    void noteRemotesSent(qint64 id, const QHash<qint64, QString> &sent, qint64 writtenAt) const;
+    // A pull of the memory's record written at `writtenAt`, holding these
+    // remotes (their buttons): a remote whose change went up from here and
+    // that another device deleted from the memory since is told.
+    void settleRemotesSent(qint64 id, qint64 writtenAt, const QHash<qint64, QString> &listed, bool deleted) const;
 
     // The changed field that says a remote's link or buttons in the memory
     // changed here.
@@ -70,6 +96,9 @@ public:
 private:
     // Before a memory waiting from a file older than the ledger is noted.
     void keepRemotesWaitingFromBefore(qint64 id) const;
+    // A notice of a remote changed here and on another device.
+    void noteRemoteClash(qint64 id, qint64 remoteId, const char *clash, const QJsonValue &yours,
+                         const QJsonValue &theirs) const;
 
     qint64 m_candidateLimit = defaultCandidateLimit;
 };
