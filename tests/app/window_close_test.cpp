@@ -70,7 +70,11 @@ struct HostedApp {
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(router->view());
         new WindowCloseGuard(root, router, writes);
-        new UnfinishedWritesNotice(router, std::move(writes), root);
+        new UnfinishedWritesNotice(router,
+                                   {.writes = std::move(writes),
+                                    .memories = serviceLocator().getShared<MemoryService>(),
+                                    .users = serviceLocator().getShared<UserService>()},
+                                   root);
         window.openWindow(QStringLiteral("Kelvora"), QPoint(10, 10), QSize(390, 696));
         window.setRootView(root);
         exposed = QTest::qWaitForWindowExposed(&window);
@@ -198,6 +202,8 @@ protected:
     }
 
     QString journalPath() const { return tempPath(QStringLiteral("device_writes.json")); }
+    // The signed-in account's e-mail.
+    static QString account() { return runTask(serviceLocator().get<UserService>().findMe()).email; }
 
 public:
     void writeMemory() { saveMemory(ConnectionType::bluetooth, ble->deviceId()); }
@@ -388,8 +394,9 @@ TEST_F(WindowCloseTest, ClosingDuringAWriteAsksAndTheNextStartTellsWhatALeftWrit
                 ASSERT_TRUE(waitUntil([&] { return app.router->currentRouteName() == c.opens; }));
             }
         }
-        // Told once: the start after it says nothing.
-        EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+        // A board is told once; a memory until it is written and stored.
+        EXPECT_EQ(DeviceWriteJournal(journalPath()).unfinished().size(),
+                  kind.startsWith(QLatin1String("memory")) ? 1 : 0);
         english.use();
     }
 }
@@ -486,7 +493,7 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
         cloud.clearFaults();
         EXPECT_LT(slotWrites(board), 30) << "cut short";
         EXPECT_EQ(channelsOf(runTask(memories.findOne(*stored.id)).remotes), "100:3") << "the database holds the old";
-        const std::optional<Memory> kept = runTask(memories.pendingWrite(c.path, deviceId));
+        const std::optional<Memory> kept = runTask(memories.pendingWrite(c.path, deviceId, account()));
         ASSERT_TRUE(kept);
         EXPECT_EQ(channelsOf(kept->remotes), "100:2,200:1") << "the one being written is kept";
 
@@ -541,7 +548,7 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
         EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).channel, 2);
         EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(1)).code, 200u);
         EXPECT_EQ(channelsOf(runTask(memories.findOne(*stored.id)).remotes), "100:2,200:1");
-        EXPECT_FALSE(runTask(memories.pendingWrite(c.path, deviceId)));
+        EXPECT_FALSE(runTask(memories.pendingWrite(c.path, deviceId, account())));
         EXPECT_FALSE(nextRun->isWriting());
         EXPECT_TRUE(DeviceWriteJournal(nextRun->path()).unfinished().isEmpty());
         english.use();
