@@ -100,7 +100,8 @@ MemoryConfigurationFlow::openCutShortWrite(std::optional<qint64> memoryId)
         document->open(std::move(*kept.memory));
     else if (self && kept.outcome == KeptWrite::deletedElsewhere)
         self->m_cutShortName = kept.memory->name;
-    co_return kept.outcome;
+    const KeptWrite outcome = kept.outcome;
+    co_return outcome;
 }
 
 QCoro::Task<bool> MemoryConfigurationFlow::openCutShortWriteAsNew()
