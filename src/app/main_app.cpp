@@ -30,6 +30,8 @@
 #include "services/bluetooth_service.h"
 #include "services/device_write_journal.h"
 #include "services/locale_service.h"
+#include "services/memory_service.h"
+#include "services/user_service.h"
 
 namespace kelvora {
 
@@ -116,7 +118,13 @@ MainApp::MainApp(AppRouter *router, QWidget *parent)
                                                      ? serviceLocator().getShared<DeviceWriteJournal>()
                                                      : nullptr;
     new WindowCloseGuard(this, m_router, writes);
-    new UnfinishedWritesNotice(m_router, std::move(writes), this);
+    new UnfinishedWritesNotice(
+        m_router,
+        {.writes = std::move(writes),
+         .memories =
+             serviceLocator().isRegistered<MemoryService>() ? serviceLocator().getShared<MemoryService>() : nullptr,
+         .users = serviceLocator().isRegistered<UserService>() ? serviceLocator().getShared<UserService>() : nullptr},
+        this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainApp::onApplicationStateChanged);
     qApp->installEventFilter(new TapOutsideReleasesFocus(this, this));
 

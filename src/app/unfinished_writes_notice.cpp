@@ -5,11 +5,15 @@
 #include "app/window_close_guard.h"
 #include "core/localization/translations.h"
 #include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/failure_toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
+#include "core/utils/error_utils.h"
 #include "features/control_boards_connection/presentation/control_boards_connection_routes.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "services/device_write_journal.h"
+#include "services/memory_service.h"
+#include "services/user_service.h"
 
 namespace kelvora {
 
@@ -32,6 +36,13 @@ PageRouteInfo routeToOpen(const DeviceWrite &write)
     return ControlBoardsDiscoveryBluetoothRoute();
 }
 
+// A memory write of no noted account was made before accounts were noted:
+// told as it was then.
+bool isOwn(const DeviceWrite &write, const QString &account)
+{
+    return write.account.isEmpty() || write.account == account;
+}
+
 // The advice names what was written: in Italian its gender decides the words.
 QString adviceKey(DeviceWrite::Kind kind)
 {
@@ -42,44 +53,107 @@ QString adviceKey(DeviceWrite::Kind kind)
 }
 } // namespace
 
-UnfinishedWritesNotice::UnfinishedWritesNotice(AppRouter *router, std::shared_ptr<DeviceWriteJournal> writes,
-                                               QObject *parent)
-    : QObject(parent), m_router(router), m_writes(std::move(writes))
+UnfinishedWritesNotice::UnfinishedWritesNotice(AppRouter *router, Services services, QObject *parent)
+    : QObject(parent), m_router(router), m_services(std::move(services))
 {
-    if (m_router && m_writes)
+    if (m_router && m_services.writes)
         connect(m_router, &AppRouter::stackChanged, this, &UnfinishedWritesNotice::onStackChanged);
 }
 
 void UnfinishedWritesNotice::onStackChanged()
 {
-    if (m_telling || m_writes->unfinished().isEmpty() || m_router->currentRouteName() != HomeRoute::name)
+    if (m_telling || m_services.writes->unfinished().isEmpty() || m_router->currentRouteName() != HomeRoute::name)
         return;
     runDetached(tell(this));
+}
+
+std::optional<DeviceWrite> UnfinishedWritesNotice::nextToTell(const QString &account) const
+{
+    for (const DeviceWrite &write : m_services.writes->unfinished()) {
+        if (write.kind != DeviceWrite::Kind::memory || isOwn(write, account) || !m_toldOthers.contains(write))
+            return write;
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<> UnfinishedWritesNotice::tell(QPointer<UnfinishedWritesNotice> self)
 {
     self->m_telling = true;
-    while (self && self->m_router && !self->m_writes->unfinished().isEmpty() &&
-           self->m_router->currentRouteName() == HomeRoute::name) {
-        const DeviceWrite write = self->m_writes->unfinished().constFirst();
+    const Services services = self->m_services;
+    // Without users only writes of no noted account are one's own.
+    std::optional<QString> account = services.users ? std::nullopt : std::optional<QString>(QString());
+    try {
+        if (services.users)
+            account = (co_await services.users->findMe()).email;
+    } catch (const std::exception &) {
+        // Nobody to tell yet: the next time the home screen shows.
+    }
+    while (self && account && self->m_router && self->m_router->currentRouteName() == HomeRoute::name) {
+        const std::optional<DeviceWrite> next = self->nextToTell(*account);
+        if (!next)
+            break;
+        const DeviceWrite write = *next;
+        const QString date =
+            QLocale(Translations::instance().languageCode()).toString(write.startedAt, QLocale::ShortFormat);
+        const bool memory = write.kind == DeviceWrite::Kind::memory;
+        if (memory && !isOwn(write, *account)) {
+            // Where a receiver may hold part of a write, and nothing of what it was.
+            self->m_toldOthers.append(write);
+            const std::optional<bool> seen = co_await ConfirmDialog::show(
+                self->m_router->view(), QStringLiteral("miscellaneous.dialogs.device_write.cut_short.title"),
+                QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle.other_account"),
+                QStringLiteral("miscellaneous.buttons.ok"), std::nullopt, true,
+                {{QStringLiteral("date"), date}, {QStringLiteral("device"), write.deviceId}});
+            if (!self || !seen)
+                break;
+            continue;
+        }
+        const QHash<QString, QString> args{{QStringLiteral("what"), deviceWriteText(write)},
+                                           {QStringLiteral("date"), date}};
         const std::optional<bool> answer = co_await ConfirmDialog::show(
             self->m_router->view(), QStringLiteral("miscellaneous.dialogs.device_write.cut_short.title"),
             adviceKey(write.kind), QStringLiteral("miscellaneous.buttons.open"),
-            QStringLiteral("miscellaneous.buttons.dismiss"), false,
-            {{QStringLiteral("what"), deviceWriteText(write)},
-             {QStringLiteral("date"),
-              QLocale(Translations::instance().languageCode()).toString(write.startedAt, QLocale::ShortFormat)}});
-        if (!self || !answer)
+            memory ? QStringLiteral("miscellaneous.buttons.drop") : QStringLiteral("miscellaneous.buttons.dismiss"),
+            false, args);
+        if (!self || !self->m_router || !answer)
             break;
-        self->m_writes->forgetUnfinished(write);
-        if (*answer && self->m_router) {
+        if (*answer) {
+            // A memory write stays told until it is written and stored.
+            if (!memory)
+                self->m_services.writes->forgetUnfinished(write);
             self->m_router->push(routeToOpen(write));
             break;
+        }
+        if (!memory) {
+            self->m_services.writes->forgetUnfinished(write);
+            continue;
+        }
+        const std::optional<bool> dropping = co_await ConfirmDialog::show(
+            self->m_router->view(), QStringLiteral("miscellaneous.dialogs.device_write.drop.title"),
+            QStringLiteral("miscellaneous.dialogs.device_write.drop.subtitle"),
+            QStringLiteral("miscellaneous.buttons.drop"), QStringLiteral("miscellaneous.buttons.back"), false, args);
+        if (!self || !dropping)
+            break;
+        if (*dropping) {
+            bool dropped = true;
+            co_await ErrorUtils::runWithErrorHandling(drop(services, write, *account),
+                                                      [&dropped](const CustomException &failure, const ApiError *) {
+                                                          dropped = false;
+                                                          showFailureToast(failure);
+                                                      });
+            if (!dropped)
+                break;
         }
     }
     if (self)
         self->m_telling = false;
+}
+
+QCoro::Task<> UnfinishedWritesNotice::drop(Services services, DeviceWrite write, QString account)
+{
+    if (services.memories)
+        co_await services.memories->forgetPendingWrite(write.connectionType, write.deviceId, account);
+    services.writes->settleMemoryWrites(write.connectionType, write.deviceId, write.account);
 }
 
 } // namespace kelvora

@@ -37,6 +37,8 @@ QJsonObject DeviceWrite::toJson() const
     };
     if (memoryId)
         json.insert(QStringLiteral("memoryId"), *memoryId);
+    if (!account.isEmpty())
+        json.insert(QStringLiteral("account"), account);
     return json;
 }
 
@@ -58,8 +60,15 @@ std::optional<DeviceWrite> DeviceWrite::fromJson(const QJsonObject &json)
     write.name = json.value(QStringLiteral("name")).toString();
     if (json.value(QStringLiteral("memoryId")).isDouble())
         write.memoryId = json.value(QStringLiteral("memoryId")).toInteger();
+    write.account = json.value(QStringLiteral("account")).toString();
     write.startedAt = QDateTime::fromString(json.value(QStringLiteral("startedAt")).toString(), Qt::ISODate);
     return write;
+}
+
+bool DeviceWrite::sameMemoryWrite(const DeviceWrite &other) const
+{
+    return kind == Kind::memory && other.kind == Kind::memory && connectionType == other.connectionType &&
+           deviceId == other.deviceId && account == other.account;
 }
 
 DeviceWriteJournal::Mark::Mark(Mark &&other) noexcept
@@ -106,7 +115,10 @@ DeviceWriteJournal::DeviceWriteJournal(QString path, QObject *parent) : QObject(
     const QJsonArray writes =
         QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("writes")).toArray();
     for (const QJsonValue &value : writes) {
-        if (const std::optional<DeviceWrite> write = DeviceWrite::fromJson(value.toObject()))
+        const std::optional<DeviceWrite> write = DeviceWrite::fromJson(value.toObject());
+        // One receiver keeps one write an account may resume: told once, as the first cut.
+        if (write && std::none_of(m_unfinished.cbegin(), m_unfinished.cend(),
+                                  [&write](const DeviceWrite &told) { return told.sameMemoryWrite(*write); }))
             m_unfinished.append(*write);
     }
 }
@@ -160,6 +172,21 @@ void DeviceWriteJournal::forgetUnfinished(const DeviceWrite &write)
     }
 }
 
+void DeviceWriteJournal::settleMemoryWrites(ConnectionType connectionType, const QString &deviceId,
+                                            const QString &account)
+{
+    const DeviceWrite written{
+        .kind = DeviceWrite::Kind::memory, .connectionType = connectionType, .deviceId = deviceId, .account = account};
+    const auto settled = [&written](const DeviceWrite &write) { return write.sameMemoryWrite(written); };
+    if (m_unfinished.removeIf(settled) + m_left.removeIf(settled) == 0)
+        return;
+    try {
+        save();
+    } catch (const std::exception &) {
+        // Told again at the next start, and found written: better than not at all.
+    }
+}
+
 void DeviceWriteJournal::end(qint64 id)
 {
     if (m_leaving)
@@ -178,8 +205,13 @@ void DeviceWriteJournal::leave(qint64 id)
     // Leaving keeps every running write in the file already.
     if (m_leaving)
         return;
+    const auto told = [](const QList<DeviceWrite> &writes, const DeviceWrite &write) {
+        return std::any_of(writes.cbegin(), writes.cend(),
+                           [&write](const DeviceWrite &kept) { return kept.sameMemoryWrite(write); });
+    };
     for (const auto &[runningId, write] : std::as_const(m_running)) {
-        if (runningId == id)
+        // A second cut of one kept write is the same thing to tell.
+        if (runningId == id && !told(m_unfinished, write) && !told(m_left, write))
             m_left.append(write);
     }
     end(id);

@@ -30,7 +30,12 @@ struct DeviceWrite {
     QString name;
     // A memory that is stored already, to open it again.
     std::optional<qint64> memoryId;
+    // The e-mail of the account that wrote; what it wrote is told to it alone.
+    QString account;
     QDateTime startedAt;
+
+    // Both write one receiver's memory under one account: one kept write.
+    bool sameMemoryWrite(const DeviceWrite &other) const;
 
     QJsonObject toJson() const;
     static std::optional<DeviceWrite> fromJson(const QJsonObject &json);
@@ -91,6 +96,10 @@ public:
     const QList<DeviceWrite> &unfinished() const { return m_unfinished; }
     // The user has been told of this one.
     void forgetUnfinished(const DeviceWrite &write);
+    // The receiver's memory was written whole and stored under the account,
+    // or the user dropped what was kept of it: what an earlier write of it
+    // there left is settled.
+    void settleMemoryWrites(ConnectionType connectionType, const QString &deviceId, const QString &account);
 
     QString path() const { return m_path; }
 

@@ -485,40 +485,41 @@ QCoro::Task<qint64> MemoryService::update(Memory memory, bool skipRemotes)
         *m_db, [memory = std::move(memory), skipRemotes](AppDatabase &db) { return update(db, memory, skipRemotes); });
 }
 
-QCoro::Task<> MemoryService::keepPendingWrite(ConnectionType path, QString deviceId, Memory memory)
+QCoro::Task<> MemoryService::keepPendingWrite(ConnectionType path, QString deviceId, QString account, Memory memory)
 {
-    return m_db->run([path = enumName(path), deviceId = std::move(deviceId), text = pendingText(memory)](
-                         SqliteConnection &c) { PendingMemoryWrites::keep(c, path, deviceId, text); });
+    return m_db->run([path = enumName(path), deviceId = std::move(deviceId), account = std::move(account),
+                      text = pendingText(memory)](SqliteConnection &c) {
+        PendingMemoryWrites::keep(c, path, deviceId, account, text);
+    });
 }
 
-QCoro::Task<std::optional<Memory>> MemoryService::pendingWrite(ConnectionType path, QString deviceId)
+QCoro::Task<std::optional<Memory>> MemoryService::pendingWrite(ConnectionType path, QString deviceId, QString account)
 {
     const std::optional<QString> text =
-        co_await m_db->run([path = enumName(path), deviceId = std::move(deviceId)](SqliteConnection &c) {
-            return PendingMemoryWrites::find(c, path, deviceId);
-        });
+        co_await m_db->run([path = enumName(path), deviceId = std::move(deviceId), account = std::move(account)](
+                               SqliteConnection &c) { return PendingMemoryWrites::find(c, path, deviceId, account); });
     if (!text)
         co_return std::nullopt;
     co_return pendingMemory(*text);
 }
 
-QCoro::Task<> MemoryService::forgetPendingWrite(ConnectionType path, QString deviceId)
+QCoro::Task<> MemoryService::forgetPendingWrite(ConnectionType path, QString deviceId, QString account)
 {
-    return m_db->run([path = enumName(path), deviceId = std::move(deviceId)](SqliteConnection &c) {
-        PendingMemoryWrites::forget(c, path, deviceId);
-    });
+    return m_db->run([path = enumName(path), deviceId = std::move(deviceId), account = std::move(account)](
+                         SqliteConnection &c) { PendingMemoryWrites::forget(c, path, deviceId, account); });
 }
 
-QCoro::Task<qint64> MemoryService::storeWritten(ConnectionType path, QString deviceId, Memory memory)
+QCoro::Task<qint64> MemoryService::storeWritten(ConnectionType path, QString deviceId, QString account, Memory memory)
 {
-    co_return co_await onAppDatabase(
-        *m_db, [path = enumName(path), deviceId = std::move(deviceId), memory = std::move(memory)](AppDatabase &db) {
-            return db.connection().transaction([&] {
-                const qint64 id = memory.id ? update(db, memory, false) : create(db, memory);
-                PendingMemoryWrites::forget(db.connection(), path, deviceId);
-                return id;
-            });
+    co_return co_await onAppDatabase(*m_db, [path = enumName(path), deviceId = std::move(deviceId),
+                                             account = std::move(account),
+                                             memory = std::move(memory)](AppDatabase &db) {
+        return db.connection().transaction([&] {
+            const qint64 id = memory.id ? update(db, memory, false) : create(db, memory);
+            PendingMemoryWrites::forget(db.connection(), path, deviceId, account);
+            return id;
         });
+    });
 }
 
 QCoro::Task<bool> MemoryService::existsFromServer(QString documentId)

@@ -40,14 +40,16 @@ public:
     QCoro::Task<qint64> update(Memory memory, bool skipRemotes = false);
     QCoro::Task<bool> existsFromServer(QString documentId);
 
-    // The memory a receiver is being written with, kept from before its first
-    // slot until the database holds it; one per receiver, the last kept.
-    QCoro::Task<> keepPendingWrite(ConnectionType path, QString deviceId, Memory memory);
-    QCoro::Task<std::optional<Memory>> pendingWrite(ConnectionType path, QString deviceId);
-    QCoro::Task<> forgetPendingWrite(ConnectionType path, QString deviceId);
+    // The memory a receiver is being written with under an account (its
+    // e-mail), kept from before its first slot until the database holds it;
+    // one per receiver and account, the last kept.
+    QCoro::Task<> keepPendingWrite(ConnectionType path, QString deviceId, QString account, Memory memory);
+    QCoro::Task<std::optional<Memory>> pendingWrite(ConnectionType path, QString deviceId, QString account);
+    QCoro::Task<> forgetPendingWrite(ConnectionType path, QString deviceId, QString account);
     // Stores the memory the receiver now holds (create or update) and forgets
-    // its pending write, in one transaction. Gives the memory's row id.
-    QCoro::Task<qint64> storeWritten(ConnectionType path, QString deviceId, Memory memory);
+    // the account's pending write of it, in one transaction. Gives the
+    // memory's row id.
+    QCoro::Task<qint64> storeWritten(ConnectionType path, QString deviceId, QString account, Memory memory);
 
     // Stores every memory changed on the server since the last pull of this
     // account (the cloud lists each account's own), each read in full first.

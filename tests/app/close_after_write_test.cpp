@@ -37,7 +37,7 @@ struct GuardedWindow {
         router = new AppRouter(options, root);
         (new QVBoxLayout(root))->addWidget(router->view());
         new WindowCloseGuard(root, router, writes);
-        new UnfinishedWritesNotice(router, std::move(writes), root);
+        new UnfinishedWritesNotice(router, {.writes = std::move(writes)}, root);
         window.openWindow(QStringLiteral("Kelvora"), QPoint(10, 10), QSize(390, 696));
         window.setRootView(root);
         exposed = QTest::qWaitForWindowExposed(&window);
@@ -156,8 +156,10 @@ TEST_F(CloseAfterWriteTest, TheNextStartsNoticeIsWordedForTheKindOfWriteInEither
         QString english;
         QString italian;
     } cases[] = {
-        {DeviceWrite::Kind::memory, "memory", "The memory may now hold part of the change: open it and write it again.",
-         "La memoria potrebbe contenere solo parte della modifica: aprila e scrivila di nuovo."},
+        {DeviceWrite::Kind::memory, "memory",
+         "The memory may now hold part of the change: open it and write it again, or drop the write.",
+         "La memoria potrebbe contenere solo parte della modifica: aprila e scrivila di nuovo, oppure scarta la "
+         "scrittura."},
         {DeviceWrite::Kind::board, "board",
          "The board may now hold part of the change: connect to it and write the change again.",
          "La scheda potrebbe contenere solo parte della modifica: collegati alla scheda e scrivi di nuovo la "

@@ -13,11 +13,14 @@
 #include "app/unfinished_writes_notice.h"
 #include "app/window_close_guard.h"
 #include "core/config/env.h"
+#include "core/database/sync_ledger.h"
+#include "core/extensions/string_extensions.h"
 #include "core/localization/translations.h"
 #include "core/platform/screen_wake_lock.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_elevated_button.h"
+#include "core/presentation/widgets/retry_error.h"
 #include "core/utils/async.h"
 #include "core/utils/firmware_folder.h"
 #include "features/control_boards_configuration/board_configuration_support.h"
@@ -32,6 +35,8 @@
 #include "models/api/dto/memory_type_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
 #include "models/record_fixtures.h"
+#include "repositories/memory_repository/memory_repository.h"
+#include "repositories/offline_database.h"
 #include "services/device_write_journal.h"
 #include "support/english_texts.h"
 #include "support/memory_services_support.h"
@@ -70,7 +75,11 @@ struct HostedApp {
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(router->view());
         new WindowCloseGuard(root, router, writes);
-        new UnfinishedWritesNotice(router, std::move(writes), root);
+        new UnfinishedWritesNotice(router,
+                                   {.writes = std::move(writes),
+                                    .memories = serviceLocator().getShared<MemoryService>(),
+                                    .users = serviceLocator().getShared<UserService>()},
+                                   root);
         window.openWindow(QStringLiteral("Kelvora"), QPoint(10, 10), QSize(390, 696));
         window.setRootView(root);
         exposed = QTest::qWaitForWindowExposed(&window);
@@ -198,6 +207,8 @@ protected:
     }
 
     QString journalPath() const { return tempPath(QStringLiteral("device_writes.json")); }
+    // The signed-in account's e-mail.
+    static QString account() { return runTask(serviceLocator().get<UserService>().findMe()).email; }
 
 public:
     void writeMemory() { saveMemory(ConnectionType::bluetooth, ble->deviceId()); }
@@ -246,6 +257,93 @@ public:
             services.writes = writes;
             return services;
         });
+    }
+
+    test::SimulatedBoard &boardOf(ConnectionType path) const
+    {
+        return path == ConnectionType::internet ? *relayBoard : *ble->board;
+    }
+    QString deviceOf(ConnectionType path) const
+    {
+        return path == ConnectionType::internet ? kGateway : ble->deviceId();
+    }
+
+    // `memory` written to the receiver and cut short after some of its slots,
+    // as a lost link (or gateway) leaves it: kept, and noted for the next start.
+    void cutShort(ConnectionType path, const Memory &memory)
+    {
+        test::SimulatedBoard &board = boardOf(path);
+        board.setRoundTrip(40ms);
+        writeMemory(path, deviceOf(path), memory);
+        ASSERT_TRUE(waitUntil([&] { return slotWrites(board) >= 5; }, 20s));
+        reachable(path, false);
+        if (path == ConnectionType::bluetooth)
+            board.dropLink();
+        ASSERT_TRUE(waitUntil(
+            [this] {
+                return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+            },
+            20s));
+        memoryBloc.reset();
+        ASSERT_TRUE(waitUntil([&board] { return !board.isBusy() && !board.isConnected(); }, 20s));
+        board.setRoundTrip(0ms);
+        reachable(path, true);
+        EXPECT_LT(slotWrites(board), 30) << "cut short";
+    }
+
+    // The board cannot be reached: the gateway is offline, or the board out of range.
+    void reachable(ConnectionType path, bool reachable)
+    {
+        if (path == ConnectionType::bluetooth) {
+            ble->board->clearFaults();
+            if (!reachable)
+                ble->board->failNext(test::SimOp::connect, test::SimFault::link(QStringLiteral("out of range")), 1000);
+        } else if (reachable)
+            cloud.clearFaults();
+        else
+            cloud.setFault("POST", QStringLiteral("/mqtt-handler/receive"), {.status = 500});
+    }
+
+    // The next start's notice answered with Open: the write summary of the
+    // receiver, once it has read the receiver's size.
+    static MemoryConfigurationSummaryScreen *openFromNotice(HostedApp &app)
+    {
+        ConfirmDialog *notice = app.dialog();
+        if (!notice)
+            return nullptr;
+        QTest::mouseClick(notice->confirmButton(), Qt::LeftButton);
+        if (!waitUntil(
+                [&] {
+                    return app.router->isIdle() &&
+                           app.router->currentRouteName() == MemoryConfigurationSummaryRoute::name;
+                },
+                20s))
+            return nullptr;
+        auto *summary = qobject_cast<MemoryConfigurationSummaryScreen *>(app.router->currentScreen());
+        if (!summary || !waitUntil(
+                            [&] {
+                                return summary->flow()->orchestrator()->state().fetchEeTypeStatus ==
+                                       FetchEeTypeStatus::success;
+                            },
+                            20s))
+            return nullptr;
+        return summary;
+    }
+
+    // The write summary's write, confirmed, until the flow is back at its start.
+    static bool writeFromSummary(HostedApp &app, MemoryConfigurationSummaryScreen *summary)
+    {
+        summary->press();
+        ConfirmDialog *confirm = app.dialog();
+        if (!confirm)
+            return false;
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        return waitUntil(
+            [&] {
+                return app.router->isIdle() &&
+                       app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
+            },
+            20s);
     }
 
     int slotWrites(const test::SimulatedBoard &board) const
@@ -388,8 +486,9 @@ TEST_F(WindowCloseTest, ClosingDuringAWriteAsksAndTheNextStartTellsWhatALeftWrit
                 ASSERT_TRUE(waitUntil([&] { return app.router->currentRouteName() == c.opens; }));
             }
         }
-        // Told once: the start after it says nothing.
-        EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+        // A board is told once; a memory until it is written and stored.
+        EXPECT_EQ(DeviceWriteJournal(journalPath()).unfinished().size(),
+                  kind.startsWith(QLatin1String("memory")) ? 1 : 0);
         english.use();
     }
 }
@@ -417,9 +516,11 @@ QString channelsOf(const std::optional<QList<Remote>> &remotes)
 }
 
 // A memory write cut after some of its slots (the window left anyway, the
-// process killed) keeps what it was writing; the next start's notice leads to
-// the write summary of that receiver with it, and writing there puts it on
-// the receiver and in the database.
+// process killed) keeps what it was writing, the key bytes read from the
+// receiver included; the next start's notice leads to the write summary of
+// that receiver with it, and writing there puts it on the receiver and in the
+// database. An Open that does not reach the receiver leaves it told again, at
+// this start and the next, until then.
 TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotice)
 {
     const struct {
@@ -451,6 +552,9 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
         QList<Remote> remotes = *stored.remotes;
         remotes[0].remoteButtons = QList<RemoteButton>{remotes[0].remoteButtons->first().copyWith({.channel = 2})};
         remotes.append(gateRemote(QStringLiteral("200"), 1));
+        // Read from the receiver with a second key on channel 3.
+        const QByteArray keys = QByteArray::fromHex("4020");
+        remotes.last().slotKeys = keys;
         intended.remotes = remotes;
         board.setRoundTrip(40ms);
         const QString killed = tempPath(QStringLiteral("killed_%1.json").arg(what));
@@ -486,9 +590,14 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
         cloud.clearFaults();
         EXPECT_LT(slotWrites(board), 30) << "cut short";
         EXPECT_EQ(channelsOf(runTask(memories.findOne(*stored.id)).remotes), "100:3") << "the database holds the old";
-        const std::optional<Memory> kept = runTask(memories.pendingWrite(c.path, deviceId));
+        const std::optional<Memory> kept = runTask(memories.pendingWrite(c.path, deviceId, account()));
         ASSERT_TRUE(kept);
         EXPECT_EQ(channelsOf(kept->remotes), "100:2,200:1") << "the one being written is kept";
+        ASSERT_EQ(kept->remotes->size(), 2);
+        EXPECT_EQ(kept->remotes->at(1).slotKeys, std::optional<QByteArray>(keys));
+        EXPECT_EQ(kept->remotes->at(1).counter, intended.remotes->at(1).counter);
+        EXPECT_EQ(kept->memoryType.id, intended.memoryType.id);
+        EXPECT_EQ(kept->memoryType.size, 30);
 
         // The next start: its notice opens the write summary of that receiver.
         auto nextRun = std::make_shared<DeviceWriteJournal>(c.leaveAnyway ? journalPath() : killed);
@@ -499,6 +608,27 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
         ASSERT_TRUE(app.exposed);
         ConfirmDialog *notice = app.dialog();
         ASSERT_TRUE(notice);
+
+        // Opened while the receiver cannot be reached, then back: told again.
+        reachable(c.path, false);
+        board.clearJournal();
+        QTest::mouseClick(notice->confirmButton(), Qt::LeftButton);
+        // Stopped where the board is first reached (an administrator is asked no board password).
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QWidget *screen = app.router->currentScreen();
+                const auto *retry = screen ? screen->findChild<RetryError *>() : nullptr;
+                return app.router->isIdle() && retry && retry->isVisible();
+            },
+            20s))
+            << app.router->stackRouteNames().join(u',').toStdString();
+        app.router->popUntilRouteWithName(HomeRoute::name);
+        notice = app.dialog();
+        ASSERT_TRUE(notice) << "told again at this start";
+        EXPECT_TRUE(HostedApp::text(notice).contains("Garage north")) << HostedApp::text(notice).toStdString();
+        EXPECT_EQ(DeviceWriteJournal(nextRun->path()).unfinished().size(), 1) << "and at the next";
+        EXPECT_EQ(slotWrites(board), 0);
+        reachable(c.path, true);
         QTest::mouseClick(notice->confirmButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -540,12 +670,270 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
         EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).code, 100u);
         EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).channel, 2);
         EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(1)).code, 200u);
+        EXPECT_EQ(receiver.slot(1).mid(MemorySlotRecord::keyOffset, MemorySlotRecord::keyBytes), keys);
         EXPECT_EQ(channelsOf(runTask(memories.findOne(*stored.id)).remotes), "100:2,200:1");
-        EXPECT_FALSE(runTask(memories.pendingWrite(c.path, deviceId)));
+        EXPECT_FALSE(runTask(memories.pendingWrite(c.path, deviceId, account())));
         EXPECT_FALSE(nextRun->isWriting());
         EXPECT_TRUE(DeviceWriteJournal(nextRun->path()).unfinished().isEmpty());
         english.use();
     }
+}
+
+// Dropping a memory write cut short says first what it means; Back leads to
+// the notice again, Drop forgets the kept memory and the notice with it.
+TEST_F(WindowCloseTest, DroppingAMemoryWriteCutShortSaysWhatItMeansFirst)
+{
+    const ConnectionType path = ConnectionType::internet;
+    Memory intended = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+    intended.remotes = QList<Remote>{gateRemote(QStringLiteral("600"), 2)};
+    cutShort(path, intended);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        useLanguage(language);
+        auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+        HostedApp app(nextRun);
+        ASSERT_TRUE(app.exposed);
+        ConfirmDialog *notice = app.dialog();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->cancelButton()->label(), kelvora::tr(QStringLiteral("miscellaneous.buttons.drop")));
+        const auto showing = [&app](const char *title) {
+            return waitUntil([&] {
+                const ConfirmDialog *shown = app.visibleDialog();
+                return shown && HostedApp::text(shown).startsWith(kelvora::tr(QLatin1String(title)));
+            });
+        };
+        QTest::mouseClick(notice->cancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(showing("miscellaneous.dialogs.device_write.drop.title"));
+        ConfirmDialog *dropping = app.dialog();
+        EXPECT_TRUE(HostedApp::text(dropping).contains("\"Garage north\"")) << HostedApp::text(dropping).toStdString();
+        app.look(screenshotDir(), QStringLiteral("cut_short_drop_%1").arg(language));
+        if (language == QLatin1String("it")) {
+            // Back: nothing is dropped, and the notice asks again.
+            QTest::mouseClick(dropping->cancelButton(), Qt::LeftButton);
+            ASSERT_TRUE(showing("miscellaneous.dialogs.device_write.cut_short.title"));
+            EXPECT_TRUE(runTask(serviceLocator().get<MemoryService>().pendingWrite(path, kGateway, account())));
+            EXPECT_EQ(DeviceWriteJournal(journalPath()).unfinished().size(), 1);
+            continue;
+        }
+        EXPECT_TRUE(HostedApp::text(dropping).contains("may keep part")) << HostedApp::text(dropping).toStdString();
+        QTest::mouseClick(dropping->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(app.dialogGone());
+        EXPECT_FALSE(runTask(serviceLocator().get<MemoryService>().pendingWrite(path, kGateway, account())));
+        EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+        EXPECT_EQ(app.router->currentRouteName(), HomeRoute::name);
+    }
+    english.use();
+}
+
+// A write cut short under one account is never shown with its data to
+// another: that one learns only that the receiver may hold part of a write,
+// once a run, and nothing of it is offered there; the account that wrote it
+// is told at its next start and finishes it.
+TEST_F(WindowCloseTest, AKeptWriteStaysWithItsAccountAndIsFinishedByIt)
+{
+    const ConnectionType path = ConnectionType::internet;
+    test::SimulatedReceiverMemory &receiver = *relayReceiver;
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    Memory intended = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+    intended.remotes = QList<Remote>{gateRemote(QStringLiteral("4711"), 2), gateRemote(QStringLiteral("200"), 1)};
+    cutShort(path, intended);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString ada = account();
+
+    // Another account signs in on this machine.
+    QJsonObject bea = test::jsonObject(test::kUserJson);
+    bea.insert("id", 4);
+    bea.insert("documentId", "u4");
+    bea.insert("username", "bea");
+    bea.insert("email", "bea@example.com");
+    runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(bea)));
+    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("bea@example.com")));
+    for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        useLanguage(language);
+        auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+        HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+        ASSERT_TRUE(app.exposed);
+        ConfirmDialog *notice = app.dialog();
+        ASSERT_TRUE(notice);
+        const QString told = HostedApp::text(notice);
+        EXPECT_TRUE(told.contains(kGateway)) << told.toStdString();
+        for (const char *ada : {"Garage", "4711", "ada@"})
+            EXPECT_FALSE(told.contains(QLatin1String(ada))) << told.toStdString();
+        EXPECT_FALSE(notice->cancelButton() && notice->cancelButton()->isVisible()) << "nothing to open or drop";
+        app.look(screenshotDir(), QStringLiteral("cut_short_other_account_%1").arg(language));
+        QTest::mouseClick(notice->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(app.dialogGone());
+        // Told once a run: home again says nothing, and nothing opened.
+        app.router->replaceAll({HomeRoute()});
+        ASSERT_TRUE(waitUntil([&] { return app.router->isIdle(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.visibleDialog(), nullptr);
+        EXPECT_EQ(app.router->stackRouteNames(), QStringList{HomeRoute::name});
+        EXPECT_FALSE(runTask(memories.pendingWrite(path, kGateway, QStringLiteral("bea@example.com"))));
+        EXPECT_TRUE(runTask(memories.pendingWrite(path, kGateway, ada))) << "kept for the account that wrote it";
+        EXPECT_EQ(DeviceWriteJournal(journalPath()).unfinished().size(), 1);
+    }
+    english.use();
+
+    // The account that wrote it, at its next start.
+    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(ada));
+    auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+    HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+    ASSERT_TRUE(app.exposed);
+    EXPECT_TRUE(HostedApp::text(app.dialog()).contains("Garage north"));
+    MemoryConfigurationSummaryScreen *summary = openFromNotice(app);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(channelsOf(summary->flow()->document()->memory()->remotes), "4711:2,200:1");
+    ASSERT_TRUE(writeFromSummary(app, summary));
+    EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).code, 4711u);
+    EXPECT_EQ(channelsOf(runTask(memories.findOne(*intended.id)).remotes), "4711:2,200:1");
+    EXPECT_FALSE(runTask(memories.pendingWrite(path, kGateway, ada)));
+    EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+}
+
+// A kept write whose memory was deleted on another device since is not
+// written: the user is told so, and stores it as a new memory or drops it;
+// either way it is not told again. A write of it from elsewhere in the flow is
+// refused before the receiver is touched.
+TEST_F(WindowCloseTest, AKeptWriteOfAMemoryDeletedElsewhereIsNotWrittenUntilTheUserChooses)
+{
+    const struct {
+        const char *what;
+        bool storeAsNew;
+        const char *language;
+    } cases[] = {{"drop", false, "it"}, {"store_as_new", true, "en"}};
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    const ConnectionType path = ConnectionType::bluetooth;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(journalPath());
+        journal = std::make_shared<DeviceWriteJournal>(journalPath());
+        Memory intended = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+        intended.remotes = QList<Remote>{gateRemote(QStringLiteral("300"), 2)};
+        cutShort(path, intended);
+        ASSERT_FALSE(HasFatalFailure());
+        // Deleted on another device, as the pull of that deletion leaves the row.
+        runTask(serviceLocator().get<AppDatabase>().run([id = *intended.id](SqliteConnection &db) {
+            SqlQuery(db, QStringLiteral("UPDATE memory SET is_deleted = 1 WHERE id = ?")).bindAll(id).execute();
+        }));
+        ble->board->clearJournal();
+        writeMemory(path, ble->deviceId(), intended);
+        ASSERT_TRUE(waitUntil([this] {
+            return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+        }));
+        EXPECT_EQ(memoryBloc->state().error->className(), "MemoryDeletedElsewhereFailure");
+        memoryBloc.reset();
+        EXPECT_EQ(slotWrites(*ble->board), 0);
+
+        useLanguage(QLatin1String(c.language));
+        auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+        ASSERT_EQ(nextRun->unfinished().size(), 1);
+        HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+        ASSERT_TRUE(app.exposed);
+        ConfirmDialog *notice = app.dialog();
+        ASSERT_TRUE(notice);
+        QTest::mouseClick(notice->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name &&
+                   app.visibleDialog() != nullptr;
+        }));
+        ConfirmDialog *deleted = app.dialog();
+        EXPECT_TRUE(HostedApp::text(deleted).contains("\"Garage north\"")) << HostedApp::text(deleted).toStdString();
+        app.look(screenshotDir(), QStringLiteral("kept_write_deleted_elsewhere_%1").arg(QLatin1String(c.language)));
+        EXPECT_EQ(slotWrites(*ble->board), 0) << "nothing written before the user chose";
+        QTest::mouseClick(c.storeAsNew ? deleted->confirmButton() : deleted->cancelButton(), Qt::LeftButton);
+        if (c.storeAsNew) {
+            ASSERT_TRUE(waitUntil([&] {
+                return app.router->isIdle() && app.router->currentRouteName() == MemoryConfigurationSummaryRoute::name;
+            }));
+            auto *summary = qobject_cast<MemoryConfigurationSummaryScreen *>(app.router->currentScreen());
+            ASSERT_TRUE(summary);
+            ASSERT_TRUE(waitUntil([&] {
+                return summary->flow()->orchestrator()->state().fetchEeTypeStatus == FetchEeTypeStatus::success;
+            }));
+            ASSERT_TRUE(writeFromSummary(app, summary));
+            EXPECT_EQ(MemorySlotRecord::fromBytes(receiver->slot(0)).code, 300u);
+            const QList<qint64> live = runTask(serviceLocator().get<AppDatabase>().run([](SqliteConnection &db) {
+                QList<qint64> ids;
+                SqlQuery query(db,
+                               QStringLiteral("SELECT id FROM memory WHERE name = 'Garage north' AND is_deleted = 0"));
+                while (query.next())
+                    ids.append(query.row().integer(0));
+                return ids;
+            }));
+            ASSERT_EQ(live.size(), 1);
+            EXPECT_NE(live.constFirst(), *intended.id) << "stored as a new memory";
+            EXPECT_EQ(channelsOf(runTask(memories.findOne(live.constFirst())).remotes), "300:2");
+        } else {
+            ASSERT_TRUE(app.dialogGone());
+            EXPECT_EQ(app.router->currentRouteName(), MemoryConfigurationOperationChoiceRoute::name);
+            EXPECT_EQ(slotWrites(*ble->board), 0);
+        }
+        EXPECT_FALSE(runTask(memories.pendingWrite(path, ble->deviceId(), account())));
+        EXPECT_TRUE(nextRun->unfinished().isEmpty());
+        EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty()) << "not told again";
+    }
+    english.use();
+}
+
+// The kept write lays the remotes and type it was writing over the memory as
+// stored now: a rename pulled from another device meanwhile stays, and is not
+// sent back as this machine's edit.
+TEST_F(WindowCloseTest, AResumedWriteKeepsARenamePulledMeanwhile)
+{
+    const ConnectionType path = ConnectionType::bluetooth;
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    Memory intended = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+    // As uploaded: nothing of it waits.
+    runTask(onAppDatabase(serviceLocator().get<AppDatabase>(),
+                          [id = *intended.id](AppDatabase &db) { MemoryOfflineRepository::markAsExported(db, {id}); }));
+    intended.remotes = QList<Remote>{gateRemote(QStringLiteral("100"), 2), gateRemote(QStringLiteral("500"), 1)};
+    cutShort(path, intended);
+    ASSERT_FALSE(HasFatalFailure());
+    // Renamed on another device, as a pull stores it.
+    runTask(serviceLocator().get<AppDatabase>().run([id = *intended.id](SqliteConnection &db) {
+        SqlQuery(db, QStringLiteral("UPDATE memory SET name = 'Garage south', address = 'Via Roma 2' WHERE id = ?"))
+            .bindAll(id)
+            .execute();
+    }));
+
+    auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+    HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+    ASSERT_TRUE(app.exposed);
+    MemoryConfigurationSummaryScreen *summary = openFromNotice(app);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->summaryValue(QStringLiteral("models.memory.name")), "Garage south");
+    ASSERT_TRUE(writeFromSummary(app, summary));
+    const Memory stored = runTask(memories.findOne(*intended.id));
+    EXPECT_EQ(stored.name, "Garage south");
+    EXPECT_EQ(stored.address, std::optional<QString>(QStringLiteral("Via Roma 2")));
+    EXPECT_EQ(channelsOf(stored.remotes), "100:2,500:1");
+    const std::optional<QStringList> changed =
+        runTask(serviceLocator().get<AppDatabase>().run([id = *intended.id](SqliteConnection &db) {
+            return SyncLedger::changedFields(db, QStringLiteral("memory"), id);
+        }));
+    const QStringList fields = changed.value_or(QStringList());
+    EXPECT_FALSE(fields.contains(QStringLiteral("name")) || fields.contains(QStringLiteral("address")) ||
+                 fields.contains(SyncLedger::allFields))
+        << fields.join(u',').toStdString();
+}
+
+// A write whose connection failed before any slot reached the receiver
+// leaves nothing to tell.
+TEST_F(WindowCloseTest, AWriteThatNeverReachedTheReceiverLeavesNoNotice)
+{
+    reachable(ConnectionType::bluetooth, false);
+    ble->board->clearJournal();
+    writeMemory();
+    ASSERT_TRUE(waitUntil(
+        [this] { return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure; },
+        20s));
+    EXPECT_EQ(slotWrites(*ble->board), 0);
+    EXPECT_TRUE(journal->unfinished().isEmpty());
+    EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+    reachable(ConnectionType::bluetooth, true);
 }
 
 // A death after the last slot and before the memory is stored is told at the

@@ -91,6 +91,8 @@ public:
     void setConnectDelay(std::chrono::milliseconds delay) { m_connectDelay = delay; }
     void setAckDelay(std::chrono::milliseconds delay) { m_ackDelay = delay; }
     void failNext(SimOp op, SimFault fault, int times = 1);
+    // The failures not yet made are not made.
+    void clearFaults() { m_faults.clear(); }
     void queueAckModes(AckMode mode, int count = 1);
     // The link goes down when the nth write from now arrives; that write fails.
     void dropLinkAtWrite(int nth) { m_dropAtWrite = nth; }

@@ -1,48 +1,108 @@
 #include "core/database/pending_memory_writes.h"
 
+#include <QLoggingCategory>
+
+#include <sqlite3.h>
+
 #include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/sqlite/sqlite_error.h"
 
 namespace kelvora {
+
+Q_LOGGING_CATEGORY(lcPendingMemoryWrites, "kelvora.database.pending_writes", QtWarningMsg)
+
+namespace {
+const QString kTable = QStringLiteral("pending_memory_write");
+
+bool hasTable(SqliteConnection &c, const QString &name)
+{
+    SqlQuery query(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.bindAll(name);
+    return query.next();
+}
+
+bool hasColumn(SqliteConnection &c, const QString &table, const QString &column)
+{
+    SqlQuery query(c, QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"));
+    query.bindAll(table, column);
+    return query.next();
+}
+
+QString createStatement(const QString &name)
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (\"path\" TEXT NOT NULL, \"device_id\" TEXT NOT NULL, "
+                          "\"account\" TEXT NOT NULL DEFAULT '', \"memory\" TEXT NOT NULL, \"created_at\" INTEGER NOT "
+                          "NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), PRIMARY KEY (\"path\", "
+                          "\"device_id\", \"account\"))")
+        .arg(name);
+}
+} // namespace
 
 void PendingMemoryWrites::ensure(SqliteConnection &connection)
 {
     // A file without memories (one a newer build made) is left as it is.
-    SqlQuery memories(connection,
-                      QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'memory'"));
-    if (!memories.next())
+    if (!hasTable(connection, QStringLiteral("memory")))
         return;
-    connection.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS \"pending_memory_write\" (\"path\" TEXT NOT NULL, \"device_id\" TEXT NOT NULL, "
-        "\"memory\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) "
-        "AS INTEGER)), PRIMARY KEY (\"path\", \"device_id\"))"));
+    const bool present = hasTable(connection, kTable);
+    if (present && hasColumn(connection, kTable, QStringLiteral("account")))
+        return;
+    try {
+        connection.transaction([&] {
+            if (!present) {
+                connection.exec(createStatement(kTable));
+                return;
+            }
+            // Kept before the account was: each goes to the owner of the memory it holds.
+            const QString moved = kTable + QStringLiteral("_accounts");
+            connection.exec(createStatement(moved));
+            connection.exec(
+                QStringLiteral("INSERT INTO \"%1\" (\"path\", \"device_id\", \"account\", \"memory\", \"created_at\") "
+                               "SELECT p.\"path\", p.\"device_id\", IFNULL((SELECT u.\"email\" FROM \"user\" u WHERE "
+                               "json_valid(p.\"memory\") AND u.\"id\" = json_extract(p.\"memory\", '$.user')), ''), "
+                               "p.\"memory\", p.\"created_at\" FROM \"%2\" p")
+                    .arg(moved, kTable));
+            connection.exec(QStringLiteral("DROP TABLE \"%1\"").arg(kTable));
+            connection.exec(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(moved, kTable));
+        });
+    } catch (const SqliteError &error) {
+        if (error.primaryCode() != SQLITE_READONLY)
+            throw;
+        // Read as it is; made when the file is opened again once it may be written.
+        qCWarning(lcPendingMemoryWrites) << "No kept memory writes in a file that may not be written";
+    }
 }
 
 void PendingMemoryWrites::keep(SqliteConnection &connection, const QString &path, const QString &deviceId,
-                               const QString &memory)
+                               const QString &account, const QString &memory)
 {
-    SqlQuery(connection, QStringLiteral("INSERT INTO \"pending_memory_write\" (\"path\", \"device_id\", \"memory\") "
-                                        "VALUES (?, ?, ?) ON CONFLICT (\"path\", \"device_id\") DO UPDATE SET "
-                                        "\"memory\" = excluded.\"memory\", \"created_at\" = excluded.\"created_at\""))
-        .bindAll(path, deviceId, memory)
+    SqlQuery(connection,
+             QStringLiteral("INSERT INTO \"pending_memory_write\" (\"path\", \"device_id\", \"account\", \"memory\") "
+                            "VALUES (?, ?, ?, ?) ON CONFLICT (\"path\", \"device_id\", \"account\") DO UPDATE SET "
+                            "\"memory\" = excluded.\"memory\", \"created_at\" = excluded.\"created_at\""))
+        .bindAll(path, deviceId, account, memory)
         .execute();
 }
 
 std::optional<QString> PendingMemoryWrites::find(SqliteConnection &connection, const QString &path,
-                                                 const QString &deviceId)
+                                                 const QString &deviceId, const QString &account)
 {
+    // A read-only file of an earlier build may lack the table: it keeps none.
+    if (!hasTable(connection, kTable) || !hasColumn(connection, kTable, QStringLiteral("account")))
+        return std::nullopt;
     SqlQuery query(connection, QStringLiteral("SELECT \"memory\" FROM \"pending_memory_write\" WHERE \"path\" = ? "
-                                              "AND \"device_id\" = ?"));
-    query.bindAll(path, deviceId);
+                                              "AND \"device_id\" = ? AND \"account\" = ?"));
+    query.bindAll(path, deviceId, account);
     if (!query.next())
         return std::nullopt;
     return query.row().text(0);
 }
 
-void PendingMemoryWrites::forget(SqliteConnection &connection, const QString &path, const QString &deviceId)
+void PendingMemoryWrites::forget(SqliteConnection &connection, const QString &path, const QString &deviceId,
+                                 const QString &account)
 {
-    SqlQuery(connection,
-             QStringLiteral("DELETE FROM \"pending_memory_write\" WHERE \"path\" = ? AND \"device_id\" = ?"))
-        .bindAll(path, deviceId)
+    SqlQuery(connection, QStringLiteral("DELETE FROM \"pending_memory_write\" WHERE \"path\" = ? AND \"device_id\" = ? "
+                                        "AND \"account\" = ?"))
+        .bindAll(path, deviceId, account)
         .execute();
 }
 

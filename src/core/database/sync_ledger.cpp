@@ -5,9 +5,16 @@
 
 #include <QJsonDocument>
 
+#include <QLoggingCategory>
+
+#include <sqlite3.h>
+
 #include "core/database/sqlite/sqlite_connection.h"
+#include "core/database/sqlite/sqlite_error.h"
 
 namespace kelvora {
+
+Q_LOGGING_CATEGORY(lcSyncLedger, "kelvora.database.sync_ledger", QtWarningMsg)
 
 namespace {
 
@@ -61,6 +68,20 @@ void SyncLedger::ensure(SqliteConnection &connection)
     if (std::none_of(std::begin(kTracked), std::end(kTracked),
                      [&](const char *table) { return hasTable(connection, QLatin1String(table)); }))
         return;
+    // The account of the run under way on this connection; never in the file.
+    connection.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"sync_run\" (\"account\" TEXT NOT NULL)"));
+    try {
+        ensureInFile(connection);
+    } catch (const SqliteError &error) {
+        if (error.primaryCode() != SQLITE_READONLY)
+            throw;
+        // Read as it is; made when the file is opened again once it may be written.
+        qCWarning(lcSyncLedger) << "The synchronisation's tables wait for a file that may be written";
+    }
+}
+
+void SyncLedger::ensureInFile(SqliteConnection &connection)
+{
     connection.transaction([&] {
         connection.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS \"sync_change\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
@@ -75,9 +96,7 @@ void SyncLedger::ensure(SqliteConnection &connection)
             "CREATE TABLE IF NOT EXISTS \"sync_base\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
             "\"base\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
             "CREATE TABLE IF NOT EXISTS \"sync_sent\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
-            "\"sent\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
-            // The account of the run under way on this connection; never in the file.
-            "CREATE TEMP TABLE IF NOT EXISTS \"sync_run\" (\"account\" TEXT NOT NULL);"));
+            "\"sent\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
         if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("account"))) {
             // Notices kept by a build that did not note their account go to the
             // owner of their row; one of no owner's row is told to nobody.

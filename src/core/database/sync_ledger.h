@@ -23,7 +23,8 @@ public:
     // marked for export before this ledger was kept.
     static inline const QString allFields = QStringLiteral("*");
 
-    // Creates the tables and the triggers that forget a removed row.
+    // Creates the tables and the triggers that forget a removed row; a file
+    // that may not be written is left as it is until it may.
     static void ensure(SqliteConnection &connection);
 
     // Adds the fields to those the row has changed here (none: only notes
@@ -79,6 +80,9 @@ public:
     // Every notice kept for the account, oldest first, removed as it is handed
     // out: a run that fails leaves its own to the account's next run that ends.
     static QList<Notice> takeNotices(SqliteConnection &connection, const QString &account);
+
+private:
+    static void ensureInFile(SqliteConnection &connection);
 };
 
 } // namespace kelvora

@@ -1,24 +1,50 @@
 #include "features/memory_configuration/memory_configuration_flow.h"
 
+#include <QPointer>
+
+#include "core/exceptions/failures/db_failures.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "services/device_write_journal.h"
 #include "services/memory_service.h"
 #include "services/settings_service.h"
+#include "services/user_service.h"
 
 namespace kelvora {
 
 namespace {
+using KeptWrite = MemoryConfigurationFlow::KeptWrite;
+
+struct Kept {
+    KeptWrite outcome = KeptWrite::none;
+    std::optional<Memory> memory;
+};
+
 // On what it holds, not on the flow: the flow may end while this waits.
-QCoro::Task<bool> openKept(std::shared_ptr<MemoryService> memories,
-                           std::shared_ptr<MemoryConfigurationDocument> document, ConnectionType path, QString deviceId,
-                           std::optional<qint64> memoryId)
+QCoro::Task<Kept> findKept(std::shared_ptr<MemoryService> memories, std::shared_ptr<UserService> users,
+                           ConnectionType path, QString deviceId, std::optional<qint64> memoryId)
 {
-    std::optional<Memory> memory = co_await memories->pendingWrite(path, std::move(deviceId));
-    if (!memory && memoryId)
-        memory = co_await memories->findOne(*memoryId);
-    if (!memory)
-        co_return false;
-    document->open(std::move(*memory));
-    co_return true;
+    const User me = co_await users->findMe();
+    std::optional<Memory> kept = co_await memories->pendingWrite(path, std::move(deviceId), me.email);
+    if (!kept) {
+        if (!memoryId)
+            co_return {};
+        Memory stored = co_await memories->findOne(*memoryId);
+        // Another account's memory is not opened here.
+        if (stored.user.id != me.id)
+            co_return {};
+        co_return {KeptWrite::opened, std::move(stored)};
+    }
+    if (!kept->id)
+        co_return {KeptWrite::opened, std::move(kept)};
+    try {
+        Memory stored = co_await memories->findOne(*kept->id);
+        // What the receiver holds, over what may have changed here since.
+        stored.remotes = std::move(kept->remotes);
+        stored.memoryType = kept->memoryType;
+        co_return {KeptWrite::opened, std::move(stored)};
+    } catch (const DbNotFoundFailure &) {
+    }
+    co_return {KeptWrite::deletedElsewhere, std::move(kept)};
 }
 } // namespace
 
@@ -61,11 +87,50 @@ void MemoryConfigurationFlow::restart()
     m_orchestrator->add(ResetOrchestratorState{});
 }
 
-QCoro::Task<bool> MemoryConfigurationFlow::openCutShortWrite(std::optional<qint64> memoryId)
+QCoro::Task<MemoryConfigurationFlow::KeptWrite>
+MemoryConfigurationFlow::openCutShortWrite(std::optional<qint64> memoryId)
 {
+    QPointer<MemoryConfigurationFlow> self(this);
+    std::shared_ptr<MemoryConfigurationDocument> document = m_document;
     restart();
     const MemoryConfigurationOrchestratorState &board = m_orchestrator->state();
-    return openKept(m_services.memories, m_document, board.connectionType, board.deviceId, memoryId);
+    Kept kept =
+        co_await findKept(m_services.memories, m_services.users, board.connectionType, board.deviceId, memoryId);
+    if (kept.outcome == KeptWrite::opened)
+        document->open(std::move(*kept.memory));
+    else if (self && kept.outcome == KeptWrite::deletedElsewhere)
+        self->m_cutShortName = kept.memory->name;
+    const KeptWrite outcome = kept.outcome;
+    co_return outcome;
+}
+
+QCoro::Task<bool> MemoryConfigurationFlow::openCutShortWriteAsNew()
+{
+    std::shared_ptr<MemoryConfigurationDocument> document = m_document;
+    std::shared_ptr<MemoryService> memories = m_services.memories;
+    restart();
+    const MemoryConfigurationOrchestratorState &board = m_orchestrator->state();
+    const ConnectionType path = board.connectionType;
+    QString deviceId = board.deviceId;
+    const User me = co_await m_services.users->findMe();
+    std::optional<Memory> kept = co_await memories->pendingWrite(path, std::move(deviceId), me.email);
+    if (!kept)
+        co_return false;
+    kept->id.reset();
+    document->open(std::move(*kept));
+    co_return true;
+}
+
+QCoro::Task<> MemoryConfigurationFlow::dropCutShortWrite()
+{
+    std::shared_ptr<DeviceWriteJournal> writes = m_services.writes;
+    std::shared_ptr<MemoryService> memories = m_services.memories;
+    const ConnectionType path = m_orchestrator->state().connectionType;
+    const QString deviceId = m_orchestrator->state().deviceId;
+    const User me = co_await m_services.users->findMe();
+    co_await memories->forgetPendingWrite(path, deviceId, me.email);
+    if (writes)
+        writes->settleMemoryWrites(path, deviceId, me.email);
 }
 
 } // namespace kelvora

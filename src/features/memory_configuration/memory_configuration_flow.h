@@ -59,16 +59,35 @@ public:
     // Each choice of the operation starts afresh: no memory held, nothing
     // found, no operation's status left over.
     void restart();
-    // Afresh, holding what this receiver's write that was cut short was
-    // writing: the memory kept for it, else the stored memory `memoryId`.
-    // False when neither is there.
-    QCoro::Task<bool> openCutShortWrite(std::optional<qint64> memoryId);
+    // What the signed-in account's write of this receiver that was cut short
+    // left to open again.
+    enum class KeptWrite {
+        // Nothing of it here (or of another account).
+        none,
+        // Held: the kept remotes and type over the memory as stored now (a
+        // receiver holds neither name nor address), or a new memory as kept.
+        opened,
+        // The kept write's memory was deleted since: nothing is held until the
+        // user stores it as new or drops it.
+        deletedElsewhere,
+    };
+    // Afresh, holding what this receiver's write that was cut short under the
+    // signed-in account was writing; without a kept write, that account's
+    // stored memory `memoryId`.
+    QCoro::Task<KeptWrite> openCutShortWrite(std::optional<qint64> memoryId);
+    // The name of the kept write's memory, once openCutShortWrite told of it.
+    QString cutShortWriteName() const { return m_cutShortName; }
+    // Afresh, holding the kept write as a new memory. False when it is gone.
+    QCoro::Task<bool> openCutShortWriteAsNew();
+    // The user drops the kept write: forgotten with what tells of it.
+    QCoro::Task<> dropCutShortWrite();
 
 private:
     Services m_services;
     DeviceVisit m_visit;
     std::shared_ptr<MemoryConfigurationDocument> m_document;
     MemoryConfigurationOrchestratorBloc *m_orchestrator;
+    QString m_cutShortName;
 };
 
 } // namespace kelvora

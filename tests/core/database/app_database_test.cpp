@@ -173,23 +173,46 @@ INSTANTIATE_TEST_SUITE_P(Versions, AppDatabaseBadVersionTest,
                                                           kPreviousSchemaVersion}));
 
 // A file of an earlier build, without the table of the memory writes kept
-// until stored, opens and gains it, at either schema.
-TEST_F(AppDatabaseTest, AFileWithoutTheKeptMemoryWritesOpensAndGainsThem)
+// until stored or with one that did not note their account, opens and gains
+// it, at either schema; a write kept before goes to the owner of its memory.
+TEST_F(AppDatabaseTest, AFileWithoutTheKeptMemoryWritesOrTheirAccountOpensAndGainsThem)
 {
+    const QString owned = QStringLiteral(R"({"name":"Garage","user":1})");
     for (const int version : {kSchemaVersion, kPreviousSchemaVersion}) {
-        SCOPED_TRACE(version);
-        const QString path = tempPath(QStringLiteral("earlier_%1.sqlite").arg(version));
-        {
+        for (const bool earlierTable : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(version).arg(earlierTable).toStdString());
+            const QString path = tempPath(QStringLiteral("earlier_%1_%2.sqlite").arg(version).arg(earlierTable));
+            {
+                AppDatabase db(path, version);
+                onWorker(db, [&](SqliteConnection &c) {
+                    c.exec(QStringLiteral("DROP TABLE pending_memory_write"));
+                    if (!earlierTable)
+                        return;
+                    c.exec(QStringLiteral("INSERT INTO user (id, username, firstname, lastname, email, role) VALUES "
+                                          "(1, 'ada', 'Ada', 'L', 'ada@example.com', 'technician')"));
+                    c.exec(QStringLiteral(
+                        "CREATE TABLE \"pending_memory_write\" (\"path\" TEXT NOT NULL, \"device_id\" TEXT NOT NULL, "
+                        "\"memory\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"path\", "
+                        "\"device_id\"))"));
+                    SqlQuery(c, QStringLiteral("INSERT INTO pending_memory_write (path, device_id, memory) VALUES "
+                                               "('internet', 'GW-7', ?)"))
+                        .bindAll(owned)
+                        .execute();
+                });
+            }
             AppDatabase db(path, version);
-            onWorker(db, [](SqliteConnection &c) { c.exec(QStringLiteral("DROP TABLE pending_memory_write")); });
+            const auto kept = onWorker(db, [](SqliteConnection &c) {
+                PendingMemoryWrites::keep(c, QStringLiteral("bluetooth"), QStringLiteral("AA:BB"),
+                                          QStringLiteral("ada@example.com"), QStringLiteral("{}"));
+                return std::make_pair(PendingMemoryWrites::find(c, QStringLiteral("bluetooth"), QStringLiteral("AA:BB"),
+                                                                QStringLiteral("ada@example.com")),
+                                      PendingMemoryWrites::find(c, QStringLiteral("internet"), QStringLiteral("GW-7"),
+                                                                QStringLiteral("ada@example.com")));
+            });
+            EXPECT_EQ(kept.first, std::optional<QString>(QStringLiteral("{}")));
+            EXPECT_EQ(kept.second, earlierTable ? std::optional<QString>(owned) : std::nullopt);
+            EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), version);
         }
-        AppDatabase db(path, version);
-        const std::optional<QString> kept = onWorker(db, [](SqliteConnection &c) {
-            PendingMemoryWrites::keep(c, QStringLiteral("bluetooth"), QStringLiteral("AA:BB"), QStringLiteral("{}"));
-            return PendingMemoryWrites::find(c, QStringLiteral("bluetooth"), QStringLiteral("AA:BB"));
-        });
-        EXPECT_EQ(kept, std::optional<QString>(QStringLiteral("{}")));
-        EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), version);
     }
 }
 
@@ -342,38 +365,65 @@ TEST_F(AppDatabaseTest, LockedFileFailsClearlyAtFirstCall)
     holder.exec(QStringLiteral("ROLLBACK"));
 }
 
+// A file that may not be written opens for reading, one written before this
+// build without the side tables each open adds included, and takes writes,
+// with those tables made, once it may be written again.
 TEST_F(AppDatabaseTest, AFileReadOnlyAtOpenTakesWritesOnceItMayBeWrittenAgain)
 {
-    const QString path = tempPath(QStringLiteral("read_only.sqlite"));
-    onWorker(*open(QStringLiteral("read_only.sqlite")), [](SqliteConnection &) { return 0; }); // created, closed
-    test::ReadOnlyFile readOnly(path);
-    if (!readOnly.isReadOnly())
-        GTEST_SKIP() << "this system lets the test write any file";
-    AppDatabase db(path);
-    const auto write = [&] {
-        onWorker(db, [](SqliteConnection &c) {
-            c.exec(QStringLiteral("INSERT INTO sync_status (entity) VALUES ('written')"));
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "written before this build" : "as this build made it");
+        const QString name = QStringLiteral("read_only_%1.sqlite").arg(earlier);
+        const QString path = tempPath(name);
+        onWorker(*open(name), [earlier](SqliteConnection &c) {
+            if (earlier)
+                c.exec(QStringLiteral("DROP TABLE pending_memory_write; DROP TRIGGER memory_sync_base_delete; "
+                                      "DROP TRIGGER control_board_entry_sync_base_delete; DROP TRIGGER "
+                                      "remote_sync_base_delete; DROP TABLE sync_base; ALTER TABLE sync_notice DROP "
+                                      "COLUMN account;"));
             return 0;
-        });
-    };
-    EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), kSchemaVersion) << "it reads";
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            write();
-            ADD_FAILURE() << "a read-only file took a write";
-        } catch (const SqliteError &e) {
-            EXPECT_EQ(e.primaryCode(), SQLITE_READONLY) << e.what();
+        }); // created, closed
+        test::ReadOnlyFile readOnly(path);
+        if (!readOnly.isReadOnly())
+            GTEST_SKIP() << "this system lets the test write any file";
+        AppDatabase db(path);
+        const auto write = [&] {
+            onWorker(db, [](SqliteConnection &c) {
+                c.exec(QStringLiteral("INSERT INTO sync_status (entity) VALUES ('written')"));
+                return 0;
+            });
+        };
+        EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), kSchemaVersion) << "it reads";
+        EXPECT_EQ(onWorker(db,
+                           [](SqliteConnection &c) {
+                               return PendingMemoryWrites::find(c, QStringLiteral("bluetooth"), QStringLiteral("AA"),
+                                                                QStringLiteral("a@example.com"));
+                           }),
+                  std::nullopt);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                write();
+                ADD_FAILURE() << "a read-only file took a write";
+            } catch (const SqliteError &e) {
+                EXPECT_EQ(e.primaryCode(), SQLITE_READONLY) << e.what();
+            }
         }
-    }
 
-    readOnly.release();
-    EXPECT_NO_THROW(write());
-    EXPECT_EQ(onWorker(db,
-                       [](SqliteConnection &c) {
-                           return scalar(c,
-                                         QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE entity = 'written'"));
-                       }),
-              1);
+        readOnly.release();
+        EXPECT_NO_THROW(write());
+        EXPECT_EQ(onWorker(db,
+                           [](SqliteConnection &c) {
+                               return scalar(
+                                   c, QStringLiteral("SELECT COUNT(*) FROM sync_status WHERE entity = 'written'"));
+                           }),
+                  1);
+        const qint64 made = onWorker(db, [](SqliteConnection &c) {
+            return scalar(c, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'pending_memory_write' "
+                                            "OR name = 'sync_base'")) +
+                   scalar(c, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('sync_notice') WHERE name = "
+                                            "'account'"));
+        });
+        EXPECT_EQ(made, 3) << "the side tables are made once the file may be written";
+    }
 }
 
 TEST_F(AppDatabaseTest, TransactionsCommitRollBackAndNestAsSavepoints)

@@ -484,11 +484,13 @@ TEST_F(PinSheetTest, APinNobodyCanTypeIsSaidSoAndTheSheetOnlyCloses)
     }
 }
 
+// Escape closes the sheet while its field has the focus, as it always has once the sheet shows.
 TEST_F(PinSheetTest, DismissingTheSheetCallsOnPopOnly)
 {
     ASSERT_NE(open(QStringLiteral("123456")), nullptr);
     type(QStringLiteral("12"));
-    QTest::keyClick(router->view(), Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), sheet()->pinField());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return outcome.pops == 1; }));
     EXPECT_EQ(outcome.successes, 0);
     EXPECT_EQ(sheet(), nullptr);

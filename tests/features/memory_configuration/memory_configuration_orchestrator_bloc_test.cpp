@@ -437,26 +437,39 @@ TEST_F(MemoryConfigurationOrchestratorTest, ImportAndStatusOverTheRelay)
     EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eeRead), 30);
 }
 
-// A slot reply cut short is no empty slot: the import fails naming the slot,
-// on either link, rather than end with the remote left out.
-TEST_F(MemoryConfigurationOrchestratorTest, ASlotReplyCutShortFailsTheImportNamingTheSlotOnBothLinks)
+// A slot reply cut short, or one that repeats another slot's record, is no
+// empty slot: the import fails naming the slot, on either link, rather than
+// end with the remote left out.
+TEST_F(MemoryConfigurationOrchestratorTest, ASlotReplyCutShortOrRepeatedFailsTheImportNamingTheSlotOnBothLinks)
 {
-    for (const ConnectionType path : {ConnectionType::bluetooth, ConnectionType::internet}) {
-        const bool relayed = path == ConnectionType::internet;
-        SCOPED_TRACE(relayed ? "relay" : "bluetooth");
-        std::unique_ptr<test::SimulatedReceiverMemory> &receiver = relayed ? relayMemory : memory;
-        receiver = std::make_unique<test::SimulatedReceiverMemory>(relayed ? *relayBoard : *ble->board, 30, kStatus30);
-        receiver->setSlot(0, slotRecord(0, 812, 2, 3));
-        receiver->setSlot(3, slotRecord(3, 64).left(5));
-        Orchestrator &orchestrator = make(path);
-        orchestrator.add(StartMemoryImportOperation{});
-        waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::failure; }, 20s);
-        ASSERT_TRUE(orchestrator.state().error);
-        EXPECT_EQ(orchestrator.state().error->className(), QStringLiteral("InvalidRemoteDataFailure"));
-        EXPECT_TRUE(orchestrator.state().error->message().contains(QStringLiteral("slot 3")))
-            << orchestrator.state().error->message().toStdString();
-        EXPECT_TRUE(orchestrator.state().foundRemotes.isEmpty());
-        bloc.reset();
+    const struct {
+        const char *what;
+        QByteArray slot3;
+    } replies[] = {
+        {"cut short", slotRecord(3, 64).left(5)},
+        {"slot 1's record", slotRecord(1, 64)},
+        {"an empty slot's record", QByteArray::fromHex("020000000000000000")},
+    };
+    for (const auto &reply : replies) {
+        for (const ConnectionType path : {ConnectionType::bluetooth, ConnectionType::internet}) {
+            const bool relayed = path == ConnectionType::internet;
+            SCOPED_TRACE(std::string(reply.what) + (relayed ? " relay" : " bluetooth"));
+            std::unique_ptr<test::SimulatedReceiverMemory> &receiver = relayed ? relayMemory : memory;
+            receiver =
+                std::make_unique<test::SimulatedReceiverMemory>(relayed ? *relayBoard : *ble->board, 30, kStatus30);
+            receiver->setSlot(0, slotRecord(0, 812, 2, 3));
+            receiver->setSlot(1, slotRecord(1, 64));
+            receiver->setSlot(3, reply.slot3);
+            Orchestrator &orchestrator = make(path);
+            orchestrator.add(StartMemoryImportOperation{});
+            waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::failure; }, 20s);
+            ASSERT_TRUE(orchestrator.state().error);
+            EXPECT_EQ(orchestrator.state().error->className(), QStringLiteral("InvalidRemoteDataFailure"));
+            EXPECT_TRUE(orchestrator.state().error->message().contains(QStringLiteral("slot 3")))
+                << orchestrator.state().error->message().toStdString();
+            EXPECT_TRUE(orchestrator.state().foundRemotes.isEmpty());
+            bloc.reset();
+        }
     }
 }
 

@@ -109,7 +109,9 @@ void PinField::keyPressEvent(QKeyEvent *event)
         insert(QApplication::clipboard()->text());
         return;
     }
-    if (!event->text().isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    // Escape and other keys whose text nobody can type go on to the sheet.
+    if (!event->text().isEmpty() && PinText::canBeTyped(event->text()) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         insert(event->text());
         return;
     }

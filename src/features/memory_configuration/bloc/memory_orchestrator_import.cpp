@@ -22,16 +22,23 @@ using namespace memory_orchestrator;
 using Type = BluetoothCharacteristicType;
 
 namespace {
-// A reply cut short is no empty slot: read as one, a remote would be left out
-// of the memory and erased from the receiver by the next write.
+// A reply cut short, or one that repeats another slot's record, is no empty
+// slot: read as one, a remote would be left out of the memory and erased from
+// the receiver by the next write.
 void requireWholeSlots(const QList<QByteArray> &records)
 {
     for (qsizetype slot = 0; slot < records.size(); ++slot) {
-        if (records.at(slot).size() < MemorySlotRecord::size) {
+        const QByteArray &record = records.at(slot);
+        if (record.size() < MemorySlotRecord::size) {
             throw InvalidRemoteDataFailure(QStringLiteral("Memory slot %1 arrived with %2 bytes, not %3")
                                                .arg(slot)
-                                               .arg(records.at(slot).size())
+                                               .arg(record.size())
                                                .arg(MemorySlotRecord::size));
+        }
+        const int index = MemorySlotRecord::fromBytes(record).slotIndex;
+        if (index != slot) {
+            throw InvalidRemoteDataFailure(
+                QStringLiteral("Memory slot %1 arrived with the record of slot %2").arg(slot).arg(index));
         }
     }
 }

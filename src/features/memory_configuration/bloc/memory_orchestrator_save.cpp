@@ -1,6 +1,7 @@
 // Writing the memory to the board's receiver, then storing it.
 
 #include "core/exceptions/failures/bluetooth_failures.h"
+#include "core/exceptions/failures/db_failures.h"
 #include "core/exceptions/failures/remote_data_failures.h"
 #include "core/platform/screen_wake_lock.h"
 #include "features/memory_configuration/bloc/memory_orchestrator_support.h"
@@ -17,11 +18,24 @@
 #include "services/device_write_journal.h"
 #include "services/memory_service.h"
 #include "services/mqtt_service.h"
+#include "services/user_service.h"
 
 namespace kelvora {
 
 using namespace memory_orchestrator;
 using Type = BluetoothCharacteristicType;
+
+namespace {
+QCoro::Task<bool> isStored(MemoryService &memories, qint64 id)
+{
+    try {
+        co_await memories.findOne(id);
+    } catch (const DbNotFoundFailure &) {
+        co_return false;
+    }
+    co_return true;
+}
+} // namespace
 
 QCoro::Task<> MemoryConfigurationOrchestratorBloc::onSaveMemoryConfiguration(Memory memory,
                                                                              std::optional<QString> password)
@@ -69,26 +83,36 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::saveMemory(Self self, Service
             co_await memories.create(std::move(memory));
         co_return;
     }
+    const QString account = (co_await services.users->findMe()).email;
+    // A memory deleted on another device is not written: the receiver would
+    // take it whole and the store then fail, leaving it to be written again.
+    if (memory.id && !co_await isStored(memories, *memory.id))
+        throw MemoryDeletedElsewhereFailure(QStringLiteral("Memory with id %1 is no longer stored").arg(*memory.id));
     // Kept until the database holds it: a write cut short can be written again
     // from it, whatever then ended the process.
-    co_await memories.keepPendingWrite(board.connectionType, board.deviceId, memory);
+    co_await memories.keepPendingWrite(board.connectionType, board.deviceId, account, memory);
     DeviceWriteJournal::Mark writing =
         DeviceWriteJournal::begin(services.writes.get(), {.kind = DeviceWrite::Kind::memory,
                                                           .connectionType = board.connectionType,
                                                           .deviceId = board.deviceId,
                                                           .name = memory.name,
-                                                          .memoryId = memory.id});
+                                                          .memoryId = memory.id,
+                                                          .account = account});
     bool reached = false;
     std::exception_ptr failed;
     try {
         // The board first: a memory the board refused is not stored.
         co_await writeMemory(self, services, board, memory, std::move(password), ackTimeout, &reached);
-        co_await memories.storeWritten(board.connectionType, board.deviceId, std::move(memory));
+        co_await memories.storeWritten(board.connectionType, board.deviceId, account, std::move(memory));
     } catch (...) {
         failed = std::current_exception();
     }
-    if (!failed)
+    if (!failed) {
+        // Written whole and stored: a write of this receiver cut short before is settled.
+        if (services.writes)
+            services.writes->settleMemoryWrites(board.connectionType, board.deviceId, account);
         co_return; // the record ends here, with the memory in the database
+    }
     // The receiver may hold part of it and the database none: the next start
     // tells, and leads to the memory kept for this receiver.
     if (reached)

@@ -8,4 +8,7 @@ namespace kelvora {
 KELVORA_EXCEPTION_CLASS(UnconfirmedMemoryPasswordFailure, "failures.unconfirmed_memory_password", true);
 // A receiver stores a password one byte a character.
 KELVORA_EXCEPTION_CLASS(InvalidMemoryPasswordFailure, "failures.invalid_memory_password", true);
+// A memory being written again that another device deleted meanwhile: the
+// receiver is not written, since the store would fail.
+KELVORA_EXCEPTION_CLASS(MemoryDeletedElsewhereFailure, "failures.memory_deleted_elsewhere", true);
 } // namespace kelvora

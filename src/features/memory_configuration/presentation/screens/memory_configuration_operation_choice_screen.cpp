@@ -5,6 +5,7 @@
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
+#include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/failure_toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
@@ -16,16 +17,24 @@
 namespace kelvora {
 
 namespace {
-QString text(const char *key)
+QString text(const char *key, bool translated = true)
 {
-    return kelvora::tr(QStringLiteral("features.memory_configuration.presentation.screens.operation_choice.") +
-                       QLatin1String(key));
+    const QString full =
+        QStringLiteral("features.memory_configuration.presentation.screens.operation_choice.") + QLatin1String(key);
+    return translated ? kelvora::tr(full) : full;
 }
 
-// The caller awaits this task, so `opened` lives long enough.
-QCoro::Task<> openInto(QCoro::Task<bool> opening, bool *opened)
+// The caller awaits these tasks, so what they fill lives long enough.
+QCoro::Task<> openInto(QCoro::Task<MemoryConfigurationFlow::KeptWrite> opening,
+                       MemoryConfigurationFlow::KeptWrite *outcome)
 {
-    *opened = co_await std::move(opening);
+    *outcome = co_await std::move(opening);
+}
+
+QCoro::Task<> openInto(QCoro::Task<bool> opening, MemoryConfigurationFlow::KeptWrite *outcome)
+{
+    if (co_await std::move(opening))
+        *outcome = MemoryConfigurationFlow::KeptWrite::opened;
 }
 } // namespace
 
@@ -81,12 +90,29 @@ QCoro::Task<>
 MemoryConfigurationOperationChoiceScreen::resumeWrite(QPointer<MemoryConfigurationOperationChoiceScreen> self,
                                                       std::optional<qint64> memoryId)
 {
+    using KeptWrite = MemoryConfigurationFlow::KeptWrite;
     std::shared_ptr<MemoryConfigurationFlow> flow = self->m_flow;
-    bool opened = false;
-    co_await ErrorUtils::runWithErrorHandling(
-        openInto(flow->openCutShortWrite(memoryId), &opened),
-        [](const CustomException &failure, const ApiError *) { showFailureToast(failure); });
-    if (!self || !opened)
+    const auto showFailure = [](const CustomException &failure, const ApiError *) { showFailureToast(failure); };
+    KeptWrite outcome = KeptWrite::none;
+    co_await ErrorUtils::runWithErrorHandling(openInto(flow->openCutShortWrite(memoryId), &outcome), showFailure);
+    if (!self)
+        co_return;
+    if (outcome == KeptWrite::deletedElsewhere) {
+        // Nothing is written before the user chooses: the store would fail.
+        const std::optional<bool> answer = co_await ConfirmDialog::show(
+            self.data(), text("dialogs.deleted_elsewhere.title", false),
+            text("dialogs.deleted_elsewhere.subtitle", false), QStringLiteral("miscellaneous.buttons.store_as_new"),
+            QStringLiteral("miscellaneous.buttons.drop"), false, {{QStringLiteral("name"), flow->cutShortWriteName()}});
+        if (!self || !answer)
+            co_return;
+        outcome = KeptWrite::none;
+        if (*answer) {
+            co_await ErrorUtils::runWithErrorHandling(openInto(flow->openCutShortWriteAsNew(), &outcome), showFailure);
+        } else {
+            co_await ErrorUtils::runWithErrorHandling(flow->dropCutShortWrite(), showFailure);
+        }
+    }
+    if (!self || outcome != KeptWrite::opened)
         co_return;
     if (AppRouter *router = AppRouter::of(self); router && router->currentScreen() == self.data())
         router->push(MemoryConfigurationSummaryRoute(flow->visit()));
