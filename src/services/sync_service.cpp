@@ -1,5 +1,6 @@
 #include "services/sync_service.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -94,6 +95,15 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account) const
             report.conflicts.append({notice.table, notice.name, values.value(QStringLiteral("field")).toString(),
                                      values.value(QStringLiteral("yours")).toString(),
                                      values.value(QStringLiteral("theirs")).toString()});
+        } else if (notice.kind == SyncLedger::NoticeKind::deletedOverChange ||
+                   notice.kind == SyncLedger::NoticeKind::changeDropped) {
+            SyncReport::DeletionOverChange deletion{notice.table, notice.name, {}};
+            for (const QJsonValue &change :
+                 QJsonDocument::fromJson(notice.reason.toUtf8()).object().value(QStringLiteral("changes")).toArray())
+                deletion.changes.append({change.toObject().value(QStringLiteral("field")).toString(),
+                                         change.toObject().value(QStringLiteral("value")).toString()});
+            (notice.kind == SyncLedger::NoticeKind::deletedOverChange ? report.deletedOverChange : report.changeDropped)
+                .append(deletion);
         } else {
             report.deletedElsewhere.append({notice.table, notice.name});
         }
@@ -131,6 +141,7 @@ QCoro::Task<SyncReport> SyncService::runPhases()
         const UploadOutcome uploaded = co_await uploadAll();
         report.sent = uploaded.sent;
         report.notSent = uploaded.notSent;
+        report.refused = uploaded.refused;
         co_await checkTasks();
         co_await addNotices(report, account);
         for (const SyncRecordFailure &record : m_recordFailures)
@@ -191,6 +202,7 @@ QCoro::Task<UploadOutcome> SyncService::uploadAll()
         const UploadOutcome entries = co_await m_services.controlBoardEntries.upload(me.id);
         outcome.sent += entries.sent;
         outcome.notSent += entries.notSent;
+        outcome.refused += entries.refused;
         requireSameSession();
     } catch (...) {
         failure = std::current_exception();

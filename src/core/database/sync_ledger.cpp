@@ -35,6 +35,10 @@ QString kindText(SyncLedger::NoticeKind kind)
         return QStringLiteral("refused");
     case SyncLedger::NoticeKind::conflict:
         return QStringLiteral("conflict");
+    case SyncLedger::NoticeKind::deletedOverChange:
+        return QStringLiteral("deleted_over_change");
+    case SyncLedger::NoticeKind::changeDropped:
+        return QStringLiteral("change_dropped");
     case SyncLedger::NoticeKind::deletedElsewhere:
         break;
     }
@@ -43,7 +47,9 @@ QString kindText(SyncLedger::NoticeKind kind)
 
 SyncLedger::NoticeKind kindOf(const QString &text)
 {
-    for (SyncLedger::NoticeKind kind : {SyncLedger::NoticeKind::refused, SyncLedger::NoticeKind::conflict}) {
+    for (SyncLedger::NoticeKind kind :
+         {SyncLedger::NoticeKind::refused, SyncLedger::NoticeKind::conflict, SyncLedger::NoticeKind::deletedOverChange,
+          SyncLedger::NoticeKind::changeDropped}) {
         if (text == kindText(kind))
             return kind;
     }

@@ -54,8 +54,10 @@ public:
 
     // What a run could not do, kept until a run of the same account that
     // ends reports it.
-    // A conflict's reason is JSON: {"field", "yours", "theirs"}.
-    enum class NoticeKind { refused, deletedElsewhere, conflict };
+    // A conflict's reason is JSON: {"field", "yours", "theirs"}; that of a
+    // deletion over a change (made here over another device's, or elsewhere
+    // over this machine's): {"changes": [{"field", "value"}]}.
+    enum class NoticeKind { refused, deletedElsewhere, conflict, deletedOverChange, changeDropped };
     struct Notice {
         qint64 id = 0;
         NoticeKind kind = NoticeKind::refused;
