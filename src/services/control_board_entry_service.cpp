@@ -19,11 +19,11 @@
 #include "repositories/offline_database.h"
 #include "repositories/user_repository/user_repository.h"
 #include "services/app_service.h"
-#include "services/cloud_presence.h"
 #include "services/content_key.h"
 #include "services/control_board_model_service.h"
 #include "services/entity_pull.h"
 #include "services/gateway_service.h"
+#include "services/upload_failures.h"
 #include "services/upload_window.h"
 
 namespace kelvora {
@@ -338,6 +338,7 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
     QList<std::pair<qint64, QString>> uploaded;
     UploadOutcome outcome;
     QList<NotFoundRow> notFound;
+    QList<Refusal> refusals;
     for (qsizetype start = 0; start < rows.size(); start += kUploadBatchSize) {
         const QList<ControlBoardEntryDbDTO> batch = rows.mid(start, kUploadBatchSize);
         QList<std::exception_ptr> errors = co_await noteCreates(m_db, batch);
@@ -366,8 +367,7 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
             // Refused or not, what the user saved stays here, marked: it is
             // sent again at the next run.
             if (const std::optional<QString> reason = permanentRefusal(errors[i]))
-                outcome.refused.append(
-                    refusedItem(QLatin1String(ControlBoardEntryData::tableName), row.name(), *reason));
+                refusals.append({row.id(), row.name(), *reason});
             else if (isNotFound(errors[i]) && row.documentId())
                 notFound.append({row.id(), row.name(), *row.documentId(), errors[i]});
             else
@@ -375,27 +375,17 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
                     notSentItem(QLatin1String(ControlBoardEntryData::tableName), row.name(), errors[i]));
         }
     }
-    if (!notFound.isEmpty()) {
-        const CloudPresence<ControlBoardEntryApiDTO, ControlBoardEntrySimpleApiDTO> presence{
-            .client = m_client.get(),
-            .category = &lcControlBoardEntryService,
-            .table = ControlBoardEntryData::tableName,
-            .kind = "control board entries",
-            .readBack = &readBack,
-            .list = &listPage,
-            .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; }};
-        const NotFoundOutcome settled = co_await presence.settle(std::move(notFound));
-        outcome.notSent += settled.notSent;
-        QList<qint64> gone;
-        for (const NotFoundRow &row : settled.gone)
-            gone.append(row.id);
-        co_await onAppDatabase(*m_db, [gone](AppDatabase &db) {
-            db.connection().transaction([&] {
-                for (qint64 id : gone)
-                    db.controlBoardDao().takeDeletionElsewhere(id);
-            });
-        });
-    }
+    const UploadFailures<ControlBoardEntryApiDTO, ControlBoardEntrySimpleApiDTO> failures{
+        .db = m_db.get(),
+        .client = m_client.get(),
+        .category = &lcControlBoardEntryService,
+        .dao = [](AppDatabase &db) -> DaoBase & { return db.controlBoardDao(); },
+        .table = ControlBoardEntryData::tableName,
+        .kind = "control board entries",
+        .readBack = &readBack,
+        .list = &listPage,
+        .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; }};
+    outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound));
     QStringList ids;
     for (const auto &[id, sent] : uploaded)
         ids.append(QString::number(id));

@@ -23,12 +23,12 @@
 #include "repositories/offline_database.h"
 #include "repositories/remote_button_repository/remote_button_repository.h"
 #include "repositories/remote_repository/remote_repository.h"
-#include "services/cloud_presence.h"
 #include "services/content_key.h"
 #include "services/entity_pull.h"
 #include "services/memory_type_service.h"
 #include "services/remote_button_service.h"
 #include "services/remote_service.h"
+#include "services/upload_failures.h"
 #include "services/upload_window.h"
 #include "services/user_service.h"
 
@@ -605,6 +605,7 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId)
     QList<std::pair<qint64, QString>> uploaded;
     UploadOutcome outcome;
     QList<NotFoundRow> notFound;
+    QList<Refusal> refusals;
     for (qsizetype start = 0; start < marked.size(); start += kUploadBatchSize) {
         const QList<MemorySimpleDbDTO> batch = marked.mid(start, kUploadBatchSize);
         QList<QueuedMemory> queued = co_await queueBatch(m_db, batch, ownerId);
@@ -633,34 +634,24 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId)
             // Refused or not, what the user saved stays here, marked: it is
             // sent again at the next run.
             if (const std::optional<QString> reason = permanentRefusal(item.error))
-                outcome.refused.append(refusedItem(QLatin1String(MemoryData::tableName), batch[i].name(), *reason));
+                refusals.append({batch[i].id(), batch[i].name(), *reason});
             else if (isNotFound(item.error) && item.documentId)
                 notFound.append({batch[i].id(), batch[i].name(), *item.documentId, item.error});
             else
                 outcome.notSent.append(notSentItem(QLatin1String(MemoryData::tableName), batch[i].name(), item.error));
         }
     }
-    if (!notFound.isEmpty()) {
-        const CloudPresence<MemoryApiDTO, MemorySimpleApiDTO> presence{
-            .client = m_client.get(),
-            .category = &lcMemoryService,
-            .table = MemoryData::tableName,
-            .kind = "memories",
-            .readBack = &readBack,
-            .list = &listPage,
-            .key = [](const MemorySimpleApiDTO &item) { return item.fields().documentId; }};
-        const NotFoundOutcome settled = co_await presence.settle(std::move(notFound));
-        outcome.notSent += settled.notSent;
-        QList<qint64> gone;
-        for (const NotFoundRow &row : settled.gone)
-            gone.append(row.id);
-        co_await onAppDatabase(*m_db, [gone](AppDatabase &db) {
-            db.connection().transaction([&] {
-                for (qint64 id : gone)
-                    db.memoryDao().takeDeletionElsewhere(id);
-            });
-        });
-    }
+    const UploadFailures<MemoryApiDTO, MemorySimpleApiDTO> failures{
+        .db = m_db.get(),
+        .client = m_client.get(),
+        .category = &lcMemoryService,
+        .dao = [](AppDatabase &db) -> DaoBase & { return db.memoryDao(); },
+        .table = MemoryData::tableName,
+        .kind = "memories",
+        .readBack = &readBack,
+        .list = &listPage,
+        .key = [](const MemorySimpleApiDTO &item) { return item.fields().documentId; }};
+    outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound));
     QList<qint64> ids;
     for (const auto &[id, sent] : uploaded)
         ids.append(id);

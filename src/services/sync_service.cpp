@@ -141,7 +141,6 @@ QCoro::Task<SyncReport> SyncService::runPhases()
         const UploadOutcome uploaded = co_await uploadAll();
         report.sent = uploaded.sent;
         report.notSent = uploaded.notSent;
-        report.refused = uploaded.refused;
         co_await checkTasks();
         co_await addNotices(report, account);
         for (const SyncRecordFailure &record : m_recordFailures)
@@ -202,7 +201,6 @@ QCoro::Task<UploadOutcome> SyncService::uploadAll()
         const UploadOutcome entries = co_await m_services.controlBoardEntries.upload(me.id);
         outcome.sent += entries.sent;
         outcome.notSent += entries.notSent;
-        outcome.refused += entries.refused;
         requireSameSession();
     } catch (...) {
         failure = std::current_exception();

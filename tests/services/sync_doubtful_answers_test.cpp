@@ -198,7 +198,8 @@ TEST_F(SyncDoubtfulAnswersTest, AnUpdateNotFoundKeepsItsEditWhateverItsReadBackS
 // already written to the receiver) and a board entry's new name. What the
 // user saved stays here, the report says so with the cloud's words, the
 // cloud's changes of other fields still arrive, and the change goes up again
-// at every run until the cloud takes it.
+// at every run until the cloud takes it; told once, and again when the user
+// edits it again.
 TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldWithTheCloudsWords)
 {
     struct Case {
@@ -241,15 +242,9 @@ TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldW
         cloud.setFault("PUT", kMemoryPath, refusal);
         cloud.setFault("PUT", kEntryPath, refusal);
 
-        for (int run = 0; run < 2; ++run) {
-            SCOPED_TRACE(run);
-            const SyncReport report = runTask(sync->syncAll());
-            const QString key = QStringLiteral("features.sync.report.reason.%1").arg(c.status);
-            const QString detail = QStringLiteral("%1: The record is locked").arg(c.status);
-            EXPECT_EQ(report.refused, (QList<SyncReport::Item>{{"memory", "Garage", key, detail},
-                                                               {"control_board_entry", "Villa here", key, detail}}));
-            EXPECT_EQ(reportSummary(report).value(0), c.summary);
-            EXPECT_EQ(report.sent, 0);
+        const QString key = QStringLiteral("features.sync.report.reason.%1").arg(c.status);
+        const QString detail = QStringLiteral("%1: The record is locked").arg(c.status);
+        const auto keptHere = [&](const QString &entryName) {
             EXPECT_EQ(column(QStringLiteral("SELECT r.code FROM remote r JOIN memory_remote_relation l ON l.remote = "
                                             "r.id ORDER BY r.code")),
                       (QStringList{"300", "400"}));
@@ -257,8 +252,26 @@ TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldW
                       QStringList{"Garage|Via Altrove 9|1"});
             EXPECT_EQ(
                 column(QStringLiteral("SELECT name || '|' || address || '|' || to_export FROM control_board_entry")),
-                QStringList{"Villa here|CC:DD|1"});
-        }
+                QStringList{entryName + "|CC:DD|1"});
+        };
+        const SyncReport report = runTask(sync->syncAll());
+        EXPECT_EQ(report.refused, (QList<SyncReport::Item>{{"memory", "Garage", key, detail},
+                                                           {"control_board_entry", "Villa here", key, detail}}));
+        EXPECT_EQ(reportSummary(report).value(0), c.summary);
+        EXPECT_EQ(report.sent, 0);
+        keptHere(QStringLiteral("Villa here"));
+
+        // Sent again at the next run, refused again: told once.
+        cloud.clearRequests();
+        const SyncReport again = runTask(sync->syncAll());
+        EXPECT_TRUE(again.refused.isEmpty());
+        EXPECT_EQ(cloud.requestsTo("PUT", "/memories/" + cloud.state().memories[0]["documentId"].toString()).size(), 1);
+        keptHere(QStringLiteral("Villa here"));
+        // Edited again, and refused again: told again.
+        renameEntry(entryId, QStringLiteral("Villa here again"));
+        EXPECT_EQ(runTask(sync->syncAll()).refused,
+                  (QList<SyncReport::Item>{{"control_board_entry", "Villa here again", key, detail}}));
+        keptHere(QStringLiteral("Villa here again"));
 
         // Once the cloud takes it, it is on the cloud and nothing waits.
         cloud.clearFaults();
@@ -269,7 +282,7 @@ TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldW
         codes.sort();
         EXPECT_EQ(codes, (QStringList{"300", "400"}));
         EXPECT_EQ(cloud.state().memories[0]["address"].toString(), QStringLiteral("Via Altrove 9"));
-        EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString(), QStringLiteral("Villa here"));
+        EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString(), QStringLiteral("Villa here again"));
         EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
         EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM control_board_entry WHERE to_export = 1")), 0);
     }

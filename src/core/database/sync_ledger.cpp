@@ -77,6 +77,8 @@ void SyncLedger::ensure(SqliteConnection &connection)
             "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"account\" TEXT NOT NULL DEFAULT '');"
             "CREATE TABLE IF NOT EXISTS \"sync_base\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
             "\"base\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
+            "CREATE TABLE IF NOT EXISTS \"sync_refused\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT "
+            "NULL, \"reason\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
             // The account of the run under way on this connection; never in the file.
             "CREATE TEMP TABLE IF NOT EXISTS \"sync_run\" (\"account\" TEXT NOT NULL);"));
         if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("account"))) {
@@ -107,6 +109,10 @@ void SyncLedger::ensure(SqliteConnection &connection)
                                            "\"%1\" BEGIN DELETE FROM \"sync_base\" WHERE \"table_name\" = '%1' AND "
                                            "\"row_id\" = OLD.\"id\"; END;")
                                 .arg(name));
+            connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_sync_refused_delete\" AFTER DELETE ON "
+                                           "\"%1\" BEGIN DELETE FROM \"sync_refused\" WHERE \"table_name\" = '%1' "
+                                           "AND \"row_id\" = OLD.\"id\"; END;")
+                                .arg(name));
         }
     });
 }
@@ -121,6 +127,10 @@ void SyncLedger::noteChanged(SqliteConnection &connection, const QString &table,
     if (merged.contains(allFields))
         merged = QStringList{allFields};
     merged.sort();
+    // Edited again: a refusal of the change is news again.
+    SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_refused\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
+        .bindAll(table, id)
+        .execute();
     SqlQuery(connection, QStringLiteral("INSERT INTO \"sync_change\" (\"table_name\", \"row_id\", \"fields\") VALUES "
                                         "(?, ?, ?) ON CONFLICT (\"table_name\", \"row_id\") DO UPDATE SET \"fields\" = "
                                         "excluded.\"fields\""))
@@ -148,7 +158,26 @@ void SyncLedger::forget(SqliteConnection &connection, const QString &table, cons
         SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_base\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
             .bindAll(table, id)
             .execute();
+        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_refused\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
+            .bindAll(table, id)
+            .execute();
     }
+}
+
+bool SyncLedger::noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason)
+{
+    SqlQuery told(connection,
+                  QStringLiteral("SELECT 1 FROM \"sync_refused\" WHERE \"table_name\" = ? AND \"row_id\" = ? AND "
+                                 "\"reason\" = ?"));
+    told.bindAll(table, id, reason);
+    if (told.next())
+        return false;
+    SqlQuery(connection,
+             QStringLiteral("INSERT INTO \"sync_refused\" (\"table_name\", \"row_id\", \"reason\") VALUES (?, ?, ?) "
+                            "ON CONFLICT (\"table_name\", \"row_id\") DO UPDATE SET \"reason\" = excluded.\"reason\""))
+        .bindAll(table, id, reason)
+        .execute();
+    return true;
 }
 
 void SyncLedger::noteBase(SqliteConnection &connection, const QString &table, qint64 id, const QJsonObject &values)

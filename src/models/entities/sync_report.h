@@ -40,7 +40,8 @@ struct SyncReport {
     // Local changes the cloud accepted.
     int sent = 0;
     // Edits the cloud refused for good (400, 403, 409, 422): kept on this
-    // machine as the user saved them, and sent again at the next run.
+    // machine as the user saved them, and sent again at every run; told once
+    // until the user edits the record again.
     QList<Item> refused;
     // Changes whose sending failed for now (a server fault, no answer, a
     // record the cloud did not find while it still lists it): still marked,
@@ -78,12 +79,11 @@ struct SyncReport {
     bool operator==(const SyncReport &) const = default;
 };
 
-// What one upload of a kind did: how many changes the cloud accepted, those
-// that failed for now, and those it refused for good.
+// What one upload of a kind did: how many changes the cloud accepted, and
+// those that failed for now.
 struct UploadOutcome {
     int sent = 0;
     QList<SyncReport::Item> notSent;
-    QList<SyncReport::Item> refused;
 };
 
 // The reason of a refusal for good by the cloud (an answer of 400, 403, 409
