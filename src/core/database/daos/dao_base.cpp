@@ -274,8 +274,9 @@ bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) c
     };
     const SqlValue *deleted = serverValue("is_deleted");
     const bool deletedThere = deleted && *deleted == SqlValue(qint64(1));
+    // Read only where it matters: most pulled rows have neither.
     bool deletedHere = false;
-    {
+    if (deletedThere || !local.isEmpty()) {
         SqlQuery state(
             connection(),
             QStringLiteral("SELECT \"is_deleted\" FROM \"%1\" WHERE \"id\" = ?").arg(QLatin1String(m_table)));
