@@ -232,9 +232,14 @@ TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldW
         learnt.remotes->append(remote);
         runTask(memories().update(learnt));
         renameEntry(entryId, QStringLiteral("Villa here"));
-        // Meanwhile the office readdresses both.
+        // Meanwhile the office readdresses both, and learns a remote of its own.
+        const QJsonObject theirs = test::remote("r500", "500", QJsonArray{test::button("b500", 1, 4)});
+        cloud.state().remotes.append(theirs);
+        QJsonArray cloudRemotes = cloud.state().memories[0]["remotes"].toArray();
+        cloudRemotes.append(theirs);
         cloud.state().memories[0] =
-            changed(cloud.state().memories[0], {{"address", "Via Altrove 9"}, {"updatedAt", isoAt(5)}});
+            changed(cloud.state().memories[0],
+                    {{"address", "Via Altrove 9"}, {"remotes", cloudRemotes}, {"updatedAt", isoAt(5)}});
         cloud.state().controlBoardEntries[0] =
             changed(cloud.state().controlBoardEntries[0], {{"address", "CC:DD"}, {"updatedAt", isoAt(5)}});
         const CloudFault refusal{.status = c.status,
@@ -247,7 +252,7 @@ TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldW
         const auto keptHere = [&](const QString &entryName) {
             EXPECT_EQ(column(QStringLiteral("SELECT r.code FROM remote r JOIN memory_remote_relation l ON l.remote = "
                                             "r.id ORDER BY r.code")),
-                      (QStringList{"300", "400"}));
+                      (QStringList{"300", "400", "500"}));
             EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || address || '|' || to_export FROM memory")),
                       QStringList{"Garage|Via Altrove 9|1"});
             EXPECT_EQ(
@@ -280,7 +285,7 @@ TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldW
         for (const QJsonValue &r : cloud.state().memories[0]["remotes"].toArray())
             codes << r.toObject()["code"].toString();
         codes.sort();
-        EXPECT_EQ(codes, (QStringList{"300", "400"}));
+        EXPECT_EQ(codes, (QStringList{"300", "400", "500"}));
         EXPECT_EQ(cloud.state().memories[0]["address"].toString(), QStringLiteral("Via Altrove 9"));
         EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString(), QStringLiteral("Villa here again"));
         EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
