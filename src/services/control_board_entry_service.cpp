@@ -23,6 +23,7 @@
 #include "services/control_board_model_service.h"
 #include "services/entity_pull.h"
 #include "services/gateway_service.h"
+#include "services/upload_failures.h"
 #include "services/upload_window.h"
 
 namespace kelvora {
@@ -42,6 +43,11 @@ qint64 storeUser(AppDatabase &db, const UserApiDTO &user)
 QCoro::Task<FindAllResponse<ControlBoardEntrySimpleApiDTO>> listPage(ApiClient *client, FindAllRequest request)
 {
     co_return co_await ControlBoardEntryRepository::online(*client).findAllKeepingGood(std::move(request));
+}
+
+QCoro::Task<ControlBoardEntryApiDTO> readBack(ApiClient *client, QString documentId)
+{
+    co_return co_await ControlBoardEntryRepository::online(*client).findOne(std::move(documentId));
 }
 
 // A pulled entry with its owner and its model, as the cloud gave them.
@@ -331,6 +337,8 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
     rows.removeIf([ownerId](const ControlBoardEntryDbDTO &row) { return row.user().id() != ownerId; });
     QList<std::pair<qint64, QString>> uploaded;
     UploadOutcome outcome;
+    QList<NotFoundRow> notFound;
+    QList<Refusal> refusals;
     for (qsizetype start = 0; start < rows.size(); start += kUploadBatchSize) {
         const QList<ControlBoardEntryDbDTO> batch = rows.mid(start, kUploadBatchSize);
         QList<std::exception_ptr> errors = co_await noteCreates(m_db, batch);
@@ -356,13 +364,28 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
             qCWarning(lcControlBoardEntryService).noquote()
                 << QStringLiteral("Failed to upload control board entry with id %1: ").arg(row.id()) +
                        ErrorHooks::describe(errors[i]);
+            // Refused or not, what the user saved stays here, marked: it is
+            // sent again at the next run.
             if (const std::optional<QString> reason = permanentRefusal(errors[i]))
-                co_await refuse(row, *reason);
+                refusals.append({row.id(), row.name(), *reason});
+            else if (isNotFound(errors[i]) && row.documentId())
+                notFound.append({row.id(), row.name(), *row.documentId(), errors[i]});
             else
                 outcome.notSent.append(
                     notSentItem(QLatin1String(ControlBoardEntryData::tableName), row.name(), errors[i]));
         }
     }
+    const UploadFailures<ControlBoardEntryApiDTO, ControlBoardEntrySimpleApiDTO> failures{
+        .db = m_db.get(),
+        .client = m_client.get(),
+        .category = &lcControlBoardEntryService,
+        .dao = [](AppDatabase &db) -> DaoBase & { return db.controlBoardDao(); },
+        .table = ControlBoardEntryData::tableName,
+        .kind = "control board entries",
+        .readBack = &readBack,
+        .list = &listPage,
+        .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; }};
+    outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound));
     QStringList ids;
     for (const auto &[id, sent] : uploaded)
         ids.append(QString::number(id));
@@ -382,47 +405,6 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
     });
     outcome.sent = int(uploaded.size());
     co_return outcome;
-}
-
-QCoro::Task<> ControlBoardEntryService::refuse(ControlBoardEntryDbDTO row, QString reason)
-{
-    // Sending it again would be refused again: the edit is dropped with a
-    // notice, and the row takes the cloud's version. A record that is not
-    // found by its update nor by its read-back was deleted there.
-    const qint64 id = row.id();
-    std::optional<ControlBoardEntryApiDTO> server;
-    bool gone = false;
-    if (row.documentId()) {
-        try {
-            server = co_await ControlBoardEntryRepository::online(*m_client).findOne(*row.documentId());
-        } catch (...) {
-            gone = reason.startsWith(QStringLiteral("404")) && isNotFound(std::current_exception());
-            qCWarning(lcControlBoardEntryService).noquote()
-                << QStringLiteral("Failed to read back refused control board entry %1: ").arg(id) +
-                       ErrorHooks::describe(std::current_exception());
-        }
-    }
-    co_await onAppDatabase(*m_db, [id, name = row.name(), reason, gone](AppDatabase &db) {
-        db.connection().transaction([&] {
-            if (gone) {
-                db.controlBoardDao().takeDeletionElsewhere(id);
-                return;
-            }
-            ControlBoardEntryOfflineRepository::markAsExported(db, {id});
-            SyncLedger::addNotice(db.connection(), {0, SyncLedger::NoticeKind::refused,
-                                                    QLatin1String(ControlBoardEntryData::tableName), id, name, reason});
-        });
-    });
-    if (!server)
-        co_return;
-    try {
-        co_await pullOne(std::move(*server));
-    } catch (...) {
-        // The next pull that lists it brings it; nothing of the row waits now.
-        qCWarning(lcControlBoardEntryService).noquote()
-            << QStringLiteral("Failed to store refused control board entry %1: ").arg(id) +
-                   ErrorHooks::describe(std::current_exception());
-    }
 }
 
 } // namespace kelvora

@@ -52,14 +52,12 @@ public:
     QCoro::Task<qint64> pullOne(ControlBoardEntryApiDTO entry);
     // Sends every entry of this owner marked for export; a row that fails, and
     // one edited while it was sent, keeps its mark. One the cloud refuses for
-    // good is no longer sent: a notice keeps the refusal and the row takes the
-    // cloud's version; one gone from the cloud goes deleted. Gives the number
-    // the cloud accepted and those that failed for now.
+    // good stays as saved here, marked, and is sent again at the next run;
+    // one the cloud shows it no longer holds goes deleted. Gives the number
+    // the cloud accepted, those that failed for now and those it refused.
     QCoro::Task<UploadOutcome> upload(qint64 ownerId);
 
 private:
-    QCoro::Task<> refuse(ControlBoardEntryDbDTO row, QString reason);
-
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<ApiClient> m_client;
     std::shared_ptr<AppService> m_app;

@@ -28,6 +28,7 @@
 #include "services/memory_type_service.h"
 #include "services/remote_button_service.h"
 #include "services/remote_service.h"
+#include "services/upload_failures.h"
 #include "services/upload_window.h"
 #include "services/user_service.h"
 
@@ -310,6 +311,11 @@ QCoro::Task<FindAllResponse<MemorySimpleApiDTO>> listPage(ApiClient *client, Fin
 QCoro::Task<MemoryApiDTO> fetchOne(ApiClient *client, MemorySimpleApiDTO item)
 {
     co_return co_await MemoryRepository::online(*client).findOne(item.fields().documentId);
+}
+
+QCoro::Task<MemoryApiDTO> readBack(ApiClient *client, QString documentId)
+{
+    co_return co_await MemoryRepository::online(*client).findOne(std::move(documentId));
 }
 
 void storeOne(AppDatabase &db, const MemoryApiDTO &memory)
@@ -630,6 +636,8 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId)
     const QList<MemorySimpleDbDTO> marked = co_await MemoryRepository::offline(*m_db).findAllToExport();
     QList<std::pair<qint64, QString>> uploaded;
     UploadOutcome outcome;
+    QList<NotFoundRow> notFound;
+    QList<Refusal> refusals;
     for (qsizetype start = 0; start < marked.size(); start += kUploadBatchSize) {
         const QList<MemorySimpleDbDTO> batch = marked.mid(start, kUploadBatchSize);
         QList<QueuedMemory> queued = co_await queueBatch(m_db, batch, ownerId);
@@ -655,12 +663,27 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId)
             qCWarning(lcMemoryService).noquote()
                 << QStringLiteral("Failed to upload memory with id %1: ").arg(batch[i].id()) +
                        ErrorHooks::describe(item.error);
+            // Refused or not, what the user saved stays here, marked: it is
+            // sent again at the next run.
             if (const std::optional<QString> reason = permanentRefusal(item.error))
-                co_await refuse(batch[i].id(), batch[i].name(), item.documentId, *reason);
+                refusals.append({batch[i].id(), batch[i].name(), *reason});
+            else if (isNotFound(item.error) && item.documentId)
+                notFound.append({batch[i].id(), batch[i].name(), *item.documentId, item.error});
             else
                 outcome.notSent.append(notSentItem(QLatin1String(MemoryData::tableName), batch[i].name(), item.error));
         }
     }
+    const UploadFailures<MemoryApiDTO, MemorySimpleApiDTO> failures{
+        .db = m_db.get(),
+        .client = m_client.get(),
+        .category = &lcMemoryService,
+        .dao = [](AppDatabase &db) -> DaoBase & { return db.memoryDao(); },
+        .table = MemoryData::tableName,
+        .kind = "memories",
+        .readBack = &readBack,
+        .list = &listPage,
+        .key = [](const MemorySimpleApiDTO &item) { return item.fields().documentId; }};
+    outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound));
     QList<qint64> ids;
     for (const auto &[id, sent] : uploaded)
         ids.append(id);
@@ -683,44 +706,6 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId)
     });
     outcome.sent = int(uploaded.size());
     co_return outcome;
-}
-
-QCoro::Task<> MemoryService::refuse(qint64 id, QString name, std::optional<QString> documentId, QString reason)
-{
-    // Sending it again would be refused again: the edit is dropped with a
-    // notice, and the row takes the cloud's version. A record that is not
-    // found by its update nor by its read-back was deleted there.
-    std::optional<MemoryApiDTO> server;
-    bool gone = false;
-    if (documentId) {
-        try {
-            server = co_await MemoryRepository::online(*m_client).findOne(*documentId);
-        } catch (...) {
-            gone = reason.startsWith(QStringLiteral("404")) && isNotFound(std::current_exception());
-            // Otherwise the next pull that lists it brings it; nothing of the row waits now.
-            qCWarning(lcMemoryService).noquote() << QStringLiteral("Failed to read back refused memory %1: ").arg(id) +
-                                                        ErrorHooks::describe(std::current_exception());
-        }
-    }
-    co_await onAppDatabase(*m_db, [id, name, reason, gone](AppDatabase &db) {
-        db.connection().transaction([&] {
-            if (gone) {
-                db.memoryDao().takeDeletionElsewhere(id);
-                return;
-            }
-            MemoryOfflineRepository::markAsExported(db, {id});
-            SyncLedger::addNotice(db.connection(), {0, SyncLedger::NoticeKind::refused,
-                                                    QLatin1String(MemoryData::tableName), id, name, reason});
-        });
-    });
-    if (!server)
-        co_return;
-    try {
-        co_await pullOne(std::move(*server));
-    } catch (...) {
-        qCWarning(lcMemoryService).noquote() << QStringLiteral("Failed to store refused memory %1: ").arg(id) +
-                                                    ErrorHooks::describe(std::current_exception());
-    }
 }
 
 } // namespace kelvora

@@ -60,9 +60,9 @@ public:
     QCoro::Task<qint64> pullOne(MemoryApiDTO memory);
     // Sends every memory of this owner marked for export; a failed one, and
     // one edited while it was sent, stays marked. One the cloud refuses for
-    // good is no longer sent: a notice keeps the refusal and the row takes the
-    // cloud's version; one gone from the cloud goes deleted. Gives the number
-    // the cloud accepted and those that failed for now.
+    // good stays as saved here, marked, and is sent again at the next run;
+    // one the cloud shows it no longer holds goes deleted. Gives the number
+    // the cloud accepted, those that failed for now and those it refused.
     QCoro::Task<UploadOutcome> upload(qint64 ownerId);
 
     // The same, inside a job on the database worker; each is one transaction
@@ -72,8 +72,6 @@ public:
     static qint64 pullOne(AppDatabase &db, const MemoryApiDTO &memory);
 
 private:
-    QCoro::Task<> refuse(qint64 id, QString name, std::optional<QString> documentId, QString reason);
-
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<ApiClient> m_client;
 };

@@ -118,6 +118,15 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account) const
             report.conflicts.append({notice.table, notice.name, values.value(QStringLiteral("field")).toString(),
                                      values.value(QStringLiteral("yours")).toString(),
                                      values.value(QStringLiteral("theirs")).toString()});
+        } else if (notice.kind == SyncLedger::NoticeKind::deletedOverChange ||
+                   notice.kind == SyncLedger::NoticeKind::changeDropped) {
+            SyncReport::DeletionOverChange deletion{notice.table, notice.name, {}};
+            for (const QJsonValue &change :
+                 QJsonDocument::fromJson(notice.reason.toUtf8()).object().value(QStringLiteral("changes")).toArray())
+                deletion.changes.append({change.toObject().value(QStringLiteral("field")).toString(),
+                                         change.toObject().value(QStringLiteral("value")).toString()});
+            (notice.kind == SyncLedger::NoticeKind::deletedOverChange ? report.deletedOverChange : report.changeDropped)
+                .append(deletion);
         } else {
             report.deletedElsewhere.append({notice.table, notice.name});
         }

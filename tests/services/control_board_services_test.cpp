@@ -521,7 +521,8 @@ TEST_F(BoardServicesTest, UploadCreatesUpdatesAndDeletesOnTheCloud)
               created.value("documentId").toString() + ",null,null");
     EXPECT_EQ(column("control_board_entry", "server_id"),
               QString::number(created.value("id").toInteger()) + ",null,null");
-    EXPECT_EQ(column("control_board_entry", "to_export"), "0,0,0") << "a row refused for good is no longer sent";
+    EXPECT_EQ(column("control_board_entry", "to_export"), "0,0,1")
+        << "a row refused for good stays marked, to be sent again";
     EXPECT_EQ(
         log.messages().filter(QStringLiteral("Failed to upload control board entry with id %1: ").arg(refused)).size(),
         1)
@@ -544,8 +545,10 @@ TEST_F(BoardServicesTest, UploadCreatesUpdatesAndDeletesOnTheCloud)
     EXPECT_EQ(puts[1].json().toObject().value("isDeleted"), true);
     EXPECT_TRUE(cloud.state().controlBoardEntries[0].value("isDeleted").toBool());
     EXPECT_TRUE(runTask(entries().findOne(uploaded)).isDeleted);
-    EXPECT_EQ(column("control_board_entry", "to_export"), "0,0,0");
-    EXPECT_TRUE(cloud.requestsTo("POST", "/control-board-entries").isEmpty());
+    EXPECT_EQ(column("control_board_entry", "to_export"), "0,0,1");
+    // Only the refused one is created again, at each upload; the cloud refuses it still.
+    EXPECT_EQ(cloud.requestsTo("POST", "/control-board-entries").size(), 2);
+    EXPECT_EQ(cloud.state().controlBoardEntries.size(), 1);
 }
 
 TEST_F(BoardServicesTest, AFailedUploadCallKeepsTheRowForTheNextRun)

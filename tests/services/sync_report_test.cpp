@@ -79,9 +79,9 @@ protected:
 
 // ---- changes the cloud did not take
 
-// A refusal for good (409, 422) says so with the cloud's words and is not
-// sent again; a server fault or a lost connection says the change waits and
-// is tried again, and the next run sends it.
+// A refusal for good (409, 422) says so with the cloud's words and keeps the
+// change here; a server fault or a lost connection says the change waits and
+// is tried again. Either way the next run sends it.
 TEST_F(SyncReportTest, EveryUploadThatFailsIsInTheRunsReport)
 {
     ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
@@ -98,12 +98,14 @@ TEST_F(SyncReportTest, EveryUploadThatFailsIsInTheRunsReport)
          {.status = 409, .times = 1},
          true,
          "features.sync.report.reason.409",
-         "2 changes could not be sent: the change clashes with the record on the cloud (Forced failure)"},
+         "2 changes were kept on this machine, not on the cloud: the change clashes with the record on the cloud "
+         "(Forced failure)"},
         {"422",
          {.status = 422, .times = 1},
          true,
          "features.sync.report.reason.422",
-         "2 changes could not be sent: the cloud could not accept the values of the change (Forced failure)"},
+         "2 changes were kept on this machine, not on the cloud: the cloud could not accept the values of the "
+         "change (Forced failure)"},
         {"503",
          {.status = 503, .times = 1},
          false,
@@ -135,15 +137,14 @@ TEST_F(SyncReportTest, EveryUploadThatFailsIsInTheRunsReport)
         }
         EXPECT_TRUE((c.refused ? report.notSent : report.refused).isEmpty());
         EXPECT_EQ(reportSummary(report), QStringList{c.summary});
-        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), c.refused ? 0 : 1);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 1);
 
-        // The next run: a refused edit is not sent again, a waiting one goes through.
+        // The next run sends it again, and the cloud takes it.
         cloud.clearRequests();
         EXPECT_TRUE(runTask(sync->syncAll()).isClean());
-        EXPECT_EQ(cloud.requestsTo("PUT", "/memories/" + cloud.state().memories[0]["documentId"].toString()).size(),
-                  c.refused ? 0 : 1);
-        EXPECT_EQ(cloud.state().memories[0]["name"].toString() == edited, !c.refused);
-        EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString() == edited, !c.refused);
+        EXPECT_EQ(cloud.requestsTo("PUT", "/memories/" + cloud.state().memories[0]["documentId"].toString()).size(), 1);
+        EXPECT_EQ(cloud.state().memories[0]["name"].toString(), edited);
+        EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString(), edited);
     }
 }
 

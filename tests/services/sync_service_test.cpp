@@ -855,9 +855,10 @@ TEST_F(SyncServiceTest, ADeletionOnTheCloudWinsOverAnOlderWaitingEditAndTheRunSa
     EXPECT_TRUE(runTask(sync->syncAll()).isClean());
 }
 
-// An edit the cloud refuses for good is counted, stops being sent and the row
-// takes the cloud's version; a server failure stays a retry.
-TEST_F(SyncServiceTest, AnEditTheCloudRefusesForGoodIsReportedAndTheRowRejoinsTheCloud)
+// An edit the cloud refuses for good is reported with the refusal and kept
+// here as saved; a 404 whose read-back finds the record and a server failure
+// are told as waiting. Each goes up again with the next run.
+TEST_F(SyncServiceTest, AnEditTheCloudRefusesIsReportedKeptHereAndSentAgain)
 {
     qint64 memoryId = 0;
     qint64 entryId = 0;
@@ -867,7 +868,7 @@ TEST_F(SyncServiceTest, AnEditTheCloudRefusesForGoodIsReportedAndTheRowRejoinsTh
         int status;
         bool refused;
     };
-    for (const Case &c : {Case{400, true}, Case{403, true}, Case{404, true}, Case{500, false}, Case{503, false}}) {
+    for (const Case &c : {Case{400, true}, Case{403, true}, Case{404, false}, Case{500, false}, Case{503, false}}) {
         SCOPED_TRACE(c.status);
         const QString edited = QStringLiteral("Edited %1").arg(c.status);
         renameMemory(memoryId, edited);
@@ -883,28 +884,24 @@ TEST_F(SyncServiceTest, AnEditTheCloudRefusesForGoodIsReportedAndTheRowRejoinsTh
             const QString detail = QStringLiteral("%1: Forced failure").arg(c.status);
             EXPECT_EQ(report.refused, (QList<SyncReport::Item>{{"memory", edited, key, detail},
                                                                {"control_board_entry", edited, key, detail}}));
-            EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM memory")),
-                      QStringList{onTheCloudMemory + ":0"});
-            EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM control_board_entry")),
-                      QStringList{onTheCloudEntry + ":0"});
-            EXPECT_NE(onTheCloudMemory, edited);
+            EXPECT_TRUE(report.notSent.isEmpty());
         } else {
             // Told as waiting for the next run.
             EXPECT_TRUE(report.refused.isEmpty());
             EXPECT_EQ(report.notSent.size(), 2);
-            EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM memory")),
-                      QStringList{edited + ":1"});
-            EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM control_board_entry")),
-                      QStringList{edited + ":1"});
         }
-        // The next run: a refused edit is not sent again, a retry goes through.
+        EXPECT_NE(onTheCloudMemory, edited);
+        EXPECT_NE(onTheCloudEntry, edited);
+        EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM memory")), QStringList{edited + ":1"});
+        EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || to_export FROM control_board_entry")),
+                  QStringList{edited + ":1"});
+        // The next run sends it again, and the cloud takes it.
         cloud.clearRequests();
         const SyncReport next = runTask(sync->syncAll());
         EXPECT_TRUE(next.isClean());
-        EXPECT_EQ(cloud.requestsTo("PUT", "/memories/" + cloud.state().memories[0]["documentId"].toString()).size(),
-                  c.refused ? 0 : 1);
-        EXPECT_EQ(cloud.state().memories[0]["name"].toString() == edited, !c.refused);
-        EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString() == edited, !c.refused);
+        EXPECT_EQ(cloud.requestsTo("PUT", "/memories/" + cloud.state().memories[0]["documentId"].toString()).size(), 1);
+        EXPECT_EQ(cloud.state().memories[0]["name"].toString(), edited);
+        EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString(), edited);
         EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
         EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM control_board_entry WHERE to_export = 1")), 0);
     }

@@ -44,6 +44,10 @@ QString kindText(SyncLedger::NoticeKind kind)
         return QStringLiteral("conflict");
     case SyncLedger::NoticeKind::remoteClash:
         return QStringLiteral("remote_clash");
+    case SyncLedger::NoticeKind::deletedOverChange:
+        return QStringLiteral("deleted_over_change");
+    case SyncLedger::NoticeKind::changeDropped:
+        return QStringLiteral("change_dropped");
     case SyncLedger::NoticeKind::deletedElsewhere:
         break;
     }
@@ -53,7 +57,8 @@ QString kindText(SyncLedger::NoticeKind kind)
 SyncLedger::NoticeKind kindOf(const QString &text)
 {
     for (SyncLedger::NoticeKind kind :
-         {SyncLedger::NoticeKind::refused, SyncLedger::NoticeKind::conflict, SyncLedger::NoticeKind::remoteClash}) {
+         {SyncLedger::NoticeKind::refused, SyncLedger::NoticeKind::conflict, SyncLedger::NoticeKind::remoteClash,
+          SyncLedger::NoticeKind::deletedOverChange, SyncLedger::NoticeKind::changeDropped}) {
         if (text == kindText(kind))
             return kind;
     }
@@ -96,7 +101,9 @@ void SyncLedger::ensureInFile(SqliteConnection &connection)
             "CREATE TABLE IF NOT EXISTS \"sync_base\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
             "\"base\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
             "CREATE TABLE IF NOT EXISTS \"sync_sent\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
-            "\"sent\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
+            "\"sent\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
+            "CREATE TABLE IF NOT EXISTS \"sync_refused\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT "
+            "NULL, \"reason\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
         if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("account"))) {
             // Notices kept by a build that did not note their account go to the
             // owner of their row; one of no owner's row is told to nobody.
@@ -129,6 +136,10 @@ void SyncLedger::ensureInFile(SqliteConnection &connection)
                                            "\"%1\" BEGIN DELETE FROM \"sync_sent\" WHERE \"table_name\" = '%1' AND "
                                            "\"row_id\" = OLD.\"id\"; END;")
                                 .arg(name));
+            connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_sync_refused_delete\" AFTER DELETE ON "
+                                           "\"%1\" BEGIN DELETE FROM \"sync_refused\" WHERE \"table_name\" = '%1' "
+                                           "AND \"row_id\" = OLD.\"id\"; END;")
+                                .arg(name));
         }
     });
 }
@@ -143,6 +154,10 @@ void SyncLedger::noteChanged(SqliteConnection &connection, const QString &table,
     if (merged.contains(allFields))
         merged = QStringList{allFields};
     merged.sort();
+    // Edited again: a refusal of the change is news again.
+    SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_refused\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
+        .bindAll(table, id)
+        .execute();
     SqlQuery(connection, QStringLiteral("INSERT INTO \"sync_change\" (\"table_name\", \"row_id\", \"fields\") VALUES "
                                         "(?, ?, ?) ON CONFLICT (\"table_name\", \"row_id\") DO UPDATE SET \"fields\" = "
                                         "excluded.\"fields\""))
@@ -170,7 +185,26 @@ void SyncLedger::forget(SqliteConnection &connection, const QString &table, cons
         SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_base\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
             .bindAll(table, id)
             .execute();
+        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_refused\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
+            .bindAll(table, id)
+            .execute();
     }
+}
+
+bool SyncLedger::noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason)
+{
+    SqlQuery told(connection,
+                  QStringLiteral("SELECT 1 FROM \"sync_refused\" WHERE \"table_name\" = ? AND \"row_id\" = ? AND "
+                                 "\"reason\" = ?"));
+    told.bindAll(table, id, reason);
+    if (told.next())
+        return false;
+    SqlQuery(connection,
+             QStringLiteral("INSERT INTO \"sync_refused\" (\"table_name\", \"row_id\", \"reason\") VALUES (?, ?, ?) "
+                            "ON CONFLICT (\"table_name\", \"row_id\") DO UPDATE SET \"reason\" = excluded.\"reason\""))
+        .bindAll(table, id, reason)
+        .execute();
+    return true;
 }
 
 void SyncLedger::noteBase(SqliteConnection &connection, const QString &table, qint64 id, const QJsonObject &values)

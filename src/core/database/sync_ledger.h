@@ -59,11 +59,19 @@ public:
     // out, with its key, oldest first.
     static QList<std::pair<qint64, QString>> sentCreates(SqliteConnection &connection, const QString &table);
 
+    // The cloud refused the row's change for good with this reason. Gives
+    // whether the user is to be told: not when the same refusal was told
+    // since the row's last local edit, so that a change tried again at every
+    // run is told once.
+    static bool noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason);
+
     // What a run could not do, kept until a run of the same account that
     // ends reports it.
     // A conflict's reason is JSON: {"field", "yours", "theirs"}; a remote
-    // clash's {"clash", "remote", "yours", "theirs"} (see MemoryDao).
-    enum class NoticeKind { refused, deletedElsewhere, conflict, remoteClash };
+    // clash's {"clash", "remote", "yours", "theirs"} (see MemoryDao); that of a
+    // deletion over a change (made here over another device's, or elsewhere
+    // over this machine's): {"changes": [{"field", "value"}]}.
+    enum class NoticeKind { refused, deletedElsewhere, conflict, remoteClash, deletedOverChange, changeDropped };
     struct Notice {
         qint64 id = 0;
         NoticeKind kind = NoticeKind::refused;

@@ -15,7 +15,7 @@ std::optional<QString> permanentRefusal(const std::exception_ptr &failure)
         std::rethrow_exception(failure);
     } catch (const ApiError &error) {
         const int status = error.statusCode().value_or(0);
-        if (status != 400 && status != 403 && status != 404 && status != 409 && status != 422)
+        if (status != 400 && status != 403 && status != 409 && status != 422)
             return std::nullopt;
         // The service's error form: {"error": {"message"}}; else the status alone.
         const QString message = QJsonDocument::fromJson(error.responseBody())
@@ -48,9 +48,10 @@ SyncReport::Item notSentItem(QString kind, QString name, const std::exception_pt
         std::rethrow_exception(failure);
     } catch (const ApiError &error) {
         // An answer outside 2xx is the cloud's fault; anything else never became one.
-        reasonKey = error.kind() == ApiErrorKind::badResponse
-                        ? QStringLiteral("features.sync.report.reason.server")
-                        : QStringLiteral("features.sync.report.reason.unreachable");
+        reasonKey = error.kind() != ApiErrorKind::badResponse
+                        ? QStringLiteral("features.sync.report.reason.unreachable")
+                    : error.statusCode() == 404 ? QStringLiteral("features.sync.report.reason.404")
+                                                : QStringLiteral("features.sync.report.reason.server");
     } catch (...) {
     }
     return {std::move(kind), std::move(name), reasonKey, ErrorHooks::describe(failure)};
@@ -131,17 +132,31 @@ QStringList reportSummary(const SyncReport &report)
         lines << counted(QStringLiteral("deleted_elsewhere"), report.deletedElsewhere.size(), {});
     if (!report.failedAlone.isEmpty())
         lines << counted(QStringLiteral("failed_alone"), report.failedAlone.size(), {});
+    const auto fieldName = [&prefix](const QString &field) {
+        const QString fieldKey = prefix + QStringLiteral("field.") + field;
+        const QString name = kelvora::tr(fieldKey);
+        return name == fieldKey ? field : name;
+    };
     for (const SyncReport::Conflict &conflict : report.conflicts) {
-        const QString fieldKey = prefix + QStringLiteral("field.") + conflict.field;
-        const QString field = kelvora::tr(fieldKey);
-        lines << kelvora::tr(prefix + QStringLiteral("conflict"),
-                             {{QStringLiteral("name"), conflict.name},
-                              {QStringLiteral("field"), field == fieldKey ? conflict.field : field},
-                              {QStringLiteral("yours"), conflict.yours},
-                              {QStringLiteral("theirs"), conflict.theirs}});
+        lines << kelvora::tr(prefix + QStringLiteral("conflict"), {{QStringLiteral("name"), conflict.name},
+                                                                   {QStringLiteral("field"), fieldName(conflict.field)},
+                                                                   {QStringLiteral("yours"), conflict.yours},
+                                                                   {QStringLiteral("theirs"), conflict.theirs}});
     }
     for (const SyncReport::RemoteClash &clash : report.remoteClashes)
         lines << clashLine(clash);
+    const auto deletions = [&](const QString &key, const QList<SyncReport::DeletionOverChange> &records) {
+        for (const SyncReport::DeletionOverChange &record : records) {
+            QStringList changes;
+            for (const auto &[field, value] : record.changes)
+                changes << kelvora::tr(prefix + QStringLiteral("change"),
+                                       {{QStringLiteral("field"), fieldName(field)}, {QStringLiteral("value"), value}});
+            lines << kelvora::tr(prefix + key, {{QStringLiteral("name"), record.name},
+                                                {QStringLiteral("changes"), changes.join(QStringLiteral(", "))}});
+        }
+    };
+    deletions(QStringLiteral("deleted_over_change"), report.deletedOverChange);
+    deletions(QStringLiteral("change_dropped"), report.changeDropped);
     return lines;
 }
 

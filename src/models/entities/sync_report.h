@@ -54,17 +54,34 @@ struct SyncReport {
 
     // Local changes the cloud accepted.
     int sent = 0;
-    // Edits the cloud refused for good (400, 403, 404, 409, 422): no longer
-    // sent; the row took the cloud's version.
+    // Edits the cloud refused for good (400, 403, 409, 422): kept on this
+    // machine as the user saved them, and sent again at every run; told once
+    // until the user edits the record again.
     QList<Item> refused;
-    // Changes whose sending failed for now (a server fault, no answer): still
-    // marked, sent again by the next run.
+    // Changes whose sending failed for now (a server fault, no answer, a
+    // record the cloud did not find while it still lists it): still marked,
+    // sent again by the next run.
     QList<Item> notSent;
     // Records deleted on the cloud while edits of them waited here: the
     // deletion won and the edits were dropped.
     QList<Item> deletedElsewhere;
     QList<Conflict> conflicts;
     QList<RemoteClash> remoteClashes;
+
+    // A record deleted on one machine after another had changed it: the
+    // deletion won. The changes, field by field, as (field, value).
+    struct DeletionOverChange {
+        QString kind;
+        QString name;
+        QList<std::pair<QString, QString>> changes;
+        bool operator==(const DeletionOverChange &) const = default;
+    };
+    // Deleted here while another device's change of it had not been seen here.
+    QList<DeletionOverChange> deletedOverChange;
+    // Deleted elsewhere by a device that had not seen this machine's change,
+    // already on the cloud: the change was dropped.
+    QList<DeletionOverChange> changeDropped;
+
     // Records that failed on their own (read or stored by the pull, or sent
     // and not answered); the run went on without them and tries them again.
     QList<Item> failedAlone;
@@ -73,7 +90,8 @@ struct SyncReport {
     bool isClean() const
     {
         return refused.isEmpty() && notSent.isEmpty() && deletedElsewhere.isEmpty() && conflicts.isEmpty() &&
-               remoteClashes.isEmpty() && failedAlone.isEmpty();
+               remoteClashes.isEmpty() && deletedOverChange.isEmpty() && changeDropped.isEmpty() &&
+               failedAlone.isEmpty();
     }
     bool operator==(const SyncReport &) const = default;
 };
@@ -85,10 +103,11 @@ struct UploadOutcome {
     QList<SyncReport::Item> notSent;
 };
 
-// The reason of a permanent refusal by the cloud (an answer of 400, 403, 404,
-// 409 or 422, which sending again cannot change), as "status: the cloud's
-// message", or none for anything else: a server failure or a failed
-// connection is tried again at the next run.
+// The reason of a refusal for good by the cloud (an answer of 400, 403, 409
+// or 422, which sending the same again cannot change), as "status: the
+// cloud's message", or none for anything else: a server failure, a failed
+// connection or a 404 (which a proxy or a lagging replica may give) proves
+// nothing about the change.
 std::optional<QString> permanentRefusal(const std::exception_ptr &failure);
 // Whether the failure is the cloud's answer that it has no such record.
 bool isNotFound(const std::exception_ptr &failure);
@@ -100,10 +119,11 @@ SyncReport::Item refusedItem(QString kind, QString name, const QString &refusal)
 // The item's reason in the user's language.
 QString reasonText(const SyncReport::Item &item);
 
-// "N changes could not be sent: reason", "N changes could not be sent; they
-// will be tried again: reason" and "N records were deleted elsewhere …", one
-// line each where there is something to tell, then a line for each field
-// changed on another device too and for each remote clash; empty for a clean
+// "N changes were kept on this machine, not on the cloud: reason", "N changes
+// could not be sent; they will be tried again: reason" and "N records were
+// deleted elsewhere …", one line each where there is something to tell, then
+// a line for each field changed on another device too, for each remote clash
+// and for each deletion that met a change of another device; empty for a clean
 // run.
 QStringList reportSummary(const SyncReport &report);
 

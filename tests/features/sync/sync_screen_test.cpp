@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -277,7 +278,7 @@ TEST_F(SyncScreenTest, ARunWithARefusedEditShowsItsReportBeforeGoingHome)
         SyncReportView *report = syncScreen()->reportView();
         const QString reason = kelvora::tr(QStringLiteral("features.sync.report.reason.403"));
         EXPECT_EQ(report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text(),
-                  QStringLiteral("1 change could not be sent: ") + reason);
+                  QStringLiteral("1 change was kept on this machine, not on the cloud: ") + reason);
         ASSERT_EQ(report->records()->count(), 1);
         EXPECT_EQ(report->records()->item(0)->text(),
                   QStringLiteral("Memory · Garage with a name long enough to wrap on a narrow window\n") + reason);
@@ -294,7 +295,7 @@ TEST_F(SyncScreenTest, ARunWithARefusedEditShowsItsReportBeforeGoingHome)
         QTest::mouseClick(report->continueButton(), Qt::LeftButton);
         ASSERT_TRUE(settledOn({HomeRoute::name}));
         router.reset();
-        // The refused edit was dropped: the next run has nothing to tell.
+        // The refused edit is kept here and sent again: the next run tells it again.
         renameMemory(id, QStringLiteral("Garage with a name long enough to wrap on a narrow window"));
     }
 }
@@ -328,8 +329,8 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
             return report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text().split(u'\n');
         };
         EXPECT_EQ(summary(),
-                  (QStringList{"1 change could not be sent: the change clashes with the record on the cloud (Forced "
-                               "failure)",
+                  (QStringList{"1 change was kept on this machine, not on the cloud: the change clashes with the "
+                               "record on the cloud (Forced failure)",
                                "1 change could not be sent; it will be tried again: the cloud had a fault",
                                "1 record could not be synchronised; it will be tried again",
                                QStringLiteral("Villa gate %1: the name was changed on another device too: kept yours "
@@ -371,6 +372,81 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
         QCoreApplication::processEvents();
         picture(QStringLiteral("sync_screen_endless_list_it_") + sizeName);
         Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
+        router.reset();
+    }
+}
+
+// A run whose only news is a change not sent stops on its report, counting
+// only what went. Then the lines of changes kept here: a refusal kept on this
+// machine, an update the cloud did not find, a deletion here over another
+// device's change and one elsewhere over this machine's; in English and
+// Italian, on the smallest window and a wide one.
+TEST_F(SyncScreenTest, ChangesKeptHereAndDeletionsOverChangesShowInEnglishAndItalian)
+{
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
+    renameMemory(memoryId, QStringLiteral("Garage 1"));
+    renameEntry(entryId, QStringLiteral("Villa 1"));
+    cloud.setFault("PUT", "/memories/{documentId}", {.status = 503, .times = 1});
+    open();
+    ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }));
+    EXPECT_EQ(syncScreen()->reportView()->findChild<QLabel *>(QStringLiteral("syncReportSent"))->text(),
+              QStringLiteral("Changes sent: 1"));
+    QTest::mouseClick(syncScreen()->reportView()->continueButton(), Qt::LeftButton);
+    ASSERT_TRUE(settledOn({HomeRoute::name}));
+    router.reset();
+
+    const QByteArray locked =
+        QJsonDocument(QJsonObject{{"error", QJsonObject{{"status", 409}, {"message", "The record is locked"}}}})
+            .toJson();
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        renameMemory(memoryId, QStringLiteral("Garage at the back of the courtyard ") + sizeName);
+        renameEntry(entryId, QStringLiteral("Villa gate ") + sizeName);
+        cloud.setFault("PUT", "/memories/{documentId}", {.status = 404, .times = 1});
+        cloud.setFault("PUT", "/control-board-entries/{documentId}", {.status = 409, .body = locked, .times = 1});
+        exec(QStringLiteral(
+            "INSERT INTO sync_notice (kind, table_name, row_id, name, reason, account) VALUES "
+            "('deleted_over_change', 'control_board_entry', 98, 'Shed door', "
+            "'{\"changes\":[{\"field\":\"name\",\"value\":\"Shed door at the back of the courtyard\"}]}', "
+            "'ada@example.com'), ('change_dropped', 'memory', 99, 'Garage at the old house', "
+            "'{\"changes\":[{\"field\":\"name\",\"value\":\"Garage at the old house\"},{\"field\":"
+            "\"address\",\"value\":\"Via Qui 1\"}]}', 'ada@example.com')"));
+        open(size);
+        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }));
+        SyncReportView *report = syncScreen()->reportView();
+        const auto summary = [report] {
+            return report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text().split(u'\n');
+        };
+        EXPECT_EQ(summary(),
+                  (QStringList{"1 change was kept on this machine, not on the cloud: the change clashes with the "
+                               "record on the cloud (The record is locked)",
+                               "1 change could not be sent; it will be tried again: the cloud did not find the record",
+                               "Shed door: deleted here; it had been changed on another device: the name “Shed door "
+                               "at the back of the courtyard”",
+                               "Garage at the old house: deleted elsewhere; your change was dropped: the name “Garage "
+                               "at the old house”, the address “Via Qui 1”"}));
+        EXPECT_EQ(report->records()->count(), 2);
+        picture(QStringLiteral("sync_screen_kept_here_en_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(report, &change);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(
+            summary(),
+            (QStringList{"1 modifica è stata tenuta su questo computer, non sul cloud: la modifica è in conflitto "
+                         "con l'elemento sul cloud (The record is locked)",
+                         "1 modifica non è stata inviata; verrà riprovata: il cloud non ha trovato l'elemento",
+                         "Shed door: eliminato qui; era stato cambiato su un altro dispositivo: il nome “Shed "
+                         "door at the back of the courtyard”",
+                         "Garage at the old house: eliminato altrove; la tua modifica è stata scartata: il nome "
+                         "“Garage at the old house”, l’indirizzo “Via Qui 1”"}));
+        picture(QStringLiteral("sync_screen_kept_here_it_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
+        QTest::mouseClick(report->continueButton(), Qt::LeftButton);
+        ASSERT_TRUE(settledOn({HomeRoute::name}));
         router.reset();
     }
 }

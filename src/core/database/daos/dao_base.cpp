@@ -1,5 +1,6 @@
 #include "core/database/daos/dao_base.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -204,6 +205,45 @@ void DaoBase::noteConflicts(const QStringList &local, const ColumnMap &server, q
         SyncLedger::setBase(connection(), table, id, base);
 }
 
+QList<DaoBase::FieldChange> DaoBase::changedValues(const ColumnMap &server,
+                                                   const std::function<QJsonValue(const QString &)> &seen) const
+{
+    // Ids, times and marks are the cloud's bookkeeping; the memory type is a
+    // row of this machine's.
+    static const QStringList bookkeeping{QStringLiteral("server_id"),         QStringLiteral("server_document_id"),
+                                         QStringLiteral("created_at_server"), QStringLiteral("updated_at_server"),
+                                         QStringLiteral("created_at_local"),  QStringLiteral("updated_at_local"),
+                                         QStringLiteral("is_deleted"),        QStringLiteral("to_export"),
+                                         QStringLiteral("memory_type"),       QStringLiteral("user")};
+    QList<FieldChange> changes;
+    for (const ColumnEntry &entry : server) {
+        const QString field = QLatin1String(entry.name);
+        if (bookkeeping.contains(field))
+            continue;
+        const QJsonValue was = seen(field);
+        const QJsonValue theirs = jsonOf(entry.value);
+        if (!was.isUndefined() && was != theirs)
+            changes.append({field, theirs, was});
+    }
+    return changes;
+}
+
+void DaoBase::noteDeletionOverChange(bool deletedHere, qint64 id, const QList<FieldChange> &changes) const
+{
+    if (changes.isEmpty())
+        return;
+    QJsonArray values;
+    for (const FieldChange &change : changes)
+        values.append(QJsonObject{{QStringLiteral("field"), change.field},
+                                  {QStringLiteral("value"), shownValue(deletedHere ? change.theirs : change.seen)}});
+    const QString reason = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("changes"), values}}).toJson(QJsonDocument::Compact));
+    SyncLedger::addNotice(
+        connection(),
+        {0, deletedHere ? SyncLedger::NoticeKind::deletedOverChange : SyncLedger::NoticeKind::changeDropped,
+         QLatin1String(m_table), id, storedValue(id, QStringLiteral("name")).toString(), reason});
+}
+
 void DaoBase::takeDeletionElsewhere(qint64 id) const
 {
     const QString table = QLatin1String(m_table);
@@ -232,23 +272,46 @@ bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) c
         }
         return nullptr;
     };
+    const SqlValue *deleted = serverValue("is_deleted");
+    const bool deletedThere = deleted && *deleted == SqlValue(qint64(1));
+    // Read only where it matters: most pulled rows have neither.
+    bool deletedHere = false;
+    if (deletedThere || !local.isEmpty()) {
+        SqlQuery state(
+            connection(),
+            QStringLiteral("SELECT \"is_deleted\" FROM \"%1\" WHERE \"id\" = ?").arg(QLatin1String(m_table)));
+        state.bindAll(id);
+        if (state.next())
+            deletedHere = state.row().integer(0) != 0;
+    }
+    const auto stored = [this, id](const QString &field) { return storedValue(id, field); };
+    if (local.isEmpty() && deletedThere && !deletedHere) {
+        // Deleted by a device that held other values than this machine's,
+        // which reached the cloud from here: they go with the deletion.
+        noteDeletionOverChange(false, id, changedValues(server, stored));
+    }
     if (!local.isEmpty()) {
-        const SqlValue *deleted = serverValue("is_deleted");
-        const bool deletedThere = deleted && *deleted == SqlValue(qint64(1));
-        bool deletedHere = false;
-        {
-            SqlQuery state(
-                connection(),
-                QStringLiteral("SELECT \"is_deleted\" FROM \"%1\" WHERE \"id\" = ?").arg(QLatin1String(m_table)));
-            state.bindAll(id);
-            if (state.next())
-                deletedHere = state.row().integer(0) != 0;
-        }
         if (deletedThere && !deletedHere) {
             // The notice names the row as the user knows it, before the cloud's values.
             takeDeletionElsewhere(id);
             updateColumns(connection(), table, server, QStringLiteral("\"id\" = ?"), {id});
             return true;
+        }
+        if (deletedHere && !deletedThere && local.contains(QStringLiteral("is_deleted"))) {
+            // Deleted here over a change this machine had not seen: the
+            // deletion goes up with the values seen here, so that the device
+            // that made the change learns it was dropped. Told once: what was
+            // told is kept as seen.
+            const QString table = QLatin1String(m_table);
+            QJsonObject base = SyncLedger::base(connection(), table, id);
+            const QList<FieldChange> changes = changedValues(
+                server, [&](const QString &field) { return base.contains(field) ? base.value(field) : stored(field); });
+            noteDeletionOverChange(true, id, changes);
+            for (const FieldChange &change : changes)
+                base.insert(change.field, change.theirs);
+            if (!changes.isEmpty())
+                SyncLedger::setBase(connection(), table, id, base);
+            return false;
         }
         if (!local.contains(SyncLedger::allFields))
             noteConflicts(local, server, id);

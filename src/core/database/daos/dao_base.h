@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -64,6 +65,10 @@ public:
     // yet sent, which the upload then sends with the rest. A deletion on the
     // cloud wins over such edits: the row goes deleted, nothing of it waits,
     // and a notice tells the user. Gives true when the cloud's deletion won.
+    // A row deleted here and not yet sent keeps the values this machine saw
+    // when it was deleted, and a notice names what another device changed
+    // since; a deletion pulled over values this machine holds and the
+    // deleting device did not is told too.
     template <class Companion> bool mergeFromServer(const Companion &server, qint64 id) const
     {
         return mergeColumns(tableOfRow<Companion>(), server.toColumns(), id);
@@ -83,6 +88,20 @@ private:
     // A notice for each field changed here whose pulled value differs from
     // the one the row held before this machine changed it.
     void noteConflicts(const QStringList &local, const ColumnMap &server, qint64 id) const;
+    // The record's own values among the pulled ones (no ids, times or marks)
+    // that differ from those given by `seen` (field to value), as (field,
+    // theirs, seen).
+    struct FieldChange {
+        QString field;
+        QJsonValue theirs;
+        QJsonValue seen;
+    };
+    QList<FieldChange> changedValues(const ColumnMap &server,
+                                     const std::function<QJsonValue(const QString &)> &seen) const;
+    // A notice of a deletion that met a change: made here over another
+    // device's change, or elsewhere over this machine's; each field with the
+    // value that the deletion dropped.
+    void noteDeletionOverChange(bool deletedHere, qint64 id, const QList<FieldChange> &changes) const;
     // The field's value in the row as JSON; undefined for no such column or row.
     QJsonValue storedValue(qint64 id, const QString &field) const;
 

@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "models/entities/sync_report.h"
+#include "services/other_machine.h"
+#include "services/sync_fixture.h"
+#include "services/upload_window.h"
+#include "support/english_texts.h"
+
+namespace kelvora {
+namespace {
+
+using test::changed;
+using test::CloudFault;
+using test::isoAt;
+using test::OtherMachine;
+using test::runTask;
+
+const char *const kMemoryPath = "/memories/{documentId}";
+const char *const kEntryPath = "/control-board-entries/{documentId}";
+
+QByteArray cloudError(int status, const QString &message)
+{
+    return QJsonDocument(QJsonObject{{"error", QJsonObject{{"status", status}, {"message", message}}}}).toJson();
+}
+
+// Answers the cloud gives that prove nothing about a record (a 404 from a
+// proxy, a refusal, a fault), and deletions that met a change of another
+// machine: what the user saved is dropped only on proof, and each is told.
+class SyncDoubtfulAnswersTest : public test::SyncServiceTest {
+protected:
+    void SetUp() override
+    {
+        SyncServiceTest::SetUp();
+        englishTexts.use();
+        signIn();
+        exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    }
+    void TearDown() override
+    {
+        englishTexts.restore();
+        SyncServiceTest::TearDown();
+    }
+
+    // "name:is_deleted:to_export" of each row of the table, by name.
+    QStringList rows(const char *table)
+    {
+        return column(QStringLiteral("SELECT name || ':' || is_deleted || ':' || to_export FROM %1 ORDER BY name")
+                          .arg(QLatin1String(table)));
+    }
+    static QStringList names(const QList<QJsonObject> &records)
+    {
+        QStringList shown;
+        for (const QJsonObject &record : records)
+            shown << record["name"].toString();
+        shown.sort();
+        return shown;
+    }
+    qint64 rowOf(const char *table, const QString &name)
+    {
+        return sql(QStringLiteral("SELECT id FROM %1 WHERE name = '%2'").arg(QLatin1String(table), name));
+    }
+
+    test::EnglishTexts englishTexts;
+};
+
+// ---- a 404 alone proves nothing
+
+// A proxy, a gateway or a lagging replica answers 404 to every update and
+// read of a record while the list still shows it, in the cloud's own JSON or
+// an HTML page of its own. Nothing the list shows is deleted here: each edit
+// stays, told as waiting, and goes up once the cloud answers again. A record
+// the cloud really no longer holds, absent from the whole list, is deleted
+// here and told so.
+TEST_F(SyncDoubtfulAnswersTest, ASpellOf404sDeletesNothingTheListStillShows)
+{
+    struct Case {
+        const char *name;
+        QByteArray body;
+    };
+    const QList<Case> cases{
+        {"the cloud's own JSON", cloudError(404, QStringLiteral("Not Found"))},
+        {"a gateway's HTML page",
+         "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1><hr>gateway</body></html>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearMemoriesAndEntries();
+        saveMemory("Garage", {"300"});
+        saveMemory("Shed", {"400"});
+        saveEntry("Villa gate");
+        saveEntry("Shed door");
+        runTask(sync->syncAll());
+        ASSERT_EQ(cloud.state().memories.size(), 2);
+        ASSERT_EQ(cloud.state().controlBoardEntries.size(), 2);
+        for (const QString &name : {QStringLiteral("Garage"), QStringLiteral("Shed")})
+            renameMemory(rowOf("memory", name), name + QStringLiteral(" here"));
+        for (const QString &name : {QStringLiteral("Villa gate"), QStringLiteral("Shed door")})
+            renameEntry(rowOf("control_board_entry", name), name + QStringLiteral(" here"));
+        // The shed and its door are gone from the cloud altogether.
+        cloud.state().memories.removeIf([](const QJsonObject &r) { return r["name"] == QStringLiteral("Shed"); });
+        cloud.state().controlBoardEntries.removeIf(
+            [](const QJsonObject &r) { return r["name"] == QStringLiteral("Shed door"); });
+        const CloudFault notFound{.status = 404, .body = c.body};
+        for (const char *path : {kMemoryPath, kEntryPath}) {
+            cloud.setFault("PUT", path, notFound);
+            cloud.setFault("GET", path, notFound);
+        }
+
+        const SyncReport spell = runTask(sync->syncAll());
+        EXPECT_EQ(spell.deletedElsewhere,
+                  (QList<SyncReport::Item>{{"memory", "Shed here"}, {"control_board_entry", "Shed door here"}}));
+        QStringList waiting;
+        for (const SyncReport::Item &item : spell.notSent)
+            waiting << item.kind + u'/' + item.name + u'/' + item.reasonKey;
+        EXPECT_EQ(waiting, (QStringList{"memory/Garage here/features.sync.report.reason.404",
+                                        "control_board_entry/Villa gate here/features.sync.report.reason.404"}));
+        EXPECT_TRUE(spell.refused.isEmpty());
+        EXPECT_EQ(spell.sent, 0);
+        EXPECT_TRUE(reportSummary(spell).contains(QStringLiteral(
+            "2 changes could not be sent; they will be tried again: the cloud did not find the record")));
+        EXPECT_EQ(rows("memory"), (QStringList{"Garage here:0:1", "Shed here:1:0"}));
+        EXPECT_EQ(rows("control_board_entry"), (QStringList{"Shed door here:1:0", "Villa gate here:0:1"}));
+
+        // The cloud answers again: the edits go up, and nothing more is deleted.
+        cloud.clearFaults();
+        const SyncReport after = runTask(sync->syncAll());
+        EXPECT_TRUE(after.deletedElsewhere.isEmpty());
+        EXPECT_TRUE(after.notSent.isEmpty());
+        EXPECT_EQ(after.sent, 2);
+        EXPECT_EQ(names(cloud.state().memories), QStringList{"Garage here"});
+        EXPECT_EQ(names(cloud.state().controlBoardEntries), QStringList{"Villa gate here"});
+        EXPECT_EQ(rows("memory"), (QStringList{"Garage here:0:0", "Shed here:1:0"}));
+        EXPECT_EQ(rows("control_board_entry"), (QStringList{"Shed door here:1:0", "Villa gate here:0:0"}));
+        EXPECT_TRUE(runTask(sync->syncAll()).isClean());
+    }
+}
+
+// The cloud answers 404 to the update of a record it still holds. Whatever
+// the read-back says (it finds the record, the cloud has a fault, the
+// connection is lost), nothing is deleted or dropped: the edit waits, told as
+// not sent, and goes up with the next run.
+TEST_F(SyncDoubtfulAnswersTest, AnUpdateNotFoundKeepsItsEditWhateverItsReadBackSays)
+{
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
+    struct Case {
+        const char *name;
+        std::optional<CloudFault> readBack;
+    };
+    const QList<Case> cases{
+        {"the read-back finds the record", std::nullopt},
+        {"the read-back meets a fault", CloudFault{.status = 503}},
+        {"the read-back loses its connection", CloudFault{.cutOff = true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString edited = QStringLiteral("Edited: ") + QLatin1String(c.name);
+        renameMemory(memoryId, edited);
+        renameEntry(entryId, edited);
+        for (const char *path : {kMemoryPath, kEntryPath}) {
+            cloud.setFault("PUT", path, {.status = 404, .times = 1});
+            if (c.readBack)
+                cloud.setFault("GET", path, *c.readBack);
+        }
+
+        const SyncReport report = runTask(sync->syncAll());
+        ASSERT_EQ(report.notSent.size(), 2);
+        for (const SyncReport::Item &item : report.notSent) {
+            EXPECT_EQ(item.name, edited);
+            EXPECT_EQ(item.reasonKey, QStringLiteral("features.sync.report.reason.404"));
+        }
+        EXPECT_TRUE(report.deletedElsewhere.isEmpty());
+        EXPECT_TRUE(report.refused.isEmpty());
+        EXPECT_EQ(rows("memory"), QStringList{edited + ":0:1"});
+        EXPECT_EQ(rows("control_board_entry"), QStringList{edited + ":0:1"});
+
+        cloud.clearFaults();
+        const SyncReport next = runTask(sync->syncAll());
+        EXPECT_TRUE(next.notSent.isEmpty());
+        EXPECT_TRUE(next.deletedElsewhere.isEmpty());
+        EXPECT_EQ(names(cloud.state().memories), QStringList{edited});
+        EXPECT_EQ(names(cloud.state().controlBoardEntries), QStringList{edited});
+        EXPECT_EQ(rows("memory"), QStringList{edited + ":0:0"});
+        EXPECT_EQ(rows("control_board_entry"), QStringList{edited + ":0:0"});
+    }
+}
+
+// ---- a refusal keeps what the user saved
+
+// The cloud refuses for good a memory that gained a remote here (learnt and
+// already written to the receiver) and a board entry's new name. What the
+// user saved stays here, the report says so with the cloud's words, the
+// cloud's changes of other fields still arrive, and the change goes up again
+// at every run until the cloud takes it; told once, and again when the user
+// edits it again.
+TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldWithTheCloudsWords)
+{
+    struct Case {
+        int status;
+        QString summary;
+    };
+    const QList<Case> cases{
+        {409, "2 changes were kept on this machine, not on the cloud: the change clashes with the record on the cloud "
+              "(The record is locked)"},
+        {422, "2 changes were kept on this machine, not on the cloud: the cloud could not accept the values of the "
+              "change (The record is locked)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        clearMemoriesAndEntries();
+        const qint64 memoryId = saveMemory("Garage", {"300"});
+        const qint64 entryId = saveEntry("Villa gate");
+        runTask(sync->syncAll());
+        ASSERT_EQ(cloud.state().memories.size(), 1);
+
+        Memory learnt = runTask(memories().findOne(memoryId));
+        Remote remote;
+        remote.name = QStringLiteral("R 400");
+        remote.code = QStringLiteral("400");
+        remote.counter = QStringLiteral("1");
+        RemoteButton pressed;
+        pressed.order = 1;
+        pressed.channel = 3;
+        remote.remoteButtons = QList<RemoteButton>{pressed};
+        learnt.remotes->append(remote);
+        runTask(memories().update(learnt));
+        renameEntry(entryId, QStringLiteral("Villa here"));
+        // Meanwhile the office readdresses both, and learns a remote of its own.
+        const QJsonObject theirs = test::remote("r500", "500", QJsonArray{test::button("b500", 1, 4)});
+        cloud.state().remotes.append(theirs);
+        QJsonArray cloudRemotes = cloud.state().memories[0]["remotes"].toArray();
+        cloudRemotes.append(theirs);
+        cloud.state().memories[0] =
+            changed(cloud.state().memories[0],
+                    {{"address", "Via Altrove 9"}, {"remotes", cloudRemotes}, {"updatedAt", isoAt(5)}});
+        cloud.state().controlBoardEntries[0] =
+            changed(cloud.state().controlBoardEntries[0], {{"address", "CC:DD"}, {"updatedAt", isoAt(5)}});
+        const CloudFault refusal{.status = c.status,
+                                 .body = cloudError(c.status, QStringLiteral("The record is locked"))};
+        cloud.setFault("PUT", kMemoryPath, refusal);
+        cloud.setFault("PUT", kEntryPath, refusal);
+
+        const QString key = QStringLiteral("features.sync.report.reason.%1").arg(c.status);
+        const QString detail = QStringLiteral("%1: The record is locked").arg(c.status);
+        const auto keptHere = [&](const QString &entryName) {
+            EXPECT_EQ(column(QStringLiteral("SELECT r.code FROM remote r JOIN memory_remote_relation l ON l.remote = "
+                                            "r.id ORDER BY r.code")),
+                      (QStringList{"300", "400", "500"}));
+            EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || address || '|' || to_export FROM memory")),
+                      QStringList{"Garage|Via Altrove 9|1"});
+            EXPECT_EQ(
+                column(QStringLiteral("SELECT name || '|' || address || '|' || to_export FROM control_board_entry")),
+                QStringList{entryName + "|CC:DD|1"});
+        };
+        const SyncReport report = runTask(sync->syncAll());
+        EXPECT_EQ(report.refused, (QList<SyncReport::Item>{{"memory", "Garage", key, detail},
+                                                           {"control_board_entry", "Villa here", key, detail}}));
+        EXPECT_EQ(reportSummary(report).value(0), c.summary);
+        EXPECT_EQ(report.sent, 0);
+        keptHere(QStringLiteral("Villa here"));
+
+        // Sent again at the next run, refused again: told once.
+        cloud.clearRequests();
+        const SyncReport again = runTask(sync->syncAll());
+        EXPECT_TRUE(again.refused.isEmpty());
+        EXPECT_EQ(cloud.requestsTo("PUT", "/memories/" + cloud.state().memories[0]["documentId"].toString()).size(), 1);
+        keptHere(QStringLiteral("Villa here"));
+        // Edited again, and refused again: told again.
+        renameEntry(entryId, QStringLiteral("Villa here again"));
+        EXPECT_EQ(runTask(sync->syncAll()).refused,
+                  (QList<SyncReport::Item>{{"control_board_entry", "Villa here again", key, detail}}));
+        keptHere(QStringLiteral("Villa here again"));
+
+        // Once the cloud takes it, it is on the cloud and nothing waits.
+        cloud.clearFaults();
+        EXPECT_TRUE(runTask(sync->syncAll()).refused.isEmpty());
+        QStringList codes;
+        for (const QJsonValue &r : cloud.state().memories[0]["remotes"].toArray())
+            codes << r.toObject()["code"].toString();
+        codes.sort();
+        EXPECT_EQ(codes, (QStringList{"300", "400", "500"}));
+        EXPECT_EQ(cloud.state().memories[0]["address"].toString(), QStringLiteral("Via Altrove 9"));
+        EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString(), QStringLiteral("Villa here again"));
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM control_board_entry WHERE to_export = 1")), 0);
+    }
+}
+
+// ---- a deletion that meets a change of another machine
+
+// One machine deletes a board entry that the other renamed since the first
+// last saw it. The deletion wins, and both are told: the one that deleted,
+// what the other had changed; the other, that its change, already on the
+// cloud, went with the deletion. Either machine may be the one that deletes.
+TEST_F(SyncDoubtfulAnswersTest, ADeletionOverAChangeOfTheOtherMachineIsToldOnBoth)
+{
+    OtherMachine laptop(tempPath(QStringLiteral("laptop.sqlite")));
+    ControlBoardEntryService &entries = serviceLocator().get<ControlBoardEntryService>();
+    struct Machine {
+        const char *name;
+        std::function<SyncReport()> sync;
+        std::function<qint64(const QString &)> sql;
+        ControlBoardEntryService *entries;
+    };
+    const Machine here{"this machine", [this] { return runTask(sync->syncAll()); },
+                       [](const QString &query) { return sql(query); }, &entries};
+    const Machine other{"the laptop", [&laptop] { return laptop.sync(); },
+                        [&laptop](const QString &query) { return laptop.sql(query); }, &laptop.entries()};
+
+    struct Case {
+        const Machine &deletes;
+        const Machine &changes;
+    };
+    for (const Case &c : {Case{here, other}, Case{other, here}}) {
+        SCOPED_TRACE(std::string(c.deletes.name) + " deletes");
+        const QString name = QStringLiteral("Gate of ") + QLatin1String(c.changes.name);
+        const QString renamed = name + QStringLiteral(" renamed");
+        saveEntry(name);
+        runTask(sync->syncAll());
+        laptop.sync();
+        const QString documentId = cloud.state().controlBoardEntries.last()["documentId"].toString();
+        const auto rowOn = [&documentId](const Machine &machine) {
+            return machine.sql(
+                QStringLiteral("SELECT id FROM control_board_entry WHERE server_document_id = '%1'").arg(documentId));
+        };
+
+        ControlBoardEntry entry = runTask(c.changes.entries->findOne(rowOn(c.changes)));
+        entry.name = renamed;
+        runTask(c.changes.entries->update(entry));
+        EXPECT_TRUE(c.changes.sync().isClean());
+        runTask(c.deletes.entries->remove(rowOn(c.deletes)));
+
+        const SyncReport deleting = c.deletes.sync();
+        EXPECT_EQ(deleting.deletedOverChange,
+                  (QList<SyncReport::DeletionOverChange>{{"control_board_entry", name, {{"name", renamed}}}}));
+        EXPECT_EQ(reportSummary(deleting),
+                  QStringList{QStringLiteral("%1: deleted here; it had been changed on another device: the name “%2”")
+                                  .arg(name, renamed)});
+        EXPECT_TRUE(cloud.state().controlBoardEntries.last()["isDeleted"].toBool());
+
+        const SyncReport changing = c.changes.sync();
+        EXPECT_EQ(changing.changeDropped,
+                  (QList<SyncReport::DeletionOverChange>{{"control_board_entry", renamed, {{"name", renamed}}}}));
+        EXPECT_EQ(
+            reportSummary(changing),
+            QStringList{QStringLiteral("%1: deleted elsewhere; your change was dropped: the name “%1”").arg(renamed)});
+        EXPECT_EQ(c.changes.sql(
+                      QStringLiteral("SELECT is_deleted FROM control_board_entry WHERE id = %1").arg(rowOn(c.changes))),
+                  1);
+
+        // Told once, on each.
+        EXPECT_TRUE(c.deletes.sync().isClean());
+        EXPECT_TRUE(c.changes.sync().isClean());
+    }
+}
+
+// ---- what holds already
+
+// A conflict told by a run whose upload then fails for now is not told
+// again when the next run sends the change.
+TEST_F(SyncDoubtfulAnswersTest, AConflictToldByARunWhoseUploadFailsIsNotToldAgain)
+{
+    qint64 memoryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId));
+    renameMemory(memoryId, QStringLiteral("Garage here"));
+    cloud.state().memories[0] = changed(cloud.state().memories[0], {{"name", "Garage there"}, {"updatedAt", isoAt(5)}});
+    cloud.setFault("PUT", kMemoryPath, {.status = 503, .times = 1});
+
+    const SyncReport first = runTask(sync->syncAll());
+    EXPECT_EQ(first.conflicts.size(), 1);
+    EXPECT_EQ(first.notSent.size(), 1);
+    const SyncReport second = runTask(sync->syncAll());
+    EXPECT_TRUE(second.conflicts.isEmpty());
+    EXPECT_EQ(second.sent, 1);
+    EXPECT_EQ(cloud.state().memories[0]["name"].toString(), QStringLiteral("Garage here"));
+}
+
+// One more edited memory than a batch holds: one run sends every one.
+TEST_F(SyncDoubtfulAnswersTest, OneMoreEditedMemoryThanABatchAllGoUpInOneRun)
+{
+    const int count = kUploadBatchSize + 1;
+    QList<qint64> ids;
+    for (int i = 0; i < count; ++i)
+        ids.append(saveMemory(QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')), {}));
+    runTask(sync->syncAll());
+    ASSERT_EQ(cloud.state().memories.size(), count);
+    QStringList edited;
+    for (int i = 0; i < count; ++i) {
+        edited << QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0'));
+        renameMemory(ids[i], edited.last());
+    }
+    cloud.clearRequests();
+
+    EXPECT_EQ(runTask(sync->syncAll()).sent, count);
+    int puts = 0;
+    for (const test::CloudRequest &request : cloud.requests())
+        puts += request.method == "PUT";
+    EXPECT_EQ(puts, count);
+    EXPECT_EQ(names(cloud.state().memories), edited);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
+}
+
+// The answers of a batch are stored row by row: one whose storing fails
+// half-way (its memory took its ids, its remote cannot) keeps none of them,
+// while the rest of the batch keeps theirs; the next run binds it to the
+// record the cloud made.
+TEST_F(SyncDoubtfulAnswersTest, AnAnswerWhoseStoringFailsHalfWayLeavesOnlyThatRowWithoutIds)
+{
+    for (const QString &code : {QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300")})
+        saveMemory(QStringLiteral("Memory ") + code, {code});
+    exec(QStringLiteral("CREATE TEMP TRIGGER no_remote_ids BEFORE UPDATE ON remote WHEN NEW.code = '200' AND "
+                        "NEW.server_document_id IS NOT NULL BEGIN SELECT RAISE(ABORT, 'cut off'); END"));
+
+    runTask(sync->syncAll());
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT name || ':' || (server_document_id IS NOT NULL) FROM memory ORDER BY name")),
+        (QStringList{"Memory 100:1", "Memory 200:0", "Memory 300:1"}));
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT code || ':' || (server_document_id IS NOT NULL) FROM remote ORDER BY code")),
+        (QStringList{"100:1", "200:0", "300:1"}));
+
+    exec(QStringLiteral("DROP TRIGGER no_remote_ids"));
+    runTask(sync->syncAll());
+    EXPECT_EQ(cloud.state().memories.size(), 3);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE server_document_id IS NULL OR to_export = 1")), 0);
+}
+
+} // namespace
+} // namespace kelvora
