@@ -317,6 +317,9 @@ TEST_F(ControlBoardsEntriesScreensTest, DetailBreaksAnUnbrokenNameAtTheEdge)
                 EXPECT_LE(onScreen.right(), detail->width() - 16) << row << " at " << size.width();
                 EXPECT_GE(value->height(), value->heightForWidth(value->width())) << row << " at " << size.width();
                 EXPECT_EQ(QString(value->text()).remove(u'\n'), row == QLatin1String("entryName") ? name : address);
+                for (const QString &line : value->text().split(u'\n'))
+                    EXPECT_LE(QFontMetrics(value->font()).horizontalAdvance(line), value->width())
+                        << row << " runs past the edge at " << size.width() << ": " << line.toStdString();
             }
             shoot(QStringLiteral("control_boards_entries_detail_long_name_%1_%2").arg(language).arg(size.width()));
         }
