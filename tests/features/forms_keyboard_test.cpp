@@ -258,13 +258,14 @@ protected:
         const std::optional<Memory> &memory = flow->document()->memory();
         return memory && memory->remotes && !memory->remotes->isEmpty() ? memory->remotes->first().name : QString();
     }
-    // The learnt remote in the receiver's first place, and in the memory stored.
+    // The learnt remote in the receiver's first place and in the memory stored:
+    // nothing is left unwritten.
     bool memoryWritten() const
     {
         const std::optional<QList<Remote>> stored =
             runTask(serviceLocator().get<MemoryService>().findOne(flowMemory)).remotes;
         return MemorySlotRecord::fromBytes(receiver->slot(0)).code == 100u && stored && stored->size() == 1 &&
-               stored->first().code == QLatin1String("100");
+               stored->first().code == QLatin1String("100") && !flow->document()->hasUnwrittenChanges();
     }
     static QLineEdit *lineEditOf(QWidget *screen, const char *name)
     {
