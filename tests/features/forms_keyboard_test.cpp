@@ -510,6 +510,8 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
                 // A dialog a key opened takes the keyboard before the next key.
                 QCoreApplication::processEvents();
             }
+            if (std::holds_alternative<QString>(c.steps.constLast()))
+                pictures(name + QStringLiteral("_typed"));
             EXPECT_TRUE(waitUntil(c.holds)) << c.expected << " (on " << router->currentRouteName().toStdString() << ")";
             if (QString::fromLatin1(c.expected).contains(QLatin1String("refused")))
                 pictures(name + QStringLiteral("_refused"));
