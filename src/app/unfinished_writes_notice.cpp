@@ -20,12 +20,13 @@ namespace kelvora {
 namespace {
 // A memory write leads, through the board's own password, to the memory
 // flow of that receiver, on the write summary of what it was writing; a
-// board is found again the way it was reached.
+// board is found again the way it was reached. The connection names the
+// board, as the notice does, not the memory.
 PageRouteInfo routeToOpen(const DeviceWrite &write)
 {
     if (write.kind == DeviceWrite::Kind::memory) {
         return ControlBoardsConnectionRoute(
-            write.connectionType, write.deviceId, write.name, true,
+            write.connectionType, write.deviceId, write.deviceId, true,
             [path = write.connectionType, deviceId = write.deviceId, memoryId = write.memoryId](QWidget *context) {
                 if (AppRouter *router = AppRouter::of(context))
                     router->replace(MemoryConfigurationOperationChoiceRoute::resumingWrite(deviceId, path, memoryId));

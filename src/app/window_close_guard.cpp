@@ -1,5 +1,7 @@
 #include "app/window_close_guard.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QTimer>
 #include <QWidget>
@@ -48,8 +50,13 @@ bool WindowCloseGuard::eventFilter(QObject *watched, QEvent *event)
 
 bool WindowCloseGuard::hasUnsavedWork() const
 {
-    const auto *screen = m_router ? dynamic_cast<const UnsavedWork *>(m_router->currentScreen()) : nullptr;
-    return screen && screen->hasUnsavedWork();
+    // A screen under the one shown holds its work too: a flow's changes stay
+    // unwritten while a picker opened from it is on top.
+    const QList<QWidget *> screens = m_router ? m_router->stackScreens() : QList<QWidget *>();
+    return std::any_of(screens.cbegin(), screens.cend(), [](const QWidget *screen) {
+        const auto *work = dynamic_cast<const UnsavedWork *>(screen);
+        return work && work->hasUnsavedWork();
+    });
 }
 
 bool WindowCloseGuard::isWriting() const

@@ -20,9 +20,10 @@ QString deviceWriteText(const DeviceWrite &write);
 
 // Answers the window's close as the back button answers a screen's: while a
 // device write runs the user chooses to wait for it or to leave anyway (the
-// write then stays recorded for the next start), and an unsaved edit on the
-// screen asks as its back does. A close asked during a write and not left
-// anyway is carried out when the writes end, whatever became of the question.
+// write then stays recorded for the next start), and an unsaved edit on any
+// screen of the stack asks as the forms' back does. A close asked during a
+// write and not left anyway is carried out when the writes end, whatever
+// became of the question.
 // Watches the root view, which the host asks before its window closes.
 class WindowCloseGuard final : public QObject {
     Q_OBJECT

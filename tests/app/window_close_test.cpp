@@ -17,18 +17,24 @@
 #include "core/extensions/string_extensions.h"
 #include "core/localization/translations.h"
 #include "core/platform/screen_wake_lock.h"
+#include "core/presentation/widgets/base_heading.h"
+#include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
+#include "core/presentation/widgets/custom_back_button.h"
 #include "core/presentation/widgets/custom_elevated_button.h"
+#include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/utils/async.h"
 #include "core/utils/firmware_folder.h"
 #include "features/control_boards_configuration/board_configuration_support.h"
 #include "features/control_boards_connection/presentation/control_boards_connection_routes.h"
 #include "features/control_boards_connection/presentation/screens/control_boards_connection_screen.h"
+#include "features/control_boards_connection/presentation/widgets/connection_body.h"
 #include "features/firmware/bloc/firmware_orchestrator_bloc.h"
 #include "features/firmware/firmware_fixture.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "host_window.h"
@@ -39,6 +45,7 @@
 #include "repositories/offline_database.h"
 #include "services/device_write_journal.h"
 #include "support/english_texts.h"
+#include "support/json_support.h"
 #include "support/memory_services_support.h"
 #include "support/screen_support.h"
 #include "support/seeded_user.h"
@@ -974,6 +981,124 @@ TEST_F(WindowCloseTest, AWriteThatEndsLeavesNothingAndTheWindowClosesWithoutAski
         EXPECT_TRUE(app.window.close());
     }
     EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+}
+
+// Closing the window inside the memory flow with a change not yet written
+// asks as the forms do, also under a picker opened from the flow; staying
+// keeps the window and the change, leaving closes. Back inside the flow keeps
+// its own rule and asks nothing.
+TEST_F(WindowCloseTest, ClosingInsideAMemoryFlowWithUnwrittenChangesAsksAndStayingKeepsThem)
+{
+    const Memory stored = storedMemory({gateRemote(QStringLiteral("100"), 3), gateRemote(QStringLiteral("200"), 1)});
+    const auto codes = [](const std::shared_ptr<MemoryConfigurationFlow> &flow) {
+        QStringList held;
+        for (const Remote &remote : flow->document()->remotes())
+            held.append(remote.code);
+        return held.join(u',');
+    };
+    // The flow's remotes summary over its operation choice, with remote 200 deleted.
+    const auto openWithADeletion = [&](HostedApp &app) -> std::shared_ptr<MemoryConfigurationFlow> {
+        app.router->replaceAll(
+            {HomeRoute(), MemoryConfigurationOperationChoiceRoute(ble->deviceId(), ConnectionType::bluetooth, true)});
+        if (!waitUntil([&] { return app.router->isIdle() && app.router->stackRouteNames().size() == 2; }))
+            return nullptr;
+        auto *choice = qobject_cast<MemoryConfigurationOperationChoiceScreen *>(app.router->currentScreen());
+        std::shared_ptr<MemoryConfigurationFlow> flow = choice->flow();
+        flow->document()->open(stored);
+        app.router->push(MemoryConfigurationRemotesSummaryRoute(flow->visit()));
+        if (!waitUntil([&] {
+                return app.router->isIdle() &&
+                       app.router->currentRouteName() == MemoryConfigurationRemotesSummaryRoute::name;
+            }))
+            return nullptr;
+        flow->document()->removeRemotes({stored.remotes->at(1)});
+        return flow;
+    };
+    for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        useLanguage(language);
+        HostedApp app(journal, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, journal); });
+        ASSERT_TRUE(app.exposed);
+        std::shared_ptr<MemoryConfigurationFlow> flow = openWithADeletion(app);
+        ASSERT_TRUE(flow);
+        // The channel picker of a remote, opened from the flow, on top.
+        app.router->push(RemoteButtonAssociationRoute(1, 3));
+        ASSERT_TRUE(waitUntil([&] { return app.router->isIdle() && app.router->stackRouteNames().size() == 4; }));
+
+        EXPECT_FALSE(app.window.close());
+        ConfirmDialog *asking = app.dialog();
+        ASSERT_TRUE(asking);
+        EXPECT_EQ(asking->findChild<QLabel *>(QStringLiteral("dialogContent"))->text(),
+                  kelvora::tr(QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes")));
+        app.look(screenshotDir(), QStringLiteral("window_close_memory_flow_%1").arg(language));
+        QTest::mouseClick(asking->cancelButton(), Qt::LeftButton);
+        ASSERT_TRUE(app.dialogGone());
+        EXPECT_TRUE(app.window.isVisible());
+        EXPECT_EQ(app.router->currentRouteName(), RemoteButtonAssociationRoute::name);
+        EXPECT_EQ(codes(flow), "100") << "staying keeps the change";
+
+        EXPECT_FALSE(app.window.close());
+        asking = app.dialog();
+        ASSERT_TRUE(asking);
+        QTest::mouseClick(asking->confirmButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&app] { return !app.window.isVisible(); }));
+        EXPECT_EQ(runTask(serviceLocator().get<MemoryService>().findOne(*stored.id)).remotes->size(), 2)
+            << "nothing was written or stored";
+    }
+
+    // Back from the summary leaves without a question, as the flow's back does.
+    HostedApp app(journal, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, journal); });
+    ASSERT_TRUE(app.exposed);
+    ASSERT_TRUE(openWithADeletion(app));
+    auto *summary = app.router->currentScreen();
+    QTest::mouseClick(summary->findChild<BaseSecondaryAppBar *>()->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return app.router->isIdle() && app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
+    }));
+    EXPECT_EQ(app.visibleDialog(), nullptr);
+}
+
+// The next start's notice of a memory write leads to the connection screen of
+// the board that holds the memory, which names the board as every other
+// connection screen does, not the memory.
+TEST_F(WindowCloseTest, TheNoticesConnectionScreenNamesTheBoard)
+{
+    // A technician: the board's PIN is asked over the connection screen, which stays to be seen.
+    runTask(serviceLocator().get<UserService>().pullOne(
+        UserApiDTO::fromJson(test::changed(test::jsonObject(test::kUserJson), {{"role", "technician"}}))));
+    ble->board->setValue(Type::cbPassword, QByteArray("123456"));
+    for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        QFile::remove(journalPath());
+        {
+            DeviceWriteJournal run(journalPath());
+            DeviceWriteJournal::Mark left = run.begin({.kind = DeviceWrite::Kind::memory,
+                                                       .connectionType = ConnectionType::bluetooth,
+                                                       .deviceId = ble->deviceId(),
+                                                       .name = QStringLiteral("Garage north"),
+                                                       .memoryId = std::nullopt});
+            run.leaveWhileWriting();
+        }
+        auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+        useLanguage(language);
+        HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+        ASSERT_TRUE(app.exposed);
+        ConfirmDialog *notice = app.dialog();
+        ASSERT_TRUE(notice);
+        QTest::mouseClick(notice->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return app.window.findChild<PasswordBottomSheet *>() != nullptr; }));
+        auto *connecting = qobject_cast<ControlBoardsConnectionScreen *>(app.router->currentScreen());
+        ASSERT_TRUE(connecting);
+        const QString subtitle = connecting->findChild<ConnectionBody *>()->titles()->subtitleLabel()->text();
+        EXPECT_TRUE(subtitle.contains(ble->deviceId())) << subtitle.toStdString();
+        EXPECT_FALSE(subtitle.contains(QLatin1String("Garage north"))) << subtitle.toStdString();
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+            app.window.resize(size);
+            ASSERT_TRUE(test::settleForPicture(&app.window));
+            ASSERT_TRUE(app.window.grab().save(
+                QStringLiteral("%1/next_start_connection_%2_%3.png").arg(screenshotDir(), language).arg(size.width())));
+        }
+    }
 }
 
 // A crash keeps the record that was written before the write began.

@@ -222,6 +222,16 @@ QStringList AppRouter::stackRouteNames() const
     return names;
 }
 
+QList<QWidget *> AppRouter::stackScreens() const
+{
+    QList<QWidget *> screens;
+    for (const Entry &entry : m_stack) {
+        if (!entry.modal && entry.screen)
+            screens.append(entry.screen.data());
+    }
+    return screens;
+}
+
 QWidget *AppRouter::currentScreen() const
 {
     const Entry *top = topScreenEntry();

@@ -85,6 +85,8 @@ public:
     QString currentRouteName() const;
     // The screens' routes, bottom first (modals have none).
     QStringList stackRouteNames() const;
+    // The screens on the stack, bottom first, without the modals.
+    QList<QWidget *> stackScreens() const;
     QWidget *currentScreen() const;
     bool isIdle() const { return !m_draining && m_queue.empty(); }
 

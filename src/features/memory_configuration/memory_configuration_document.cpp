@@ -79,6 +79,7 @@ QCoro::Task<> MemoryConfigurationDocument::startNew(std::optional<QString> addre
     // A lock chosen for a memory given up on is no choice for this one.
     m_lockChanged = false;
     m_lockBeforeChange.reset();
+    m_edited = false;
     setMemory(std::move(memory));
 }
 
@@ -86,6 +87,7 @@ void MemoryConfigurationDocument::open(Memory memory)
 {
     m_lockChanged = false;
     m_lockBeforeChange.reset();
+    m_edited = false;
     setMemory(std::move(memory));
 }
 
@@ -94,6 +96,7 @@ void MemoryConfigurationDocument::reset()
     m_memory.reset();
     m_lockChanged = false;
     m_lockBeforeChange.reset();
+    m_edited = false;
     emit changed();
 }
 
@@ -103,10 +106,16 @@ void MemoryConfigurationDocument::setMemory(Memory memory)
     emit changed();
 }
 
+void MemoryConfigurationDocument::edit(Memory memory)
+{
+    m_edited = true;
+    setMemory(std::move(memory));
+}
+
 void MemoryConfigurationDocument::chooseType(MemoryType type)
 {
     if (m_memory)
-        setMemory(m_memory->copyWith({.memoryType = std::move(type)}));
+        edit(m_memory->copyWith({.memoryType = std::move(type)}));
 }
 
 void MemoryConfigurationDocument::chooseLock(LockChoice choice)
@@ -117,14 +126,14 @@ void MemoryConfigurationDocument::chooseLock(LockChoice choice)
         if (!m_lockChanged)
             m_lockBeforeChange = m_memory->isBlocked;
         m_lockChanged = true;
-        setMemory(m_memory->copyWith({.isBlocked = choice == LockChoice::lock}));
+        edit(m_memory->copyWith({.isBlocked = choice == LockChoice::lock}));
         return;
     }
     const std::optional<bool> before = m_lockChanged ? m_lockBeforeChange : std::nullopt;
     m_lockChanged = false;
     m_lockBeforeChange.reset();
     if (before)
-        setMemory(m_memory->copyWith({.isBlocked = *before}));
+        edit(m_memory->copyWith({.isBlocked = *before}));
     else
         emit changed();
 }
@@ -132,7 +141,7 @@ void MemoryConfigurationDocument::chooseLock(LockChoice choice)
 void MemoryConfigurationDocument::replaceRemotes(QList<Remote> remotes)
 {
     if (m_memory)
-        setMemory(m_memory->copyWith({.remotes = std::optional<QList<Remote>>(std::move(remotes))}));
+        edit(m_memory->copyWith({.remotes = std::optional<QList<Remote>>(std::move(remotes))}));
 }
 
 void MemoryConfigurationDocument::mergeFound(QList<Remote> found)
@@ -147,7 +156,10 @@ void MemoryConfigurationDocument::mergeFound(QList<Remote> found)
             merged.append(kept);
     }
     m_remotesAdded = !found.isEmpty();
-    replaceRemotes(std::move(merged));
+    if (m_remotesAdded)
+        replaceRemotes(std::move(merged));
+    else
+        emit changed(); // nothing found: the memory is as it was
 }
 
 namespace {

@@ -52,6 +52,9 @@ public:
     LockChoice lockChoice() const;
     // Locking asks for the new password the board will hold.
     bool needsNewPassword() const { return m_lockChanged && m_memory && m_memory->isBlocked; }
+    // The user changed the memory since it was opened, started or written:
+    // ending the visit now drops the change.
+    bool hasUnwrittenChanges() const { return m_memory && m_edited; }
 
     // Holds a new memory of the default type, owned by the signed-in user,
     // with no lock change. Fails when that type is not stored or nobody is
@@ -61,6 +64,8 @@ public:
     void open(Memory memory);
     // Forgets the memory and the lock change; remotesAdded stays.
     void reset();
+    // The memory as held now is written and stored.
+    void markWritten() { m_edited = false; }
 
     void chooseType(MemoryType type);
     // No change writes back the lock state the memory came with, not the last
@@ -85,6 +90,8 @@ signals:
 
 private:
     void setMemory(Memory memory);
+    // A change the user made.
+    void edit(Memory memory);
 
     Sources m_sources;
     std::optional<Memory> m_memory;
@@ -92,6 +99,7 @@ private:
     // The lock state the memory had before the user first chose one.
     std::optional<bool> m_lockBeforeChange;
     bool m_remotesAdded = false;
+    bool m_edited = false;
 };
 
 } // namespace kelvora

@@ -66,6 +66,12 @@ MemoryConfigurationFlow::MemoryConfigurationFlow(QString deviceId, ConnectionTyp
                                                               .writes = m_services.writes},
                                                              std::move(timings), this))
 {
+    // Stored with its write: nothing the user changed is left unwritten.
+    m_orchestrator->onTransition(this, [document = m_document.get()](const auto &change) {
+        if (change.became(&MemoryConfigurationOrchestratorState::saveMemoryConfigurationStatus,
+                          SaveMemoryConfigurationStatus::success))
+            document->markWritten();
+    });
 }
 
 MemoryConfigurationFlow::~MemoryConfigurationFlow()

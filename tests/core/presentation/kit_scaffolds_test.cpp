@@ -27,6 +27,7 @@
 #include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
+#include "support/english_texts.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
@@ -393,6 +394,44 @@ TEST_F(PinSheetTest, WrongPinShowsTheErrorAndTheRightOneSucceedsOnce)
     ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
     EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return outcome.successes == 1; }));
     EXPECT_EQ(outcome.pops, 0);
+}
+
+// Enter before anything is typed asks for the six characters, as a required
+// field asks, rather than calling the PIN wrong; what is typed then is checked.
+TEST_F(PinSheetTest, EnterOnAnEmptyPinAsksForTheSixCharacters)
+{
+    test::EnglishTexts texts;
+    texts.use();
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        SCOPED_TRACE(language.toStdString());
+        Translations::instance().setTable(language, test::bundledTable(language));
+        outcome = {};
+        PasswordBottomSheet *pin = open(QStringLiteral("135790"));
+        ASSERT_NE(pin, nullptr);
+        auto *error = pin->findChild<QLabel *>(QStringLiteral("pinError"));
+        QTest::keyClick(pin->pinField(), Qt::Key_Return);
+        EXPECT_TRUE(error->isVisible());
+        const QString asked = kelvora::tr(QStringLiteral("core.presentation.widgets.password_bottom_sheet.required"));
+        EXPECT_FALSE(asked.startsWith(QLatin1String("core.")));
+        EXPECT_EQ(error->text(), asked);
+        EXPECT_NE(sheet(), nullptr);
+        for (const QSize size : {QSize(1280, 800), QSize(390, 696)}) {
+            router->view()->resize(size);
+            ASSERT_TRUE(test::settleForPicture(router->view()));
+            EXPECT_GE(error->height(), error->heightForWidth(error->width())) << size.width();
+            ASSERT_TRUE(router->view()->grab().save(
+                QStringLiteral("%1/pin_sheet_empty_enter_%2_%3.png").arg(screenshotDir(), language).arg(size.width())));
+        }
+
+        type(QStringLiteral("135791"));
+        EXPECT_EQ(error->text(), QStringLiteral("Wrong PIN"));
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(pin->pinField(), Qt::Key_Backspace);
+        type(QStringLiteral("135790"));
+        ASSERT_TRUE(waitUntil([&] { return outcome.successes == 1 && sheet() == nullptr; }));
+        EXPECT_EQ(outcome.pops, 0);
+    }
+    texts.restore();
 }
 
 // A mouse user clicks a cell, or beside the cells, and types: the digits reach the PIN, as

@@ -655,6 +655,37 @@ TEST_F(AuthFlowTest, InvalidSignInInputNeverReachesTheServer)
     EXPECT_EQ(form->password()->lineEdit()->echoMode(), QLineEdit::Password);
 }
 
+// Leaving the sign-in for one of its links and coming back finds the form as
+// it was left: a field nobody has filled in yet is not refused on the way out.
+TEST_F(AuthFlowTest, ComingBackToSignInFindsNoRefusalOfAnUntouchedField)
+{
+    store("FIRST_LAUNCH", "false");
+    ASSERT_NO_FATAL_FAILURE(openApp());
+    ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
+    LoginForm *form = screen<LoginScreen>()->form();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == form->email()->lineEdit(); }));
+    const struct {
+        const char *link;
+        AuthLinkButton *button;
+        QString opens;
+    } cases[] = {{"register", form->registerLink(), RegisterRoute::name},
+                 {"forgot password", form->forgotPasswordLink(), ForgotPasswordRoute::name}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        press(c.button);
+        ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name, c.opens}); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return stackIs({LoginRoute::name}); }));
+        EXPECT_FALSE(form->email()->errorText()) << form->email()->errorText().value_or(QString()).toStdString();
+        EXPECT_FALSE(form->password()->errorText());
+    }
+    picture("auth_login_back_from_a_link_390x696");
+    // A field the user did leave empty is still refused when the user leaves it.
+    form->email()->lineEdit()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->email()->lineEdit(), Qt::Key_Tab);
+    EXPECT_TRUE(waitUntil([&] { return form->email()->errorText().has_value(); }));
+}
+
 // ---- Registration and confirmation ------------------------------------------------
 
 TEST_F(AuthFlowTest, RegistrationConfirmationSignsInAndOpensTheSynchronisationRoute)

@@ -292,6 +292,40 @@ TEST_F(ControlBoardsEntriesScreensTest, DetailDeletesAfterConfirmingAndTheListRe
     EXPECT_FALSE(stored(kept).isDeleted);
 }
 
+// A name or address of one unbroken word longer than the window breaks at the
+// edge, as the list's cards break it, and shows whole, in either language.
+TEST_F(ControlBoardsEntriesScreensTest, DetailBreaksAnUnbrokenNameAtTheEdge)
+{
+    const QString name = QStringLiteral("North_gate_of_the_warehouse_by_the_river_behind_the_loading_bay_number_7");
+    const QString address = QStringLiteral("Via_Roma_1_Torino_courtyard_B_second_door_on_the_left_past_the_gate");
+    const qint64 id = addEntry(name, ada, 0, address);
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        SCOPED_TRACE(language.toStdString());
+        Translations::instance().setTable(language, test::bundledTable(language));
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+            open({ControlBoardsEntriesDetailRoute(static_cast<int>(id))}, size);
+            ASSERT_TRUE(waitUntil([&] {
+                auto *detail = screen<ControlBoardsEntriesDetailScreen>();
+                return detail && detail->bloc()->state().status == DetailStatus::success;
+            }));
+            auto *detail = screen<ControlBoardsEntriesDetailScreen>();
+            ASSERT_TRUE(test::settleForPicture(router->view()));
+            for (const char *row : {"entryName", "entryAddress"}) {
+                auto *shown = detail->findChild<LabeledText *>(QLatin1String(row));
+                const auto *value = shown->findChild<QLabel *>(QStringLiteral("value"));
+                const QRect onScreen(value->mapTo(detail, QPoint()), value->size());
+                EXPECT_LE(onScreen.right(), detail->width() - 16) << row << " at " << size.width();
+                EXPECT_GE(value->height(), value->heightForWidth(value->width())) << row << " at " << size.width();
+                EXPECT_EQ(QString(value->text()).remove(u'\n'), row == QLatin1String("entryName") ? name : address);
+                for (const QString &line : value->text().split(u'\n'))
+                    EXPECT_LE(QFontMetrics(value->font()).horizontalAdvance(line), value->width())
+                        << row << " runs past the edge at " << size.width() << ": " << line.toStdString();
+            }
+            shoot(QStringLiteral("control_boards_entries_detail_long_name_%1_%2").arg(language).arg(size.width()));
+        }
+    }
+}
+
 TEST_F(ControlBoardsEntriesScreensTest, EditRefusesAnEmptiedFieldSavesOtherwiseAndBackChangesNothing)
 {
     const qint64 id = addEntry(QStringLiteral("Gate"), ada);

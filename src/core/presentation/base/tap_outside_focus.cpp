@@ -5,6 +5,18 @@
 
 namespace kelvora {
 
+namespace {
+// Inside the control that hands its focus to `focused`: a part of the same field.
+bool partOfField(const QWidget *target, const QWidget *focused)
+{
+    for (const QWidget *up = target; up; up = up->parentWidget()) {
+        if (up == focused || up->focusProxy() == focused)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 TapOutsideReleasesFocus::TapOutsideReleasesFocus(QWidget *scope, QObject *parent) : QObject(parent), m_scope(scope) {}
 
 bool TapOutsideReleasesFocus::eventFilter(QObject *watched, QEvent *event)
@@ -12,7 +24,7 @@ bool TapOutsideReleasesFocus::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && m_scope) {
         auto *target = static_cast<QWidget *>(watched);
         QWidget *focused = QApplication::focusWidget();
-        if (focused && target != focused && !focused->isAncestorOf(target) && m_scope->isAncestorOf(target) &&
+        if (focused && !partOfField(target, focused) && m_scope->isAncestorOf(target) &&
             target->focusPolicy() == Qt::NoFocus)
             focused->clearFocus();
     }

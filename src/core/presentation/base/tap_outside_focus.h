@@ -8,7 +8,8 @@ namespace kelvora {
 
 // As on a phone, a tap outside the focused field takes its focus away: a
 // press, within `scope`, on a widget that cannot take the focus itself and is
-// not inside the focused one. Installed on the application object.
+// not part of the focused field (inside it, or inside the control whose
+// focus it takes, as a password field's eye). Installed on the application object.
 class TapOutsideReleasesFocus final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TapOutsideReleasesFocus)

@@ -2,8 +2,9 @@
 
 namespace kelvora {
 
-// A screen whose leaving drops an edit the user has not written or saved yet:
-// its back asks first, and so does closing the window.
+// A screen that holds an edit the user has not written or saved yet: closing
+// the window asks first, and so does the back of a screen that leaves asking
+// (BaseScreen::leaveAskingAboutChanges).
 class UnsavedWork {
 public:
     virtual bool hasUnsavedWork() const = 0;

@@ -48,7 +48,8 @@ QLabel *textLabel(const QString &text, const QFont &font, const QColor &color, Q
 } // namespace
 
 ActionListTile::ActionListTile(const ActionListItem &item, TileCorners corners, QWidget *parent)
-    : QAbstractButton(parent), m_corners(corners), m_enabled(item.enabled), m_tappable(bool(item.onTap))
+    : QAbstractButton(parent), m_corners(corners), m_enabled(item.enabled), m_tappable(bool(item.onTap)),
+      m_choice(item.choice)
 {
     if (!item.objectName.isEmpty())
         setObjectName(item.objectName);
@@ -141,6 +142,10 @@ void ActionListTile::paintEvent(QPaintEvent *)
 void ActionListTile::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (m_choice) {
+            event->ignore();
+            return;
+        }
         click();
         return;
     }

@@ -28,6 +28,9 @@ struct ActionListItem {
     // Absent: a red chevron. A factory that gives no widget: nothing.
     std::optional<WidgetFactory> trailing;
     std::function<void()> onTap;
+    // A row that sets a value (a switch, an option) rather than opening
+    // something: Space chooses it, Enter is left to the screen's main button.
+    bool choice = false;
     bool enabled = true;
     // The tile's object name, for the keyboard and for tests.
     QString objectName;
@@ -63,6 +66,7 @@ private:
     TileCorners m_corners;
     bool m_enabled;
     bool m_tappable;
+    bool m_choice;
     QWidget *m_title = nullptr;
     bool m_focusRing = false;
 };

@@ -2,7 +2,6 @@
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -39,15 +38,6 @@ void CheckBoxView::paintEvent(QPaintEvent *)
     }
     if (hasFocus() && m_focusRing)
         kit::paintFocusRing(painter, QRectF(rect()), 6);
-}
-
-void CheckBoxView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 CustomCheckboxField::CustomCheckboxField(const QString &name, const QString &title, bool initialValue, QWidget *parent)

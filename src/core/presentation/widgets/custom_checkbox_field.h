@@ -8,7 +8,8 @@ class QLabel;
 
 namespace kelvora {
 
-// The painted box of a check-box: red and ticked when on.
+// The painted box of a check-box: red and ticked when on. Space ticks it;
+// Enter is the form's.
 class CheckBoxView final : public QAbstractButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CheckBoxView)
@@ -19,7 +20,6 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_focusRing = false;

@@ -1,7 +1,6 @@
 #include "core/presentation/widgets/custom_switch.h"
 
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QPainter>
 
 #include "core/presentation/widgets/kit_painting.h"
@@ -60,15 +59,6 @@ void CustomSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(QPointF(centreX, height() / 2.0), thumb / 2, thumb / 2);
     if (hasFocus() && m_focusRing)
         kit::paintFocusRing(painter, QRectF(rect()), radius + 1);
-}
-
-void CustomSwitch::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void CustomSwitch::focusInEvent(QFocusEvent *event)

@@ -6,6 +6,7 @@ namespace kelvora {
 
 // An on/off switch 22 high: red thumb on a pale red track when on, grey thumb
 // on a pale grey outlined track when off. `toggled` reports the new state.
+// Space toggles it; Enter is the screen's, for its main button.
 class CustomSwitch final : public QAbstractButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CustomSwitch)
@@ -21,7 +22,6 @@ public:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_focusRing = false;

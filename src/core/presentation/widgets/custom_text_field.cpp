@@ -1,6 +1,8 @@
 #include "core/presentation/widgets/custom_text_field.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -194,8 +196,15 @@ void CustomTextField::showError(const std::optional<QString> &error)
 
 bool CustomTextField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_edit && event->type() == QEvent::FocusOut)
-        validate();
+    if (watched == m_edit && event->type() == QEvent::FocusOut) {
+        // Checked when the user leaves it (Tab, a click or a tap elsewhere, another window), not
+        // when the application moves the keyboard on to a screen or a dialog that opens: coming
+        // back finds the field as the user left it.
+        const bool movedOn = static_cast<QFocusEvent *>(event)->reason() == Qt::OtherFocusReason &&
+                             QApplication::focusWidget() != nullptr;
+        if (!movedOn)
+            validate();
+    }
     return FormField::eventFilter(watched, event);
 }
 

@@ -14,8 +14,8 @@ class TextController;
 
 enum class KeyboardType { text, name, emailAddress, number, visiblePassword };
 
-// A form text field: outlined input, check when it loses focus or when the
-// form validates, error text under it in red.
+// A form text field: outlined input, check when the user leaves it or when
+// the form validates, error text under it in red.
 class CustomTextField final : public FormField {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CustomTextField)

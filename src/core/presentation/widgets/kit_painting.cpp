@@ -125,6 +125,10 @@ QString elideLines(const QString &text, const QFont &font, int width, int maxLin
     if (width <= 0 || maxLines <= 0)
         return {};
     QTextLayout layout(text, font);
+    // A word longer than the width breaks at the edge rather than running past it.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     QStringList lines;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {

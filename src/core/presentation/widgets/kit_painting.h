@@ -44,7 +44,8 @@ void paintFocusRing(QPainter &painter, const QRectF &box, qreal radius);
 // Height of one line of text in `font`.
 int lineHeight(const QFont &font);
 
-// Text elided to at most `maxLines` lines within `width`, as laid out by Qt.
+// Text elided to at most `maxLines` lines within `width`, as laid out by Qt;
+// a word too long for a line is broken where it meets the edge.
 QString elideLines(const QString &text, const QFont &font, int width, int maxLines);
 
 } // namespace kelvora::kit

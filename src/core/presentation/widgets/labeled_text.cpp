@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/presentation/widgets/elided_label.h"
 #include "core/theme/text_styles.h"
 
 namespace kelvora {
@@ -18,7 +19,8 @@ LabeledText::LabeledText(const QString &label, const QString &value, QWidget *pa
     caption->setStyleSheet(QStringLiteral("color: #91979D;"));
     caption->setWordWrap(true);
     layout->addWidget(caption);
-    m_value = new QLabel(value, this);
+    // The lines of any name or address; only a value longer still is cut short.
+    m_value = new ElidedLabel(value, 12, this);
     m_value->setObjectName(QStringLiteral("value"));
     m_value->setFont(TextStyles::bodyLight.font());
     m_value->setWordWrap(true);
@@ -28,7 +30,12 @@ LabeledText::LabeledText(const QString &label, const QString &value, QWidget *pa
 
 void LabeledText::setValue(const QString &value)
 {
-    m_value->setText(value);
+    m_value->setFullText(value);
+}
+
+QString LabeledText::value() const
+{
+    return m_value->fullText();
 }
 
 } // namespace kelvora

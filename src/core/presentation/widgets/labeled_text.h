@@ -2,11 +2,12 @@
 
 #include <QWidget>
 
-class QLabel;
-
 namespace kelvora {
 
-// A grey caption with a value below it.
+class ElidedLabel;
+
+// A grey caption with a value below it. A long value wraps within the width,
+// a word too long for a line broken where it meets the edge.
 class LabeledText final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LabeledText)
@@ -14,9 +15,10 @@ public:
     LabeledText(const QString &label, const QString &value, QWidget *parent = nullptr);
 
     void setValue(const QString &value);
+    QString value() const;
 
 private:
-    QLabel *m_value;
+    ElidedLabel *m_value;
 };
 
 } // namespace kelvora

@@ -196,7 +196,7 @@ void PinField::paintEvent(QPaintEvent *)
 
 PasswordBottomSheet::PasswordBottomSheet(const QString &errorText, const QString &expectedPin, const QString &subtitle,
                                          const QString &title, QWidget *parent)
-    : QWidget(parent), m_expected(expectedPin)
+    : QWidget(parent), m_expected(expectedPin), m_errorText(errorText)
 {
     setObjectName(QStringLiteral("passwordBottomSheet"));
     auto *column = new QVBoxLayout(this);
@@ -255,8 +255,15 @@ void PasswordBottomSheet::show(QWidget *context, const QString &errorText, std::
 
 bool PasswordBottomSheet::check()
 {
+    // A PIN nobody can type: the sheet keeps saying so.
+    if (!m_pin->isEnabled())
+        return false;
+    // Nothing typed is no wrong PIN: the sheet asks for it, as a required field does.
+    const bool empty = m_pin->text().isEmpty() && !m_expected.isEmpty();
     // Exact, case-sensitive comparison.
-    const bool match = m_pin->text() == m_expected;
+    const bool match = !empty && m_pin->text() == m_expected;
+    m_error->setText(empty ? kelvora::tr(QStringLiteral("core.presentation.widgets.password_bottom_sheet.required"))
+                           : m_errorText);
     m_pin->setError(!match);
     m_error->setVisible(!match);
     if (!match)

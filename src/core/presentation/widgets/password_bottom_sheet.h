@@ -77,6 +77,7 @@ protected:
 
 private:
     QString m_expected;
+    QString m_errorText;
     PinField *m_pin;
     QLabel *m_error;
 };

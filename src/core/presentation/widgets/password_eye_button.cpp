@@ -13,6 +13,9 @@ PasswordEyeButton::PasswordEyeButton(QWidget *parent)
     setObjectName(QStringLiteral("passwordEye"));
     setSurface(Qt::transparent, 16);
     setCursor(Qt::PointingHandCursor);
+    // Out of the Tab order: Tab goes on to the next field, and Enter in the
+    // field is the form's, never a press that shows the password.
+    setFocusPolicy(Qt::NoFocus);
     setFixedSize(sizeHint());
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -1,8 +1,8 @@
 #include "features/auth/presentation/widgets/auth_form.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -74,8 +74,6 @@ LabeledField *AuthForm::addField(const QString &labelKey, QWidget *input)
     bindText(labelKey, [caption = field->caption()](const QString &text) { caption->setText(text); });
     // Above the stretch that keeps the fields at the top.
     m_fields->insertWidget(m_fields->count() - 1, field);
-    if (auto *text = qobject_cast<CustomTextField *>(input))
-        connect(text->lineEdit(), &QLineEdit::returnPressed, this, &AuthForm::submit);
     return field;
 }
 
@@ -100,8 +98,6 @@ CustomTextField *AuthForm::passwordField(const QString &name, const QString &aut
     field->setEnableSuggestions(false);
     field->setObscureText(true);
     auto *button = new PasswordEyeButton;
-    // A click leaves the focus in the field; Tab still reaches the eye.
-    button->setFocusPolicy(Qt::TabFocus);
     button->setTextHidden(true);
     field->setSuffix(button);
     connect(button, &QAbstractButton::clicked, field, [field, button] {
@@ -153,6 +149,18 @@ void AuthForm::retranslate()
 {
     for (const auto &[key, setter] : m_texts)
         setter(kelvora::tr(key));
+}
+
+void AuthForm::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in a field or on the consent box, which leave it to the form; a
+    // button or a link takes its own.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        submit();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AuthForm::changeEvent(QEvent *event)

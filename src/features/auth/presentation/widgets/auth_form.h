@@ -21,7 +21,7 @@ class PasswordEyeButton;
 
 // What the account forms share: a scrolling column of labelled fields, the
 // full-width button under it, checks when a field loses focus and all again
-// on the button, and texts that follow a language change.
+// on the button or on Enter, and texts that follow a language change.
 class AuthForm : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AuthForm)
@@ -57,6 +57,7 @@ protected:
     void bindText(const QString &key, std::function<void(const QString &)> setter);
 
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void retranslate();

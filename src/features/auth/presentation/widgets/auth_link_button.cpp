@@ -12,6 +12,9 @@ AuthLinkButton::AuthLinkButton(const QString &text, QWidget *parent) : KitButton
 {
     setSurface(Qt::transparent, 4);
     setCursor(Qt::PointingHandCursor);
+    // A click leaves the keyboard in the field: following a link is not leaving the field,
+    // which the screen opened by it would otherwise find refused on coming back. Tab reaches it.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_label = makeLabel(text, TextStyles::bodyHeavy.font(), kit::argb(0xFFDD052B));
     m_label->setWordWrap(true);

@@ -66,6 +66,7 @@ ControlBoardsConfigurationOutputsEditScreen::ControlBoardsConfigurationOutputsEd
             return radio;
         };
         item.onTap = [this, v = value.value] { choose(v); };
+        item.choice = true;
         items.append(item);
     }
     auto *list = new ActionList(items);

@@ -30,6 +30,7 @@ ControlBoardsConfigurationSaveScreen::ControlBoardsConfigurationSaveScreen(std::
     setObjectName(QStringLiteral("controlBoardsConfigurationSaveScreen"));
     m_save->setObjectName(QStringLiteral("saveConfigurationButton"));
     connect(m_save, &QAbstractButton::clicked, this, &ControlBoardsConfigurationSaveScreen::save);
+    setDefaultButton(m_save);
     m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
 }
 

@@ -48,8 +48,6 @@ QWidget *makeBody()
                           kelvora::tr(QStringLiteral("miscellaneous.validations.alphanumeric"))),
     }));
     auto *eye = new PasswordEyeButton;
-    // A click leaves the focus in the field; Tab still reaches the eye.
-    eye->setFocusPolicy(Qt::TabFocus);
     eye->setTextHidden(true);
     field->setSuffix(eye);
     QObject::connect(eye, &QAbstractButton::clicked, field, [field, eye] {

@@ -37,6 +37,7 @@ DipSwitchesList::DipSwitchesList(const ControlBoardDipSwitch &dipSwitch, const Q
             if (CustomSwitch *toggle = m_switches.value(position))
                 toggle->toggle();
         };
+        item.choice = true;
         items.append(item);
     }
     auto *column = new QVBoxLayout(this);

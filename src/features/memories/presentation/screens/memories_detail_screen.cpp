@@ -1,7 +1,6 @@
 #include "features/memories/presentation/screens/memories_detail_screen.h"
 
 #include <QGridLayout>
-#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -89,9 +88,8 @@ QCoro::Task<> MemoriesDetailScreen::openEditor(QPointer<MemoriesDetailScreen> se
 
 QString MemoriesDetailScreen::fieldValue(const QString &labelKey) const
 {
-    auto *field = findChild<LabeledText *>(labelKey);
-    auto *value = field ? field->findChild<QLabel *>(QStringLiteral("value")) : nullptr;
-    return value ? value->text() : QString();
+    const auto *field = findChild<LabeledText *>(labelKey);
+    return field ? field->value() : QString();
 }
 
 void MemoriesDetailScreen::render()

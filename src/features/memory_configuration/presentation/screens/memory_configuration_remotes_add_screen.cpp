@@ -44,7 +44,8 @@ MemoryConfigurationRemotesAddScreen::MemoryConfigurationRemotesAddScreen(std::sh
                               [this] { requestBack(); }),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document()), m_cubit(cubit)
+      UnwrittenMemory(flow->document()), m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()),
+      m_document(m_flow->document()), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesAddScreen"));
     m_cubit->setParent(this);

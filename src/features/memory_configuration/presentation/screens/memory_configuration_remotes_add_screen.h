@@ -9,6 +9,7 @@
 #include "core/presentation/bloc/state_holder.h"
 #include "features/memory_configuration/bloc/memory_configuration_cubits.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_state.h"
+#include "features/memory_configuration/presentation/unwritten_memory.h"
 
 namespace kelvora {
 
@@ -24,7 +25,7 @@ class MemoryConfigurationOrchestratorBloc;
 // for a new memory, imported from the board's receiver memory (after its PIN
 // when the memory is locked). Next merges them into the held memory and opens
 // the remotes summary. While anything runs, back and Next do nothing.
-class MemoryConfigurationRemotesAddScreen final : public BaseSecondaryScreen {
+class MemoryConfigurationRemotesAddScreen final : public BaseSecondaryScreen, public UnwrittenMemory {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesAddScreen)
 public:

@@ -37,12 +37,14 @@ MemoryConfigurationRemotesEditScreen::MemoryConfigurationRemotesEditScreen(
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.save")))),
                           new BaseHeading(kelvora::tr(prefix + QStringLiteral("title"))), new QWidget, nullptr, true,
                           parent),
-      m_flow(std::move(flow)), m_document(m_flow->document()), m_remote(std::move(remote)), m_position(position)
+      UnwrittenMemory(flow->document()), m_flow(std::move(flow)), m_document(m_flow->document()),
+      m_remote(std::move(remote)), m_position(position)
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesEditScreen"));
     m_save = static_cast<CustomActionButton *>(appBar()->trailing());
     m_save->setObjectName(QStringLiteral("remoteSaveButton"));
     connect(m_save, &QAbstractButton::clicked, this, &MemoryConfigurationRemotesEditScreen::save);
+    setDefaultButton(m_save);
 
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
+#include "features/memory_configuration/presentation/unwritten_memory.h"
 #include "models/entities/remote.h"
 
 class QVBoxLayout;
@@ -24,7 +25,7 @@ class RemoteButtonConfigurationCard;
 // its first button; its other buttons are shown as they are and kept. It
 // works on its own copy; only Save puts it back into the held memory, and
 // back discards it.
-class MemoryConfigurationRemotesEditScreen final : public BaseSecondaryScreen {
+class MemoryConfigurationRemotesEditScreen final : public BaseSecondaryScreen, public UnwrittenMemory {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesEditScreen)
 public:

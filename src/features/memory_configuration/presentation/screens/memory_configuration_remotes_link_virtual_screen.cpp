@@ -35,7 +35,8 @@ MemoryConfigurationRemotesLinkVirtualScreen::MemoryConfigurationRemotesLinkVirtu
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true, nullptr, {}, text(QStringLiteral("button.back"))),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document())
+      UnwrittenMemory(flow->document()), m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()),
+      m_document(m_flow->document())
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesLinkVirtualScreen"));
     m_bloc->onTransition(this, [this](const auto &change) { onBlocChanged(change); });

@@ -5,6 +5,7 @@
 #include "core/presentation/base/base_secondary_screen.h"
 #include "core/presentation/bloc/state_holder.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_state.h"
+#include "features/memory_configuration/presentation/unwritten_memory.h"
 #include "models/entities/remote.h"
 
 class QLabel;
@@ -19,7 +20,7 @@ class RemotesList;
 
 // Links the memory's virtual remotes to the board's receiver, the last one
 // first; a linked remote leaves the memory.
-class MemoryConfigurationRemotesLinkVirtualScreen final : public BaseSecondaryScreen {
+class MemoryConfigurationRemotesLinkVirtualScreen final : public BaseSecondaryScreen, public UnwrittenMemory {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesLinkVirtualScreen)
 public:

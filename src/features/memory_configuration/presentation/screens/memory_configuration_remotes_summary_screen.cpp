@@ -43,7 +43,8 @@ MemoryConfigurationRemotesSummaryScreen::MemoryConfigurationRemotesSummaryScreen
                               [this] { back(); }),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           new QWidget, true, parent),
-      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document())
+      UnwrittenMemory(flow->document()), m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()),
+      m_document(m_flow->document())
 {
     setObjectName(QStringLiteral("memoryConfigurationRemotesSummaryScreen"));
     setOnBack([this] { back(); });

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "core/presentation/base/base_secondary_screen.h"
+#include "features/memory_configuration/presentation/unwritten_memory.h"
 #include "models/entities/remote.h"
 
 namespace kelvora {
@@ -21,7 +22,7 @@ class RemotesList;
 // The physical remotes of the memory in configuration: delete some, open one
 // for editing, a warning when the memory is full (virtual remotes count),
 // and on to the memory setup. Leaving refreshes the flow's found remotes.
-class MemoryConfigurationRemotesSummaryScreen final : public BaseSecondaryScreen {
+class MemoryConfigurationRemotesSummaryScreen final : public BaseSecondaryScreen, public UnwrittenMemory {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationRemotesSummaryScreen)
 public:

@@ -57,7 +57,8 @@ MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(std::shared_ptr<M
                               true, new CustomActionButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.next")))),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document()), m_cubit(cubit)
+      UnwrittenMemory(flow->document()), m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()),
+      m_document(m_flow->document()), m_cubit(cubit)
 {
     setObjectName(QStringLiteral("memoryConfigurationSetupScreen"));
     m_cubit->setParent(this);

@@ -7,6 +7,7 @@
 
 #include "core/presentation/base/base_secondary_screen.h"
 #include "features/memory_configuration/bloc/memory_configuration_cubits.h"
+#include "features/memory_configuration/presentation/unwritten_memory.h"
 
 class QLabel;
 
@@ -25,7 +26,7 @@ class StorageProgress;
 // The memory type, how many places the remotes take, virtual remotes made by
 // the cloud service (and, for a stored memory that just learnt remotes over
 // Bluetooth, their linking), and deleting remotes of any kind.
-class MemoryConfigurationSetupScreen final : public BaseSecondaryScreen {
+class MemoryConfigurationSetupScreen final : public BaseSecondaryScreen, public UnwrittenMemory {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationSetupScreen)
 public:

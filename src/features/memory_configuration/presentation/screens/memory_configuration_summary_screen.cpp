@@ -53,7 +53,8 @@ MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(std::shared_p
     : BaseSecondaryScreen(new BaseSecondaryAppBar(true),
                           new BaseHeading(text(QStringLiteral("title")), text(QStringLiteral("subtitle"))), new QWidget,
                           nullptr, true, parent),
-      m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()), m_document(m_flow->document())
+      UnwrittenMemory(flow->document()), m_flow(std::move(flow)), m_bloc(m_flow->orchestrator()),
+      m_document(m_flow->document())
 {
     setObjectName(QStringLiteral("memoryConfigurationSummaryScreen"));
     auto *column = new QVBoxLayout(body());
@@ -131,6 +132,7 @@ MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(std::shared_p
     m_main = new CustomElevatedButton(QString(), kit::argb(0xFFCEEFCE), kit::argb(0xFF2D912C), std::nullopt, m_content);
     m_main->setObjectName(QStringLiteral("summaryMainButton"));
     connect(m_main, &QAbstractButton::clicked, this, &MemoryConfigurationSummaryScreen::press);
+    setDefaultButton(m_main);
     contentColumn->addWidget(m_main);
     m_pages->addWidget(m_content);
 

@@ -8,6 +8,7 @@
 #include "core/presentation/bloc/state_holder.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_state.h"
 #include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/presentation/unwritten_memory.h"
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -26,7 +27,7 @@ class RetryError;
 // shows the memory in configuration, takes the lock choice and the new
 // password, checks the size, asks for the memory's current password when it
 // has one, and has the flow write and store the memory.
-class MemoryConfigurationSummaryScreen final : public BaseSecondaryScreen {
+class MemoryConfigurationSummaryScreen final : public BaseSecondaryScreen, public UnwrittenMemory {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MemoryConfigurationSummaryScreen)
 public:

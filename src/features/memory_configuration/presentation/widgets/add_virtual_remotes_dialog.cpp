@@ -72,6 +72,12 @@ AddVirtualRemotesDialog::AddVirtualRemotesDialog(int maximum, QWidget *parent) :
             emit answered(count);
     });
     connect(m_count->lineEdit(), &QLineEdit::returnPressed, m_insert, &QAbstractButton::click);
+    // A refusal follows the typing, as the kit's value fields do: the message
+    // about an earlier count goes, or changes, as the count does.
+    connect(m_count, &CustomTextField::changed, this, [this] {
+        if (m_count->errorText())
+            m_count->validate();
+    });
     setFocusProxy(m_count);
 }
 
