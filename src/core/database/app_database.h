@@ -95,6 +95,9 @@ public:
     // The file this handle opens.
     QString path() const { return m_path; }
     QString adoptFrom() const { return m_adoptFrom; }
+    // The file of the build that adopts this one's (the earlier build's
+    // handle names the current build's file); empty for any other.
+    QString takenOverBy() const { return m_takenOverBy; }
 
     // Runs `job(connection)` on the worker; one job runs at a time.
     template <class F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>>
@@ -180,6 +183,7 @@ private:
     const QString m_path;
     const int m_schemaVersion;
     const QString m_adoptFrom;
+    QString m_takenOverBy;
     std::unique_ptr<QThread> m_thread;
     // Lives on the worker thread.
     std::unique_ptr<DatabaseMailbox> m_toWorker;

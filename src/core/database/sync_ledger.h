@@ -24,7 +24,12 @@ public:
     static inline const QString allFields = QStringLiteral("*");
 
     // Creates the tables and the triggers that forget a removed row.
-    static void ensure(SqliteConnection &connection);
+    // `takenOverBy`: the file of the build that adopts this one's (empty:
+    // none); the notices it carried over are its to tell, not this file's.
+    static void ensure(SqliteConnection &connection, const QString &takenOverBy = {});
+    // This file is a copy just taken over from the earlier build's: the
+    // notices it holds are told here, and the earlier build leaves them.
+    static void noteTakeOver(SqliteConnection &connection);
 
     // Adds the fields to those the row has changed here (none: only notes
     // that the row's changes are known, so an empty set means none).
@@ -72,6 +77,10 @@ public:
     // Every notice kept for the account, oldest first, removed as it is handed
     // out: a run that fails leaves its own to the account's next run that ends.
     static QList<Notice> takeNotices(SqliteConnection &connection, const QString &account);
+    // The account's notices not handed out by this call before, oldest
+    // first; all are kept for takeNotices. For a run whose report may be
+    // seen by no one (a desktop notification, or none).
+    static QList<Notice> peekNewNotices(SqliteConnection &connection, const QString &account);
 };
 
 } // namespace kelvora
