@@ -324,8 +324,10 @@ TEST_F(SyncReportTest, ARecordDatedInTheFutureLeavesLaterChangesArriving)
 TEST_F(SyncReportTest, ARecordTheListHoldsTwiceFailsAloneAndTheRestArrives)
 {
     signIn(false);
+    // r3 is listed twice as it is: stored once, failing nothing.
     cloud.state().remotes = {changed(remote("r1", "100", {}), {{"name", "Gate"}}), remote("r2", "200", {}),
-                             changed(remote("r1", "100", {}), {{"name", "Garage"}})};
+                             remote("r3", "300", {}), changed(remote("r1", "100", {}), {{"name", "Garage"}}),
+                             remote("r3", "300", {})};
     cloud.state().controlBoardModels.append(changed(test::model("12.3"), {{"documentId", "m-other"}}));
     cloud.state().controlBoardModels.append(test::model("45.6"));
 
@@ -334,7 +336,8 @@ TEST_F(SyncReportTest, ARecordTheListHoldsTwiceFailsAloneAndTheRestArrives)
     for (const SyncReport::Item &item : report.failedAlone)
         failed << item.kind + u'/' + item.name;
     EXPECT_EQ(failed, (QStringList{"remotes/r1", "control board models/12.3"}));
-    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM remote")), QStringList{"r2"});
+    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM remote ORDER BY server_document_id")),
+              (QStringList{"r2", "r3"}));
     EXPECT_EQ(column(QStringLiteral("SELECT external_code FROM control_board_model")), QStringList{"45.6"});
     EXPECT_EQ(reportSummary(report),
               QStringList{QStringLiteral("2 records could not be synchronised; they will be tried again")});

@@ -328,8 +328,13 @@ SqliteConnection &AppDatabase::connection()
 
 void DatabaseMailbox::post(std::function<void()> work)
 {
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(work));
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(work));
+    }
+    // Woken once the lock is let go: woken under it, the other thread would
+    // run, find it taken and sleep, and letting go would wake it once more,
+    // each time taking this thread's CPU. Every call takes the oldest job.
     QMetaObject::invokeMethod(this, "runNext", Qt::QueuedConnection);
 }
 

@@ -36,10 +36,11 @@ class UserDao;
 class FileDao;
 
 // Runs functions on the thread it lives in, in order, one queued call each.
-// They cross under a mutex of ours, held while the call is posted: Qt's event
-// queue locks with primitives a thread checker cannot see. The call is made
-// by name, so that everything the receiving thread reads before the lock was
-// written by Qt.
+// They cross under a mutex of ours, let go before the call is posted: Qt's
+// event queue locks with primitives a thread checker cannot see, and the
+// call, posted after the function is queued, reaches the receiving thread
+// after it. The call is made by name, so that everything the receiving
+// thread reads before the lock was written by Qt.
 class DatabaseMailbox final : public QObject {
     Q_OBJECT
 public:

@@ -127,7 +127,9 @@ void SyncLedger::ensure(SqliteConnection &connection, const QString &takenOverBy
             SqlQuery(connection, QStringLiteral("INSERT INTO temp.\"sync_successor\" (\"path\") VALUES (?)"))
                 .bindAll(takenOverBy)
                 .execute();
-        if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("peeked")))
+        // A file opened read-only is read as it is: no run writes to it.
+        if (sqlite3_db_readonly(connection.handle(), "main") != 1 &&
+            !hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("peeked")))
             connection.exec(
                 QStringLiteral("ALTER TABLE \"sync_notice\" ADD COLUMN \"peeked\" INTEGER NOT NULL DEFAULT 0"));
         if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("account"))) {

@@ -58,7 +58,7 @@ public:
     static QList<std::pair<qint64, QString>> sentCreates(SqliteConnection &connection, const QString &table);
 
     // What a run could not do, kept until a run of the same account that
-    // ends reports it.
+    // ends reports it on a screen.
     // A conflict's reason is JSON: {"field", "yours", "theirs"}.
     enum class NoticeKind { refused, deletedElsewhere, conflict };
     struct Notice {
