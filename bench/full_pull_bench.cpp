@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QThread>
@@ -159,6 +160,18 @@ void seed(test::CloudState &state)
     }
 }
 
+// Time this thread waited for a CPU while it could run, from the kernel's
+// scheduler statistics ("cpu time, run-queue wait, slices"); 0 where there are none.
+qint64 threadRunQueueNanos()
+{
+    static thread_local QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stats.isOpen() && !stats.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return 0;
+    stats.seek(0);
+    const QList<QByteArray> fields = stats.read(128).split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
 qint64 threadCpuNanos()
 {
     timespec time{};
@@ -168,13 +181,15 @@ qint64 threadCpuNanos()
 
 struct Stall {
     qint64 wall = 0;
-    qint64 cpu = 0; // of this thread, within the stall
+    qint64 cpu = 0;     // of this thread, within the stall
+    qint64 waiting = 0; // for a CPU, ready to run, within the stall
 };
 
 struct Stalls {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 lastCpu = 0;
+    qint64 lastWaiting = 0;
     Stall longestOfStep;
     Stall longestOfKind;
     qint64 busiestOfKind = 0;
@@ -182,12 +197,14 @@ struct Stalls {
     {
         clock.start();
         lastCpu = threadCpuNanos();
+        lastWaiting = threadRunQueueNanos();
     }
     void tick()
     {
         const qint64 now = clock.nsecsElapsed();
         const qint64 cpu = threadCpuNanos();
-        const Stall stall{now - last, cpu - lastCpu};
+        const qint64 waiting = threadRunQueueNanos();
+        const Stall stall{now - last, cpu - lastCpu, waiting - lastWaiting};
         if (stall.wall > longestOfStep.wall)
             longestOfStep = stall;
         if (stall.wall > longestOfKind.wall)
@@ -195,13 +212,15 @@ struct Stalls {
         busiestOfKind = std::max(busiestOfKind, stall.cpu);
         last = now;
         lastCpu = cpu;
+        lastWaiting = waiting;
     }
 };
 
 void printLine(const char *label, qint64 nanos, const Stall &stall, qint64 busiest)
 {
-    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms)   longest own work %5.1f ms\n", label,
-                nanos / 1e6, stall.wall / 1e6, stall.cpu / 1e6, busiest / 1e6);
+    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms, waiting for a CPU %5.1f ms)   longest "
+                "own work %5.1f ms\n",
+                label, nanos / 1e6, stall.wall / 1e6, stall.cpu / 1e6, stall.waiting / 1e6, busiest / 1e6);
 }
 
 // A kind's time and the longest stall while it ran.
@@ -232,8 +251,9 @@ QCoro::Task<> pullAll(const char *title, Stalls *stalls)
     failed += co_await timed("board entries", stalls, locator.get<ControlBoardEntryService>().pull());
     if (!failed.isEmpty())
         std::printf("  %lld records failed\n", static_cast<long long>(failed.size()));
-    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms)\n", "total", total.nsecsElapsed() / 1e6,
-                stalls->longestOfStep.wall / 1e6, stalls->longestOfStep.cpu / 1e6);
+    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms, waiting for a CPU %5.1f ms)\n", "total",
+                total.nsecsElapsed() / 1e6, stalls->longestOfStep.wall / 1e6, stalls->longestOfStep.cpu / 1e6,
+                stalls->longestOfStep.waiting / 1e6);
 }
 
 // Renames editCount memories here, which marks them for the upload.

@@ -15,7 +15,7 @@ QString requestText(const FindAllRequest &request)
 }
 
 std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
-                                        const QList<std::pair<ServerTime, bool>> &items)
+                                        const QList<std::pair<ServerTime, bool>> &items, ServerTime ceiling)
 {
     std::optional<ServerTime> oldestFailed;
     for (const auto &[time, stored] : items) {
@@ -24,30 +24,27 @@ std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
     }
     std::optional<ServerTime> next = since;
     for (const auto &[time, stored] : items) {
-        if (stored && (!oldestFailed || time < *oldestFailed))
+        if (stored && time <= ceiling && (!oldestFailed || time < *oldestFailed))
             next = std::max(next.value_or(time), time);
     }
+    if (next)
+        next = std::min(*next, ceiling);
     return next;
 }
 
-std::optional<ServerTime> watermarkCeiling(std::optional<ServerTime> next, std::optional<QDateTime> answeredAt,
-                                           const QDateTime &now)
+ServerTime watermarkCeiling(std::optional<QDateTime> answeredAt, const QDateTime &now)
 {
-    if (!next)
-        return next;
-    const ServerTime ceiling =
-        ServerTime::fromDateTime(answeredAt ? *answeredAt : now.addSecs(kWatermarkMarginSeconds));
-    return std::min(*next, ceiling);
+    return ServerTime::fromDateTime(answeredAt ? std::min(*answeredAt, now) : now);
 }
 
 bool PageBound::check(int page, const QStringList &keys, const Pagination &pagination, bool isLast)
 {
-    if (pagination.total > kPullItemCeiling)
+    if (pagination.total > m_ceiling)
         throw EndlessCloudListFailure(
             QStringLiteral("The server announced %1 items of %2, more than the %3 a sync takes")
                 .arg(pagination.total)
                 .arg(m_kind)
-                .arg(kPullItemCeiling));
+                .arg(m_ceiling));
     if (m_total && *m_total != pagination.total)
         m_moved = true;
     m_total = pagination.total;
@@ -66,9 +63,9 @@ bool PageBound::check(int page, const QStringList &keys, const Pagination &pagin
     if (repeated > 0)
         m_moved = true;
     m_listedKeys.unite(pageKeys);
-    if (m_listedKeys.size() > kPullItemCeiling)
+    if (m_listedKeys.size() > m_ceiling)
         throw EndlessCloudListFailure(
-            QStringLiteral("The server listed more than %1 items of %2").arg(kPullItemCeiling).arg(m_kind));
+            QStringLiteral("The server listed more than %1 items of %2").arg(m_ceiling).arg(m_kind));
     if (isLast)
         return false;
     m_emptyInARow = keys.isEmpty() ? m_emptyInARow + 1 : 0;

@@ -36,8 +36,14 @@ class ApiClient;
 
 inline constexpr int kPullPageSize = 2000;
 // Items of one kind that one pull takes at most, whatever the pages hold: a
-// server that announces more, or keeps listing new ones past it, fails the pull.
-inline constexpr qint64 kPullItemCeiling = 1'000'000;
+// server that announces more, or keeps listing new ones past it, fails the
+// pull. Far past what one account holds (ten thousand memories carry some
+// thirty thousand remotes), near enough that a list that never ends is seen
+// in minutes.
+inline constexpr qint64 kPullItemCeiling = 200'000;
+// The same for a kind whose every item is read on its own: each costs a
+// request, so a list that never ends fails before it costs hours of them.
+inline constexpr qint64 kPullReadCeiling = 50'000;
 // Walks of one pull over the pages when the list changes under them.
 inline constexpr int kPullWalks = 3;
 // Items stored by one database job, in one transaction: a commit per item
@@ -52,27 +58,27 @@ QString requestText(const FindAllRequest &request);
 
 // Where the next pull of a kind starts: the newest server time among the
 // stored items, but never at or past an item that failed, so that the server
-// lists it again. Items are (server time, stored).
+// lists it again, and never past `ceiling` (the present): an item dated later
+// is left out, as a watermark too late hides every change made before the
+// item's date, and one too early only lists items again. Items are (server
+// time, stored).
 std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
-                                        const QList<std::pair<ServerTime, bool>> &items);
+                                        const QList<std::pair<ServerTime, bool>> &items, ServerTime ceiling);
 
-// How far past the answers' own date ("Date") a watermark may go, when the
-// cloud gave none, past this machine's time: a record dated in the future
-// would otherwise hide every later change of its kind.
-inline constexpr qint64 kWatermarkMarginSeconds = 120;
-std::optional<ServerTime> watermarkCeiling(std::optional<ServerTime> next, std::optional<QDateTime> answeredAt,
-                                           const QDateTime &now);
+// The present as far as a pull knows it: the answers' own date ("Date") or
+// this machine's time, whichever is earlier.
+ServerTime watermarkCeiling(std::optional<QDateTime> answeredAt, const QDateTime &now);
 
 // Follows one walk over a kind's pages. It fails a walk that would never end:
 // after two empty pages in a row that are not the last, once more pages came
 // than the announced total allows, plus one, once it listed more than twice
-// the first total plus a page (a total that keeps growing), or past
-// kPullItemCeiling items (announced or listed). It also tells whether the
+// the first total plus a page (a total that keeps growing), or past its
+// ceiling of items (announced or listed). It also tells whether the
 // list moved under the walk: an item of an earlier page listed again, or a
 // total that changed. It keeps a hash of each key, not the key.
 class PageBound {
 public:
-    explicit PageBound(QString kind) : m_kind(std::move(kind)) {}
+    explicit PageBound(QString kind, qint64 ceiling = kPullItemCeiling) : m_kind(std::move(kind)), m_ceiling(ceiling) {}
     // Keys are the page's items. True when every item of a non-empty page was
     // listed before in this walk (a server that ignores the page index, or a
     // list that moved by a whole page).
@@ -81,6 +87,7 @@ public:
 
 private:
     QString m_kind;
+    qint64 m_ceiling;
     int m_emptyInARow = 0;
     std::optional<qint64> m_firstTotal;
     std::optional<qint64> m_total;
@@ -152,7 +159,12 @@ template <class Item, class Full = Item> struct EntityPull {
         } catch (...) {
             rethrowLocal(std::current_exception(), file);
         }
-        const std::optional<ServerTime> since = stored ? std::optional(ServerTime{*stored}) : std::nullopt;
+        // A watermark past the present (an earlier version took it from a
+        // record dated in the future) tells nothing of what was seen: the
+        // whole list is walked again.
+        std::optional<ServerTime> since = stored ? std::optional(ServerTime{*stored}) : std::nullopt;
+        if (since && *since > ServerTime::fromDateTime(QDateTime::currentDateTimeUtc()))
+            since.reset();
 
         // A list that moves while it is walked (an item changed and went to
         // the other end) shifts the pages and can hide an item for good: such
@@ -162,7 +174,7 @@ template <class Item, class Full = Item> struct EntityPull {
         std::optional<QDateTime> answeredAt;
         bool settled = false;
         for (int walk = 1; walk <= kPullWalks && !settled; ++walk) {
-            PageBound bound{QLatin1String(kind)};
+            PageBound bound{QLatin1String(kind), readsEachItem() ? kPullReadCeiling : kPullItemCeiling};
             Walk walked = co_await walkPages(since, bound, answeredAt, file);
             failures = std::move(walked.failures);
             outcomes = std::move(walked.outcomes);
@@ -177,8 +189,8 @@ template <class Item, class Full = Item> struct EntityPull {
         }
 
         // After a walk that never settled, the next pull walks from here again.
-        const std::optional<ServerTime> next = watermarkCeiling(settled ? nextWatermark(since, outcomes) : since,
-                                                                answeredAt, QDateTime::currentDateTimeUtc());
+        const ServerTime ceiling = watermarkCeiling(answeredAt, QDateTime::currentDateTimeUtc());
+        const std::optional<ServerTime> next = nextWatermark(since, settled ? outcomes : decltype(outcomes){}, ceiling);
         const std::optional<qint64> nextMicros = next ? std::optional(next->micros) : std::nullopt;
         try {
             co_await onAppDatabase(*db, [daoOf, nextMicros, account = account](AppDatabase &db) {
@@ -191,6 +203,14 @@ template <class Item, class Full = Item> struct EntityPull {
     }
 
 private:
+    // Items listed in full are stored as they are.
+    bool readsEachItem() const
+    {
+        if constexpr (std::is_same_v<Item, Full>)
+            return bool(fetch);
+        return true;
+    }
+
     // A failure of the machine as the LocalDatabaseFailure it stands for,
     // anything else as it is.
     [[noreturn]] static void rethrowLocal(std::exception_ptr error, const QString &file)
@@ -352,10 +372,7 @@ private:
         tellAndRelease();
         listNextWhenDue();
 
-        // Items listed in full are stored as they are.
-        bool reads = true;
-        if constexpr (std::is_same_v<Item, Full>)
-            reads = bool(fetch);
+        const bool reads = readsEachItem();
         const auto halted = std::make_shared<bool>(false);
         std::deque<QCoro::Task<Fetched>> underWay;
         QList<Fetched> batch;

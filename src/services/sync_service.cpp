@@ -72,11 +72,13 @@ void SyncService::requireSameSession() const
         throw UnknownFailure(QStringLiteral("The session changed during the sync; the run stopped"));
 }
 
-QCoro::Task<SyncReport> SyncService::syncAll()
+QCoro::Task<SyncReport> SyncService::syncAll(Audience audience)
 {
     while (m_running) {
         if (m_running->session == m_sessionChanges) {
             qCDebug(lcSyncService) << "Full sync already running; joining it";
+            if (audience == Audience::screen)
+                m_running->onScreen = true;
             co_return co_await Join{m_running};
         }
         // The run of an earlier session stops at its next step; its outcome
@@ -87,9 +89,10 @@ QCoro::Task<SyncReport> SyncService::syncAll()
     // Set before the first suspension, so a second caller always sees it.
     const std::shared_ptr<Run> run = std::make_shared<Run>();
     run->session = m_sessionChanges;
+    run->onScreen = audience == Audience::screen;
     m_running = run;
     try {
-        run->report = co_await runPhases();
+        run->report = co_await runPhases(run);
     } catch (...) {
         run->error = std::current_exception();
     }
@@ -102,12 +105,14 @@ QCoro::Task<SyncReport> SyncService::syncAll()
     co_return SyncReport(run->report);
 }
 
-QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account) const
+QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account, bool onScreen) const
 {
     if (!m_services.database)
         co_return;
-    for (const SyncLedger::Notice &notice : co_await onAppDatabase(*m_services.database, [account](AppDatabase &db) {
-             return SyncLedger::takeNotices(db.connection(), account);
+    for (const SyncLedger::Notice &notice :
+         co_await onAppDatabase(*m_services.database, [account, onScreen](AppDatabase &db) {
+             return onScreen ? SyncLedger::takeNotices(db.connection(), account)
+                             : SyncLedger::peekNewNotices(db.connection(), account);
          })) {
         if (notice.kind == SyncLedger::NoticeKind::refused) {
             report.refused.append(refusedItem(notice.table, notice.name, notice.reason));
@@ -147,7 +152,7 @@ QCoro::Task<> SyncService::noteRunAccount(QString account)
     }
 }
 
-QCoro::Task<SyncReport> SyncService::runPhases()
+QCoro::Task<SyncReport> SyncService::runPhases(std::shared_ptr<Run> run)
 {
     qCDebug(lcSyncService) << "Starting full sync";
     m_runSession = m_sessionChanges;
@@ -165,7 +170,7 @@ QCoro::Task<SyncReport> SyncService::runPhases()
         report.sent = uploaded.sent;
         report.notSent = uploaded.notSent;
         co_await checkTasks();
-        co_await addNotices(report, account);
+        co_await addNotices(report, account, run->onScreen);
         for (const SyncRecordFailure &record : m_recordFailures)
             report.failedAlone.append({record.kind, record.key, record.reasonKey, record.reason});
     } catch (...) {

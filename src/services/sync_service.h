@@ -53,11 +53,17 @@ public:
     SyncService(const SyncService &) = delete;
     SyncService &operator=(const SyncService &) = delete;
 
+    // Who will see a run's report. The notices a run tells (refusals,
+    // deletions and changes made elsewhere) are kept until a run whose report
+    // a screen shows; a run for the timer alone tells only those no timed run
+    // told before, as its notification may go unseen, or nowhere.
+    enum class Audience { screen, timer };
+
     // One run at a time: a call while a run of the same session is under way
     // joins it and gets its outcome; a call of another session (a sign-in
     // while the timer's run of the one before goes on) waits for that run to
     // end, then starts its own. Gives what the run did that the user should know.
-    QCoro::Task<SyncReport> syncAll();
+    QCoro::Task<SyncReport> syncAll(Audience audience = Audience::screen);
     bool isRunning() const { return m_running != nullptr; }
 
     // The records of the last (or running) run's pull that failed alone.
@@ -72,6 +78,7 @@ public:
 private:
     struct Run {
         quint64 session = 0;
+        bool onScreen = false; // a screen started or joined it
         bool finished = false;
         std::exception_ptr error;
         SyncReport report;
@@ -90,11 +97,11 @@ private:
         }
     };
 
-    QCoro::Task<SyncReport> runPhases();
+    QCoro::Task<SyncReport> runPhases(std::shared_ptr<Run> run);
     // The notices the stores write during the run are the account's.
     QCoro::Task<> noteRunAccount(QString account);
     // The notices the stores kept for the account, into the report.
-    QCoro::Task<> addNotices(SyncReport &report, QString account) const;
+    QCoro::Task<> addNotices(SyncReport &report, QString account, bool onScreen) const;
     // Throws when the session changed since the run began.
     void requireSameSession() const;
 

@@ -122,7 +122,8 @@ QCoro::Task<bool> SyncWorker::performSync()
             qCCritical(lcSyncWorker) << "SyncService is not registered";
             co_return false;
         }
-        const SyncReport report = co_await service->syncAll();
+        // Its notices stay for the sync screen: the notification may be seen by no one.
+        const SyncReport report = co_await service->syncAll(SyncService::Audience::timer);
         if (!self)
             co_return false;
         m_lastSyncTime = QDateTime::currentDateTime();

@@ -518,6 +518,25 @@ TEST_F(SyncMergeTest, ARemoteWaitingInAMemoryFromAnOlderFileKeepsItsEditWhenTheM
     EXPECT_EQ(cloud.state().memories[0]["name"].toString(), QStringLiteral("Garage here"));
 }
 
+// A remote added here while an earlier build noted a memory's remotes as one
+// change: over a pull of the cloud's older set, the memory keeps both its
+// remotes here, and the next upload sends them.
+TEST_F(SyncMergeTest, RemotesNotedAsOneChangeByAnEarlierBuildSurviveAPullAndGoUp)
+{
+    const qint64 id = saveWith("Garage", {madeRemote("R 300", "300", {{1, 2}})});
+    runTask(sync->syncAll());
+    Memory edited = runTask(memories().findOne(id));
+    edited.remotes->append(madeRemote("R 500", "500", {{1, 4}}));
+    runTask(memories().update(edited));
+    exec(QStringLiteral("UPDATE sync_change SET fields = 'remotes' WHERE table_name = 'memory'"));
+    cloud.state().memories[0] = changed(cloud.state().memories[0], {{"name", "Garage Nord"}, {"updatedAt", isoAt(5)}});
+
+    runTask(sync->syncAll());
+    const QStringList expected{"300:1/2", "500:1/4"};
+    EXPECT_EQ(remotesOf(runTask(memories().findOne(id))), expected) << "here";
+    EXPECT_EQ(remotesOf(cloud.state().memories[0]), expected) << "on the cloud";
+}
+
 // Two edits here of different fields, then the cloud changes a third: both
 // local edits survive, and the cloud's too.
 TEST_F(SyncMergeTest, TwoLocalEditsOfDifferentFieldsSurviveACloudChangeOfAThird)

@@ -280,34 +280,43 @@ TEST_F(SyncReportTest, AnAccountIsToldOnlyItsOwnNotices)
 // ---- lists the cloud gets wrong
 
 // One record dated 2099 (a clock gone wrong somewhere) must not hide every
-// later change of its kind: the watermark stays at the answer's own date,
-// or without one near this machine's time.
+// later change of its kind: the watermark stays at or before the present,
+// whatever the answers' date says, so a change made on another machine right
+// after a run arrives at the next one.
 TEST_F(SyncReportTest, ARecordDatedInTheFutureLeavesLaterChangesArriving)
 {
     signIn(false);
+    const qint64 to2099 = QDateTime::currentDateTimeUtc().secsTo(QDateTime(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC));
     struct Case {
         const char *name;
         bool dated;
-        qint64 laterBy; // seconds from now of the later change
+        qint64 dateAheadBy;           // of the answers' date, in seconds
+        bool watermarkIn2099 = false; // as an earlier version could leave it
     };
-    // Without a date the watermark may run this machine's margin ahead.
-    for (const Case &c : {Case{"the answers carry their date", true, 1},
-                          Case{"the answers carry no date", false, kWatermarkMarginSeconds + 60}}) {
+    for (const Case &c :
+         {Case{"the answers carry their date", true, 0}, Case{"the answers carry no date", false, 0},
+          Case{"the answers' date runs an hour ahead", true, 3600}, Case{"the answers are dated 2099", true, to2099},
+          Case{"a watermark stored in 2099", false, 0, true}}) {
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("DELETE FROM remote; UPDATE sync_status SET last_sync_local = NULL"));
         cloud.state().dated = c.dated;
+        cloud.state().dateAheadBy = c.dateAheadBy;
         cloud.state().remotes = {changed(remote("r-future", "100", {}), {{"updatedAt", "2099-01-01T00:00:00.000Z"}}),
                                  changed(remote("r-now", "101", {}), {{"updatedAt", isoAt(-60)}})};
         runTask(sync->syncAll());
         ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 2);
+        if (c.watermarkIn2099)
+            exec(QStringLiteral("UPDATE sync_status SET last_sync_local = %1 WHERE entity = 'remotes'")
+                     .arg(ServerTime::fromDateTime(QDateTime(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC)).micros));
 
-        cloud.state().remotes.append(changed(remote("r-later", "102", {}), {{"updatedAt", isoAt(c.laterBy)}}));
-        cloud.state().remotes[1] =
-            changed(cloud.state().remotes[1], {{"name", "Renamed"}, {"updatedAt", isoAt(c.laterBy)}});
+        // Made on another machine right after the run.
+        cloud.state().remotes.append(changed(remote("r-later", "102", {}), {{"updatedAt", isoAt(0)}}));
+        cloud.state().remotes[1] = changed(cloud.state().remotes[1], {{"name", "Renamed"}, {"updatedAt", isoAt(0)}});
         runTask(sync->syncAll());
         EXPECT_EQ(column(QStringLiteral("SELECT code || ':' || name FROM remote ORDER BY code")),
                   (QStringList{"100:R 100", "101:Renamed", "102:R 102"}));
     }
+    cloud.state().dateAheadBy = 0;
 }
 
 // The same document id twice with different names, or two board models of
@@ -316,8 +325,10 @@ TEST_F(SyncReportTest, ARecordDatedInTheFutureLeavesLaterChangesArriving)
 TEST_F(SyncReportTest, ARecordTheListHoldsTwiceFailsAloneAndTheRestArrives)
 {
     signIn(false);
+    // r3 is listed twice as it is: stored once, failing nothing.
     cloud.state().remotes = {changed(remote("r1", "100", {}), {{"name", "Gate"}}), remote("r2", "200", {}),
-                             changed(remote("r1", "100", {}), {{"name", "Garage"}})};
+                             remote("r3", "300", {}), changed(remote("r1", "100", {}), {{"name", "Garage"}}),
+                             remote("r3", "300", {})};
     cloud.state().controlBoardModels.append(changed(test::model("12.3"), {{"documentId", "m-other"}}));
     cloud.state().controlBoardModels.append(test::model("45.6"));
 
@@ -326,7 +337,8 @@ TEST_F(SyncReportTest, ARecordTheListHoldsTwiceFailsAloneAndTheRestArrives)
     for (const SyncReport::Item &item : report.failedAlone)
         failed << item.kind + u'/' + item.name;
     EXPECT_EQ(failed, (QStringList{"remotes/r1", "control board models/12.3"}));
-    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM remote")), QStringList{"r2"});
+    EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM remote ORDER BY server_document_id")),
+              (QStringList{"r2", "r3"}));
     EXPECT_EQ(column(QStringLiteral("SELECT external_code FROM control_board_model")), QStringList{"45.6"});
     EXPECT_EQ(reportSummary(report),
               QStringList{QStringLiteral("2 records could not be synchronised; they will be tried again")});
@@ -372,6 +384,56 @@ TEST_F(SyncReportTest, AListThatNeverEndsFailsInWordsHoldingOnlyAPage)
     for (qsizetype page = 0; page < storedBeforePage.size(); ++page)
         EXPECT_EQ(storedBeforePage[page], page * perPage)
             << "page " << page << " is asked for once the ones before are stored";
+}
+
+// A list that never ends, announcing more than one account holds, fails on
+// its first page, before a single item is read on its own; one announcing
+// less fails once its pages pass that total, having read no more than it.
+TEST_F(SyncReportTest, AListThatNeverEndsFailsWithinItsBoundOfReads)
+{
+    signIn(false);
+    static constexpr int perPage = 50;
+    struct Case {
+        const char *name;
+        const char *path;
+        qint64 total;
+        int pages;
+        qint64 readsAtMost;
+    };
+    for (const Case &c : {Case{"memories announcing a million", "/memories", 1'000'000, 1, 0},
+                          Case{"memories announcing just past the bound", "/memories", kPullReadCeiling + 1, 1, 0},
+                          Case{"remotes announcing a million", "/remotes", 1'000'000, 1, 0},
+                          Case{"memories announcing two pages", "/memories", 2 * perPage, 3, 2 * perPage}}) {
+        SCOPED_TRACE(c.name);
+        const bool memories = QLatin1String(c.path) == QLatin1String("/memories");
+        cloud.clearRequests();
+        cloud.addRoute("GET", QLatin1String(c.path), [c, memories](const CloudRequest &request) {
+            const int page = request.queryValue(QStringLiteral("offset")).toInt();
+            QJsonArray data;
+            for (int i = 0; i < perPage; ++i) {
+                const QString n = QString::number(page * perPage + i);
+                data.append(memories ? test::memory(QStringLiteral("endless") + n, n, {}, isoAt(-60))
+                                     : remote(QStringLiteral("endless") + n, n, {}));
+            }
+            // Past a few pages the list ends after all, so that a walk
+            // without a bound fails this test rather than running for hours.
+            return CloudResponse::json(QJsonObject{
+                {"data", data},
+                {"pagination",
+                 QJsonObject{{"total", c.total}, {"limit", perPage}, {"offset", page}, {"isLastPage", page >= 5}}}});
+        });
+        EXPECT_THROW(runTask(sync->syncAll()), EndlessCloudListFailure);
+        EXPECT_EQ(cloud.requestsTo("GET", QLatin1String(c.path)).size(), c.pages);
+        qint64 reads = 0;
+        for (const CloudRequest &request : cloud.requests())
+            reads += request.path.startsWith(QLatin1String(c.path) + u'/') ? 1 : 0;
+        EXPECT_LE(reads, c.readsAtMost);
+        cloud.addRoute("GET", QLatin1String(c.path), [](const CloudRequest &) {
+            return CloudResponse::json(QJsonObject{
+                {"data", QJsonArray{}},
+                {"pagination", QJsonObject{{"total", 0}, {"limit", perPage}, {"offset", 0}, {"isLastPage", true}}}});
+        });
+    }
 }
 
 // The ceiling counts the items listed, whatever limit the pages announce.

@@ -406,6 +406,24 @@ TEST_F(SyncRobustnessTest, AnItemChangedDuringTheWalkOfAnOldestFirstServerArrive
               QStringList{"Changed"});
 }
 
+// A record older than all the others appears while the second page is
+// asked for: every later item moves down one place, so that page lists the
+// last item of the first again, before the last page. The walk starts again,
+// ends, and stores every item once.
+TEST_F(SyncRobustnessTest, AListThatRepeatsAKeyOnAPageBeforeTheLastStillEndsAndStoresEveryItem)
+{
+    bool inserted = false;
+    oldestFirstRemotes(6, [&](QList<QJsonObject> &remotes) {
+        if (!std::exchange(inserted, true))
+            remotes.prepend(
+                changed(remote(QStringLiteral("r-old"), QStringLiteral("99"), {}), {{"updatedAt", isoAt(-700)}}));
+    });
+
+    const SyncReport report = runTask(sync->syncAll());
+    EXPECT_TRUE(report.failedAlone.isEmpty());
+    EXPECT_EQ(documentIds("remote"), (QStringList{"r-old", "r0", "r1", "r2", "r3", "r4", "r5"}));
+}
+
 // The first item leaves the list while the second page is asked for: every
 // later item moves up one place, and the one that crossed the page border
 // must not be skipped.

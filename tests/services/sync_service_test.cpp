@@ -1468,6 +1468,43 @@ TEST_F(SyncWorkerTest, ATimedRunTellsWhatWaitsAndWhatFailedAloneInEnglishAndItal
     texts.restore();
 }
 
+// What a timed run decided is kept for the sync screen of the next start,
+// whether the desktop has no notification service or showed it for a few
+// seconds; a later timed run does not notify it again.
+TEST_F(SyncWorkerTest, AConflictDecidedByATimedRunIsShownAtTheNextStart)
+{
+    qint64 memoryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId));
+    const auto conflictOnTheNextTick = [&](const QString &here, const QString &there) {
+        renameMemory(memoryId, here);
+        cloud.state().memories[0] = changed(cloud.state().memories[0], {{"name", there}, {"updatedAt", isoAt(1)}});
+        clock->advance(SyncWorker::period);
+        ASSERT_EQ(cloud.state().memories[0]["name"].toString(), here) << "the timed run decided it";
+    };
+    const auto shownAtTheNextStart = [&] {
+        const std::unique_ptr<SyncService> nextStart = makeSync(nullptr);
+        return runTask(nextStart->syncAll()).conflicts;
+    };
+
+    runTask(worker->initialize(nullptr)); // the desktop has no notification service
+    ASSERT_NO_FATAL_FAILURE(conflictOnTheNextTick(QStringLiteral("Garage here"), QStringLiteral("Garage there")));
+    clock->advance(SyncWorker::period);
+    EXPECT_TRUE(notifications.shown.isEmpty());
+    EXPECT_EQ(shownAtTheNextStart(),
+              (QList<SyncReport::Conflict>{{"memory", "Garage here", "name", "Garage here", "Garage there"}}));
+    EXPECT_TRUE(shownAtTheNextStart().isEmpty()) << "told once";
+
+    runTask(worker->initialize(plugin));
+    ASSERT_NO_FATAL_FAILURE(conflictOnTheNextTick(QStringLiteral("Garage 2"), QStringLiteral("Garage 3")));
+    ASSERT_EQ(notifications.shown.size(), 1);
+    EXPECT_TRUE(notifications.shown[0].body.contains(QStringLiteral("Garage 3")));
+    clock->advance(SyncWorker::notificationLifetime);
+    clock->advance(SyncWorker::period);
+    EXPECT_EQ(notifications.shown.size(), 1) << "notified once";
+    EXPECT_EQ(shownAtTheNextStart(),
+              (QList<SyncReport::Conflict>{{"memory", "Garage 2", "name", "Garage 2", "Garage 3"}}));
+}
+
 TEST_F(SyncWorkerTest, ReturningWithinThreeSecondsWithdrawsAtOnceAndTheTimerLaterNothing)
 {
     signIn(false);

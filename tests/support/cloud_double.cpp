@@ -504,7 +504,8 @@ void CloudDouble::respond(Connection *connection, const CloudResponse &response,
     if (m_state.dated)
         head += "Date: " +
                 QLocale::c()
-                    .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                    .toString(QDateTime::currentDateTimeUtc().addSecs(m_state.dateAheadBy),
+                              QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
                     .toLatin1() +
                 "\r\n";
     head += close || cutOff ? "Connection: close\r\n" : "Connection: keep-alive\r\n";

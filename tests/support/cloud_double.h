@@ -112,6 +112,8 @@ struct CloudState {
     // Every answer carries a "Date" header with the service's clock, as a
     // real server's does (none by default).
     bool dated = false;
+    // How far that clock runs ahead of this machine's, in seconds.
+    qint64 dateAheadBy = 0;
     // Stores names trimmed, and addresses and remote codes trimmed and in
     // lower case, as a service may.
     bool normalisesTexts = false;

@@ -279,6 +279,8 @@ AppDatabase::AppDatabase(BuildVariant variant, QObject *parent)
     : AppDatabase(defaultPath(variant), schemaVersionOf(variant),
                   variant == BuildVariant::current ? defaultPath(BuildVariant::previous) : QString(), parent)
 {
+    if (variant == BuildVariant::previous)
+        m_takenOverBy = defaultPath(BuildVariant::current);
 }
 
 AppDatabase::~AppDatabase()
@@ -326,8 +328,13 @@ SqliteConnection &AppDatabase::connection()
 
 void DatabaseMailbox::post(std::function<void()> work)
 {
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back(std::move(work));
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(work));
+    }
+    // Woken once the lock is let go: woken under it, the other thread would
+    // run, find it taken and sleep, and letting go would wake it once more,
+    // each time taking this thread's CPU. Every call takes the oldest job.
     QMetaObject::invokeMethod(this, "runNext", Qt::QueuedConnection);
 }
 
@@ -398,7 +405,8 @@ void AppDatabase::openIfNeeded()
         const QString folder = QFileInfo(m_path).absolutePath();
         if (!QDir().mkpath(folder))
             throw std::runtime_error("Cannot create the database folder " + folder.toStdString());
-        if (!m_adoptFrom.isEmpty() && !QFileInfo::exists(m_path) && QFileInfo::exists(m_adoptFrom))
+        const bool adopting = !m_adoptFrom.isEmpty() && !QFileInfo::exists(m_path) && QFileInfo::exists(m_adoptFrom);
+        if (adopting)
             copyDatabase(m_adoptFrom, m_path);
         auto connection = std::make_unique<SqliteConnection>(m_path);
         // A page cache of 16 MiB rather than SQLite's 2: a pull or a search
@@ -428,7 +436,9 @@ void AppDatabase::openIfNeeded()
             connection->exec(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(QLatin1String(index)));
         TrigramSearch::ensure(*connection);
         BoardEntryModelOrder::ensure(*connection);
-        SyncLedger::ensure(*connection);
+        SyncLedger::ensure(*connection, m_takenOverBy);
+        if (adopting)
+            SyncLedger::noteTakeOver(*connection);
         PendingMemoryWrites::ensure(*connection);
         m_openedReadOnly = sqlite3_db_readonly(connection->handle(), "main") == 1;
         m_connection = std::move(connection);

@@ -36,10 +36,11 @@ class UserDao;
 class FileDao;
 
 // Runs functions on the thread it lives in, in order, one queued call each.
-// They cross under a mutex of ours, held while the call is posted: Qt's event
-// queue locks with primitives a thread checker cannot see. The call is made
-// by name, so that everything the receiving thread reads before the lock was
-// written by Qt.
+// They cross under a mutex of ours, let go before the call is posted: Qt's
+// event queue locks with primitives a thread checker cannot see, and the
+// call, posted after the function is queued, reaches the receiving thread
+// after it. The call is made by name, so that everything the receiving
+// thread reads before the lock was written by Qt.
 class DatabaseMailbox final : public QObject {
     Q_OBJECT
 public:
@@ -95,6 +96,9 @@ public:
     // The file this handle opens.
     QString path() const { return m_path; }
     QString adoptFrom() const { return m_adoptFrom; }
+    // The file of the build that adopts this one's (the earlier build's
+    // handle names the current build's file); empty for any other.
+    QString takenOverBy() const { return m_takenOverBy; }
 
     // Runs `job(connection)` on the worker; one job runs at a time.
     template <class F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, SqliteConnection &>>
@@ -180,6 +184,7 @@ private:
     const QString m_path;
     const int m_schemaVersion;
     const QString m_adoptFrom;
+    QString m_takenOverBy;
     std::unique_ptr<QThread> m_thread;
     // Lives on the worker thread.
     std::unique_ptr<DatabaseMailbox> m_toWorker;

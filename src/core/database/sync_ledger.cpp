@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QFileInfo>
 #include <QJsonDocument>
-
 #include <QLoggingCategory>
 
 #include <sqlite3.h>
@@ -65,16 +65,64 @@ SyncLedger::NoticeKind kindOf(const QString &text)
     return SyncLedger::NoticeKind::deletedElsewhere;
 }
 
+// The newest notice that the build which took this file over carried with
+// it, read from its file without writing; none when it took nothing over,
+// or its file cannot be read now (the notices are then told here).
+std::optional<qint64> handedOverUpTo(const QString &successor)
+{
+    if (successor.isEmpty() || !QFileInfo::exists(successor))
+        return std::nullopt;
+    sqlite3 *other = nullptr;
+    std::optional<qint64> boundary;
+    if (sqlite3_open_v2(successor.toUtf8().constData(), &other, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_busy_timeout(other, 2000);
+        sqlite3_stmt *query = nullptr;
+        if (sqlite3_prepare_v2(other, "SELECT MAX(\"notice_boundary\") FROM \"sync_takeover\"", -1, &query, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW && sqlite3_column_type(query, 0) != SQLITE_NULL)
+            boundary = sqlite3_column_int64(query, 0);
+        sqlite3_finalize(query);
+    }
+    if (!boundary && other && sqlite3_errcode(other) != SQLITE_OK && sqlite3_errcode(other) != SQLITE_DONE)
+        qCInfo(lcSyncLedger) << "No notices handed over to" << successor << ":" << sqlite3_errmsg(other);
+    sqlite3_close_v2(other);
+    return boundary;
+}
+
+// Forgets the notices that the build which took this file over tells now.
+void dropHandedOver(SqliteConnection &connection)
+{
+    QString successor;
+    {
+        SqlQuery query(connection, QStringLiteral("SELECT \"path\" FROM temp.\"sync_successor\" LIMIT 1"));
+        if (query.next())
+            successor = query.row().text(0);
+    }
+    if (const std::optional<qint64> boundary = handedOverUpTo(successor))
+        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_notice\" WHERE \"id\" <= ?"))
+            .bindAll(*boundary)
+            .execute();
+}
+
 } // namespace
 
-void SyncLedger::ensure(SqliteConnection &connection)
+void SyncLedger::ensure(SqliteConnection &connection, const QString &takenOverBy)
 {
     // A file without the synchronised tables (one a newer build made) is left as it is.
     if (std::none_of(std::begin(kTracked), std::end(kTracked),
                      [&](const char *table) { return hasTable(connection, QLatin1String(table)); }))
         return;
-    // The account of the run under way on this connection; never in the file.
-    connection.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"sync_run\" (\"account\" TEXT NOT NULL)"));
+    connection.exec(QStringLiteral(
+        // The account of the run under way on this connection; never in the file.
+        "CREATE TEMP TABLE IF NOT EXISTS \"sync_run\" (\"account\" TEXT NOT NULL);"
+        // The file of the build that adopts this one's; never in the file either.
+        "CREATE TEMP TABLE IF NOT EXISTS \"sync_successor\" (\"path\" TEXT NOT NULL);"
+        "DELETE FROM temp.\"sync_successor\";"));
+    if (!takenOverBy.isEmpty())
+        SqlQuery(connection, QStringLiteral("INSERT INTO temp.\"sync_successor\" (\"path\") VALUES (?)"))
+            .bindAll(takenOverBy)
+            .execute();
     try {
         ensureInFile(connection);
     } catch (const SqliteError &error) {
@@ -97,13 +145,17 @@ void SyncLedger::ensureInFile(SqliteConnection &connection)
             "CREATE TABLE IF NOT EXISTS \"sync_notice\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
             "\"kind\" TEXT NOT NULL, \"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, \"name\" TEXT NOT "
             "NULL, \"reason\" TEXT NOT NULL DEFAULT '', \"created_at\" INTEGER NOT NULL DEFAULT "
-            "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"account\" TEXT NOT NULL DEFAULT '');"
+            "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"account\" TEXT NOT NULL DEFAULT '', "
+            "\"peeked\" INTEGER NOT NULL DEFAULT 0);"
             "CREATE TABLE IF NOT EXISTS \"sync_base\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
             "\"base\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
             "CREATE TABLE IF NOT EXISTS \"sync_sent\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
             "\"sent\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
             "CREATE TABLE IF NOT EXISTS \"sync_refused\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT "
             "NULL, \"reason\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
+        if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("peeked")))
+            connection.exec(
+                QStringLiteral("ALTER TABLE \"sync_notice\" ADD COLUMN \"peeked\" INTEGER NOT NULL DEFAULT 0"));
         if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("account"))) {
             // Notices kept by a build that did not note their account go to the
             // owner of their row; one of no owner's row is told to nobody.
@@ -332,9 +384,44 @@ void SyncLedger::addNotice(SqliteConnection &connection, const Notice &notice)
         .execute();
 }
 
+void SyncLedger::noteTakeOver(SqliteConnection &connection)
+{
+    if (!hasTable(connection, QStringLiteral("sync_notice")))
+        return;
+    connection.transaction([&] {
+        connection.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS \"sync_takeover\" (\"notice_boundary\" INTEGER NOT NULL);"
+            "INSERT INTO \"sync_takeover\" (\"notice_boundary\") SELECT IFNULL(MAX(\"id\"), 0) FROM \"sync_notice\";"));
+    });
+}
+
+QList<SyncLedger::Notice> SyncLedger::peekNewNotices(SqliteConnection &connection, const QString &account)
+{
+    return connection.transaction([&] {
+        dropHandedOver(connection);
+        QList<Notice> notices;
+        {
+            SqlQuery query(connection, QStringLiteral("SELECT \"id\", \"kind\", \"table_name\", \"row_id\", "
+                                                      "\"name\", \"reason\" FROM \"sync_notice\" WHERE \"account\" "
+                                                      "= ? AND \"peeked\" = 0 ORDER BY \"id\""));
+            query.bindAll(account);
+            while (query.next()) {
+                const SqliteStatement &row = query.row();
+                notices.append(
+                    Notice{row.integer(0), kindOf(row.text(1)), row.text(2), row.integer(3), row.text(4), row.text(5)});
+            }
+        }
+        SqlQuery(connection, QStringLiteral("UPDATE \"sync_notice\" SET \"peeked\" = 1 WHERE \"account\" = ?"))
+            .bindAll(account)
+            .execute();
+        return notices;
+    });
+}
+
 QList<SyncLedger::Notice> SyncLedger::takeNotices(SqliteConnection &connection, const QString &account)
 {
     return connection.transaction([&] {
+        dropHandedOver(connection);
         QList<Notice> notices;
         {
             SqlQuery query(connection, QStringLiteral("SELECT \"id\", \"kind\", \"table_name\", \"row_id\", "

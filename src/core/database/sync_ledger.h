@@ -25,7 +25,12 @@ public:
 
     // Creates the tables and the triggers that forget a removed row; a file
     // that may not be written is left as it is until it may.
-    static void ensure(SqliteConnection &connection);
+    // `takenOverBy`: the file of the build that adopts this one's (empty:
+    // none); the notices it carried over are its to tell, not this file's.
+    static void ensure(SqliteConnection &connection, const QString &takenOverBy = {});
+    // This file is a copy just taken over from the earlier build's: the
+    // notices it holds are told here, and the earlier build leaves them.
+    static void noteTakeOver(SqliteConnection &connection);
 
     // Adds the fields to those the row has changed here (none: only notes
     // that the row's changes are known, so an empty set means none).
@@ -66,7 +71,7 @@ public:
     static bool noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason);
 
     // What a run could not do, kept until a run of the same account that
-    // ends reports it.
+    // ends reports it on a screen.
     // A conflict's reason is JSON: {"field", "yours", "theirs"}; a remote
     // clash's {"clash", "remote", "yours", "theirs"} (see MemoryDao); that of a
     // deletion over a change (made here over another device's, or elsewhere
@@ -88,6 +93,10 @@ public:
     // Every notice kept for the account, oldest first, removed as it is handed
     // out: a run that fails leaves its own to the account's next run that ends.
     static QList<Notice> takeNotices(SqliteConnection &connection, const QString &account);
+    // The account's notices not handed out by this call before, oldest
+    // first; all are kept for takeNotices. For a run whose report may be
+    // seen by no one (a desktop notification, or none).
+    static QList<Notice> peekNewNotices(SqliteConnection &connection, const QString &account);
 
 private:
     static void ensureInFile(SqliteConnection &connection);

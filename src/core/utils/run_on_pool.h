@@ -15,17 +15,15 @@
 namespace kelvora {
 
 namespace detail {
-// The pool's queue and the promise lock with primitives a thread checker
-// cannot see: the work and its outcome also pass under this lock, which
-// exists before any job, on both sides.
-inline std::mutex &poolHandOffMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
+// The work goes to the pool thread and its outcome comes back under the
+// job's own lock, which a thread checker sees (the pool's queue and the
+// promise lock with primitives it cannot see). Its own, not one for every
+// job: the caller and the pool thread take it at different times, so it is
+// never waited for. A lock shared by every job was: a pool thread woken by
+// one job's start waited for the caller to let go, and the caller's letting
+// go woke it again, twice a job, each time handing the caller's CPU to it.
 template <class F, class R> struct PoolHandOff {
-    explicit PoolHandOff(F job) : work(std::move(job)) {}
+    std::mutex mutex;
     std::optional<F> work;
     std::optional<R> value;
     std::exception_ptr error;
@@ -39,12 +37,10 @@ public:
 
     void run() override
     {
+        const std::shared_ptr<PoolHandOff<F, R>> handOff = m_handOff;
         std::optional<F> work;
-        std::shared_ptr<PoolHandOff<F, R>> handOff;
         {
-            // Taken before any member is read: the caller queued the job under it.
-            std::lock_guard lock(poolHandOffMutex());
-            handOff = m_handOff;
+            std::lock_guard lock(handOff->mutex);
             work.emplace(std::move(*handOff->work));
             handOff->work.reset();
         }
@@ -57,7 +53,7 @@ public:
         }
         work.reset();
         {
-            std::lock_guard lock(poolHandOffMutex());
+            std::lock_guard lock(handOff->mutex);
             handOff->value = std::move(value);
             handOff->error = error;
         }
@@ -77,15 +73,16 @@ template <class F> auto runOnPool(F work) -> QCoro::Task<std::invoke_result_t<F 
 {
     using R = std::invoke_result_t<F &>;
     static_assert(!std::is_void_v<R>, "runOnPool gives a value");
-    const auto handOff = std::make_shared<detail::PoolHandOff<F, R>>(std::move(work));
+    const auto handOff = std::make_shared<detail::PoolHandOff<F, R>>();
+    {
+        std::lock_guard lock(handOff->mutex);
+        handOff->work.emplace(std::move(work));
+    }
     QFuture<void> future = handOff->promise.future();
     handOff->promise.start();
-    {
-        std::lock_guard lock(detail::poolHandOffMutex());
-        QThreadPool::globalInstance()->start(new detail::PoolJob<F, R>(handOff));
-    }
+    QThreadPool::globalInstance()->start(new detail::PoolJob<F, R>(handOff));
     co_await future;
-    std::lock_guard lock(detail::poolHandOffMutex());
+    std::lock_guard lock(handOff->mutex);
     if (handOff->error)
         std::rethrow_exception(handOff->error);
     co_return std::move(*handOff->value);

@@ -21,6 +21,7 @@
 #include "core/database/daos/user_dao.h"
 #include "core/database/pending_memory_writes.h"
 #include "core/database/sqlite/sqlite_error.h"
+#include "core/database/sync_ledger.h"
 #include "core/database/tables/row_records.h"
 #include "core/database/tables/table_writer.h"
 #include "core/database/trigram_search.h"
@@ -597,6 +598,47 @@ TEST_F(AppDatabaseTest, TheCurrentBuildsFirstStartAdoptsACopyOfTheEarlierFileUpg
     // Adopted once: later starts keep the current build's own file.
     AppDatabase later(current, kSchemaVersion, earlier);
     EXPECT_EQ(toUpload(later), 0);
+}
+
+// A notice the earlier build kept untold (a record deleted elsewhere) goes
+// with the file the current build takes over and is told there; the earlier
+// build, started again, does not tell it a second time, and tells what it
+// notes from then on.
+TEST_F(AppDatabaseTest, ANoticeCarriedOverToTheCurrentBuildIsToldOnce)
+{
+    const auto removeFiles = [] {
+        QFile::remove(AppDatabase::defaultPath(BuildVariant::previous));
+        QFile::remove(AppDatabase::defaultPath(BuildVariant::current));
+    };
+    removeFiles();
+    const auto atEnd = qScopeGuard(removeFiles);
+    const QString account = QStringLiteral("ada@example.com");
+    const auto note = [account](AppDatabase &db, const QString &name) {
+        onWorker(db, [account, name](SqliteConnection &c) {
+            SyncLedger::setRunAccount(c, account);
+            SyncLedger::addNotice(
+                c, {0, SyncLedger::NoticeKind::deletedElsewhere, QStringLiteral("memory"), 7, name, QString()});
+        });
+    };
+    const auto told = [account](AppDatabase &db) {
+        return onWorker(db, [account](SqliteConnection &c) {
+            QStringList names;
+            for (const SyncLedger::Notice &notice : SyncLedger::takeNotices(c, account))
+                names << notice.name;
+            return names;
+        });
+    };
+    {
+        AppDatabase earlier(BuildVariant::previous);
+        note(earlier, QStringLiteral("Garage"));
+    }
+    {
+        AppDatabase current(BuildVariant::current);
+        EXPECT_EQ(told(current), QStringList{"Garage"});
+    }
+    AppDatabase earlierAgain(BuildVariant::previous);
+    note(earlierAgain, QStringLiteral("Gate"));
+    EXPECT_EQ(told(earlierAgain), QStringList{"Gate"});
 }
 
 TEST_F(AppDatabaseTest, WithoutAnEarlierFileTheFirstStartCreatesAnEmptyFile)
