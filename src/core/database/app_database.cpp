@@ -214,13 +214,6 @@ std::mutex &closingMutex()
     return mutex;
 }
 
-bool hasTable(SqliteConnection &connection, const QString &table)
-{
-    SqlQuery query(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    query.bindAll(table);
-    return query.next();
-}
-
 // After a job that changed rows, the search indexes take them in, a batch a
 // job, queued behind what callers post meanwhile. Runs on the worker, whose
 // own thread each database has, so the state is the thread's; the connection
@@ -429,7 +422,7 @@ void AppDatabase::openIfNeeded()
             upgradeSchema(*connection, stored, m_schemaVersion);
         }
         for (const auto &[table, index] : supportingIndexes()) {
-            if (hasTable(*connection, table))
+            if (connection->hasTable(table))
                 connection->exec(index);
         }
         for (const char *index : kRetiredIndexes)

@@ -14,20 +14,6 @@ Q_LOGGING_CATEGORY(lcPendingMemoryWrites, "kelvora.database.pending_writes", QtW
 namespace {
 const QString kTable = QStringLiteral("pending_memory_write");
 
-bool hasTable(SqliteConnection &c, const QString &name)
-{
-    SqlQuery query(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    query.bindAll(name);
-    return query.next();
-}
-
-bool hasColumn(SqliteConnection &c, const QString &table, const QString &column)
-{
-    SqlQuery query(c, QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"));
-    query.bindAll(table, column);
-    return query.next();
-}
-
 QString createStatement(const QString &name)
 {
     return QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (\"path\" TEXT NOT NULL, \"device_id\" TEXT NOT NULL, "
@@ -41,10 +27,10 @@ QString createStatement(const QString &name)
 void PendingMemoryWrites::ensure(SqliteConnection &connection)
 {
     // A file without memories (one a newer build made) is left as it is.
-    if (!hasTable(connection, QStringLiteral("memory")))
+    if (!connection.hasTable(QStringLiteral("memory")))
         return;
-    const bool present = hasTable(connection, kTable);
-    if (present && hasColumn(connection, kTable, QStringLiteral("account")))
+    const bool present = connection.hasTable(kTable);
+    if (present && connection.hasColumn(kTable, QStringLiteral("account")))
         return;
     try {
         connection.transaction([&] {
@@ -87,7 +73,7 @@ std::optional<QString> PendingMemoryWrites::find(SqliteConnection &connection, c
                                                  const QString &deviceId, const QString &account)
 {
     // A read-only file of an earlier build may lack the table: it keeps none.
-    if (!hasTable(connection, kTable) || !hasColumn(connection, kTable, QStringLiteral("account")))
+    if (!connection.hasTable(kTable) || !connection.hasColumn(kTable, QStringLiteral("account")))
         return std::nullopt;
     SqlQuery query(connection, QStringLiteral("SELECT \"memory\" FROM \"pending_memory_write\" WHERE \"path\" = ? "
                                               "AND \"device_id\" = ? AND \"account\" = ?"));

@@ -21,20 +21,6 @@ namespace {
 // The rows a synchronisation merges or creates on the cloud.
 constexpr const char *kTracked[] = {"memory", "control_board_entry", "remote"};
 
-bool hasTable(SqliteConnection &c, const QString &name)
-{
-    SqlQuery query(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    query.bindAll(name);
-    return query.next();
-}
-
-bool hasColumn(SqliteConnection &c, const QString &table, const QString &column)
-{
-    SqlQuery query(c, QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"));
-    query.bindAll(table, column);
-    return query.next();
-}
-
 QString kindText(SyncLedger::NoticeKind kind)
 {
     switch (kind) {
@@ -111,7 +97,7 @@ void SyncLedger::ensure(SqliteConnection &connection, const QString &takenOverBy
 {
     // A file without the synchronised tables (one a newer build made) is left as it is.
     if (std::none_of(std::begin(kTracked), std::end(kTracked),
-                     [&](const char *table) { return hasTable(connection, QLatin1String(table)); }))
+                     [&](const char *table) { return connection.hasTable(QLatin1String(table)); }))
         return;
     connection.exec(QStringLiteral(
         // The account of the run under way on this connection; never in the file.
@@ -153,16 +139,16 @@ void SyncLedger::ensureInFile(SqliteConnection &connection)
             "\"sent\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
             "CREATE TABLE IF NOT EXISTS \"sync_refused\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT "
             "NULL, \"reason\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
-        if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("peeked")))
+        if (!connection.hasColumn(QStringLiteral("sync_notice"), QStringLiteral("peeked")))
             connection.exec(
                 QStringLiteral("ALTER TABLE \"sync_notice\" ADD COLUMN \"peeked\" INTEGER NOT NULL DEFAULT 0"));
-        if (!hasColumn(connection, QStringLiteral("sync_notice"), QStringLiteral("account"))) {
+        if (!connection.hasColumn(QStringLiteral("sync_notice"), QStringLiteral("account"))) {
             // Notices kept by a build that did not note their account go to the
             // owner of their row; one of no owner's row is told to nobody.
             connection.exec(
                 QStringLiteral("ALTER TABLE \"sync_notice\" ADD COLUMN \"account\" TEXT NOT NULL DEFAULT ''"));
-            if (hasTable(connection, QStringLiteral("memory")) &&
-                hasTable(connection, QStringLiteral("control_board_entry_user_relation")))
+            if (connection.hasTable(QStringLiteral("memory")) &&
+                connection.hasTable(QStringLiteral("control_board_entry_user_relation")))
                 connection.exec(QStringLiteral(
                     "UPDATE \"sync_notice\" SET \"account\" = IFNULL((SELECT u.\"email\" FROM \"memory\" m INNER JOIN "
                     "\"user\" u ON u.\"id\" = m.\"user\" WHERE m.\"id\" = \"sync_notice\".\"row_id\"), '') WHERE "
@@ -174,7 +160,7 @@ void SyncLedger::ensureInFile(SqliteConnection &connection)
         }
         for (const char *table : kTracked) {
             const QString name = QLatin1String(table);
-            if (!hasTable(connection, name))
+            if (!connection.hasTable(name))
                 continue;
             connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_sync_change_delete\" AFTER DELETE ON "
                                            "\"%1\" BEGIN DELETE FROM \"sync_change\" WHERE \"table_name\" = '%1' AND "
@@ -386,7 +372,7 @@ void SyncLedger::addNotice(SqliteConnection &connection, const Notice &notice)
 
 void SyncLedger::noteTakeOver(SqliteConnection &connection)
 {
-    if (!hasTable(connection, QStringLiteral("sync_notice")))
+    if (!connection.hasTable(QStringLiteral("sync_notice")))
         return;
     connection.transaction([&] {
         connection.exec(QStringLiteral(

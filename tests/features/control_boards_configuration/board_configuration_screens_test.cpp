@@ -341,7 +341,7 @@ TEST_F(BoardConfigurationScreensTest, EveryWriteIsAnnouncedWhileTheSummaryIsOnTh
 // The read on return from the firmware flow puts the summary back where the user left it.
 TEST_F(BoardConfigurationScreensTest, BackFromTheFirmwareFlowTheSummaryKeepsItsScrollPosition)
 {
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("it")}) {
         SCOPED_TRACE(language.toStdString());
         Translations::instance().setTable(language, test::bundledTable(language));
         open();

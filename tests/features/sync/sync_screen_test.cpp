@@ -94,6 +94,24 @@ protected:
         ASSERT_TRUE(router->view()->window()->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png")));
     }
 
+    // The widget's texts in Italian, laid out again.
+    static void inItalian(QWidget *widget)
+    {
+        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(widget, &change);
+        QCoreApplication::processEvents(); // the relayout the new texts asked for
+    }
+
+    // Back to English, then on from the report to the home screen, for the next size.
+    void continueHome(SyncReportView *report)
+    {
+        Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
+        QTest::mouseClick(report->continueButton(), Qt::LeftButton);
+        ASSERT_TRUE(settledOn({HomeRoute::name}));
+        router.reset();
+    }
+
     // Opens the screen at the size on a run that fails, takes its picture, and gives the message it shows.
     QString failureShownAt(QSize size, const QString &pictureName)
     {
@@ -284,10 +302,7 @@ TEST_F(SyncScreenTest, ARunWithARefusedEditShowsItsReportBeforeGoingHome)
                   QStringLiteral("Memory · Garage with a name long enough to wrap on a narrow window\n") + reason);
         const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         picture(QStringLiteral("sync_screen_report_en_") + sizeName);
-        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(report, &change);
-        QCoreApplication::processEvents(); // the relayout the new texts asked for
+        inItalian(report);
         EXPECT_EQ(report->continueButton()->label(), QStringLiteral("Continua"));
         picture(QStringLiteral("sync_screen_report_it_") + sizeName);
         Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
@@ -338,17 +353,11 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
                                    .arg(sizeName)}));
         EXPECT_EQ(report->records()->count(), 3);
         picture(QStringLiteral("sync_screen_report_lines_en_") + sizeName);
-        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(report, &change);
-        QCoreApplication::processEvents();
+        inItalian(report);
         EXPECT_EQ(summary().value(1),
                   QStringLiteral("1 modifica non è stata inviata; verrà riprovata: il cloud ha avuto un guasto"));
         picture(QStringLiteral("sync_screen_report_lines_it_") + sizeName);
-        Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
-        QTest::mouseClick(report->continueButton(), Qt::LeftButton);
-        ASSERT_TRUE(settledOn({HomeRoute::name}));
-        router.reset();
+        ASSERT_NO_FATAL_FAILURE(continueHome(report));
     }
 
     // A list that never ends stops the run with words that say so.
@@ -366,10 +375,7 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
         ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->retryError()->isVisible(); }));
         EXPECT_EQ(syncScreen()->retryError()->message(), kelvora::tr(QStringLiteral("failures.endless_cloud_list")));
         picture(QStringLiteral("sync_screen_endless_list_en_") + sizeName);
-        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(syncScreen(), &change);
-        QCoreApplication::processEvents();
+        inItalian(syncScreen());
         picture(QStringLiteral("sync_screen_endless_list_it_") + sizeName);
         Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
         router.reset();
@@ -430,10 +436,7 @@ TEST_F(SyncScreenTest, ChangesKeptHereAndDeletionsOverChangesShowInEnglishAndIta
                                "at the old house”, the address “Via Qui 1”"}));
         EXPECT_EQ(report->records()->count(), 2);
         picture(QStringLiteral("sync_screen_kept_here_en_") + sizeName);
-        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(report, &change);
-        QCoreApplication::processEvents();
+        inItalian(report);
         EXPECT_EQ(
             summary(),
             (QStringList{"1 modifica è stata tenuta su questo computer, non sul cloud: la modifica è in conflitto "
@@ -444,10 +447,7 @@ TEST_F(SyncScreenTest, ChangesKeptHereAndDeletionsOverChangesShowInEnglishAndIta
                          "Garage at the old house: eliminato altrove; la tua modifica è stata scartata: il nome "
                          "“Garage at the old house”, l’indirizzo “Via Qui 1”"}));
         picture(QStringLiteral("sync_screen_kept_here_it_") + sizeName);
-        Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
-        QTest::mouseClick(report->continueButton(), Qt::LeftButton);
-        ASSERT_TRUE(settledOn({HomeRoute::name}));
-        router.reset();
+        ASSERT_NO_FATAL_FAILURE(continueHome(report));
     }
 }
 
@@ -518,19 +518,13 @@ TEST_F(SyncScreenTest, RemotesChangedHereAndOnAnotherDeviceShowInEnglishAndItali
                                                      "change of its buttons (button 1 on channel 4, button 2 on "
                                                      "channel 1) was dropped")}));
         picture(QStringLiteral("sync_screen_report_remotes_en_") + sizeName);
-        Translations::instance().setTable(QStringLiteral("it"), test::bundledTable(QStringLiteral("it")));
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(report, &change);
-        QCoreApplication::processEvents();
+        inItalian(report);
         EXPECT_EQ(summary().value(2),
                   name + QStringLiteral(": “R 500” è stato eliminato dalla memoria su un altro dispositivo; la tua "
                                         "modifica dei tasti (tasto 1 sul canale 4, tasto 2 sul canale 1) è stata "
                                         "scartata"));
         picture(QStringLiteral("sync_screen_report_remotes_it_") + sizeName);
-        Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
-        QTest::mouseClick(report->continueButton(), Qt::LeftButton);
-        ASSERT_TRUE(settledOn({HomeRoute::name}));
-        router.reset();
+        ASSERT_NO_FATAL_FAILURE(continueHome(report));
     }
 }
 

@@ -77,6 +77,20 @@ int SqliteConnection::userVersion()
     return query.next() ? int(query.row().integer(0)) : 0;
 }
 
+bool SqliteConnection::hasTable(const QString &table)
+{
+    SqlQuery query(*this, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.bindAll(table);
+    return query.next();
+}
+
+bool SqliteConnection::hasColumn(const QString &table, const QString &column)
+{
+    SqlQuery query(*this, QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"));
+    query.bindAll(table, column);
+    return query.next();
+}
+
 void SqliteConnection::setUserVersion(int version)
 {
     // PRAGMA takes no parameters; the value is an int we produced ourselves.

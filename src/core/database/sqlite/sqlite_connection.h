@@ -72,6 +72,10 @@ public:
     int userVersion();
     void setUserVersion(int version);
 
+    // What the schema holds now: a file of another build may lack either.
+    bool hasTable(const QString &table);
+    bool hasColumn(const QString &table, const QString &column);
+
     // Runs `action` in a transaction: commits when it returns, rolls back when it
     // throws. Inside another transaction it is a savepoint that undoes only its own writes.
     template <class F> auto transaction(F &&action) -> decltype(action())
