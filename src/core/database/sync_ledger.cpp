@@ -381,22 +381,34 @@ void SyncLedger::noteTakeOver(SqliteConnection &connection)
     });
 }
 
+namespace {
+
+// The account's notices, oldest first; only those no timed run was handed yet
+// when `onlyNew`.
+QList<SyncLedger::Notice> readNotices(SqliteConnection &connection, const QString &account, bool onlyNew)
+{
+    QList<SyncLedger::Notice> notices;
+    SqlQuery query(connection,
+                   QStringLiteral("SELECT \"id\", \"kind\", \"table_name\", \"row_id\", \"name\", \"reason\" FROM "
+                                  "\"sync_notice\" WHERE \"account\" = ?") +
+                       (onlyNew ? QStringLiteral(" AND \"peeked\" = 0") : QString()) +
+                       QStringLiteral(" ORDER BY \"id\""));
+    query.bindAll(account);
+    while (query.next()) {
+        const SqliteStatement &row = query.row();
+        notices.append(SyncLedger::Notice{row.integer(0), kindOf(row.text(1)), row.text(2), row.integer(3), row.text(4),
+                                          row.text(5)});
+    }
+    return notices;
+}
+
+} // namespace
+
 QList<SyncLedger::Notice> SyncLedger::peekNewNotices(SqliteConnection &connection, const QString &account)
 {
     return connection.transaction([&] {
         dropHandedOver(connection);
-        QList<Notice> notices;
-        {
-            SqlQuery query(connection, QStringLiteral("SELECT \"id\", \"kind\", \"table_name\", \"row_id\", "
-                                                      "\"name\", \"reason\" FROM \"sync_notice\" WHERE \"account\" "
-                                                      "= ? AND \"peeked\" = 0 ORDER BY \"id\""));
-            query.bindAll(account);
-            while (query.next()) {
-                const SqliteStatement &row = query.row();
-                notices.append(
-                    Notice{row.integer(0), kindOf(row.text(1)), row.text(2), row.integer(3), row.text(4), row.text(5)});
-            }
-        }
+        const QList<Notice> notices = readNotices(connection, account, true);
         SqlQuery(connection, QStringLiteral("UPDATE \"sync_notice\" SET \"peeked\" = 1 WHERE \"account\" = ?"))
             .bindAll(account)
             .execute();
@@ -408,18 +420,7 @@ QList<SyncLedger::Notice> SyncLedger::takeNotices(SqliteConnection &connection, 
 {
     return connection.transaction([&] {
         dropHandedOver(connection);
-        QList<Notice> notices;
-        {
-            SqlQuery query(connection, QStringLiteral("SELECT \"id\", \"kind\", \"table_name\", \"row_id\", "
-                                                      "\"name\", \"reason\" FROM \"sync_notice\" WHERE \"account\" "
-                                                      "= ? ORDER BY \"id\""));
-            query.bindAll(account);
-            while (query.next()) {
-                const SqliteStatement &row = query.row();
-                notices.append(
-                    Notice{row.integer(0), kindOf(row.text(1)), row.text(2), row.integer(3), row.text(4), row.text(5)});
-            }
-        }
+        const QList<Notice> notices = readNotices(connection, account, false);
         SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_notice\" WHERE \"account\" = ?"))
             .bindAll(account)
             .execute();
