@@ -182,7 +182,7 @@ TEST_F(CloseAfterWriteTest, TheNextStartsNoticeIsWordedForTheKindOfWriteInEither
         }
         auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
         ASSERT_EQ(nextRun->unfinished().size(), 1);
-        for (const QString language : {QStringLiteral("it"), QStringLiteral("en")}) {
+        for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
             Translations::instance().setTable(language, test::bundledTable(language));
             GuardedWindow app(nextRun);
             ASSERT_TRUE(app.exposed);

@@ -585,7 +585,7 @@ private:
 
 TEST_F(AuthServiceTest, ALogoutWhileTheRefreshedTokensAreWrittenLeavesNoToken)
 {
-    for (const QString key : {QStringLiteral("TOKEN"), QStringLiteral("REFRESH_TOKEN")}) {
+    for (const QString &key : {QStringLiteral("TOKEN"), QStringLiteral("REFRESH_TOKEN")}) {
         SCOPED_TRACE(key.toStdString());
         const auto watched = std::make_shared<WatchedStore>(SecureStore::platform());
         m_storage = std::make_shared<SecureStorageService>(watched);

@@ -1449,7 +1449,7 @@ TEST_F(SyncWorkerTest, ATimedRunTellsWhatWaitsAndWhatFailedAloneInEnglishAndItal
     cloud.state().remotes = {changed(remote("r1", "100", {}), {{"name", "Gate"}}),
                              changed(remote("r1", "100", {}), {{"name", "Garage"}})};
 
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("it")}) {
         SCOPED_TRACE(language.toStdString());
         Translations::instance().setTable(language, test::bundledTable(language));
         renameMemory(id, QStringLiteral("Garage ") + language);

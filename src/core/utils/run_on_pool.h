@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -33,10 +34,17 @@ template <class F, class R> struct PoolHandOff {
 // The pool deletes it when it has run.
 template <class F, class R> class PoolJob final : public QRunnable {
 public:
-    explicit PoolJob(std::shared_ptr<PoolHandOff<F, R>> handOff) : m_handOff(std::move(handOff)) {}
+    explicit PoolJob(std::shared_ptr<PoolHandOff<F, R>> handOff) : m_handOff(std::move(handOff))
+    {
+        m_queued.store(true, std::memory_order_release);
+    }
 
     void run() override
     {
+        // Pairs with the constructor's store: the pool's queue hands the job
+        // over with primitives a thread checker cannot see, and no lock can be
+        // found before the job's own members are read.
+        (void)m_queued.load(std::memory_order_acquire);
         const std::shared_ptr<PoolHandOff<F, R>> handOff = m_handOff;
         std::optional<F> work;
         {
@@ -62,6 +70,7 @@ public:
 
 private:
     std::shared_ptr<PoolHandOff<F, R>> m_handOff;
+    std::atomic<bool> m_queued{false};
 };
 } // namespace detail
 

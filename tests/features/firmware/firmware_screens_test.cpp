@@ -363,7 +363,7 @@ TEST_F(FirmwareScreensTest, AFailedStartIsToldInItsDialogAndLeadsBackToTheDetail
 TEST_F(FirmwareScreensTest, AFirmwareStartedFromItsDetailShowsAsRunningWithNothingLeftToStart)
 {
     downloaded(QStringLiteral("FW_V2.hex"), imageText(3));
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("it")}) {
         SCOPED_TRACE(language.toStdString());
         Translations::instance().setTable(
             language, TranslationsLoader::loadAsset(TranslationsLoader::bundledAssetPath(), language));

@@ -466,7 +466,7 @@ TEST_F(BoardEditorsScreensTest, AnOutputValueNoOptionNamesShowsAsUnknownAndAList
     ControlBoardOutput output = outputGroup();
     output.functions[1].values = output.functions[1].values.mid(0, 4);
     connect();
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("it")}) {
         SCOPED_TRACE(language.toStdString());
         Translations::instance().setTable(language, test::bundledTable(language));
         const QString unknown =
@@ -1002,7 +1002,7 @@ TEST_F(BoardEditorsScreensTest, SummaryAndListsKeepTheirScrollPositionWhenAnEdit
          {}},
     };
     for (const auto &c : cases) {
-        for (const QString language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("it")}) {
             SCOPED_TRACE(c.screen + (" " + language.toStdString()));
             Translations::instance().setTable(language, test::bundledTable(language));
             QWidget *screen = c.open();
