@@ -7,6 +7,7 @@
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
+#include "services/app_service.h"
 #include "services/memory_service.h"
 #include "services/memory_type_service.h"
 #include "services/remote_button_service.h"
@@ -16,8 +17,9 @@
 namespace kelvora::bench {
 
 // A database file and the services of memories over it; each service takes
-// the client registered by the time it is made, when there is one.
-inline void registerMemoryServices(const QString &databasePath)
+// the client registered by the time it is made, when there is one. The users'
+// service knows who is signed in through `app`, when given.
+inline void registerMemoryServices(const QString &databasePath, std::shared_ptr<AppService> app = nullptr)
 {
     ServiceLocator &locator = serviceLocator();
     locator.registerSingleton(std::make_shared<AppDatabase>(databasePath));
@@ -30,7 +32,7 @@ inline void registerMemoryServices(const QString &databasePath)
         [=] { return std::make_shared<MemoryTypeService>(db(), client()); });
     locator.registerLazySingleton<RemoteButtonService>([=] { return std::make_shared<RemoteButtonService>(db()); });
     locator.registerLazySingleton<RemoteService>([=] { return std::make_shared<RemoteService>(db(), client()); });
-    locator.registerLazySingleton<UserService>([=] { return std::make_shared<UserService>(db(), client(), nullptr); });
+    locator.registerLazySingleton<UserService>([=] { return std::make_shared<UserService>(db(), client(), app); });
 }
 
 } // namespace kelvora::bench

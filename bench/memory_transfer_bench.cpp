@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -24,6 +25,7 @@
 #include "memory_services.h"
 #include "models/record_fixtures.h"
 #include "released_container.h"
+#include "services/app_service.h"
 #include "services/memory_service.h"
 #include "services/memory_type_service.h"
 #include "services/mqtt_service.h"
@@ -42,14 +44,34 @@ using State = MemoryConfigurationOrchestratorState;
 
 namespace {
 
-// The remotes' default channels are read from the secure store: an empty one
-// in memory gives the built-in defaults without a keyring.
-class EmptySecureStore final : public SecureStore {
+// The signed-in account and the remotes' default channels are read from the
+// secure store: one in memory needs no keyring, and without channels written
+// gives the built-in defaults.
+class MemorySecureStore final : public SecureStore {
 public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-    QCoro::Task<> remove(QString) override { co_return; }
-    QCoro::Task<> removeAll() override { co_return; }
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        const auto found = m_values.constFind(key);
+        co_return found == m_values.cend() ? std::nullopt : std::optional<QString>(*found);
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        m_values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        m_values.remove(key);
+        co_return;
+    }
+    QCoro::Task<> removeAll() override
+    {
+        m_values.clear();
+        co_return;
+    }
+
+private:
+    QHash<QString, QString> m_values;
 };
 
 struct Figures {
@@ -88,17 +110,25 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const bench::ReleasedContainer released;
     ServiceLocator &locator = serviceLocator();
-    bench::registerMemoryServices(dir.filePath(QStringLiteral("bench.sqlite")));
+    const auto storage = std::make_shared<SecureStorageService>(std::make_shared<MemorySecureStore>());
+    const auto appService = std::make_shared<AppService>(storage);
+    bench::registerMemoryServices(dir.filePath(QStringLiteral("bench.sqlite")), appService);
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });
     locator.registerLazySingleton<RemoteCodec>([] { return std::make_shared<RemoteCodec>(); });
     ScreenWakeLock::setInstance(std::make_shared<test::FakeScreenWakeLock>());
     test::SimulatedBluetooth ble;
-    test::SimulatedReceiverMemory memory(*ble.board, slotCount, QByteArray("\x40\x00\x00", 3));
+    // The status bytes announce the memory's size by its code.
+    char sizeCode = 0;
+    for (const char code : {1, 8, 16, 64})
+        if (MemoryCodec::slotCount(code) == slotCount)
+            sizeCode = code;
+    test::SimulatedReceiverMemory memory(*ble.board, slotCount, QByteArray(1, sizeCode) + QByteArray(2, '\0'));
     for (int slot = 0; slot < slotCount; ++slot)
         memory.setSlot(slot, MemorySlotRecord{slot, static_cast<quint32>(100000 + slot), 4, 1, slot}.toBytes());
 
     const QJsonObject user = test::jsonObject(test::kUserJson);
     const qint64 userId = test::runTask(locator.get<UserService>().pullOne(UserApiDTO::fromJson(user)));
+    test::runTask(appService->setCurrentUserEmail(user.value(QStringLiteral("email")).toString()));
     QJsonObject type = test::jsonObject(test::kMemoryTypeJson);
     type.insert(QStringLiteral("size"), slotCount);
     test::runTask(locator.get<MemoryTypeService>().pullOne(MemoryTypeApiDTO::fromJson(type)));
@@ -106,24 +136,27 @@ int main(int argc, char **argv)
     ble.board->setRoundTrip(std::chrono::milliseconds(roundTripMs));
     auto document = std::make_shared<MemoryConfigurationDocument>(
         MemoryConfigurationDocument::Sources{locator.getShared<MemoryTypeService>(), locator.getShared<UserService>()});
-    MemoryConfigurationOrchestratorBloc bloc(
-        ble.deviceId(), ConnectionType::bluetooth, true,
-        {.bluetooth = locator.getShared<BluetoothService>(),
-         .mqtt = std::make_shared<MqttService>(nullptr),
-         .memories = locator.getShared<MemoryService>(),
-         .remotes = locator.getShared<RemoteService>(),
-         .settings = std::make_shared<SettingsService>(
-             std::make_shared<SecureStorageService>(std::make_shared<EmptySecureStore>())),
-         .users = locator.getShared<UserService>(),
-         .memoryCodec = locator.getShared<MemoryCodec>(),
-         .remoteCodec = locator.getShared<RemoteCodec>(),
-         .document = document});
+    MemoryConfigurationOrchestratorBloc bloc(ble.deviceId(), ConnectionType::bluetooth, true,
+                                             {.bluetooth = locator.getShared<BluetoothService>(),
+                                              .mqtt = std::make_shared<MqttService>(nullptr),
+                                              .memories = locator.getShared<MemoryService>(),
+                                              .remotes = locator.getShared<RemoteService>(),
+                                              .settings = std::make_shared<SettingsService>(storage),
+                                              .users = locator.getShared<UserService>(),
+                                              .memoryCodec = locator.getShared<MemoryCodec>(),
+                                              .remoteCodec = locator.getShared<RemoteCodec>(),
+                                              .document = document});
     const Figures imported = timed(*ble.board, bloc, StartMemoryImportOperation{}, [](const State &s) {
         return s.importMemoryStatus == ImportMemoryStatus::success ||
                s.importMemoryStatus == ImportMemoryStatus::failure;
     });
     const int found = static_cast<int>(bloc.state().foundRemotes.size());
     report("import", imported);
+    if (bloc.state().importMemoryStatus != ImportMemoryStatus::success) {
+        const FailurePtr error = bloc.state().error;
+        std::fprintf(stderr, "the import failed: %s\n", error ? qPrintable(error->message()) : "no reason given");
+        return 1;
+    }
 
     Memory toSave;
     toSave.name = QStringLiteral("Bench");
