@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "core/di/service_locator.h"
 #include "core/theme/app_theme.h"
@@ -29,6 +32,12 @@ class SqliteSyncsForDurabilityTests : public ::testing::EmptyTestEventListener {
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // Qt's test locations lie under the home folder: one of its own for each
+    // process keeps shards and runs side by side from sharing (and deleting)
+    // each other's database files.
+    const QTemporaryDir home(QDir::tempPath() + QStringLiteral("/kelvora-tests-home-XXXXXX"));
+    if (home.isValid())
+        qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KelvoraTests"));
