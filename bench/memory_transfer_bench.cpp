@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -15,7 +14,6 @@
 #include "core/database/app_database.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
-#include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "features/memory_configuration/bloc/memory_configuration_orchestrator_bloc.h"
 #include "features/memory_configuration/memory_configuration_document.h"
@@ -35,6 +33,7 @@
 #include "services/user_service.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
+#include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/simulated_bluetooth.h"
 #include "support/simulated_receiver_memory.h"
@@ -43,36 +42,6 @@ using namespace kelvora;
 using State = MemoryConfigurationOrchestratorState;
 
 namespace {
-
-// The signed-in account and the remotes' default channels are read from the
-// secure store: one in memory needs no keyring, and without channels written
-// gives the built-in defaults.
-class MemorySecureStore final : public SecureStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override
-    {
-        const auto found = m_values.constFind(key);
-        co_return found == m_values.cend() ? std::nullopt : std::optional<QString>(*found);
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        m_values.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        m_values.remove(key);
-        co_return;
-    }
-    QCoro::Task<> removeAll() override
-    {
-        m_values.clear();
-        co_return;
-    }
-
-private:
-    QHash<QString, QString> m_values;
-};
 
 struct Figures {
     double total;
@@ -110,7 +79,9 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const bench::ReleasedContainer released;
     ServiceLocator &locator = serviceLocator();
-    const auto storage = std::make_shared<SecureStorageService>(std::make_shared<MemorySecureStore>());
+    // The signed-in account and the remotes' default channels (none written:
+    // the built-in ones) come from a store in memory, with no keyring.
+    const auto storage = std::make_shared<SecureStorageService>(std::make_shared<test::MemorySecureStore>());
     const auto appService = std::make_shared<AppService>(storage);
     bench::registerMemoryServices(dir.filePath(QStringLiteral("bench.sqlite")), appService);
     locator.registerLazySingleton<MemoryCodec>([] { return std::make_shared<MemoryCodec>(); });

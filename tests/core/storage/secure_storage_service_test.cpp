@@ -12,6 +12,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "support/isolated_test.h"
 #include "support/keyring_daemon.h"
+#include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -123,9 +124,8 @@ TEST_F(SecureStorageTest, NoSecretServiceOrALockedKeyringIsAClearFailure)
 }
 
 // Answers after a turn of the event loop and counts what reaches it.
-class CountingStore final : public SecureStore {
+class CountingStore final : public test::MemorySecureStore {
 public:
-    QHash<QString, QString> values;
     QHash<QString, int> reads;
     bool failReads = false;
 
@@ -135,22 +135,7 @@ public:
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (failReads)
             throw SecureStoreError(SecureStoreError::Kind::locked, "keyring locked");
-        co_return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
-    }
-    QCoro::Task<> write(QString key, QString value) override
-    {
-        values.insert(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override
-    {
-        values.remove(key);
-        co_return;
-    }
-    QCoro::Task<> removeAll() override
-    {
-        values.clear();
-        co_return;
+        co_return co_await MemorySecureStore::read(std::move(key));
     }
 };
 
