@@ -275,6 +275,20 @@ public:
         return path == ConnectionType::internet ? kGateway : ble->deviceId();
     }
 
+    // A write whose link went waits for its failure, then the board for its
+    // last exchange; the board answers at once again.
+    void awaitCutWrite(test::SimulatedBoard &board)
+    {
+        ASSERT_TRUE(waitUntil(
+            [this] {
+                return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
+            },
+            20s));
+        memoryBloc.reset();
+        ASSERT_TRUE(waitUntil([&board] { return !board.isBusy() && !board.isConnected(); }, 20s));
+        board.setRoundTrip(0ms);
+    }
+
     // `memory` written to the receiver and cut short after some of its slots,
     // as a lost link (or gateway) leaves it: kept, and noted for the next start.
     void cutShort(ConnectionType path, const Memory &memory)
@@ -286,14 +300,7 @@ public:
         reachable(path, false);
         if (path == ConnectionType::bluetooth)
             board.dropLink();
-        ASSERT_TRUE(waitUntil(
-            [this] {
-                return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
-            },
-            20s));
-        memoryBloc.reset();
-        ASSERT_TRUE(waitUntil([&board] { return !board.isBusy() && !board.isConnected(); }, 20s));
-        board.setRoundTrip(0ms);
+        ASSERT_NO_FATAL_FAILURE(awaitCutWrite(board));
         reachable(path, true);
         EXPECT_LT(slotWrites(board), 30) << "cut short";
     }
@@ -586,14 +593,7 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
             cloud.setFault("POST", QStringLiteral("/mqtt-handler/receive"), {.status = 500});
         else
             board.dropLink();
-        ASSERT_TRUE(waitUntil(
-            [this] {
-                return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::failure;
-            },
-            20s));
-        memoryBloc.reset();
-        ASSERT_TRUE(waitUntil([&board] { return !board.isBusy() && !board.isConnected(); }, 20s));
-        board.setRoundTrip(0ms);
+        ASSERT_NO_FATAL_FAILURE(awaitCutWrite(board));
         cloud.clearFaults();
         EXPECT_LT(slotWrites(board), 30) << "cut short";
         EXPECT_EQ(channelsOf(runTask(memories.findOne(*stored.id)).remotes), "100:3") << "the database holds the old";

@@ -217,6 +217,9 @@ TEST_F(MemoriesScreensTest, ACardOpensTheDetailWithItsFiguresAndTheListIsReadAga
     for (const auto &f : figures)
         EXPECT_EQ(detail->fieldValue(QString::fromLatin1(f.key)), f.value) << f.key;
     snap(QStringLiteral("memories_detail"));
+    router->view()->resize(1280, 800);
+    QCoreApplication::processEvents();
+    snap(QStringLiteral("memories_detail_wide"));
 
     router->pop();
     EXPECT_TRUE(waitUntil([&] { return showing(MemoriesListRoute::name) && firstPageRequests(pages) == 1; }))

@@ -103,6 +103,20 @@ protected:
         QCoreApplication::processEvents(); // the relayout the new texts asked for
     }
 
+    // The report of a run opened at `size`, once it shows; none when it never does.
+    SyncReportView *reportAt(QSize size)
+    {
+        open(size);
+        if (!waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }))
+            return nullptr;
+        return syncScreen()->reportView();
+    }
+    // The report's summary, a line each.
+    static QStringList summaryLines(const SyncReportView *report)
+    {
+        return report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text().split(u'\n');
+    }
+
     // Back to English, then on from the report to the home screen, for the next size.
     void continueHome(SyncReportView *report)
     {
@@ -291,9 +305,8 @@ TEST_F(SyncScreenTest, ARunWithARefusedEditShowsItsReportBeforeGoingHome)
     for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
         SCOPED_TRACE(size.width());
         cloud.clearRequests();
-        open(size);
-        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }));
-        SyncReportView *report = syncScreen()->reportView();
+        SyncReportView *report = reportAt(size);
+        ASSERT_TRUE(report);
         const QString reason = kelvora::tr(QStringLiteral("features.sync.report.reason.403"));
         EXPECT_EQ(report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text(),
                   QStringLiteral("1 change was kept on this machine, not on the cloud: ") + reason);
@@ -337,12 +350,9 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
         cloud.state().controlBoardEntries[0] =
             changed(cloud.state().controlBoardEntries[0],
                     {{"name", QStringLiteral("Villa on the laptop ") + sizeName}, {"updatedAt", test::isoAt(5)}});
-        open(size);
-        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }));
-        SyncReportView *report = syncScreen()->reportView();
-        const auto summary = [report] {
-            return report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text().split(u'\n');
-        };
+        SyncReportView *report = reportAt(size);
+        ASSERT_TRUE(report);
+        const auto summary = [report] { return summaryLines(report); };
         EXPECT_EQ(summary(),
                   (QStringList{"1 change was kept on this machine, not on the cloud: the change clashes with the "
                                "record on the cloud (Forced failure)",
@@ -420,12 +430,9 @@ TEST_F(SyncScreenTest, ChangesKeptHereAndDeletionsOverChangesShowInEnglishAndIta
             "'ada@example.com'), ('change_dropped', 'memory', 99, 'Garage at the old house', "
             "'{\"changes\":[{\"field\":\"name\",\"value\":\"Garage at the old house\"},{\"field\":"
             "\"address\",\"value\":\"Via Qui 1\"}]}', 'ada@example.com')"));
-        open(size);
-        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }));
-        SyncReportView *report = syncScreen()->reportView();
-        const auto summary = [report] {
-            return report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text().split(u'\n');
-        };
+        SyncReportView *report = reportAt(size);
+        ASSERT_TRUE(report);
+        const auto summary = [report] { return summaryLines(report); };
         EXPECT_EQ(summary(),
                   (QStringList{"1 change was kept on this machine, not on the cloud: the change clashes with the "
                                "record on the cloud (The record is locked)",
@@ -502,12 +509,9 @@ TEST_F(SyncScreenTest, RemotesChangedHereAndOnAnotherDeviceShowInEnglishAndItali
             there["updatedAt"] = test::isoAt(5);
         }
 
-        open(size);
-        ASSERT_TRUE(waitUntil([&] { return syncScreen() && syncScreen()->reportView()->isVisible(); }));
-        SyncReportView *report = syncScreen()->reportView();
-        const auto summary = [report] {
-            return report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text().split(u'\n');
-        };
+        SyncReportView *report = reportAt(size);
+        ASSERT_TRUE(report);
+        const auto summary = [report] { return summaryLines(report); };
         EXPECT_EQ(summary(),
                   (QStringList{name + QStringLiteral(": the buttons of “R 300” were changed on another device too: "
                                                      "kept yours (button 1 on channel 3), theirs were (button 1 on "
