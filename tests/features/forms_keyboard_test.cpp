@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/routing/route_screens.h"
+#include "app/window_close_guard.h"
 #include "core/config/env.h"
 #include "core/extensions/string_extensions.h"
 #include "core/platform/screen_wake_lock.h"
@@ -16,6 +17,7 @@
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_back_button.h"
+#include "core/presentation/widgets/custom_checkbox_field.h"
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/password_eye_button.h"
 #include "core/presentation/widgets/search_field.h"
@@ -216,6 +218,11 @@ protected:
     }
     // The keyboard is in the field, which says why its value was refused.
     static bool refusedIn(const CustomTextField *field) { return typingGoesTo(field) && field->errorText(); }
+    // The whole of the widget shows in the window, nothing of it scrolled or cut away.
+    static bool wholeInView(const QWidget *widget)
+    {
+        return widget && widget->isVisible() && widget->visibleRegion().boundingRect() == widget->rect();
+    }
 
     qint64 storeEntry(const QString &name)
     {
@@ -454,6 +461,21 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
              return showing(EmailSentRoute::name) &&
                     cloud.state().auth.accounts.value(kNewAccount).password == "bea secret";
          }},
+        {"registration",
+         [&] {
+             noNewAccount();
+             open({RegisterRoute()});
+         },
+         {kNewAccount, tab, QStringLiteral("Bea Srl"), tab, tab, QStringLiteral("bea secret"), tab,
+          QStringLiteral("bea secret"), enter},
+         "without the consent it is refused: the box takes the keyboard and shows with its message",
+         [&] {
+             const auto *consent = router->currentScreen()->findChild<CustomCheckboxField *>("dataConsent");
+             const auto *message = consent ? consent->findChild<QLabel *>(QStringLiteral("error")) : nullptr;
+             return consent && QApplication::focusWidget() == consent->box() && consent->errorText() &&
+                    wholeInView(consent->box()) && wholeInView(message) &&
+                    !cloud.state().auth.accounts.contains(kNewAccount);
+         }},
         {"virtual remotes dialog",
          [&] { openDialog(); },
          {QStringLiteral("3"), enter},
@@ -666,6 +688,86 @@ TEST_F(FormsKeyboardTest, EveryFormThatEditsStoredDataAsksTheSameQuestionBeforeD
             EXPECT_TRUE(waitUntil([&] { return router->isIdle() && router->currentRouteName() != c.route; }))
                 << "still on " << router->currentRouteName().toStdString();
             EXPECT_TRUE(c.unchanged());
+            router.reset();
+        }
+    }
+}
+
+// Closing the window over a form whose typed content is meant to be saved,
+// sent or written asks the question the forms ask before a change is dropped:
+// "Cancel" keeps the window and what was typed, the other answer closes it. A
+// sign-in or a search closes at once.
+TEST_F(FormsKeyboardTest, ClosingTheWindowOverTypedContentAsksTheQuestionOfTheForms)
+{
+    const qint64 entry = storeEntry(QStringLiteral("Gate 1"));
+    const struct {
+        const char *form;
+        std::function<void()> open;
+        bool asks;
+    } cases[] = {
+        {"save_configuration",
+         [&] { openOverSummary([](const DeviceVisit &visit) { return ControlBoardsConfigurationSaveRoute(visit); }); },
+         true},
+        {"registration", [&] { open({RegisterRoute()}); }, true},
+        {"board_password",
+         [&] {
+             openOverSummary(
+                 [](const DeviceVisit &visit) { return ControlBoardsConfigurationSetPasswordRoute(visit); });
+         },
+         true},
+        {"board_entry_edit",
+         [&] {
+             open({HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))});
+             ASSERT_TRUE(waitUntil([&] {
+                 const auto *edit = screen<ControlBoardsEntriesEditScreen>();
+                 return edit && !edit->nameField()->text().isEmpty();
+             }));
+         },
+         true},
+        {"sign_in", [&] { open({LoginRoute()}); }, false},
+        {"search", [&] { open({ControlBoardsEntriesListRoute()}); }, false},
+    };
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        Translations::instance().setTable(language, test::bundledTable(language));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.form) + " " + language.toStdString());
+            c.open();
+            ASSERT_FALSE(HasFatalFailure());
+            QLineEdit *typed = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                typed = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                return typed && typed->isVisible();
+            })) << "no field takes the keyboard";
+            QTest::keyClicks(typed, QStringLiteral("North gate"));
+            const QString text = typed->text();
+            QWidget *window = router->view();
+            new WindowCloseGuard(window, router.get(), nullptr);
+
+            if (!c.asks) {
+                EXPECT_TRUE(window->close()) << "asked";
+                EXPECT_EQ(dialog<ConfirmDialog>(), nullptr);
+                router.reset();
+                continue;
+            }
+            EXPECT_FALSE(window->close()) << "closed without a question";
+            if (!waitUntil([this] { return dialog<ConfirmDialog>() != nullptr; })) {
+                ADD_FAILURE() << "no question";
+                router.reset();
+                continue;
+            }
+            EXPECT_EQ(dialog<ConfirmDialog>()->findChild<QLabel *>(QStringLiteral("dialogContent"))->text(),
+                      kelvora::tr(QStringLiteral("miscellaneous.dialogs.confirm.subtitle.unsaved_changes")));
+            pictures(QStringLiteral("close_unsaved_%1_%2").arg(QString::fromLatin1(c.form), language));
+            QTest::mouseClick(dialog<ConfirmDialog>()->cancelButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([this] { return dialog<ConfirmDialog>() == nullptr; }));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(typed->text(), text);
+
+            EXPECT_FALSE(window->close());
+            ASSERT_TRUE(waitUntil([this] { return dialog<ConfirmDialog>() != nullptr; }));
+            QTest::mouseClick(dialog<ConfirmDialog>()->confirmButton(), Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([window] { return !window->isVisible(); }));
             router.reset();
         }
     }

@@ -2,11 +2,26 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/theme/text_styles.h"
 
 namespace kelvora {
+
+namespace {
+// Brings a field that refused its value into view with its error, in whatever scrolls it.
+void bringIntoView(QWidget *field)
+{
+    // The error just shown changes the heights the scroll areas go by.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget *up = field->parentWidget(); up; up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QScrollArea *>(up);
+        if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(field))
+            scroll->ensureWidgetVisible(field, 0, 8);
+    }
+}
+} // namespace
 
 FormField::FormField(const QString &name, QWidget *parent) : QWidget(parent), m_name(name)
 {
@@ -74,11 +89,14 @@ bool FormState::validate()
         if (!field->validate() && !firstRefused)
             firstRefused = field;
     }
-    // The keyboard goes where the fix is, unless it is in another window.
+    // The keyboard goes where the fix is, and the fix comes into view with its
+    // message, unless the keyboard is in another window.
     const QWidget *focus = QApplication::focusWidget();
     if (firstRefused && firstRefused->isVisible() && firstRefused->isEnabled() &&
-        (!focus || focus->window() == firstRefused->window()))
+        (!focus || focus->window() == firstRefused->window())) {
         firstRefused->setFocus(Qt::OtherFocusReason);
+        bringIntoView(firstRefused);
+    }
     return !firstRefused;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/extensions/string_extensions.h"
 #include "core/presentation/widgets/failure_toast.h"
+#include "core/presentation/widgets/form_field.h"
+#include "core/presentation/widgets/typed_content.h"
 #include "core/routing/app_router.h"
 #include "features/auth/bloc/register_bloc.h"
 #include "features/auth/presentation/widgets/register_form.h"
@@ -25,6 +27,11 @@ RegisterScreen::RegisterScreen(std::shared_ptr<AuthService> auth, QWidget *paren
 RegisterForm *RegisterScreen::form() const
 {
     return static_cast<RegisterForm *>(formWidget());
+}
+
+bool RegisterScreen::hasUnsavedWork() const
+{
+    return holdsTypedContent(formWidget()->form().fields());
 }
 
 void RegisterScreen::onState()

@@ -21,7 +21,7 @@ AuthForm::AuthForm(const QString &buttonKey, QWidget *parent) : QWidget(parent)
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(16);
 
-    auto *scroll = m_scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("authFormScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -55,17 +55,9 @@ void AuthForm::submit()
 {
     if (m_loading)
         return;
-    if (m_form->validate()) {
+    // A refusal brings the first field in error into view, on a small window too.
+    if (m_form->validate())
         onValid();
-        return;
-    }
-    // The first field in error comes into view, on a small window too.
-    for (FormField *field : m_form->fields()) {
-        if (field->errorText()) {
-            m_scroll->ensureWidgetVisible(field);
-            break;
-        }
-    }
 }
 
 LabeledField *AuthForm::addField(const QString &labelKey, QWidget *input)

@@ -8,7 +8,6 @@
 #include "core/presentation/widgets/validators.h"
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace kelvora {
@@ -63,7 +62,6 @@ private:
     void retranslate();
 
     FormState *m_form;
-    QScrollArea *m_scroll;
     QVBoxLayout *m_fields;
     QVBoxLayout *m_outer;
     CustomPrimaryButton *m_button;

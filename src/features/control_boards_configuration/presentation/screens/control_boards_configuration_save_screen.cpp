@@ -9,6 +9,7 @@
 #include "core/presentation/widgets/failure_toast.h"
 #include "core/presentation/widgets/form_field.h"
 #include "core/presentation/widgets/toast.h"
+#include "core/presentation/widgets/typed_content.h"
 #include "core/routing/app_router.h"
 
 namespace kelvora {
@@ -32,6 +33,11 @@ ControlBoardsConfigurationSaveScreen::ControlBoardsConfigurationSaveScreen(std::
     connect(m_save, &QAbstractButton::clicked, this, &ControlBoardsConfigurationSaveScreen::save);
     setDefaultButton(m_save);
     m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
+}
+
+bool ControlBoardsConfigurationSaveScreen::hasUnsavedWork() const
+{
+    return holdsTypedContent(m_form->form().fields());
 }
 
 void ControlBoardsConfigurationSaveScreen::save()

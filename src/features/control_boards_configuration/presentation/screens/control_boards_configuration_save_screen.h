@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/presentation/base/base_secondary_screen.h"
+#include "core/presentation/base/unsaved_work.h"
 #include "features/control_boards_configuration/board_configuration_flow.h"
 
 namespace kelvora {
@@ -10,7 +11,8 @@ class CustomActionButton;
 
 // Stores the configuration the configuration document holds as a new board entry,
 // under the name and address the user gives, through the flow's orchestrator.
-class ControlBoardsConfigurationSaveScreen final : public BaseSecondaryScreen {
+// Closing the window over a typed name or address asks first.
+class ControlBoardsConfigurationSaveScreen final : public BaseSecondaryScreen, public UnsavedWork {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ControlBoardsConfigurationSaveScreen)
 public:
@@ -19,6 +21,7 @@ public:
 
     ControlBoardEntryForm *form() const { return m_form; }
     CustomActionButton *saveButton() const { return m_save; }
+    bool hasUnsavedWork() const override;
 
 private:
     void save();

@@ -12,6 +12,7 @@
 #include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/password_eye_button.h"
+#include "core/presentation/widgets/typed_content.h"
 #include "core/routing/app_router.h"
 #include "core/theme/text_styles.h"
 #include "core/utils/async.h"
@@ -85,6 +86,11 @@ ControlBoardsConfigurationSetPasswordScreen::ControlBoardsConfigurationSetPasswo
     connect(m_write, &QAbstractButton::clicked, this, [this] { runDetached(write(this)); });
     setDefaultButton(m_write);
     m_bloc->onTransition(this, [this](const auto &change) { onState(change); });
+}
+
+bool ControlBoardsConfigurationSetPasswordScreen::hasUnsavedWork() const
+{
+    return holdsTypedContent({m_password});
 }
 
 QCoro::Task<>
