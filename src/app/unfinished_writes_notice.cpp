@@ -5,6 +5,7 @@
 #include "app/window_close_guard.h"
 #include "core/localization/translations.h"
 #include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/failure_toast.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
@@ -111,11 +112,14 @@ QCoro::Task<> UnfinishedWritesNotice::tell(QPointer<UnfinishedWritesNotice> self
         }
         const QHash<QString, QString> args{{QStringLiteral("what"), deviceWriteText(write)},
                                            {QStringLiteral("date"), date}};
-        const std::optional<bool> answer = co_await ConfirmDialog::show(
-            self->m_router->view(), QStringLiteral("miscellaneous.dialogs.device_write.cut_short.title"),
-            adviceKey(write.kind), QStringLiteral("miscellaneous.buttons.open"),
-            memory ? QStringLiteral("miscellaneous.buttons.drop") : QStringLiteral("miscellaneous.buttons.dismiss"),
-            false, args);
+        auto *notice = new ConfirmDialog(QStringLiteral("miscellaneous.dialogs.device_write.cut_short.title"),
+                                         adviceKey(write.kind), QStringLiteral("miscellaneous.buttons.open"),
+                                         memory ? QStringLiteral("miscellaneous.buttons.drop")
+                                                : QStringLiteral("miscellaneous.buttons.dismiss"));
+        notice->setContentArgs(args);
+        // Enter opens what the notice tells of: its main answer, which loses nothing.
+        notice->setFocusProxy(notice->confirmButton());
+        const std::optional<bool> answer = co_await ConfirmDialog::open(self->m_router->view(), notice);
         if (!self || !self->m_router || !answer)
             break;
         if (*answer) {

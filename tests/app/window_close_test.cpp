@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
@@ -1099,6 +1100,68 @@ TEST_F(WindowCloseTest, TheNoticesConnectionScreenNamesTheBoard)
                 QStringLiteral("%1/next_start_connection_%2_%3.png").arg(screenshotDir(), language).arg(size.width())));
         }
     }
+}
+
+// The next start's notice and the retry view of a PIN sheet closed without
+// the PIN take the keyboard as they show: Enter opens what the notice tells
+// of, and Enter on the retry view asks for the board's PIN again.
+TEST_F(WindowCloseTest, TheNoticeAndTheRetryOfAClosedPinSheetAnswerEnterAtOnce)
+{
+    runTask(serviceLocator().get<UserService>().pullOne(
+        UserApiDTO::fromJson(test::changed(test::jsonObject(test::kUserJson), {{"role", "technician"}}))));
+    ble->board->setValue(Type::cbPassword, QByteArray("123456"));
+    {
+        DeviceWriteJournal run(journalPath());
+        DeviceWriteJournal::Mark left = run.begin({.kind = DeviceWrite::Kind::memory,
+                                                   .connectionType = ConnectionType::bluetooth,
+                                                   .deviceId = ble->deviceId(),
+                                                   .name = QStringLiteral("Garage north"),
+                                                   .memoryId = std::nullopt});
+        run.leaveWhileWriting();
+    }
+    auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+    HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+    ASSERT_TRUE(app.exposed);
+    const auto press = [](Qt::Key key) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return false;
+        QTest::keyClick(focus, key);
+        return true;
+    };
+    const auto pinSheet = [&app] {
+        auto *sheet = app.window.findChild<PasswordBottomSheet *>();
+        return sheet && sheet->isVisible() ? sheet : nullptr;
+    };
+    ASSERT_TRUE(app.dialog());
+    QCoreApplication::processEvents();
+    const QString startsOn = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    ASSERT_TRUE(press(Qt::Key_Return)) << "nothing takes the keyboard";
+    ASSERT_TRUE(waitUntil([&] { return pinSheet() != nullptr; }))
+        << "Enter did not open the write; the keyboard was on " << startsOn.toStdString();
+
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    RetryError *retry = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *screen = app.router->currentScreen();
+        retry = screen ? screen->findChild<RetryError *>() : nullptr;
+        return retry && retry->isVisible() && !pinSheet();
+    }));
+    QCoreApplication::processEvents();
+    for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
+        useLanguage(language);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(app.router->currentScreen(), &change);
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+            app.window.resize(size);
+            ASSERT_TRUE(test::settleForPicture(&app.window));
+            ASSERT_TRUE(app.window.grab().save(
+                QStringLiteral("%1/pin_retry_%2_%3.png").arg(screenshotDir(), language).arg(size.width())));
+        }
+    }
+    app.window.resize(390, 696);
+    ASSERT_TRUE(press(Qt::Key_Return));
+    EXPECT_TRUE(waitUntil([&] { return pinSheet() != nullptr; })) << "Enter did not retry";
 }
 
 // A crash keeps the record that was written before the write began.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -291,6 +292,47 @@ TEST_F(SyncScreenTest, HomeCardsCheckTheirPreconditionFirst)
     bluetoothOn = true;
     QTest::mouseClick(homeScreen()->bluetoothCard(), Qt::LeftButton);
     ASSERT_TRUE(settledOn({HomeRoute::name, ControlBoardsDiscoveryBluetoothRoute::name}));
+}
+
+// The page that takes the place of the run's progress takes the keyboard as
+// it shows: Enter retries a failed run, and leads on from a report, at once.
+TEST_F(SyncScreenTest, EnterAnswersTheRetryAndTheReportAsSoonAsTheyShow)
+{
+    qint64 id = 0;
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        std::function<QWidget *()> page;
+        std::function<bool()> answered;
+    } cases[] = {
+        {"retry", [&] { cloud.setFault("GET", "/remotes", {.status = 500}); },
+         [&] { return syncScreen() ? syncScreen()->retryError() : nullptr; },
+         [&] { return cloud.requestsTo("GET", "/remotes").size() == 2; }},
+        {"report",
+         [&] {
+             cloud.clearFaults();
+             ASSERT_NO_FATAL_FAILURE(uploadSaved(id));
+             renameMemory(id, QStringLiteral("Garage north"));
+             cloud.setFault("PUT", "/memories/{documentId}", {.status = 403});
+         },
+         [&] { return syncScreen() ? syncScreen()->reportView() : nullptr; },
+         [&] { return settledOn({HomeRoute::name}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        ASSERT_FALSE(HasFatalFailure());
+        cloud.clearRequests();
+        open();
+        router->view()->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return c.page() && c.page()->isVisible(); }));
+        QCoreApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << "nothing takes the keyboard";
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil(c.answered)) << "Enter did nothing";
+        router.reset();
+    }
 }
 
 // A run the cloud refused an edit in shows its report, in the user's

@@ -12,7 +12,9 @@
 #include "core/presentation/base/readable_column.h"
 #include "core/presentation/base/unsaved_work.h"
 #include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/search_field.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
@@ -166,6 +168,20 @@ void BaseScreen::focusInEvent(QFocusEvent *event)
         return;
     // A remembered e-mail leaves the keyboard for the password.
     focusFirstField(true);
+    if (QApplication::focusWidget() != this)
+        return;
+    // Without a field, Enter answers at once: a retry that took the place of
+    // the content, else the default button.
+    QList<QWidget *> starts;
+    for (RetryError *retry : findChildren<RetryError *>())
+        starts.append(retry->retryButton());
+    starts.append(m_defaultButton);
+    for (QWidget *start : starts) {
+        if (start && start->isVisible() && start->isEnabled()) {
+            start->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void BaseScreen::focusFirstField(bool preferEmpty)

@@ -2,13 +2,47 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
+#include "core/presentation/base/base_screen.h"
+#include "core/presentation/base/focus_offer.h"
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/theme/text_styles.h"
 
 namespace kelvora {
+
+namespace {
+// The retry button takes the keyboard each time its view shows in a screen.
+class FocusOnShow final : public QObject {
+public:
+    FocusOnShow(QWidget *view, QWidget *button) : QObject(view), m_view(view), m_button(button)
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view && event->type() == QEvent::Show) {
+            // Once the page that showed it has settled.
+            QTimer::singleShot(0, this, [this] {
+                BaseScreen *screen = nullptr;
+                for (QWidget *up = m_view->parentWidget(); up && !screen; up = up->parentWidget())
+                    screen = qobject_cast<BaseScreen *>(up);
+                offerFocus(screen, m_button);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_view;
+    QPointer<QWidget> m_button;
+};
+} // namespace
 
 RetryError::RetryError(const QString &message, std::function<void()> onRetry, QWidget *parent) : QWidget(parent)
 {
@@ -35,6 +69,8 @@ RetryError::RetryError(const QString &message, std::function<void()> onRetry, QW
         if (onRetry)
             onRetry();
     });
+    // A screen given the keyboard later (a sheet above it closed) passes it on to the button too.
+    new FocusOnShow(this, m_button);
 }
 
 void RetryError::setMessage(const QString &message)

@@ -8,6 +8,8 @@
 
 #include "core/extensions/string_extensions.h"
 #include "core/network/network_info.h"
+#include "core/presentation/base/focus_offer.h"
+#include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/routing/app_router.h"
 #include "core/routing/app_routes.h"
@@ -117,7 +119,12 @@ void SyncScreen::render()
         m_pages->setCurrentWidget(m_retry);
     } else if (state.status == SyncStatus::success && !state.report.isClean()) {
         m_report->setReport(state.report);
+        const bool shown = m_pages->currentWidget() == m_report;
         m_pages->setCurrentWidget(m_report);
+        // Enter leads on from the report as soon as it shows.
+        setDefaultButton(m_report->continueButton());
+        if (!shown)
+            offerFocus(this, m_report->continueButton());
     } else {
         m_pages->setCurrentWidget(m_progress);
     }
