@@ -317,9 +317,19 @@ QCoro::Task<> AppRouter::execute(QPointer<AppRouter> self, NavOp op, bool isRedi
         co_return;
     switch (verdict->decision) {
     case NavigationResolver::Decision::proceed:
-        // A link to the screen already on top brings nothing new.
-        if (!self->repeatsTop(op))
+        // A link to the screen already on top brings nothing new; one to the
+        // same screen with other arguments (a newer reset code) takes its place,
+        // so a flood of links leaves one screen to go back from.
+        if (self->repeatsTop(op))
+            break;
+        if (!op.link.isEmpty() && op.kind == OpKind::push && op.routes.size() == 1 && !self->m_stack.empty() &&
+            !self->m_stack.back().modal && self->m_stack.back().route.routeName() == op.routes.first().routeName()) {
+            NavOp replace = op;
+            replace.kind = OpKind::replace;
+            self->apply(replace);
+        } else {
             self->apply(op);
+        }
         break;
     case NavigationResolver::Decision::redirect:
         if (std::optional<NavOp> redirect = self->hold(op, *verdict, isRedirect))

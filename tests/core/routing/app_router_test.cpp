@@ -309,22 +309,31 @@ TEST_F(AppRouterTest, DeepLinksOpenTheirRoutesAndDropTheRest)
     EXPECT_TRUE(logged.filter("A1").isEmpty()) << logged.join('\n').toStdString();
 }
 
+// A link to the screen on top adds nothing; one to the same screen with other
+// arguments takes its place, so one Back leaves a flood of reset links.
 TEST_F(AppRouterTest, ALinkToTheScreenOnTopAddsNothingAndTheStackStaysBounded)
 {
     const QStringList email(300, QStringLiteral("kelvora://email-confirmed"));
+    QStringList resetFlood;
+    for (int i = 0; i < 300; ++i)
+        resetFlood.append(QStringLiteral("kelvora://reset-password?code=C%1").arg(i));
     struct Case {
         const char *name;
         QStringList links;
         QStringList stack;
+        std::optional<QString> code = std::nullopt; // the reset screen's, when it is on top
     };
     const QList<Case> cases{
         {"the same link 300 times", email, {"HomeRoute", "EmailConfirmedRoute"}},
         {"the same code twice",
          {"kelvora://reset-password?code=A1", "kelvora:///reset-password?code=A1"},
-         {"HomeRoute", "ResetPasswordRoute"}},
+         {"HomeRoute", "ResetPasswordRoute"},
+         QStringLiteral("A1")},
         {"another code",
          {"kelvora://reset-password?code=A1", "kelvora://reset-password?code=B2"},
-         {"HomeRoute", "ResetPasswordRoute", "ResetPasswordRoute"}},
+         {"HomeRoute", "ResetPasswordRoute"},
+         QStringLiteral("B2")},
+        {"300 reset links", resetFlood, {"HomeRoute", "ResetPasswordRoute"}, QStringLiteral("C299")},
         {"only the top counts",
          {"kelvora://settings-route", "kelvora://email-confirmed", "kelvora://settings-route"},
          {"HomeRoute", "SettingsRoute", "EmailConfirmedRoute", "SettingsRoute"}},
@@ -340,6 +349,8 @@ TEST_F(AppRouterTest, ALinkToTheScreenOnTopAddsNothingAndTheStackStaysBounded)
             AppLinks::instance().deliver(QUrl(link));
         settle(*router);
         EXPECT_EQ(router->stackRouteNames(), c.stack);
+        if (c.code)
+            EXPECT_EQ(router->currentScreen()->property("code").toString(), *c.code);
         // Nothing built and left behind: one live widget per screen.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(router->view()->findChildren<QLabel *>().size(), c.stack.size());
