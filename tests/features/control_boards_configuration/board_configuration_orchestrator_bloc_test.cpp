@@ -775,6 +775,76 @@ TEST_P(RelayedBoardWriteTest, TheInternetWalkSeedGivesItsBoardACompleteBlock)
     EXPECT_TRUE(waitUntil([&] { return !gateway->board()->isBusy() && !gateway->board()->isConnected(); }));
 }
 
+// The demo's board (scripts/run --demo), as a new user first edits it: each
+// output shows one of its options at first, and again after "Off" is written
+// and the board is read anew, and the DIP switches and the parameters keep
+// their values through it.
+TEST_P(RelayedBoardWriteTest, TheDemoBoardShowsKnownOutputsAtFirstAndAfterAWriteAndAReconnect)
+{
+    QFile file(qEnvironmentVariable("KELVORA_SOURCE_DIR") + "/tests/support/tools/internet_walk_seed.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject seed = QJsonDocument::fromJson(file.readAll()).object();
+    runTask(serviceLocator().get<ControlBoardModelService>().pullOne(
+        ControlBoardModelApiDTO::fromJson(seed.value("controlBoardModels").toArray().first().toObject())));
+    ASSERT_EQ(cloud.relay().attachSeeded(seed.value("relay").toArray()), 2);
+    const std::shared_ptr<test::SimulatedGateway> gateway = cloud.relay().gateway(QStringLiteral("GW-0005"));
+    ASSERT_TRUE(gateway);
+
+    // A visit of the board: a new session reads it.
+    const auto connect = [&] {
+        bloc.reset();
+        ASSERT_TRUE(waitUntil([&] { return !gateway->board()->isBusy() && !gateway->board()->isConnected(); }));
+        document = std::make_shared<BoardConfigurationDocument>();
+        bloc =
+            std::make_unique<Orchestrator>(boardInfo(), kBoardId, ConnectionType::internet, gateway->id(), services());
+        read();
+        ASSERT_EQ(bloc->state().readStatus, ConfigurationReadStatus::success);
+        ASSERT_TRUE(bloc->state().boardModel);
+    };
+    // What the outputs list shows: each function's value, or "unknown" with its number.
+    const auto outputsShown = [&] {
+        QStringList shown;
+        for (const ControlBoardOutput &output : bloc->state().boardModel->settings.outputs) {
+            const QList<int> nibbles = codec().readOutput(output.accessIndex);
+            for (qsizetype i = 0; i < output.functions.size(); ++i) {
+                const ControlBoardOutputFunction &function = output.functions.at(i);
+                const auto option =
+                    std::find_if(function.values.cbegin(), function.values.cend(),
+                                 [&](const ControlBoardOutputFunctionValue &v) { return v.value == nibbles.at(i); });
+                shown.append(function.text.short_ + QLatin1Char('=') +
+                             (option == function.values.cend() ? QStringLiteral("unknown (%1)").arg(nibbles.at(i))
+                                                               : option->text.short_));
+            }
+        }
+        return shown;
+    };
+    const auto others = [&] {
+        const ControlBoardModelSettings &settings = bloc->state().boardModel->settings;
+        QList<QList<int>> values;
+        for (const ControlBoardDipSwitch &group : settings.dipSwitches)
+            values.append(codec().readDipSwitches(group.accessIndex));
+        for (const ControlBoardParameter &param : settings.parameters.value(0))
+            values.append({codec().readParameter(param.accessIndex, param.data.type)});
+        return values;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(connect());
+    EXPECT_FALSE(outputsShown().join(u',').contains(QLatin1String("unknown")))
+        << outputsShown().join(u',').toStdString();
+    const QList<QList<int>> before = others();
+
+    const ControlBoardOutput output = bloc->state().boardModel->settings.outputs.constFirst();
+    QList<int> nibbles = codec().readOutput(output.accessIndex);
+    nibbles[0] = output.functions.constFirst().values.constFirst().value; // "Off"
+    codec().writeOutput(output.accessIndex, nibbles);
+    write();
+    ASSERT_EQ(bloc->state().writeStatus, ConfigurationWriteStatus::success);
+
+    ASSERT_NO_FATAL_FAILURE(connect());
+    EXPECT_EQ(outputsShown().constFirst(), QStringLiteral("out.1=off")) << outputsShown().join(u',').toStdString();
+    EXPECT_EQ(others(), before) << "the output's word holds a DIP switch or a parameter too";
+}
+
 INSTANTIATE_TEST_SUITE_P(Relay, RelayedBoardWriteTest, ::testing::Values(ConnectionType::internet),
                          [](const auto &info) { return enumName(info.param).toStdString(); });
 
