@@ -1,12 +1,14 @@
 #include "app/app_entry.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QPointer>
 
 #include "app/main_app.h"
 #include "app/startup_checks.h"
@@ -110,6 +112,56 @@ void showRoot(HostChannel *host, QWidget *root)
         root->show();
 }
 
+void showFailure(HostChannel *host, std::exception_ptr failure);
+
+// The checks again, from the page of a problem the user says is mended; the
+// services, the settings and the texts of the first attempt stay.
+QCoro::Task<> retryStart(HostChannel *host, QPointer<QWidget> page)
+{
+    std::exception_ptr failure;
+    try {
+        co_await checkStartupNeeds();
+        co_await loadFontsAside();
+        applyTheme();
+        showRoot(host, new MainApp());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A host's window drops the page it no longer shows; a window of its own goes here.
+    if (page && !page->parentWidget())
+        page->deleteLater();
+    if (failure)
+        showFailure(host, failure);
+}
+
+void showFailure(HostChannel *host, std::exception_ptr failure)
+{
+    const StartupProblem problem = StartupProblem::from(failure);
+    std::fprintf(stderr, "Kelvora could not start: %s\n", qPrintable(problem.text()));
+    std::fflush(stderr);
+    if (QApplication *application = widgetApplication()) {
+        try {
+            applyTheme();
+        } catch (...) {
+            // The page reads without the bundled fonts too.
+        }
+        StartupFailureView *page = nullptr;
+        if (problem.canRetry()) {
+            auto self = std::make_shared<QPointer<QWidget>>();
+            page = new StartupFailureView(problem, [host, self] { runDetached(retryStart(host, *self)); });
+            *self = page;
+        } else {
+            page = new StartupFailureView(problem);
+        }
+        // The process reports the failure when the user has read it and closed the window.
+        QObject::connect(application, &QGuiApplication::lastWindowClosed, page, [] { QCoreApplication::exit(1); });
+        showRoot(host, page);
+    } else {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
+}
+
 } // namespace
 
 QCoro::Task<bool> runApplication(StartupContext context)
@@ -129,23 +181,7 @@ QCoro::Task<bool> runApplication(StartupContext context)
         failure = std::current_exception();
     }
     StartupProblem::useChosenLanguage();
-    const StartupProblem problem = StartupProblem::from(failure);
-    std::fprintf(stderr, "Kelvora could not start: %s\n", qPrintable(problem.text()));
-    std::fflush(stderr);
-    if (QApplication *application = widgetApplication()) {
-        try {
-            applyTheme();
-        } catch (...) {
-            // The page reads without the bundled fonts too.
-        }
-        auto *page = new StartupFailureView(problem);
-        // The process reports the failure when the user has read it and closed the window.
-        QObject::connect(application, &QGuiApplication::lastWindowClosed, page, [] { QCoreApplication::exit(1); });
-        showRoot(host, page);
-    } else {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    }
+    showFailure(host, failure);
     co_return false;
 }
 

@@ -1,30 +1,42 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 
 namespace kelvora {
 
-class CustomPrimaryButton;
 class StartupProblem;
 
 // What the window shows when the application cannot start: the reason, what
 // to do about it, and a button that closes the window, in the shipped texts of
 // the user's language. Plain texts: paths and messages are shown as they are.
+// A problem the user can mend while it shows offers Retry too, which takes
+// the keyboard.
 class StartupFailureView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StartupFailureView)
 public:
-    explicit StartupFailureView(const StartupProblem &problem, QWidget *parent = nullptr);
+    explicit StartupFailureView(const StartupProblem &problem, std::function<void()> onRetry = {},
+                                QWidget *parent = nullptr);
 
     QString reason() const;
     QString remedy() const;
+    // None unless the problem may be tried again.
+    QAbstractButton *retryButton() const { return m_retry; }
+    QAbstractButton *closeButton() const { return m_close; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     QLabel *m_reason;
     QLabel *m_remedy;
-    CustomPrimaryButton *m_close;
+    QAbstractButton *m_retry = nullptr;
+    QAbstractButton *m_close;
 };
 
 } // namespace kelvora

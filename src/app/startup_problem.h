@@ -17,6 +17,14 @@ public:
 
     StartupProblem(QString reasonKey, QString remedyKey, Arguments arguments = {});
 
+    // What the user can mend while the page shows: start-up may be tried again.
+    StartupProblem &retryable()
+    {
+        m_retryable = true;
+        return *this;
+    }
+    bool canRetry() const { return m_retryable; }
+
     QString reason() const;
     QString remedy() const;
     // Both, as one paragraph for standard error.
@@ -34,6 +42,7 @@ private:
     QString m_reasonKey;
     QString m_remedyKey;
     Arguments m_arguments;
+    bool m_retryable = false;
 };
 
 } // namespace kelvora

@@ -30,6 +30,7 @@
 #include "support/host_layout.h"
 #include "support/isolated_test.h"
 #include "support/keyring_daemon.h"
+#include "support/read_only_file.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/simulated_ble_server.h"
@@ -326,6 +327,69 @@ TEST_F(StartupFailureTest, ThePageSpeaksTheChosenLanguageForADatabaseHeldByAnoth
         look(outcome.page, QStringLiteral("database_in_use_%1").arg(QString::fromLatin1(c.chosen)));
     }
     serviceLocator().reset();
+}
+
+// The build's own file at an earlier schema that the user may only read
+// cannot be brought up to date: the page says so in the user's language,
+// without SQLite's words, and Retry starts Kelvora once the file may be written.
+TEST_F(StartupFailureTest, AFileOfAnEarlierSchemaThatMayOnlyBeReadOffersRetryInTheUsersLanguage)
+{
+    writeEnv(goodEnv);
+    const QString database = AppDatabase::defaultPath(BuildVariant::current);
+    const struct {
+        const char *chosen;
+        QString reason;
+        const char *remedy;
+        const char *retry;
+    } cases[] = {
+        {"it", "Il database locale " + database + " è stato scritto da una versione precedente di Kelvora",
+         "Consenti al tuo utente di scrivere il file", "Riprova"},
+        {"en", "The local database " + database + " was written by an earlier version of Kelvora",
+         "Let your user write the file", "Retry"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        forgetLastStart();
+        QFile::remove(database);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(database).path()));
+        test::buildFixture(database, kSchemaVersion - 1);
+        test::ReadOnlyFile readOnly(database);
+        if (!readOnly.isReadOnly())
+            GTEST_SKIP() << "this system lets the test write any file";
+        PreferencesStore::platform()->setString(PreferenceKeys::locale, QString::fromLatin1(c.chosen));
+
+        const Outcome outcome = start();
+        ASSERT_TRUE(outcome.page) << "no failure page in the window";
+        EXPECT_TRUE(outcome.page->reason().startsWith(c.reason)) << outcome.page->reason().toStdString();
+        EXPECT_TRUE(outcome.page->remedy().startsWith(QString::fromUtf8(c.remedy)))
+            << outcome.page->remedy().toStdString();
+        for (const QString &shown : {outcome.page->reason(), outcome.page->remedy()}) {
+            for (const char *sqlite : {"readonly", "attempt to write", "ALTER", "CREATE", "UPDATE", "INSERT"})
+                EXPECT_FALSE(shown.contains(QLatin1String(sqlite), Qt::CaseInsensitive)) << shown.toStdString();
+        }
+        const auto retryOf = [](const StartupFailureView *page) {
+            return page->findChild<CustomPrimaryButton *>(QStringLiteral("startupFailureRetry"));
+        };
+        CustomPrimaryButton *retry = retryOf(outcome.page);
+        ASSERT_TRUE(retry) << "no Retry";
+        EXPECT_EQ(retry->label(), QString::fromUtf8(c.retry));
+        look(outcome.page, QStringLiteral("database_read_only_%1").arg(QString::fromLatin1(c.chosen)));
+
+        // Still read-only: the page stays, with Retry.
+        QTest::mouseClick(retry, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return host->rootView && host->rootView != outcome.page; }));
+        auto *again = qobject_cast<StartupFailureView *>(host->rootView.data());
+        ASSERT_TRUE(again && retryOf(again));
+
+        readOnly.release();
+        QTest::mouseClick(retryOf(again), Qt::LeftButton);
+        EXPECT_TRUE(test::waitUntil([&] {
+            return host->rootView && !qobject_cast<StartupFailureView *>(host->rootView.data());
+        })) << "Retry did not start Kelvora";
+        delete host->rootView.data();
+        serviceLocator().reset(); // closes the file
+        EXPECT_EQ(SqliteConnection(database).userVersion(), kSchemaVersion);
+    }
 }
 
 // The earlier file as a crash in the middle of a write leaves it: changed pages in
