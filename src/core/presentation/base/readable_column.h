@@ -4,8 +4,8 @@
 
 namespace kelvora {
 
-// Where the Parts say nothing of wide windows, a screen's content stays a
-// readable column in the middle, under a bar that spans the window.
+// On a wide window a screen's content stays a readable column in the middle,
+// under a bar that spans the window: lines of text keep a length the eye can follow.
 inline constexpr int readableColumnWidth = 720;
 
 // The room left and right of the column in a screen this wide.
