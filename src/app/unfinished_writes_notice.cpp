@@ -1,5 +1,7 @@
 #include "app/unfinished_writes_notice.h"
 
+#include <algorithm>
+
 #include <QLocale>
 
 #include "app/window_close_guard.h"
@@ -46,25 +48,69 @@ bool isOwn(const DeviceWrite &write, const QString &account)
 }
 
 // The advice names what was written: in Italian its gender decides the words.
-QString adviceKey(DeviceWrite::Kind kind)
+// A memory write may have been cut by a lost link as well as by the end of
+// Kelvora; through the relay it goes to whatever receiver the gateway reaches now.
+QString adviceKey(const DeviceWrite &write, bool writtenSince)
 {
     static const QString keys[] = {QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle.memory"),
                                    QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle.board"),
                                    QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle.firmware")};
-    return keys[static_cast<int>(kind)];
+    if (write.kind == DeviceWrite::Kind::memory && writtenSince)
+        return QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle.memory_written_since");
+    if (write.kind == DeviceWrite::Kind::memory && write.connectionType == ConnectionType::internet)
+        return QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle.memory_relay");
+    return keys[static_cast<int>(write.kind)];
+}
+
+// A write of that device runs now: opening it would start a second one.
+bool isRunning(const DeviceWriteJournal &writes, const DeviceWrite &write)
+{
+    const QList<DeviceWrite> running = writes.running();
+    return std::any_of(running.cbegin(), running.cend(), [&write](const DeviceWrite &now) {
+        return now.connectionType == write.connectionType && now.deviceId == write.deviceId;
+    });
+}
+
+// When the receiver was written whole since, as the account's kept write of it knows.
+QCoro::Task<std::optional<QDateTime>> writtenSince(std::shared_ptr<MemoryService> memories, DeviceWrite write,
+                                                   QString account)
+{
+    if (!memories)
+        co_return std::nullopt;
+    try {
+        const std::optional<KeptMemoryWrite> kept =
+            co_await memories->pendingWrite(write.connectionType, write.deviceId, account);
+        if (kept)
+            co_return std::optional<QDateTime>(kept->writtenSince);
+    } catch (const std::exception &) {
+        // Told without it: the write summary asks before writing over the receiver.
+    }
+    co_return std::nullopt;
 }
 } // namespace
 
 UnfinishedWritesNotice::UnfinishedWritesNotice(AppRouter *router, Services services, QObject *parent)
     : QObject(parent), m_router(router), m_services(std::move(services))
 {
-    if (m_router && m_services.writes)
-        connect(m_router, &AppRouter::stackChanged, this, &UnfinishedWritesNotice::onStackChanged);
+    if (!m_router || !m_services.writes)
+        return;
+    connect(m_router, &AppRouter::stackChanged, this, &UnfinishedWritesNotice::onStackChanged);
+    // A write that held a notice back has ended.
+    connect(m_services.writes.get(), &DeviceWriteJournal::runningChanged, this,
+            &UnfinishedWritesNotice::onStackChanged);
+}
+
+bool UnfinishedWritesNotice::homeShown() const
+{
+    return m_router && m_router->currentRouteName() == HomeRoute::name && !m_router->showsModal();
 }
 
 void UnfinishedWritesNotice::onStackChanged()
 {
-    if (m_telling || m_services.writes->unfinished().isEmpty() || m_router->currentRouteName() != HomeRoute::name)
+    // Another screen: the next showing of the home screen tells again.
+    if (m_router->currentRouteName() != HomeRoute::name)
+        m_putAside = false;
+    if (m_telling || m_putAside || m_services.writes->unfinished().isEmpty() || !homeShown())
         return;
     runDetached(tell(this));
 }
@@ -72,6 +118,8 @@ void UnfinishedWritesNotice::onStackChanged()
 std::optional<DeviceWrite> UnfinishedWritesNotice::nextToTell(const QString &account) const
 {
     for (const DeviceWrite &write : m_services.writes->unfinished()) {
+        if (isRunning(*m_services.writes, write))
+            continue;
         if (write.kind != DeviceWrite::Kind::memory || isOwn(write, account) || !m_toldOthers.contains(write))
             return write;
     }
@@ -90,7 +138,7 @@ QCoro::Task<> UnfinishedWritesNotice::tell(QPointer<UnfinishedWritesNotice> self
     } catch (const std::exception &) {
         // Nobody to tell yet: the next time the home screen shows.
     }
-    while (self && account && self->m_router && self->m_router->currentRouteName() == HomeRoute::name) {
+    while (self && account && self->homeShown()) {
         const std::optional<DeviceWrite> next = self->nextToTell(*account);
         if (!next)
             break;
@@ -106,20 +154,32 @@ QCoro::Task<> UnfinishedWritesNotice::tell(QPointer<UnfinishedWritesNotice> self
                 QStringLiteral("miscellaneous.dialogs.device_write.cut_short.subtitle.other_account"),
                 QStringLiteral("miscellaneous.buttons.ok"), std::nullopt, true,
                 {{QStringLiteral("date"), date}, {QStringLiteral("device"), write.deviceId}});
+            if (self && !seen)
+                self->m_putAside = true;
             if (!self || !seen)
                 break;
             continue;
         }
-        const QHash<QString, QString> args{{QStringLiteral("what"), deviceWriteText(write)},
-                                           {QStringLiteral("date"), date}};
-        auto *notice = new ConfirmDialog(QStringLiteral("miscellaneous.dialogs.device_write.cut_short.title"),
-                                         adviceKey(write.kind), QStringLiteral("miscellaneous.buttons.open"),
-                                         memory ? QStringLiteral("miscellaneous.buttons.drop")
-                                                : QStringLiteral("miscellaneous.buttons.dismiss"));
+        const std::optional<QDateTime> since =
+            memory ? co_await writtenSince(services.memories, write, *account) : std::nullopt;
+        if (!self || !self->homeShown() || isRunning(*services.writes, write))
+            break;
+        QHash<QString, QString> args{{QStringLiteral("what"), deviceWriteText(write)}, {QStringLiteral("date"), date}};
+        if (since) {
+            args.insert(
+                QStringLiteral("since"),
+                QLocale(Translations::instance().languageCode()).toString(since->toLocalTime(), QLocale::ShortFormat));
+        }
+        auto *notice = new ConfirmDialog(
+            QStringLiteral("miscellaneous.dialogs.device_write.cut_short.title"), adviceKey(write, since.has_value()),
+            QStringLiteral("miscellaneous.buttons.open"),
+            memory ? QStringLiteral("miscellaneous.buttons.drop") : QStringLiteral("miscellaneous.buttons.dismiss"));
         notice->setContentArgs(args);
         // Enter opens what the notice tells of: its main answer, which loses nothing.
         notice->setFocusProxy(notice->confirmButton());
         const std::optional<bool> answer = co_await ConfirmDialog::open(self->m_router->view(), notice);
+        if (self && !answer)
+            self->m_putAside = true;
         if (!self || !self->m_router || !answer)
             break;
         if (*answer) {
@@ -137,6 +197,8 @@ QCoro::Task<> UnfinishedWritesNotice::tell(QPointer<UnfinishedWritesNotice> self
             self->m_router->view(), QStringLiteral("miscellaneous.dialogs.device_write.drop.title"),
             QStringLiteral("miscellaneous.dialogs.device_write.drop.subtitle"),
             QStringLiteral("miscellaneous.buttons.drop"), QStringLiteral("miscellaneous.buttons.back"), false, args);
+        if (self && !dropping)
+            self->m_putAside = true;
         if (!self || !dropping)
             break;
         if (*dropping) {

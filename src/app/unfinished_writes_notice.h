@@ -22,7 +22,9 @@ class UserService;
 // a memory write is told to its own account each time the home screen shows
 // until it is written and stored or the user drops it, and to another account
 // only as a receiver that may hold part of a write, once a run. A notice that
-// goes unanswered comes back the next time the home screen shows.
+// is put aside comes back the next time the home screen shows after another
+// screen, never over the menu or another screen; one of a receiver that is
+// being written waits until that write ends.
 class UnfinishedWritesNotice final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UnfinishedWritesNotice)
@@ -38,6 +40,8 @@ public:
 
 private:
     void onStackChanged();
+    // The home screen is shown, with nothing over it.
+    bool homeShown() const;
     // The next write to tell the account of, oldest first.
     std::optional<DeviceWrite> nextToTell(const QString &account) const;
     static QCoro::Task<> tell(QPointer<UnfinishedWritesNotice> self);
@@ -48,6 +52,8 @@ private:
     // Other accounts' memory writes told this run.
     QList<DeviceWrite> m_toldOthers;
     bool m_telling = false;
+    // Put aside on this showing of the home screen.
+    bool m_putAside = false;
 };
 
 } // namespace kelvora

@@ -15,15 +15,6 @@
 
 namespace kelvora {
 
-QString deviceWriteText(const DeviceWrite &write)
-{
-    static const QString keys[] = {QStringLiteral("miscellaneous.device_writes.memory"),
-                                   QStringLiteral("miscellaneous.device_writes.board"),
-                                   QStringLiteral("miscellaneous.device_writes.firmware")};
-    return kelvora::tr(keys[static_cast<int>(write.kind)],
-                       {{QStringLiteral("name"), write.name}, {QStringLiteral("device"), write.deviceId}});
-}
-
 WindowCloseGuard::WindowCloseGuard(QWidget *root, AppRouter *router, std::shared_ptr<DeviceWriteJournal> writes)
     : QObject(root), m_root(root), m_router(router), m_writes(std::move(writes))
 {

@@ -13,10 +13,6 @@ namespace kelvora {
 class AppRouter;
 class ConfirmDialog;
 class DeviceWriteJournal;
-struct DeviceWrite;
-
-// What a device write changes, in the user's words.
-QString deviceWriteText(const DeviceWrite &write);
 
 // Answers the window's close as the back button answers a screen's: while a
 // device write runs the user chooses to wait for it or to leave anyway (the

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include "core/enums/enum_text.h"
+#include "core/extensions/string_extensions.h"
 
 namespace kelvora {
 
@@ -25,6 +26,18 @@ QJsonArray toArray(const QList<DeviceWrite> &writes)
     return array;
 }
 } // namespace
+
+QString deviceWriteText(const DeviceWrite &write)
+{
+    static const QString keys[] = {QStringLiteral("miscellaneous.device_writes.memory"),
+                                   QStringLiteral("miscellaneous.device_writes.board"),
+                                   QStringLiteral("miscellaneous.device_writes.firmware")};
+    const bool relayedMemory =
+        write.kind == DeviceWrite::Kind::memory && write.connectionType == ConnectionType::internet;
+    return kelvora::tr(relayedMemory ? QStringLiteral("miscellaneous.device_writes.memory_relay")
+                                     : keys[static_cast<int>(write.kind)],
+                       {{QStringLiteral("name"), write.name}, {QStringLiteral("device"), write.deviceId}});
+}
 
 QJsonObject DeviceWrite::toJson() const
 {

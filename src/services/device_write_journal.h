@@ -42,6 +42,10 @@ struct DeviceWrite {
     bool operator==(const DeviceWrite &) const = default;
 };
 
+// What a device write changes, in the user's words. Through the relay a
+// memory goes to whatever receiver is behind the gateway when it is written.
+QString deviceWriteText(const DeviceWrite &write);
+
 // The device writes of this run, kept in a small file that is written (and
 // synced) before each write starts and again when it ends. A write the run
 // did not see end, because the process crashed or the user left while it ran,

@@ -101,7 +101,7 @@ QHash<qint64, QString> sentButtons(const MemoryDbDTO &memory)
 
 // A pending write's memory as the receiver is to hold it: what the slots and
 // the store need, the key bytes a slot was read with included. No password.
-QString pendingText(const Memory &memory)
+QString pendingText(const Memory &memory, bool lockChanged)
 {
     QJsonArray remotes;
     for (const Remote &remote : memory.remotes.value_or(QList<Remote>())) {
@@ -131,7 +131,8 @@ QString pendingText(const Memory &memory)
                                                                 {QStringLiteral("size"), memory.memoryType.size},
                                                                 {QStringLiteral("type"), memory.memoryType.type}}},
                      {QStringLiteral("user"), memory.user.id},
-                     {QStringLiteral("isBlocked"), memory.isBlocked}};
+                     {QStringLiteral("isBlocked"), memory.isBlocked},
+                     {QStringLiteral("lockChanged"), lockChanged}};
     if (memory.id)
         json.insert(QStringLiteral("id"), *memory.id);
     if (memory.address)
@@ -155,12 +156,15 @@ std::optional<QString> optionalText(const QJsonObject &json, const char *key)
 }
 
 // Throws for a text that is no pending write: a broken record is none.
-Memory pendingMemory(const QString &text)
+KeptMemoryWrite pendingMemory(const QString &text)
 {
     const QJsonObject json = QJsonDocument::fromJson(text.toUtf8()).object();
     if (json.isEmpty())
         throw DbNotFoundFailure(QStringLiteral("The pending memory write does not read"));
-    Memory memory;
+    KeptMemoryWrite kept;
+    // Kept before the lock choice was: a lock it chose is not known, so none is written again.
+    kept.lockChanged = json.value(QStringLiteral("lockChanged")).toBool();
+    Memory &memory = kept.memory;
     memory.id = optionalId(json);
     memory.name = json.value(QStringLiteral("name")).toString();
     memory.address = optionalText(json, "address");
@@ -197,7 +201,7 @@ Memory pendingMemory(const QString &text)
         }
         memory.remotes = remotes;
     }
-    return memory;
+    return kept;
 }
 
 // What the cloud's record shows of a remote sent with a memory's create:
@@ -491,22 +495,59 @@ QCoro::Task<qint64> MemoryService::update(Memory memory, bool skipRemotes)
         *m_db, [memory = std::move(memory), skipRemotes](AppDatabase &db) { return update(db, memory, skipRemotes); });
 }
 
-QCoro::Task<> MemoryService::keepPendingWrite(ConnectionType path, QString deviceId, QString account, Memory memory)
+namespace {
+// What of a remote reaches its slot: a name or an id does not.
+bool sameInSlot(const Remote &a, const Remote &b)
+{
+    const auto buttons = [](const Remote &remote) {
+        QList<QPair<int, int>> pairs;
+        for (const RemoteButton &button : remote.remoteButtons.value_or(QList<RemoteButton>()))
+            pairs.append({button.order, button.channel});
+        return pairs;
+    };
+    return a.code == b.code && a.type == b.type && a.slotKeys == b.slotKeys && buttons(a) == buttons(b);
+}
+} // namespace
+
+bool KeptMemoryWrite::writtenBy(const Memory &written, bool writtenLockChanged) const
+{
+    const QList<Remote> kept = memory.remotes.value_or(QList<Remote>());
+    const QList<Remote> now = written.remotes.value_or(QList<Remote>());
+    if (written.memoryType.id != memory.memoryType.id || written.memoryType.size != memory.memoryType.size ||
+        writtenLockChanged != lockChanged || (lockChanged && written.isBlocked != memory.isBlocked) ||
+        kept.size() != now.size())
+        return false;
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        if (!sameInSlot(kept.at(i), now.at(i)))
+            return false;
+    return true;
+}
+
+QCoro::Task<> MemoryService::keepPendingWrite(ConnectionType path, QString deviceId, QString account, Memory memory,
+                                              bool lockChanged)
 {
     return m_db->run([path = enumName(path), deviceId = std::move(deviceId), account = std::move(account),
-                      text = pendingText(memory)](SqliteConnection &c) {
+                      text = pendingText(memory, lockChanged)](SqliteConnection &c) {
         PendingMemoryWrites::keep(c, path, deviceId, account, text);
     });
 }
 
-QCoro::Task<std::optional<Memory>> MemoryService::pendingWrite(ConnectionType path, QString deviceId, QString account)
+QCoro::Task<std::optional<KeptMemoryWrite>> MemoryService::pendingWrite(ConnectionType path, QString deviceId,
+                                                                        QString account)
 {
-    const std::optional<QString> text =
+    const std::optional<PendingMemoryWrites::Kept> found =
         co_await m_db->run([path = enumName(path), deviceId = std::move(deviceId), account = std::move(account)](
                                SqliteConnection &c) { return PendingMemoryWrites::find(c, path, deviceId, account); });
-    if (!text)
+    if (!found)
         co_return std::nullopt;
-    co_return pendingMemory(*text);
+    try {
+        KeptMemoryWrite kept = pendingMemory(found->memory);
+        kept.writtenSince = found->writtenSince;
+        co_return kept;
+    } catch (const DbNotFoundFailure &) {
+        // A record that does not read holds nothing to write again.
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<> MemoryService::forgetPendingWrite(ConnectionType path, QString deviceId, QString account)
@@ -523,6 +564,8 @@ QCoro::Task<qint64> MemoryService::storeWritten(ConnectionType path, QString dev
         return db.connection().transaction([&] {
             const qint64 id = memory.id ? update(db, memory, false) : create(db, memory);
             PendingMemoryWrites::forget(db.connection(), path, deviceId, account);
+            PendingMemoryWrites::markWrittenSince(db.connection(), path, deviceId, account,
+                                                  QDateTime::currentDateTimeUtc());
             return id;
         });
     });

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "core/enums/connection_type.h"
 #include "models/api/dto/memory_api_dto.h"
@@ -18,6 +20,22 @@ namespace kelvora {
 
 class ApiClient;
 class AppDatabase;
+
+// What a receiver's write that was cut short was writing under one account.
+struct KeptMemoryWrite {
+    Memory memory;
+    // The lock or unlock the user chose for it (memory.isBlocked), written
+    // after the last slot; otherwise the write leaves the lock as it is.
+    bool lockChanged = false;
+    // The receiver was written whole on this machine under another account
+    // after the cut.
+    std::optional<QDateTime> writtenSince;
+
+    // A write of `memory` with that lock choice puts on the receiver what
+    // this one was putting there: the same remotes in the same slots, the
+    // same type and the same lock choice.
+    bool writtenBy(const Memory &memory, bool lockChanged) const;
+};
 
 // Receiver memories with their remotes and the buttons each remote has in
 // them, saved locally and synchronised with the cloud service.
@@ -43,11 +61,14 @@ public:
     // The memory a receiver is being written with under an account (its
     // e-mail), kept from before its first slot until the database holds it;
     // one per receiver and account, the last kept.
-    QCoro::Task<> keepPendingWrite(ConnectionType path, QString deviceId, QString account, Memory memory);
-    QCoro::Task<std::optional<Memory>> pendingWrite(ConnectionType path, QString deviceId, QString account);
+    QCoro::Task<> keepPendingWrite(ConnectionType path, QString deviceId, QString account, Memory memory,
+                                   bool lockChanged = false);
+    // None for a record that does not read.
+    QCoro::Task<std::optional<KeptMemoryWrite>> pendingWrite(ConnectionType path, QString deviceId, QString account);
     QCoro::Task<> forgetPendingWrite(ConnectionType path, QString deviceId, QString account);
-    // Stores the memory the receiver now holds (create or update) and forgets
-    // the account's pending write of it, in one transaction. Gives the
+    // Stores the memory the receiver now holds (create or update), forgets
+    // the account's pending write of it and tells every other account's that
+    // the receiver was written whole since, in one transaction. Gives the
     // memory's row id.
     QCoro::Task<qint64> storeWritten(ConnectionType path, QString deviceId, QString account, Memory memory);
 

@@ -155,11 +155,18 @@ TEST_F(CloseAfterWriteTest, TheNextStartsNoticeIsWordedForTheKindOfWriteInEither
         const char *name;
         QString english;
         QString italian;
+        ConnectionType path = ConnectionType::bluetooth;
     } cases[] = {
         {DeviceWrite::Kind::memory, "memory",
          "The memory may now hold part of the change: open it and write it again, or drop the write.",
          "La memoria potrebbe contenere solo parte della modifica: aprila e scrivila di nuovo, oppure scarta la "
          "scrittura."},
+        // The relay gives no receiver to check: the write goes to whichever one the gateway reaches.
+        {DeviceWrite::Kind::memory, "memory_relay",
+         "Open it to write it again to whichever receiver is behind that gateway now, or drop the write.",
+         "Aprila per scriverla di nuovo nel ricevitore che ora si trova dietro quel gateway, oppure scarta la "
+         "scrittura.",
+         ConnectionType::internet},
         {DeviceWrite::Kind::board, "board",
          "The board may now hold part of the change: connect to it and write the change again.",
          "La scheda potrebbe contenere solo parte della modifica: collegati alla scheda e scrivi di nuovo la "
@@ -176,6 +183,7 @@ TEST_F(CloseAfterWriteTest, TheNextStartsNoticeIsWordedForTheKindOfWriteInEither
             DeviceWriteJournal run(journalPath());
             DeviceWrite write = memoryWrite();
             write.kind = c.kind;
+            write.connectionType = c.path;
             write.name = c.kind == DeviceWrite::Kind::firmware ? QStringLiteral("GATE_2_1") : QStringLiteral("Gate 2");
             DeviceWriteJournal::Mark left = run.begin(write);
             run.leaveWhileWriting();
@@ -192,6 +200,8 @@ TEST_F(CloseAfterWriteTest, TheNextStartsNoticeIsWordedForTheKindOfWriteInEither
             EXPECT_TRUE(text.endsWith(language == QLatin1String("en") ? c.english : c.italian)) << text.toStdString();
             if (c.kind != DeviceWrite::Kind::memory)
                 EXPECT_FALSE(text.contains(QLatin1String("aprila"))) << text.toStdString();
+            if (c.path == ConnectionType::internet)
+                EXPECT_TRUE(text.contains(QLatin1String("GW-7"))) << "the gateway is named";
             for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
                 app.window.resize(size);
                 ASSERT_TRUE(test::settleForPicture(&app.window));

@@ -23,7 +23,10 @@
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_back_button.h"
+#include "core/presentation/widgets/custom_dropdown_field.h"
 #include "core/presentation/widgets/custom_elevated_button.h"
+#include "core/presentation/widgets/custom_menu.h"
+#include "core/presentation/widgets/custom_text_field.h"
 #include "core/presentation/widgets/password_bottom_sheet.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/utils/async.h"
@@ -229,25 +232,51 @@ public:
         writeMemory(path, deviceId, memory);
     }
 
-    // "Garage north" with these remotes, stored.
-    static Memory storedMemory(QList<Remote> remotes)
+    // "Garage north" with these remotes, stored for the signed-in account.
+    static Memory storedMemory(QList<Remote> remotes, const QString &name = QStringLiteral("Garage north"),
+                               bool locked = false)
     {
-        Memory memory;
-        memory.name = QStringLiteral("Garage north");
-        memory.memoryType = runTask(serviceLocator().get<MemoryTypeService>().findOneBySize(30));
-        memory.user = runTask(serviceLocator().get<UserService>().findMe());
-        memory.remotes = std::move(remotes);
+        Memory memory = newMemory(std::move(remotes), name);
+        memory.isBlocked = locked;
         memory.id = runTask(serviceLocator().get<MemoryService>().create(memory));
         return runTask(serviceLocator().get<MemoryService>().findOne(*memory.id));
     }
-
-    void writeMemory(ConnectionType path, const QString &deviceId, const Memory &memory)
+    static Memory newMemory(QList<Remote> remotes, const QString &name)
     {
-        MemoryConfigurationOrchestratorBloc::Services services =
-            test::memoryOrchestratorServices(test::newMemoryDocument());
+        Memory memory;
+        memory.name = name;
+        memory.memoryType = runTask(serviceLocator().get<MemoryTypeService>().findOneBySize(30));
+        memory.user = runTask(serviceLocator().get<UserService>().findMe());
+        memory.remotes = std::move(remotes);
+        return memory;
+    }
+
+    // Bea, a second account, stored on this machine; signed in with `signIn`.
+    static void addBea(bool signIn)
+    {
+        QJsonObject bea = test::jsonObject(test::kUserJson);
+        bea.insert("id", 4);
+        bea.insert("documentId", "u4");
+        bea.insert("username", "bea");
+        bea.insert("email", "bea@example.com");
+        runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(bea)));
+        if (signIn)
+            runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("bea@example.com")));
+    }
+
+    // `memory` written and stored as the summary has the flow do it, with
+    // the lock choice made there and its new password.
+    void writeMemory(ConnectionType path, const QString &deviceId, const Memory &memory,
+                     MemoryConfigurationDocument::LockChoice lock = MemoryConfigurationDocument::LockChoice::noChange,
+                     std::optional<QString> password = std::nullopt)
+    {
+        std::shared_ptr<MemoryConfigurationDocument> document = test::newMemoryDocument();
+        document->open(memory);
+        document->chooseLock(lock);
+        MemoryConfigurationOrchestratorBloc::Services services = test::memoryOrchestratorServices(document);
         services.writes = journal;
         memoryBloc = std::make_unique<MemoryConfigurationOrchestratorBloc>(deviceId, path, true, services);
-        memoryBloc->add(SaveMemoryConfigurationRequested{memory, std::nullopt});
+        memoryBloc->add(SaveMemoryConfigurationRequested{*document->memory(), std::move(password)});
     }
 
     // The connection screen and the memory flow as the application binds
@@ -292,11 +321,14 @@ public:
 
     // `memory` written to the receiver and cut short after some of its slots,
     // as a lost link (or gateway) leaves it: kept, and noted for the next start.
-    void cutShort(ConnectionType path, const Memory &memory)
+    void cutShort(ConnectionType path, const Memory &memory,
+                  MemoryConfigurationDocument::LockChoice lock = MemoryConfigurationDocument::LockChoice::noChange,
+                  std::optional<QString> password = std::nullopt)
     {
         test::SimulatedBoard &board = boardOf(path);
+        board.clearJournal();
         board.setRoundTrip(40ms);
-        writeMemory(path, deviceOf(path), memory);
+        writeMemory(path, deviceOf(path), memory, lock, std::move(password));
         ASSERT_TRUE(waitUntil([&] { return slotWrites(board) >= 5; }, 20s));
         reachable(path, false);
         if (path == ConnectionType::bluetooth)
@@ -359,6 +391,55 @@ public:
                        app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
             },
             20s);
+    }
+
+    // A new visit of the memory flow of the receiver on `path`, on its write
+    // summary with `memory`, once it has read the receiver's size.
+    MemoryConfigurationSummaryScreen *summaryFor(HostedApp &app, ConnectionType path, const Memory &memory)
+    {
+        app.router->push(MemoryConfigurationOperationChoiceRoute(deviceOf(path), path, true));
+        if (!waitUntil([&] {
+                return app.router->isIdle() &&
+                       app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
+            }))
+            return nullptr;
+        auto *choice = qobject_cast<MemoryConfigurationOperationChoiceScreen *>(app.router->currentScreen());
+        choice->flow()->document()->open(memory);
+        app.router->push(MemoryConfigurationSummaryRoute(choice->flow()->visit()));
+        if (!waitUntil([&] {
+                return app.router->isIdle() && app.router->currentRouteName() == MemoryConfigurationSummaryRoute::name;
+            }))
+            return nullptr;
+        auto *summary = qobject_cast<MemoryConfigurationSummaryScreen *>(app.router->currentScreen());
+        if (!waitUntil(
+                [&] {
+                    return summary->flow()->orchestrator()->state().fetchEeTypeStatus == FetchEeTypeStatus::success;
+                },
+                20s))
+            return nullptr;
+        return summary;
+    }
+
+    // The summary's write pressed and its "Are you sure?" confirmed: the
+    // question that follows, titled `titleKey`, with the keyboard on its Back.
+    static ConfirmDialog *pressWriteUntil(HostedApp &app, MemoryConfigurationSummaryScreen *summary,
+                                          const char *titleKey)
+    {
+        summary->press();
+        ConfirmDialog *confirm = app.dialog();
+        if (!confirm)
+            return nullptr;
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        ConfirmDialog *asking = nullptr;
+        waitUntil([&] {
+            asking = app.visibleDialog();
+            return asking && HostedApp::text(asking).startsWith(kelvora::tr(QLatin1String(titleKey)));
+        });
+        if (!asking || !HostedApp::text(asking).startsWith(kelvora::tr(QLatin1String(titleKey))))
+            return nullptr;
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == asking->cancelButton(); }))
+            << "the keyboard starts on Back";
+        return asking;
     }
 
     int slotWrites(const test::SimulatedBoard &board) const
@@ -598,8 +679,9 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
         cloud.clearFaults();
         EXPECT_LT(slotWrites(board), 30) << "cut short";
         EXPECT_EQ(channelsOf(runTask(memories.findOne(*stored.id)).remotes), "100:3") << "the database holds the old";
-        const std::optional<Memory> kept = runTask(memories.pendingWrite(c.path, deviceId, account()));
-        ASSERT_TRUE(kept);
+        const std::optional<KeptMemoryWrite> keptWrite = runTask(memories.pendingWrite(c.path, deviceId, account()));
+        ASSERT_TRUE(keptWrite);
+        const std::optional<Memory> kept = keptWrite->memory;
         EXPECT_EQ(channelsOf(kept->remotes), "100:2,200:1") << "the one being written is kept";
         ASSERT_EQ(kept->remotes->size(), 2);
         EXPECT_EQ(kept->remotes->at(1).slotKeys, std::optional<QByteArray>(keys));
@@ -750,13 +832,7 @@ TEST_F(WindowCloseTest, AKeptWriteStaysWithItsAccountAndIsFinishedByIt)
     const QString ada = account();
 
     // Another account signs in on this machine.
-    QJsonObject bea = test::jsonObject(test::kUserJson);
-    bea.insert("id", 4);
-    bea.insert("documentId", "u4");
-    bea.insert("username", "bea");
-    bea.insert("email", "bea@example.com");
-    runTask(serviceLocator().get<UserService>().pullOne(UserApiDTO::fromJson(bea)));
-    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(QStringLiteral("bea@example.com")));
+    addBea(true);
     for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
         SCOPED_TRACE(language.toStdString());
         useLanguage(language);
@@ -1196,6 +1272,389 @@ TEST_F(WindowCloseTest, AWriteThatCannotBeNotedFirstIsNotStarted)
     EXPECT_EQ(memoryBloc->state().error->className(), "DeviceWriteNotRecordedFailure");
     EXPECT_TRUE(ble->board->journal().empty()) << ble->board->journalText().join(", ").toStdString();
     EXPECT_FALSE(journal->isWriting());
+}
+
+// A lock or unlock chosen before a write was cut short goes with the write
+// again: the summary opened from the notice shows the choice and asks for the
+// new password as a lock chosen there does, the receiver takes it, and the
+// database stores the lock state the receiver was given, for a stored memory
+// and a new one.
+TEST_F(WindowCloseTest, ALockChosenBeforeACutIsWrittenByTheResumeAndStoredAsWritten)
+{
+    using LockChoice = MemoryConfigurationDocument::LockChoice;
+    const struct {
+        const char *what;
+        ConnectionType path;
+        bool stored;
+        bool lockedBefore;
+        LockChoice choice;
+    } cases[] = {
+        {"stored_lock_relay", ConnectionType::internet, true, false, LockChoice::lock},
+        {"new_lock", ConnectionType::bluetooth, false, false, LockChoice::lock},
+        {"stored_unlock", ConnectionType::bluetooth, true, true, LockChoice::unlock},
+    };
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Gate ") + QLatin1String(c.what);
+        test::SimulatedReceiverMemory &receiver = c.path == ConnectionType::internet ? *relayReceiver : *this->receiver;
+        receiver.content().locked = c.lockedBefore;
+        QFile::remove(journalPath());
+        journal = std::make_shared<DeviceWriteJournal>(journalPath());
+        Memory intended =
+            c.stored ? storedMemory({gateRemote(QStringLiteral("100"), 3)}, name, c.lockedBefore) : newMemory({}, name);
+        intended.remotes = QList<Remote>{gateRemote(QStringLiteral("100"), 2), gateRemote(QStringLiteral("200"), 1)};
+        const std::optional<QString> password =
+            c.choice == LockChoice::lock ? std::optional<QString>(QStringLiteral("ABC123")) : std::nullopt;
+        cutShort(c.path, intended, c.choice, password);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(receiver.content().locked, c.lockedBefore) << "the lock comes after the last slot";
+
+        auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+        HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+        ASSERT_TRUE(app.exposed);
+        MemoryConfigurationSummaryScreen *summary = openFromNotice(app);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->lockField()->value().toInt(), int(c.choice));
+        EXPECT_EQ(summary->passwordShown(), c.choice == LockChoice::lock);
+        if (password) {
+            // Asked again, as on the summary: a password is kept nowhere.
+            EXPECT_TRUE(summary->passwordField()->text().isEmpty());
+            summary->passwordField()->setValue(*password);
+        }
+        ASSERT_TRUE(writeFromSummary(app, summary));
+        const bool locked = c.choice == LockChoice::lock;
+        EXPECT_EQ(receiver.content().locked, locked);
+        EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(1)).code, 200u);
+        const QList<qint64> ids = runTask(serviceLocator().get<AppDatabase>().run([name](SqliteConnection &db) {
+            QList<qint64> found;
+            SqlQuery query(db, QStringLiteral("SELECT id FROM memory WHERE name = ? AND is_deleted = 0"));
+            query.bindAll(name);
+            while (query.next())
+                found.append(query.row().integer(0));
+            return found;
+        }));
+        ASSERT_EQ(ids.size(), 1);
+        const Memory stored = runTask(memories.findOne(ids.constFirst()));
+        EXPECT_EQ(stored.isBlocked, locked) << "stored as the receiver was written";
+        EXPECT_EQ(channelsOf(stored.remotes), "100:2,200:1");
+        EXPECT_FALSE(runTask(memories.pendingWrite(c.path, deviceOf(c.path), account())));
+        receiver.content().locked = false;
+    }
+}
+
+// A whole write of the receiver from a new flow settles a kept write only
+// when it writes what the kept write holds; before the memory as stored or
+// another memory goes there, the user is asked as the notice's Drop asks.
+// Back (Escape) writes nothing and keeps it; Drop forgets it and writes.
+TEST_F(WindowCloseTest, AWholeWriteOfSomethingElseAsksBeforeItDropsAKeptWrite)
+{
+    enum class Writes { asStored, another, asKept };
+    const struct {
+        const char *what;
+        ConnectionType path;
+        Writes writes;
+        const char *language;
+    } cases[] = {
+        {"as_stored", ConnectionType::bluetooth, Writes::asStored, "it"},
+        {"another_relay", ConnectionType::internet, Writes::another, "en"},
+        {"as_kept", ConnectionType::bluetooth, Writes::asKept, nullptr},
+    };
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SimulatedBoard &board = boardOf(c.path);
+        test::SimulatedReceiverMemory &receiver = c.path == ConnectionType::internet ? *relayReceiver : *this->receiver;
+        QFile::remove(journalPath());
+        journal = std::make_shared<DeviceWriteJournal>(journalPath());
+        const Memory stored = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+        Memory intended = stored;
+        intended.remotes = QList<Remote>{gateRemote(QStringLiteral("100"), 2), gateRemote(QStringLiteral("200"), 1)};
+        cutShort(c.path, intended);
+        ASSERT_FALSE(HasFatalFailure());
+        Memory writing = stored;
+        if (c.writes == Writes::another)
+            writing = storedMemory({gateRemote(QStringLiteral("700"), 1)}, QStringLiteral("Gate east"));
+        else if (c.writes == Writes::asKept)
+            writing.remotes = intended.remotes; // the same change, made again by hand
+
+        if (c.language)
+            useLanguage(QLatin1String(c.language));
+        auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+        HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+        ASSERT_TRUE(app.exposed);
+        ASSERT_TRUE(app.dialog());
+        QTest::keyClick(app.router->view(), Qt::Key_Escape);
+        ASSERT_TRUE(app.dialogGone());
+        board.clearJournal();
+        MemoryConfigurationSummaryScreen *summary = summaryFor(app, c.path, writing);
+        ASSERT_TRUE(summary);
+        if (c.writes != Writes::asKept) {
+            ConfirmDialog *asking = pressWriteUntil(app, summary, "miscellaneous.dialogs.device_write.drop.title");
+            ASSERT_TRUE(asking);
+            EXPECT_TRUE(HostedApp::text(asking).contains("\"Garage north\"")) << HostedApp::text(asking).toStdString();
+            if (c.language)
+                app.look(screenshotDir(), QStringLiteral("kept_write_drop_before_write_%1").arg(c.language));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(app.dialogGone());
+            EXPECT_EQ(slotWrites(board), 0) << "nothing written";
+            EXPECT_TRUE(runTask(memories.pendingWrite(c.path, deviceOf(c.path), account())));
+            EXPECT_EQ(DeviceWriteJournal(journalPath()).unfinished().size(), 1);
+            asking = pressWriteUntil(app, summary, "miscellaneous.dialogs.device_write.drop.title");
+            ASSERT_TRUE(asking);
+            QTest::mouseClick(asking->confirmButton(), Qt::LeftButton);
+        } else {
+            summary->press();
+            ConfirmDialog *confirm = app.dialog();
+            ASSERT_TRUE(confirm);
+            QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return app.router->isIdle() &&
+                       app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
+            },
+            20s));
+        const Remote first = writing.remotes->constFirst();
+        EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).code, first.code.toUInt());
+        EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).channel, first.remoteButtons->constFirst().channel);
+        EXPECT_FALSE(runTask(memories.pendingWrite(c.path, deviceOf(c.path), account())));
+        EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+        english.use();
+    }
+}
+
+// After another account wrote its own memory whole to the receiver, the kept
+// write's account is told so, not by whom, and asked before its write goes
+// over that one. Through the relay the notice and the summary name the
+// gateway and say the write goes to the receiver behind it now.
+TEST_F(WindowCloseTest, AWholeWriteByAnotherAccountIsToldBeforeTheKeptWriteGoesOverIt)
+{
+    const ConnectionType path = ConnectionType::internet;
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    Memory intended = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+    intended.remotes = QList<Remote>{gateRemote(QStringLiteral("4711"), 2), gateRemote(QStringLiteral("200"), 1)};
+    cutShort(path, intended);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString ada = account();
+
+    addBea(true);
+    writeMemory(path, kGateway, storedMemory({gateRemote(QStringLiteral("900"), 1)}, QStringLiteral("Bea gate")));
+    ASSERT_TRUE(waitUntil(
+        [this] { return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success; },
+        20s));
+    memoryBloc.reset();
+    ASSERT_EQ(MemorySlotRecord::fromBytes(relayReceiver->slot(0)).code, 900u);
+    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(ada));
+
+    for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
+        SCOPED_TRACE(language.toStdString());
+        useLanguage(language);
+        auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+        HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+        ASSERT_TRUE(app.exposed);
+        ConfirmDialog *notice = app.dialog();
+        ASSERT_TRUE(notice);
+        const QString told = HostedApp::text(notice);
+        EXPECT_TRUE(told.contains(kGateway) && told.contains("Garage north")) << told.toStdString();
+        for (const char *bea : {"Bea", "bea@"})
+            EXPECT_FALSE(told.contains(QLatin1String(bea))) << told.toStdString();
+        if (language == QLatin1String("en")) {
+            EXPECT_TRUE(told.contains("Since then")) << told.toStdString();
+            EXPECT_TRUE(told.contains("now behind the gateway GW-7")) << told.toStdString();
+        }
+        app.look(screenshotDir(), QStringLiteral("cut_short_written_since_%1").arg(language));
+
+        MemoryConfigurationSummaryScreen *summary = openFromNotice(app);
+        ASSERT_TRUE(summary);
+        ASSERT_TRUE(summary->relayNote()->isVisible());
+        EXPECT_TRUE(summary->relayNote()->text().contains(kGateway)) << summary->relayNote()->text().toStdString();
+        for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+            app.window.resize(size);
+            ASSERT_TRUE(test::settleForPicture(&app.window));
+            EXPECT_GE(summary->relayNote()->height(),
+                      summary->relayNote()->heightForWidth(summary->relayNote()->width()));
+            ASSERT_TRUE(app.window.grab().save(QStringLiteral("%1/memory_write_relay_resume_%2_%3.png")
+                                                   .arg(screenshotDir(), language)
+                                                   .arg(size.width())));
+        }
+        app.window.resize(390, 696);
+        relayBoard->clearJournal();
+        ConfirmDialog *asking = pressWriteUntil(
+            app, summary, "features.memory_configuration.presentation.screens.summary.dialogs.written_since.title");
+        ASSERT_TRUE(asking);
+        EXPECT_TRUE(HostedApp::text(asking).contains("Garage north")) << HostedApp::text(asking).toStdString();
+        app.look(screenshotDir(), QStringLiteral("kept_write_written_since_%1").arg(language));
+        if (language == QLatin1String("it")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_TRUE(app.dialogGone());
+            EXPECT_EQ(slotWrites(*relayBoard), 0) << "nothing written";
+            EXPECT_EQ(MemorySlotRecord::fromBytes(relayReceiver->slot(0)).code, 900u);
+            continue;
+        }
+        QTest::mouseClick(asking->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return app.router->isIdle() &&
+                       app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
+            },
+            20s));
+    }
+    english.use();
+    EXPECT_EQ(MemorySlotRecord::fromBytes(relayReceiver->slot(0)).code, 4711u);
+    EXPECT_EQ(channelsOf(runTask(memories.findOne(*intended.id)).remotes), "4711:2,200:1");
+    EXPECT_FALSE(runTask(memories.pendingWrite(path, kGateway, ada)));
+    EXPECT_TRUE(DeviceWriteJournal(journalPath()).unfinished().isEmpty());
+}
+
+// A write of the receiver that runs while the home screen shows (as when a
+// link opened during it replaced the screens) holds that receiver's notice
+// back, so that no second write of it starts; a write of another receiver
+// does not.
+TEST_F(WindowCloseTest, NoNoticeOfAReceiverWhileItsWriteRuns)
+{
+    Memory intended = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+    intended.remotes = QList<Remote>{gateRemote(QStringLiteral("100"), 2), gateRemote(QStringLiteral("200"), 1)};
+    cutShort(ConnectionType::bluetooth, intended);
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char *what;
+        ConnectionType running;
+    } cases[] = {{"other_receiver", ConnectionType::internet}, {"same_receiver", ConnectionType::bluetooth}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool same = c.running == ConnectionType::bluetooth;
+        test::SimulatedBoard &board = boardOf(c.running);
+        journal = std::make_shared<DeviceWriteJournal>(journalPath());
+        ASSERT_EQ(journal->unfinished().size(), 1);
+        board.clearJournal();
+        board.setRoundTrip(40ms);
+        writeMemory(c.running, deviceOf(c.running),
+                    same ? intended
+                         : storedMemory({gateRemote(QStringLiteral("300"), 1)}, QStringLiteral("Gate east")));
+        ASSERT_TRUE(waitUntil([this] { return journal->isWriting(); }));
+        HostedApp app(journal);
+        ASSERT_TRUE(app.exposed);
+        if (same) {
+            ASSERT_TRUE(waitUntil([&] { return app.visibleDialog() || slotWrites(board) >= 10; }, 20s));
+            EXPECT_EQ(app.visibleDialog(), nullptr) << "told while its write runs";
+            EXPECT_TRUE(journal->isWriting());
+        } else {
+            EXPECT_TRUE(app.dialog()) << "told while another receiver is written";
+            EXPECT_TRUE(journal->isWriting());
+        }
+        board.setRoundTrip(0ms);
+        ASSERT_TRUE(waitUntil(
+            [this] {
+                return memoryBloc->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success;
+            },
+            20s));
+        memoryBloc.reset();
+        QCoreApplication::processEvents();
+        if (same) {
+            EXPECT_EQ(app.visibleDialog(), nullptr) << "written whole: nothing left to tell";
+            EXPECT_TRUE(journal->unfinished().isEmpty());
+        }
+    }
+}
+
+// The notice says a write was cut short whether the link was lost or Kelvora
+// closed. Put aside on the home screen it does not come back over the menu,
+// nor when the menu closes, only when the home screen shows again after
+// another screen.
+TEST_F(WindowCloseTest, APutAsideNoticeComesBackOnTheHomeScreenOnly)
+{
+    Memory intended = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+    intended.remotes = QList<Remote>{gateRemote(QStringLiteral("100"), 2)};
+    cutShort(ConnectionType::bluetooth, intended);
+    ASSERT_FALSE(HasFatalFailure());
+    auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+    HostedApp app(nextRun);
+    ASSERT_TRUE(app.exposed);
+    ConfirmDialog *notice = app.dialog();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(HostedApp::text(notice).contains("the link was lost or Kelvora closed"))
+        << HostedApp::text(notice).toStdString();
+    QTest::keyClick(app.router->view(), Qt::Key_Escape);
+    ASSERT_TRUE(app.dialogGone());
+
+    // The notice reads the account before it shows: a read queued after that one has it shown.
+    const auto settled = [&app] {
+        runTask(serviceLocator().get<UserService>().findMe());
+        QCoreApplication::processEvents();
+        return app.router->isIdle();
+    };
+    runDetached(CustomMenu::show(app.router->currentScreen()));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto *menu = app.window.findChild<CustomMenu *>();
+        return menu && menu->isVisible() && app.router->isIdle();
+    }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(app.visibleDialog(), nullptr) << "not over the menu";
+    QTest::keyClick(app.router->view(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !app.router->showsModal() || app.visibleDialog(); }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(app.visibleDialog(), nullptr) << "not when the menu closes";
+
+    app.router->push(ControlBoardsDiscoveryBluetoothRoute());
+    ASSERT_TRUE(waitUntil([&] { return app.router->isIdle() && app.router->stackRouteNames().size() == 2; }));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(app.visibleDialog(), nullptr) << "not over another screen";
+    app.router->pop();
+    EXPECT_TRUE(app.dialog()) << "back on the home screen";
+}
+
+// A kept write noted by an earlier build, without an account, opens the
+// memory it names only for the account that owns it: another account's
+// stored memory is never opened.
+TEST_F(WindowCloseTest, AKeptWriteOfAnEarlierBuildWithoutAnAccountOpensOnlyTheAccountsOwnMemory)
+{
+    const Memory own = storedMemory({gateRemote(QStringLiteral("100"), 3)});
+    const QString ada = account();
+    addBea(true);
+    const Memory beas = storedMemory({gateRemote(QStringLiteral("900"), 1)}, QStringLiteral("Bea gate"));
+    runTask(serviceLocator().get<AppService>().setCurrentUserEmail(ada));
+    const struct {
+        const char *what;
+        const Memory *memory;
+        bool opens;
+    } cases[] = {{"own", &own, true}, {"another_accounts", &beas, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(journalPath());
+        {
+            DeviceWriteJournal run(journalPath());
+            DeviceWriteJournal::Mark left = run.begin({.kind = DeviceWrite::Kind::memory,
+                                                       .connectionType = ConnectionType::bluetooth,
+                                                       .deviceId = ble->deviceId(),
+                                                       .name = c.memory->name,
+                                                       .memoryId = c.memory->id});
+            run.leaveWhileWriting();
+        }
+        auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
+        HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
+        ASSERT_TRUE(app.exposed);
+        ConfirmDialog *notice = app.dialog();
+        ASSERT_TRUE(notice);
+        QTest::mouseClick(notice->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return app.router->isIdle() &&
+                   app.router->stackRouteNames().contains(MemoryConfigurationOperationChoiceRoute::name);
+        }));
+        const bool opened = waitUntil(
+            [&] {
+                return app.router->isIdle() && app.router->currentRouteName() == MemoryConfigurationSummaryRoute::name;
+            },
+            c.opens ? 20s : 1s);
+        EXPECT_EQ(opened, c.opens);
+        QWidget *screen = app.router->currentScreen();
+        if (auto *summary = qobject_cast<MemoryConfigurationSummaryScreen *>(screen)) {
+            ASSERT_TRUE(summary->flow()->document()->memory());
+            EXPECT_EQ(summary->flow()->document()->memory()->id, own.id);
+        } else if (auto *choice = qobject_cast<MemoryConfigurationOperationChoiceScreen *>(screen)) {
+            EXPECT_FALSE(choice->flow()->document()->memory()) << "another account's memory is held";
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDateTime>
 #include <QString>
 
 namespace kelvora {
@@ -21,10 +22,21 @@ public:
     // not be written is left as it is until it may.
     static void ensure(SqliteConnection &connection);
 
+    struct Kept {
+        QString memory;
+        // When the receiver was last written whole on this machine under
+        // another account, after this write was cut short.
+        std::optional<QDateTime> writtenSince;
+    };
+
     static void keep(SqliteConnection &connection, const QString &path, const QString &deviceId, const QString &account,
                      const QString &memory);
-    static std::optional<QString> find(SqliteConnection &connection, const QString &path, const QString &deviceId,
-                                       const QString &account);
+    static std::optional<Kept> find(SqliteConnection &connection, const QString &path, const QString &deviceId,
+                                    const QString &account);
+    // The receiver now holds a whole memory written under `account`: every
+    // other account's kept write of it is told so.
+    static void markWrittenSince(SqliteConnection &connection, const QString &path, const QString &deviceId,
+                                 const QString &account, const QDateTime &at);
     static void forget(SqliteConnection &connection, const QString &path, const QString &deviceId,
                        const QString &account);
 };

@@ -83,6 +83,8 @@ public:
     bool holds(const QWidget *screen) const;
     // The topmost screen's route, under any modal above it.
     QString currentRouteName() const;
+    // A modal sheet or dialog is the topmost entry.
+    bool showsModal() const { return !m_stack.empty() && m_stack.back().modal; }
     // The screens' routes, bottom first (modals have none).
     QStringList stackRouteNames() const;
     // The screens on the stack, bottom first, without the modals.

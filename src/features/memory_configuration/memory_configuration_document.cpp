@@ -80,6 +80,7 @@ QCoro::Task<> MemoryConfigurationDocument::startNew(std::optional<QString> addre
     m_lockChanged = false;
     m_lockBeforeChange.reset();
     m_edited = false;
+    m_holdsKeptWrite = false;
     setMemory(std::move(memory));
 }
 
@@ -88,7 +89,20 @@ void MemoryConfigurationDocument::open(Memory memory)
     m_lockChanged = false;
     m_lockBeforeChange.reset();
     m_edited = false;
+    m_holdsKeptWrite = false;
     setMemory(std::move(memory));
+}
+
+void MemoryConfigurationDocument::openKept(Memory memory, std::optional<bool> keptLock)
+{
+    open(std::move(memory));
+    m_holdsKeptWrite = true;
+    if (!keptLock)
+        return;
+    // As chosen on the summary: "no change" goes back to the lock as stored.
+    m_lockBeforeChange = m_memory->isBlocked;
+    m_lockChanged = true;
+    setMemory(m_memory->copyWith({.isBlocked = *keptLock}));
 }
 
 void MemoryConfigurationDocument::reset()
@@ -97,6 +111,7 @@ void MemoryConfigurationDocument::reset()
     m_lockChanged = false;
     m_lockBeforeChange.reset();
     m_edited = false;
+    m_holdsKeptWrite = false;
     emit changed();
 }
 

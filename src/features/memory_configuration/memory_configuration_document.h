@@ -62,6 +62,12 @@ public:
     QCoro::Task<> startNew(std::optional<QString> address, QString name);
     // Holds a stored memory, with no lock change.
     void open(Memory memory);
+    // Holds what a write that was cut short was writing, to write it again:
+    // `memory` with the lock choice it was written with (lock or unlock with
+    // `keptLock`, none without), as chosen.
+    void openKept(Memory memory, std::optional<bool> keptLock);
+    // The memory held is a cut write's, opened to write it again.
+    bool holdsKeptWrite() const { return m_holdsKeptWrite; }
     // Forgets the memory and the lock change; remotesAdded stays.
     void reset();
     // The memory as held now is written and stored.
@@ -100,6 +106,7 @@ private:
     std::optional<bool> m_lockBeforeChange;
     bool m_remotesAdded = false;
     bool m_edited = false;
+    bool m_holdsKeptWrite = false;
 };
 
 } // namespace kelvora

@@ -17,6 +17,9 @@ using KeptWrite = MemoryConfigurationFlow::KeptWrite;
 struct Kept {
     KeptWrite outcome = KeptWrite::none;
     std::optional<Memory> memory;
+    // Opened from the kept write, with the lock it chose (none: no lock choice).
+    bool fromKept = false;
+    std::optional<bool> keptLock;
 };
 
 // On what it holds, not on the flow: the flow may end while this waits.
@@ -24,7 +27,7 @@ QCoro::Task<Kept> findKept(std::shared_ptr<MemoryService> memories, std::shared_
                            ConnectionType path, QString deviceId, std::optional<qint64> memoryId)
 {
     const User me = co_await users->findMe();
-    std::optional<Memory> kept = co_await memories->pendingWrite(path, std::move(deviceId), me.email);
+    std::optional<KeptMemoryWrite> kept = co_await memories->pendingWrite(path, std::move(deviceId), me.email);
     if (!kept) {
         if (!memoryId)
             co_return {};
@@ -32,19 +35,23 @@ QCoro::Task<Kept> findKept(std::shared_ptr<MemoryService> memories, std::shared_
         // Another account's memory is not opened here.
         if (stored.user.id != me.id)
             co_return {};
-        co_return {KeptWrite::opened, std::move(stored)};
+        co_return {KeptWrite::opened, std::move(stored), false, std::nullopt};
     }
-    if (!kept->id)
-        co_return {KeptWrite::opened, std::move(kept)};
+    const std::optional<bool> keptLock = kept->lockChanged ? std::optional<bool>(kept->memory.isBlocked) : std::nullopt;
+    if (!kept->memory.id) {
+        // A new memory starts open: that is what "no change" goes back to.
+        kept->memory.isBlocked = false;
+        co_return {KeptWrite::opened, std::move(kept->memory), true, keptLock};
+    }
     try {
-        Memory stored = co_await memories->findOne(*kept->id);
+        Memory stored = co_await memories->findOne(*kept->memory.id);
         // What the receiver holds, over what may have changed here since.
-        stored.remotes = std::move(kept->remotes);
-        stored.memoryType = kept->memoryType;
-        co_return {KeptWrite::opened, std::move(stored)};
+        stored.remotes = std::move(kept->memory.remotes);
+        stored.memoryType = kept->memory.memoryType;
+        co_return {KeptWrite::opened, std::move(stored), true, keptLock};
     } catch (const DbNotFoundFailure &) {
     }
-    co_return {KeptWrite::deletedElsewhere, std::move(kept)};
+    co_return {KeptWrite::deletedElsewhere, std::move(kept->memory), true, std::nullopt};
 }
 } // namespace
 
@@ -102,7 +109,9 @@ MemoryConfigurationFlow::openCutShortWrite(std::optional<qint64> memoryId)
     const MemoryConfigurationOrchestratorState &board = m_orchestrator->state();
     Kept kept =
         co_await findKept(m_services.memories, m_services.users, board.connectionType, board.deviceId, memoryId);
-    if (kept.outcome == KeptWrite::opened)
+    if (kept.outcome == KeptWrite::opened && kept.fromKept)
+        document->openKept(std::move(*kept.memory), kept.keptLock);
+    else if (kept.outcome == KeptWrite::opened)
         document->open(std::move(*kept.memory));
     else if (self && kept.outcome == KeptWrite::deletedElsewhere)
         self->m_cutShortName = kept.memory->name;
@@ -119,12 +128,42 @@ QCoro::Task<bool> MemoryConfigurationFlow::openCutShortWriteAsNew()
     const ConnectionType path = board.connectionType;
     QString deviceId = board.deviceId;
     const User me = co_await m_services.users->findMe();
-    std::optional<Memory> kept = co_await memories->pendingWrite(path, std::move(deviceId), me.email);
+    std::optional<KeptMemoryWrite> kept = co_await memories->pendingWrite(path, std::move(deviceId), me.email);
     if (!kept)
         co_return false;
-    kept->id.reset();
-    document->open(std::move(*kept));
+    kept->memory.id.reset();
+    const bool locks = kept->lockChanged;
+    const bool lock = kept->memory.isBlocked;
+    kept->memory.isBlocked = false;
+    document->openKept(std::move(kept->memory), locks ? std::optional<bool>(lock) : std::nullopt);
     co_return true;
+}
+
+QCoro::Task<MemoryConfigurationFlow::KeptWriteInTheWay> MemoryConfigurationFlow::keptWriteInTheWay(Memory memory,
+                                                                                                   bool lockChanged)
+{
+    std::shared_ptr<MemoryConfigurationDocument> document = m_document;
+    const ConnectionType path = m_orchestrator->state().connectionType;
+    QString deviceId = m_orchestrator->state().deviceId;
+    const User me = co_await m_services.users->findMe();
+    const std::optional<KeptMemoryWrite> kept = co_await m_services.memories->pendingWrite(path, deviceId, me.email);
+    if (!kept)
+        co_return {};
+    KeptWriteInTheWay found{.name = kept->memory.name, .since = kept->writtenSince.value_or(QDateTime())};
+    if (!document->holdsKeptWrite() && !kept->writtenBy(memory, lockChanged))
+        found.kind = KeptWriteInTheWay::Kind::dropped;
+    else if (kept->writtenSince)
+        found.kind = KeptWriteInTheWay::Kind::writtenSince;
+    co_return found;
+}
+
+QString MemoryConfigurationFlow::writeText(const QString &name) const
+{
+    const MemoryConfigurationOrchestratorState &board = m_orchestrator->state();
+    return deviceWriteText({.kind = DeviceWrite::Kind::memory,
+                            .connectionType = board.connectionType,
+                            .deviceId = board.deviceId,
+                            .name = name});
 }
 
 QCoro::Task<> MemoryConfigurationFlow::dropCutShortWrite()

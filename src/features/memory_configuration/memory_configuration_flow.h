@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -81,6 +82,26 @@ public:
     QCoro::Task<bool> openCutShortWriteAsNew();
     // The user drops the kept write: forgotten with what tells of it.
     QCoro::Task<> dropCutShortWrite();
+
+    // What writing `memory` with that lock choice would do to the signed-in
+    // account's kept write of this receiver.
+    struct KeptWriteInTheWay {
+        enum class Kind {
+            // None kept, or this write is of what it holds.
+            none,
+            // Kept of something else: this write drops it.
+            dropped,
+            // This write is of it, over a whole memory written since.
+            writtenSince,
+        };
+        Kind kind = Kind::none;
+        // The kept write's memory, and when the receiver was written whole since.
+        QString name;
+        QDateTime since;
+    };
+    QCoro::Task<KeptWriteInTheWay> keptWriteInTheWay(Memory memory, bool lockChanged);
+    // A write of the memory `name` to this receiver, in the user's words.
+    QString writeText(const QString &name) const;
 
 private:
     Services m_services;

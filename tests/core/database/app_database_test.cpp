@@ -174,44 +174,68 @@ INSTANTIATE_TEST_SUITE_P(Versions, AppDatabaseBadVersionTest,
                                                           kPreviousSchemaVersion}));
 
 // A file of an earlier build, without the table of the memory writes kept
-// until stored or with one that did not note their account, opens and gains
-// it, at either schema; a write kept before goes to the owner of its memory.
+// until stored, with one that did not note their account or one that did not
+// note a whole write of the receiver since, opens and gains them, at either
+// schema; a write kept before goes to the owner of its memory, and is then
+// told of a whole write of its receiver under another account.
 TEST_F(AppDatabaseTest, AFileWithoutTheKeptMemoryWritesOrTheirAccountOpensAndGainsThem)
 {
+    enum class Earlier { none, withoutAccount, withoutWrittenSince };
     const QString owned = QStringLiteral(R"({"name":"Garage","user":1})");
+    const auto memoryOf = [](const std::optional<PendingMemoryWrites::Kept> &kept) {
+        return kept ? std::optional<QString>(kept->memory) : std::nullopt;
+    };
     for (const int version : {kSchemaVersion, kPreviousSchemaVersion}) {
-        for (const bool earlierTable : {false, true}) {
-            SCOPED_TRACE(QStringLiteral("%1 %2").arg(version).arg(earlierTable).toStdString());
-            const QString path = tempPath(QStringLiteral("earlier_%1_%2.sqlite").arg(version).arg(earlierTable));
+        for (const Earlier earlier : {Earlier::none, Earlier::withoutAccount, Earlier::withoutWrittenSince}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(version).arg(int(earlier)).toStdString());
+            const QString path = tempPath(QStringLiteral("earlier_%1_%2.sqlite").arg(version).arg(int(earlier)));
             {
                 AppDatabase db(path, version);
                 onWorker(db, [&](SqliteConnection &c) {
                     c.exec(QStringLiteral("DROP TABLE pending_memory_write"));
-                    if (!earlierTable)
+                    if (earlier == Earlier::none)
                         return;
                     c.exec(QStringLiteral("INSERT INTO user (id, username, firstname, lastname, email, role) VALUES "
                                           "(1, 'ada', 'Ada', 'L', 'ada@example.com', 'technician')"));
+                    if (earlier == Earlier::withoutAccount) {
+                        c.exec(QStringLiteral(
+                            "CREATE TABLE \"pending_memory_write\" (\"path\" TEXT NOT NULL, \"device_id\" TEXT NOT "
+                            "NULL, \"memory\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY "
+                            "(\"path\", \"device_id\"))"));
+                        SqlQuery(c, QStringLiteral("INSERT INTO pending_memory_write (path, device_id, memory) VALUES "
+                                                   "('internet', 'GW-7', ?)"))
+                            .bindAll(owned)
+                            .execute();
+                        return;
+                    }
                     c.exec(QStringLiteral(
                         "CREATE TABLE \"pending_memory_write\" (\"path\" TEXT NOT NULL, \"device_id\" TEXT NOT NULL, "
-                        "\"memory\" TEXT NOT NULL, \"created_at\" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (\"path\", "
-                        "\"device_id\"))"));
-                    SqlQuery(c, QStringLiteral("INSERT INTO pending_memory_write (path, device_id, memory) VALUES "
-                                               "('internet', 'GW-7', ?)"))
+                        "\"account\" TEXT NOT NULL DEFAULT '', \"memory\" TEXT NOT NULL, \"created_at\" INTEGER NOT "
+                        "NULL DEFAULT 0, PRIMARY KEY (\"path\", \"device_id\", \"account\"))"));
+                    SqlQuery(c, QStringLiteral("INSERT INTO pending_memory_write (path, device_id, account, memory) "
+                                               "VALUES ('internet', 'GW-7', 'ada@example.com', ?)"))
                         .bindAll(owned)
                         .execute();
                 });
             }
             AppDatabase db(path, version);
-            const auto kept = onWorker(db, [](SqliteConnection &c) {
+            const QDateTime since = QDateTime::fromSecsSinceEpoch(1'700'000'000);
+            const auto kept = onWorker(db, [&](SqliteConnection &c) {
                 PendingMemoryWrites::keep(c, QStringLiteral("bluetooth"), QStringLiteral("AA:BB"),
                                           QStringLiteral("ada@example.com"), QStringLiteral("{}"));
+                PendingMemoryWrites::markWrittenSince(c, QStringLiteral("internet"), QStringLiteral("GW-7"),
+                                                      QStringLiteral("bea@example.com"), since);
                 return std::make_pair(PendingMemoryWrites::find(c, QStringLiteral("bluetooth"), QStringLiteral("AA:BB"),
                                                                 QStringLiteral("ada@example.com")),
                                       PendingMemoryWrites::find(c, QStringLiteral("internet"), QStringLiteral("GW-7"),
                                                                 QStringLiteral("ada@example.com")));
             });
-            EXPECT_EQ(kept.first, std::optional<QString>(QStringLiteral("{}")));
-            EXPECT_EQ(kept.second, earlierTable ? std::optional<QString>(owned) : std::nullopt);
+            EXPECT_EQ(memoryOf(kept.first), std::optional<QString>(QStringLiteral("{}")));
+            ASSERT_TRUE(kept.first);
+            EXPECT_FALSE(kept.first->writtenSince);
+            EXPECT_EQ(memoryOf(kept.second), earlier != Earlier::none ? std::optional<QString>(owned) : std::nullopt);
+            if (kept.second)
+                EXPECT_EQ(kept.second->writtenSince, std::optional<QDateTime>(since));
             EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), version);
         }
     }

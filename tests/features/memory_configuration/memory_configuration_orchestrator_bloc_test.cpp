@@ -590,6 +590,10 @@ TEST_F(MemoryConfigurationOrchestratorTest, SaveWritesEverySlotThenStoresTheMemo
             EXPECT_EQ(receiver->content().locked, !c.blocked);
             ASSERT_TRUE(waitUntil([&board] { return !board.isConnected() && !board.isBusy(); }));
             bloc.reset();
+            // Kept to be written again: dropped, as the user is asked to before the next row writes another memory.
+            runTask(serviceLocator().get<MemoryService>().forgetPendingWrite(
+                c.path, relayed ? kGateway : ble->deviceId(),
+                runTask(serviceLocator().get<UserService>().findMe()).email));
             continue;
         }
         for (int slot = c.remotes.size(); slot < 30; ++slot) {

@@ -26,14 +26,13 @@ using namespace memory_orchestrator;
 using Type = BluetoothCharacteristicType;
 
 namespace {
-QCoro::Task<bool> isStored(MemoryService &memories, qint64 id)
+QCoro::Task<std::optional<Memory>> storedNow(MemoryService &memories, qint64 id)
 {
     try {
-        co_await memories.findOne(id);
+        co_return co_await memories.findOne(id);
     } catch (const DbNotFoundFailure &) {
-        co_return false;
     }
-    co_return true;
+    co_return std::nullopt;
 }
 } // namespace
 
@@ -84,13 +83,26 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::saveMemory(Self self, Service
         co_return;
     }
     const QString account = (co_await services.users->findMe()).email;
+    std::optional<Memory> stored;
+    if (memory.id)
+        stored = co_await storedNow(memories, *memory.id);
     // A memory deleted on another device is not written: the receiver would
     // take it whole and the store then fail, leaving it to be written again.
-    if (memory.id && !co_await isStored(memories, *memory.id))
+    if (memory.id && !stored)
         throw MemoryDeletedElsewhereFailure(QStringLiteral("Memory with id %1 is no longer stored").arg(*memory.id));
+    const bool lockChanged = services.document->lockChanged();
+    // Without a lock choice nothing of the lock is written: the memory keeps
+    // the state it is stored with, and a new one is stored open.
+    if (!lockChanged)
+        memory.isBlocked = stored && stored->isBlocked;
+    // A cut write of something else is ended by this one only once the user dropped it.
+    const std::optional<KeptMemoryWrite> kept =
+        co_await memories.pendingWrite(board.connectionType, board.deviceId, account);
+    if (kept && !services.document->holdsKeptWrite() && !kept->writtenBy(memory, lockChanged))
+        throw KeptWriteInTheWayFailure(QStringLiteral("A write of this receiver that was cut short is kept"));
     // Kept until the database holds it: a write cut short can be written again
     // from it, whatever then ended the process.
-    co_await memories.keepPendingWrite(board.connectionType, board.deviceId, account, memory);
+    co_await memories.keepPendingWrite(board.connectionType, board.deviceId, account, memory, lockChanged);
     DeviceWriteJournal::Mark writing =
         DeviceWriteJournal::begin(services.writes.get(), {.kind = DeviceWrite::Kind::memory,
                                                           .connectionType = board.connectionType,

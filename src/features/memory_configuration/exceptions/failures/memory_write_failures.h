@@ -11,4 +11,7 @@ KELVORA_EXCEPTION_CLASS(InvalidMemoryPasswordFailure, "failures.invalid_memory_p
 // A memory being written again that another device deleted meanwhile: the
 // receiver is not written, since the store would fail.
 KELVORA_EXCEPTION_CLASS(MemoryDeletedElsewhereFailure, "failures.memory_deleted_elsewhere", true);
+// The receiver's write that was cut short holds something else, and the user
+// did not drop it: this write would end it unasked.
+KELVORA_EXCEPTION_CLASS(KeptWriteInTheWayFailure, "failures.kept_write_in_the_way", true);
 } // namespace kelvora

@@ -1,6 +1,7 @@
 #include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -8,6 +9,7 @@
 
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/extensions/string_extensions.h"
+#include "core/localization/translations.h"
 #include "core/presentation/widgets/base_heading.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/confirm_dialog.h"
@@ -25,7 +27,9 @@
 #include "core/presentation/widgets/summary_card.h"
 #include "core/presentation/widgets/toast.h"
 #include "core/routing/app_router.h"
+#include "core/theme/text_styles.h"
 #include "core/utils/async.h"
+#include "core/utils/error_utils.h"
 #include "core/utils/failure_message.h"
 #include "features/control_boards_connection/exceptions/failures/password_failures.h"
 #include "features/memories/presentation/memory_type_text.h"
@@ -45,6 +49,13 @@ const QString prefix = QStringLiteral("features.memory_configuration.presentatio
 QString text(const QString &key)
 {
     return kelvora::tr(prefix + key);
+}
+
+// The caller awaits it, so what it fills lives long enough.
+QCoro::Task<> findInto(QCoro::Task<MemoryConfigurationFlow::KeptWriteInTheWay> finding,
+                       MemoryConfigurationFlow::KeptWriteInTheWay *found)
+{
+    *found = co_await std::move(finding);
 }
 } // namespace
 
@@ -86,6 +97,13 @@ MemoryConfigurationSummaryScreen::MemoryConfigurationSummaryScreen(std::shared_p
     formColumn->setSpacing(16);
     m_summaryBox = new QVBoxLayout;
     formColumn->addLayout(m_summaryBox);
+    // The relay gives no receiver to check: a write goes to whichever one the gateway reaches now.
+    m_relayNote = new QLabel(form);
+    m_relayNote->setObjectName(QStringLiteral("relayReceiverNote"));
+    m_relayNote->setWordWrap(true);
+    m_relayNote->setFont(TextStyles::captionLight.font());
+    kit::setTextColor(m_relayNote, kit::argb(0xFF91979D));
+    formColumn->addWidget(m_relayNote);
 
     m_lock =
         new CustomDropdownField(QStringLiteral("lock_status"),
@@ -224,6 +242,11 @@ void MemoryConfigurationSummaryScreen::render()
     });
     m_summary->setObjectName(QStringLiteral("memorySummary"));
     m_summaryBox->addWidget(m_summary);
+    const bool relayedKeptWrite = state.connectionType == ConnectionType::internet && m_document->holdsKeptWrite();
+    m_relayNote->setText(relayedKeptWrite ? kelvora::tr(prefix + QStringLiteral("text.relay_receiver"),
+                                                        {{QStringLiteral("gateway"), state.deviceId}})
+                                          : QString());
+    m_relayNote->setVisible(relayedKeptWrite);
 
     m_lockBox->setVisible(isConnected());
     m_passwordBox->setVisible(passwordShown());
@@ -272,7 +295,42 @@ QCoro::Task<> MemoryConfigurationSummaryScreen::confirmAndWrite(QPointer<MemoryC
     const std::optional<bool> confirmed = co_await ConfirmDialog::show(
         self, QStringLiteral("miscellaneous.dialogs.confirm.title"), prefix + QStringLiteral("dialogs.confirm.write"),
         QStringLiteral("miscellaneous.buttons.confirm"), QStringLiteral("miscellaneous.buttons.back"));
-    if (!self || confirmed != true)
+    if (!self || confirmed != true || !self->m_document->memory())
+        co_return;
+    using InTheWay = MemoryConfigurationFlow::KeptWriteInTheWay;
+    std::shared_ptr<MemoryConfigurationFlow> flow = self->m_flow;
+    bool asked = true;
+    const auto failed = [&asked](const CustomException &failure, const ApiError *) {
+        asked = false;
+        showFailureToast(failure);
+    };
+    InTheWay kept;
+    co_await ErrorUtils::runWithErrorHandling(
+        findInto(flow->keptWriteInTheWay(*self->m_document->memory(), self->m_document->lockChanged()), &kept), failed);
+    if (!self || !asked)
+        co_return;
+    if (kept.kind == InTheWay::Kind::dropped) {
+        // As the notice's Drop asks: the receiver may keep part of the write.
+        const std::optional<bool> dropping = co_await ConfirmDialog::show(
+            self, QStringLiteral("miscellaneous.dialogs.device_write.drop.title"),
+            QStringLiteral("miscellaneous.dialogs.device_write.drop.subtitle"),
+            QStringLiteral("miscellaneous.buttons.drop"), QStringLiteral("miscellaneous.buttons.back"), false,
+            {{QStringLiteral("what"), flow->writeText(kept.name)}});
+        if (!self || dropping != true)
+            co_return;
+        co_await ErrorUtils::runWithErrorHandling(flow->dropCutShortWrite(), failed);
+    } else if (kept.kind == InTheWay::Kind::writtenSince) {
+        const QString since =
+            QLocale(Translations::instance().languageCode()).toString(kept.since.toLocalTime(), QLocale::ShortFormat);
+        const std::optional<bool> writing = co_await ConfirmDialog::show(
+            self, prefix + QStringLiteral("dialogs.written_since.title"),
+            prefix + QStringLiteral("dialogs.written_since.subtitle"), QStringLiteral("miscellaneous.buttons.write"),
+            QStringLiteral("miscellaneous.buttons.back"), false,
+            {{QStringLiteral("what"), flow->writeText(kept.name)}, {QStringLiteral("since"), since}});
+        if (!self || writing != true)
+            co_return;
+    }
+    if (!self || !asked)
         co_return;
     self->m_bloc->add(RequestPasswordForLockedMemory{});
 }

@@ -10,6 +10,7 @@
 #include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/presentation/unwritten_memory.h"
 
+class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -43,6 +44,7 @@ public:
     bool passwordShown() const;
     QStackedWidget *pages() const { return m_pages; }
     RetryError *retry() const { return m_retry; }
+    QLabel *relayNote() const { return m_relayNote; }
     // The value shown in the summary under a label key.
     QString summaryValue(const QString &labelKey) const;
 
@@ -66,6 +68,7 @@ private:
     QWidget *m_content;
     QVBoxLayout *m_summaryBox;
     QWidget *m_summary = nullptr;
+    QLabel *m_relayNote;
     QWidget *m_lockBox;
     CustomDropdownField *m_lock;
     QWidget *m_passwordBox;
