@@ -437,18 +437,26 @@ TEST_F(MemoryConfigurationOrchestratorTest, ImportAndStatusOverTheRelay)
     EXPECT_EQ(count(*relayBoard, SimOp::write, Type::eeRead), 30);
 }
 
-// A slot reply cut short, or one that repeats another slot's record, is no
-// empty slot: the import fails naming the slot, on either link, rather than
-// end with the remote left out.
-TEST_F(MemoryConfigurationOrchestratorTest, ASlotReplyCutShortOrRepeatedFailsTheImportNamingTheSlotOnBothLinks)
+// A slot's reply is settled by its own index. A receiver that holds nine zero
+// bytes where nothing was ever written imports with those slots empty; a reply
+// cut short, or one that names another slot (a repeat, a shift, another
+// slot's cleared record, nine 0xFF bytes), fails the import naming the slot on
+// either link, rather than end with a remote left out.
+TEST_F(MemoryConfigurationOrchestratorTest, ASlotReplyIsSettledByItsOwnIndexOnBothLinks)
 {
+    const QByteArray neverWritten(MemorySlotRecord::size, '\0');
     const struct {
         const char *what;
         QByteArray slot3;
+        bool imports;
     } replies[] = {
-        {"cut short", slotRecord(3, 64).left(5)},
-        {"slot 1's record", slotRecord(1, 64)},
-        {"an empty slot's record", QByteArray::fromHex("020000000000000000")},
+        {"nine zero bytes, as every unused slot", neverWritten, true},
+        {"cut short", slotRecord(3, 64).left(5), false},
+        {"slot 2's record repeated", slotRecord(2, 300, 1, 2), false},
+        {"slot 1's record", slotRecord(1, 64), false},
+        {"slot 2's cleared record", QByteArray::fromHex("020000000000000000"), false},
+        {"the next slot's record", slotRecord(4, 900), false},
+        {"nine 0xFF bytes", QByteArray(MemorySlotRecord::size, '\xFF'), false},
     };
     for (const auto &reply : replies) {
         for (const ConnectionType path : {ConnectionType::bluetooth, ConnectionType::internet}) {
@@ -457,17 +465,31 @@ TEST_F(MemoryConfigurationOrchestratorTest, ASlotReplyCutShortOrRepeatedFailsThe
             std::unique_ptr<test::SimulatedReceiverMemory> &receiver = relayed ? relayMemory : memory;
             receiver =
                 std::make_unique<test::SimulatedReceiverMemory>(relayed ? *relayBoard : *ble->board, 30, kStatus30);
+            for (int slot = 3; slot < 30; ++slot)
+                receiver->setSlot(slot, neverWritten);
             receiver->setSlot(0, slotRecord(0, 812, 2, 3));
             receiver->setSlot(1, slotRecord(1, 64));
+            receiver->setSlot(2, slotRecord(2, 300, 1, 2));
             receiver->setSlot(3, reply.slot3);
             Orchestrator &orchestrator = make(path);
             orchestrator.add(StartMemoryImportOperation{});
-            waitFor([](const auto &s) { return s.importMemoryStatus == ImportMemoryStatus::failure; }, 20s);
-            ASSERT_TRUE(orchestrator.state().error);
-            EXPECT_EQ(orchestrator.state().error->className(), QStringLiteral("InvalidRemoteDataFailure"));
-            EXPECT_TRUE(orchestrator.state().error->message().contains(QStringLiteral("slot 3")))
-                << orchestrator.state().error->message().toStdString();
-            EXPECT_TRUE(orchestrator.state().foundRemotes.isEmpty());
+            waitFor(
+                [](const auto &s) {
+                    return s.importMemoryStatus == ImportMemoryStatus::success ||
+                           s.importMemoryStatus == ImportMemoryStatus::failure;
+                },
+                20s);
+            if (reply.imports) {
+                EXPECT_EQ(orchestrator.state().importMemoryStatus, ImportMemoryStatus::success);
+                EXPECT_EQ(codesOf(orchestrator.state().foundRemotes), (QStringList{"812", "64", "300"}));
+                EXPECT_EQ(orchestrator.state().importMemoryProgress, 30);
+            } else {
+                ASSERT_TRUE(orchestrator.state().error);
+                EXPECT_EQ(orchestrator.state().error->className(), QStringLiteral("InvalidRemoteDataFailure"));
+                EXPECT_TRUE(orchestrator.state().error->message().contains(QStringLiteral("slot 3")))
+                    << orchestrator.state().error->message().toStdString();
+                EXPECT_TRUE(orchestrator.state().foundRemotes.isEmpty());
+            }
             bloc.reset();
         }
     }

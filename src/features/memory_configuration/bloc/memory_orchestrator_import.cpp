@@ -22,9 +22,11 @@ using namespace memory_orchestrator;
 using Type = BluetoothCharacteristicType;
 
 namespace {
-// A reply cut short, or one that repeats another slot's record, is no empty
-// slot: read as one, a remote would be left out of the memory and erased from
-// the receiver by the next write.
+// A reply cut short, or one that names another slot (a repeated or shifted
+// reply), is no empty slot: read as one, a remote would be left out of the
+// memory and erased from the receiver by the next write. Nine zero bytes are
+// a slot never written, whichever slot was asked: they name none. Nine 0xFF
+// bytes name slot 65535 and fail: a read that floats high looks the same.
 void requireWholeSlots(const QList<QByteArray> &records)
 {
     for (qsizetype slot = 0; slot < records.size(); ++slot) {
@@ -36,7 +38,7 @@ void requireWholeSlots(const QList<QByteArray> &records)
                                                .arg(MemorySlotRecord::size));
         }
         const int index = MemorySlotRecord::fromBytes(record).slotIndex;
-        if (index != slot) {
+        if (index != slot && !MemorySlotRecord::isNeverWritten(record)) {
             throw InvalidRemoteDataFailure(
                 QStringLiteral("Memory slot %1 arrived with the record of slot %2").arg(slot).arg(index));
         }

@@ -1,5 +1,7 @@
 #include "features/memory_configuration/utils/memory_slot_record.h"
 
+#include <algorithm>
+
 #include "features/memory_configuration/exceptions/failures/remote_failures.h"
 
 namespace kelvora {
@@ -108,6 +110,12 @@ bool MemorySlotRecord::isEmpty(const QByteArray &bytes)
 {
     requireWhole(bytes);
     return byteAt(bytes, 2) == 0 && byteAt(bytes, 3) == 0 && byteAt(bytes, 4) == 0;
+}
+
+bool MemorySlotRecord::isNeverWritten(const QByteArray &bytes)
+{
+    requireWhole(bytes);
+    return std::all_of(bytes.begin(), bytes.begin() + size, [](char byte) { return byte == 0; });
 }
 
 } // namespace kelvora

@@ -37,6 +37,10 @@ struct MemorySlotRecord {
     // True when the three code bytes are all 0. Throws InvalidRemoteDataFailure
     // for fewer than 9 bytes: a short reply is no empty slot.
     static bool isEmpty(const QByteArray &bytes);
+    // True when all nine bytes are 0: what a receiver holds in a slot never
+    // written, which names no slot. Throws InvalidRemoteDataFailure for fewer
+    // than 9 bytes.
+    static bool isNeverWritten(const QByteArray &bytes);
     // Throws InvalidRemoteDataFailure for fewer than 9 bytes.
     static void requireWhole(const QByteArray &bytes);
     // The two key bytes with `key` moved from one channel's nibble to
