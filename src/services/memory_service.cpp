@@ -9,9 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include "core/database/app_database.h"
 #include "core/database/daos/memory_dao.h"
+#include "core/database/daos/remote_dao.h"
 #include "core/database/pending_memory_writes.h"
 #include "core/database/sync_ledger.h"
 #include "core/enums/enum_text.h"
@@ -548,6 +550,44 @@ QCoro::Task<std::optional<KeptMemoryWrite>> MemoryService::pendingWrite(Connecti
         // A record that does not read holds nothing to write again.
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<KeptMemoryWrite>> MemoryService::pendingWriteAsNew(ConnectionType path, QString deviceId,
+                                                                             QString account)
+{
+    std::optional<KeptMemoryWrite> kept = co_await pendingWrite(path, std::move(deviceId), std::move(account));
+    if (!kept)
+        co_return std::nullopt;
+    Memory &memory = kept->memory;
+    memory.id.reset();
+    if (!memory.remotes)
+        co_return kept;
+    QList<qint64> ids;
+    for (const Remote &remote : *memory.remotes) {
+        if (remote.id)
+            ids.append(*remote.id);
+    }
+    const QSet<qint64> live = co_await onAppDatabase(*m_db, [ids](AppDatabase &db) {
+        QSet<qint64> found;
+        for (qint64 id : ids) {
+            const std::optional<RemoteData> row = db.remoteDao().findOneBy("id", id);
+            if (row && !row->isDeleted)
+                found.insert(id);
+        }
+        return found;
+    });
+    // Linked as it is, a deleted row would stay deleted under the new memory,
+    // and its upload would name a record the cloud may no longer hold.
+    for (Remote &remote : *memory.remotes) {
+        if (!remote.id || live.contains(*remote.id))
+            continue;
+        remote.id.reset();
+        if (remote.remoteButtons) {
+            for (RemoteButton &button : *remote.remoteButtons)
+                button.id.reset();
+        }
+    }
+    co_return kept;
 }
 
 QCoro::Task<> MemoryService::forgetPendingWrite(ConnectionType path, QString deviceId, QString account)

@@ -65,6 +65,11 @@ public:
                                    bool lockChanged = false);
     // None for a record that does not read.
     QCoro::Task<std::optional<KeptMemoryWrite>> pendingWrite(ConnectionType path, QString deviceId, QString account);
+    // The same, to be stored as a new memory: without its id, and a remote
+    // whose row is marked deleted goes without its ids too, to be stored as a
+    // new live row; the deleted row stays as it is.
+    QCoro::Task<std::optional<KeptMemoryWrite>> pendingWriteAsNew(ConnectionType path, QString deviceId,
+                                                                  QString account);
     QCoro::Task<> forgetPendingWrite(ConnectionType path, QString deviceId, QString account);
     // Stores the memory the receiver now holds (create or update), forgets
     // the account's pending write of it and tells every other account's that

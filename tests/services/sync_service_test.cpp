@@ -16,6 +16,10 @@
 #include "core/platform/secure_store.h"
 #include "core/storage/secure_storage_service.h"
 #include "core/utils/json_parser_utils.h"
+#include "features/memory_configuration/memory_configuration_document.h"
+#include "features/memory_configuration/memory_configuration_flow.h"
+#include "features/memory_configuration/utils/memory_codec.h"
+#include "features/memory_configuration/utils/remote_codec.h"
 #include "models/entities/sync_report.h"
 #include "models/record_fixtures.h"
 #include "repositories/memory_repository/memory_repository.h"
@@ -27,8 +31,10 @@
 #include "services/firmware_service.h"
 #include "services/memory_service.h"
 #include "services/memory_type_service.h"
+#include "services/mqtt_service.h"
 #include "services/remote_button_service.h"
 #include "services/remote_service.h"
+#include "services/settings_service.h"
 #include "services/sync_fixture.h"
 #include "services/sync_service.h"
 #include "services/sync_worker.h"
@@ -561,6 +567,80 @@ TEST_F(SyncServiceTest, RemotesAddedToAnUploadedMemoryReachTheCloud)
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory_remote_relation WHERE memory = %1").arg(id)), 2)
         << "the pull that follows does not unlink it";
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 2);
+}
+
+// A receiver's write cut short, whose memory was deleted on another device
+// with one of its remotes, stored as a new memory: the new memory takes live
+// remotes, and the next run leaves it on the cloud whole, whether the deleted
+// remote's record is still there or gone too.
+TEST_F(SyncServiceTest, AKeptWriteStoredAsNewReachesTheCloudWithItsRemotesAndNothingOfItDeleted)
+{
+    const QString gateway = QStringLiteral("GW-7");
+    const QString account = QStringLiteral("ada@example.com");
+    for (const bool recordGone : {false, true}) {
+        SCOPED_TRACE(recordGone ? "the remote's record gone from the cloud" : "the remote's record still there");
+        clearMemoriesAndEntries();
+        signIn();
+        exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+        const qint64 deletedId = saveMemory("Garage", {"300", "400"});
+        runTask(sync->syncAll());
+        ASSERT_EQ(cloud.state().memories.size(), 1);
+        runTask(memories().keepPendingWrite(ConnectionType::internet, gateway, account,
+                                            runTask(memories().findOne(deletedId))));
+
+        cloud.state().memories[0] = changed(cloud.state().memories[0], {{"isDeleted", true}, {"updatedAt", isoAt(5)}});
+        if (recordGone)
+            cloud.state().remotes.removeIf([](const QJsonObject &r) { return r["code"].toString() == "300"; });
+        runTask(sync->syncAll());
+        ASSERT_EQ(sql(QStringLiteral("SELECT is_deleted FROM memory WHERE id = %1").arg(deletedId)), 1);
+        // As a deletion taken from elsewhere leaves the row.
+        exec(QStringLiteral("UPDATE remote SET is_deleted = 1, to_export = 0 WHERE code = '300'"));
+
+        ServiceLocator &locator = serviceLocator();
+        MemoryConfigurationFlow flow(gateway, ConnectionType::internet, false,
+                                     {.bluetooth = nullptr,
+                                      .mqtt = locator.getShared<MqttService>(),
+                                      .memories = locator.getShared<MemoryService>(),
+                                      .memoryTypes = locator.getShared<MemoryTypeService>(),
+                                      .remotes = locator.getShared<RemoteService>(),
+                                      .settings = locator.getShared<SettingsService>(),
+                                      .users = locator.getShared<UserService>(),
+                                      .memoryCodec = locator.getShared<MemoryCodec>(),
+                                      .remoteCodec = locator.getShared<RemoteCodec>(),
+                                      .writes = nullptr,
+                                      .connectivity = nullptr});
+        ASSERT_TRUE(runTask(flow.openCutShortWriteAsNew()));
+        ASSERT_TRUE(flow.document()->memory());
+        flow.orchestrator()->add(SaveMemoryConfigurationRequested{*flow.document()->memory(), std::nullopt});
+        ASSERT_TRUE(test::waitUntil([&flow] {
+            return flow.orchestrator()->state().saveMemoryConfigurationStatus == SaveMemoryConfigurationStatus::success;
+        }));
+        const qint64 newId = sql(QStringLiteral("SELECT id FROM memory WHERE is_deleted = 0"));
+        ASSERT_NE(newId, deletedId);
+
+        const SyncReport first = runTask(sync->syncAll());
+        EXPECT_TRUE(first.notSent.isEmpty()) << first.notSent.size();
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run == 0 ? "after the upload" : "after the next run");
+            QStringList live;
+            for (const QJsonObject &m : cloud.state().memories) {
+                if (m["isDeleted"].toBool())
+                    continue;
+                for (const QJsonValue &r : m["remotes"].toArray())
+                    live << m["name"].toString() + u':' + r["code"].toString();
+            }
+            live.sort();
+            EXPECT_EQ(live, (QStringList{"Garage:300", "Garage:400"}));
+            EXPECT_EQ(column(QStringLiteral("SELECT r.code || ':' || r.is_deleted || ':' || (r.server_document_id IS "
+                                            "NOT NULL) FROM remote r JOIN memory_remote_relation l ON l.remote = r.id "
+                                            "WHERE l.memory = %1 ORDER BY r.code")
+                                 .arg(newId)),
+                      (QStringList{"300:0:1", "400:0:1"}));
+            EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
+            EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote WHERE to_export = 1")), 0);
+            EXPECT_TRUE(runTask(sync->syncAll()).isClean());
+        }
+    }
 }
 
 TEST_F(SyncServiceTest, RowsOfAnotherLocalUserAreNeverSent)

@@ -128,10 +128,9 @@ QCoro::Task<bool> MemoryConfigurationFlow::openCutShortWriteAsNew()
     const ConnectionType path = board.connectionType;
     QString deviceId = board.deviceId;
     const User me = co_await m_services.users->findMe();
-    std::optional<KeptMemoryWrite> kept = co_await memories->pendingWrite(path, std::move(deviceId), me.email);
+    std::optional<KeptMemoryWrite> kept = co_await memories->pendingWriteAsNew(path, std::move(deviceId), me.email);
     if (!kept)
         co_return false;
-    kept->memory.id.reset();
     const bool locks = kept->lockChanged;
     const bool lock = kept->memory.isBlocked;
     kept->memory.isBlocked = false;
