@@ -114,19 +114,25 @@ TEST_F(BleServerClientTest, AStalledServerFailsEachRequestWithinItsBoundAndIsSta
     for (const auto &c : cases) {
         SCOPED_TRACE(c.method);
         test::SimulatedBleServer server;
-        server.client->setRequestTimeout(400ms);
-        server.client->setConnectTimeout(400ms);
         runTask(server.client->initialize(server.client->serverPath()));
         connectBoard(server);
         const qint64 stalled = server.client->serverProcessId();
         ASSERT_EQ(::kill(static_cast<pid_t>(stalled), SIGSTOP), 0);
 
+        // The short bounds hold for the stalled request alone: a loaded
+        // machine can keep a server that answers past them, and would end it
+        // as hung.
+        server.client->setRequestTimeout(400ms);
+        server.client->setConnectTimeout(400ms);
         QElapsedTimer clock;
         clock.start();
         const QString failure = failureOf(c.request(*server.client));
-        EXPECT_TRUE(failure.contains("timeout")) << failure.toStdString();
-        EXPECT_GE(clock.elapsed(), 360); // a coarse timer may fire 5% early
-        EXPECT_LT(clock.elapsed(), 3000);
+        const qint64 elapsed = clock.elapsed();
+        server.client->setRequestTimeout(BleServerClient::defaultRequestTimeout);
+        server.client->setConnectTimeout(BleServerClient::defaultConnectTimeout);
+        EXPECT_TRUE(failure.contains("timeout after 400 ms")) << failure.toStdString();
+        EXPECT_GE(elapsed, 360); // a coarse timer may fire 5% early
+        EXPECT_LT(elapsed, 3000);
         if (!c.restarted) {
             EXPECT_EQ(server.client->serverProcessId(), stalled);
             ::kill(static_cast<pid_t>(stalled), SIGCONT);
