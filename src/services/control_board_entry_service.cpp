@@ -186,9 +186,10 @@ void storeOneWithGateway(AppDatabase &db, const PulledEntry &pulled)
     storeWithLinks(db, pulled, BuildVariant::previous);
 }
 
-// Notes a batch's creates in one transaction, before any of them leaves: a
-// record the cloud makes of one whose answer is lost is matched by this, not
-// stored a second time. Gives each row's failure, or null.
+// Notes a batch's creates and the values of its updates in one transaction,
+// before any of them leaves: a record the cloud makes of one whose answer is
+// lost is matched by this, not stored a second time, and the values it holds
+// are known as this machine's. Gives each row's failure, or null.
 QCoro::Task<QList<std::exception_ptr>> noteCreates(std::shared_ptr<AppDatabase> database,
                                                    QList<ControlBoardEntryDbDTO> batch)
 {
@@ -196,6 +197,8 @@ QCoro::Task<QList<std::exception_ptr>> noteCreates(std::shared_ptr<AppDatabase> 
         if (!row.documentId() && !row.isDeleted())
             SyncLedger::noteCreateSent(db.connection(), QLatin1String(ControlBoardEntryData::tableName), row.id(),
                                        createKey(row));
+        else if (row.documentId())
+            db.controlBoardDao().noteSending(row.id());
     });
 }
 
@@ -228,6 +231,7 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, const QList<Co
     const QList<std::exception_ptr> stored = co_await writeBatch(
         *database, std::move(answered), [](AppDatabase &db, const std::pair<qint64, ControlBoardEntryApiDTO> &item) {
             db.controlBoardDao().updateServerMetadata(item.first, item.second.id(), item.second.fields().documentId);
+            db.controlBoardDao().noteFieldsSent(item.first, item.second.fields().updatedAt.micros);
         });
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (stored[i])

@@ -366,8 +366,12 @@ QCoro::Task<QList<QueuedMemory>> queueBatch(std::shared_ptr<AppDatabase> databas
                                 SyncLedger::noteCreateSent(db.connection(), QLatin1String(MemoryData::tableName),
                                                            memory.id(), key);
                                 noteRemotesSent(db, memory, key);
-                            } else if (item.withRemotes && memory.remoteRecords()) {
-                                noteRemotesSent(db, memory, *memory.documentId());
+                            } else {
+                                if (item.withRemotes && memory.remoteRecords())
+                                    noteRemotesSent(db, memory, *memory.documentId());
+                                db.memoryDao().noteSending(memory.id(), item.withRemotes && memory.remoteRecords()
+                                                                            ? sentButtons(memory)
+                                                                            : QHash<qint64, QString>());
                             }
                             item.memory = std::move(memory);
                         });
@@ -430,6 +434,7 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMe
                                                           false);
             storeSentRemoteIds(db, memory, answer);
             db.memoryDao().noteRemotesSent(memory.id(), sentButtons(memory), answer.fields().updatedAt.micros);
+            db.memoryDao().noteFieldsSent(memory.id(), answer.fields().updatedAt.micros);
         });
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (errors[i])

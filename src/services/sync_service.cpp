@@ -51,8 +51,23 @@ SyncReport::RemoteClash remoteClashOf(const SyncLedger::Notice &notice)
     const QString kind = values.value(QStringLiteral("clash")).toString();
     return {kind == u"deleted_here"        ? Clash::Kind::deletedHere
             : kind == u"deleted_elsewhere" ? Clash::Kind::deletedElsewhere
+            : kind == u"replaced"          ? Clash::Kind::replacedElsewhere
                                            : Clash::Kind::changedOnBoth,
             notice.name, values.value(QStringLiteral("remote")).toString(), buttons("yours"), buttons("theirs")};
+}
+// A refusal as the stores note it: its reason, or JSON with what the cloud
+// holds of the fields refused.
+SyncReport::Item refusedOf(const SyncLedger::Notice &notice)
+{
+    const QJsonObject values =
+        notice.reason.startsWith(u'{') ? QJsonDocument::fromJson(notice.reason.toUtf8()).object() : QJsonObject();
+    if (values.isEmpty())
+        return refusedItem(notice.table, notice.name, notice.reason);
+    SyncReport::Item item = refusedItem(notice.table, notice.name, values.value(QStringLiteral("refusal")).toString());
+    for (const QJsonValue &field : values.value(QStringLiteral("cloud")).toArray())
+        item.cloudHas.append({field.toObject().value(QStringLiteral("field")).toString(),
+                              field.toObject().value(QStringLiteral("value")).toString()});
+    return item;
 }
 } // namespace
 
@@ -109,20 +124,33 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account, bool 
 {
     if (!m_services.database)
         co_return;
+    // A timed run that keeps notices for a screen keeps the count of what it
+    // sent with them, so that the screen's report counts it too.
+    const int sent = report.sent;
     for (const SyncLedger::Notice &notice :
-         co_await onAppDatabase(*m_services.database, [account, onScreen](AppDatabase &db) {
-             return onScreen ? SyncLedger::takeNotices(db.connection(), account)
-                             : SyncLedger::peekNewNotices(db.connection(), account);
+         co_await onAppDatabase(*m_services.database, [account, onScreen, sent](AppDatabase &db) {
+             if (onScreen)
+                 return SyncLedger::takeNotices(db.connection(), account);
+             return db.connection().transaction([&] {
+                 QList<SyncLedger::Notice> notices = SyncLedger::peekNewNotices(db.connection(), account);
+                 if (!notices.isEmpty() && sent > 0)
+                     SyncLedger::keepSentCount(db.connection(), sent);
+                 return notices;
+             });
          })) {
         if (notice.kind == SyncLedger::NoticeKind::refused) {
-            report.refused.append(refusedItem(notice.table, notice.name, notice.reason));
+            report.refused.append(refusedOf(notice));
+        } else if (notice.kind == SyncLedger::NoticeKind::sent) {
+            // Sent by a timed run whose other notices this report shows.
+            report.sent += notice.reason.toInt();
         } else if (notice.kind == SyncLedger::NoticeKind::remoteClash) {
             report.remoteClashes.append(remoteClashOf(notice));
-        } else if (notice.kind == SyncLedger::NoticeKind::conflict) {
+        } else if (notice.kind == SyncLedger::NoticeKind::conflict || notice.kind == SyncLedger::NoticeKind::replaced) {
             const QJsonObject values = QJsonDocument::fromJson(notice.reason.toUtf8()).object();
-            report.conflicts.append({notice.table, notice.name, values.value(QStringLiteral("field")).toString(),
-                                     values.value(QStringLiteral("yours")).toString(),
-                                     values.value(QStringLiteral("theirs")).toString()});
+            (notice.kind == SyncLedger::NoticeKind::conflict ? report.conflicts : report.replaced)
+                .append({notice.table, notice.name, values.value(QStringLiteral("field")).toString(),
+                         values.value(QStringLiteral("yours")).toString(),
+                         values.value(QStringLiteral("theirs")).toString()});
         } else if (notice.kind == SyncLedger::NoticeKind::deletedOverChange ||
                    notice.kind == SyncLedger::NoticeKind::changeDropped) {
             SyncReport::DeletionOverChange deletion{notice.table, notice.name, {}};

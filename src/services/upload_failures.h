@@ -4,6 +4,9 @@
 #include <optional>
 
 #include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QLoggingCategory>
 #include <QSet>
@@ -40,12 +43,26 @@ struct NotFoundRow {
     std::exception_ptr error;
 };
 
+// A refusal's notice: its reason, with what the cloud still holds of the
+// fields refused, so that the user can put it back.
+inline QString refusalNotice(const QString &reason, const QList<std::pair<QString, QString>> &cloud)
+{
+    if (cloud.isEmpty())
+        return reason;
+    QJsonArray fields;
+    for (const auto &[field, value] : cloud)
+        fields.append(QJsonObject{{QStringLiteral("field"), field}, {QStringLiteral("value"), value}});
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("refusal"), reason}, {QStringLiteral("cloud"), fields}})
+            .toJson(QJsonDocument::Compact));
+}
+
 // What an upload does with the changes the cloud refused or did not find;
 // neither drops what the user saved.
 //
 // A refused row stays as the user saved it, marked, and is sent again at
 // every run; a notice tells the refusal once, and again after the user edits
-// the row again.
+// the row again or the cloud refuses it with another status.
 //
 // A 404 alone proves nothing: a proxy, a gateway or a lagging replica gives
 // one too. A row counts as gone from the cloud, and goes deleted here with a
@@ -78,8 +95,9 @@ template <class Full, class Item> struct UploadFailures {
             db.connection().transaction([&] {
                 for (const Refusal &refusal : refusals) {
                     if (SyncLedger::noteRefusal(db.connection(), table, refusal.id, refusal.reason))
-                        SyncLedger::addNotice(db.connection(), {0, SyncLedger::NoticeKind::refused, table, refusal.id,
-                                                                refusal.name, refusal.reason});
+                        SyncLedger::addNotice(db.connection(),
+                                              {0, SyncLedger::NoticeKind::refused, table, refusal.id, refusal.name,
+                                               refusalNotice(refusal.reason, daoOf(db).cloudValues(refusal.id))});
                 }
                 for (const NotFoundRow &row : gone)
                     daoOf(db).takeDeletionElsewhere(row.id);

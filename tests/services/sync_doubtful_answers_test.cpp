@@ -260,8 +260,10 @@ TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldW
                 QStringList{entryName + "|CC:DD|1"});
         };
         const SyncReport report = runTask(sync->syncAll());
-        EXPECT_EQ(report.refused, (QList<SyncReport::Item>{{"memory", "Garage", key, detail},
-                                                           {"control_board_entry", "Villa here", key, detail}}));
+        // The rename names the cloud's name, to be put back; the memory's new remote is no field.
+        EXPECT_EQ(report.refused, (QList<SyncReport::Item>{
+                                      {"memory", "Garage", key, detail},
+                                      {"control_board_entry", "Villa here", key, detail, {{"name", "Villa gate"}}}}));
         EXPECT_EQ(reportSummary(report).value(0), c.summary);
         EXPECT_EQ(report.sent, 0);
         keptHere(QStringLiteral("Villa here"));
@@ -275,7 +277,8 @@ TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldW
         // Edited again, and refused again: told again.
         renameEntry(entryId, QStringLiteral("Villa here again"));
         EXPECT_EQ(runTask(sync->syncAll()).refused,
-                  (QList<SyncReport::Item>{{"control_board_entry", "Villa here again", key, detail}}));
+                  (QList<SyncReport::Item>{
+                      {"control_board_entry", "Villa here again", key, detail, {{"name", "Villa gate"}}}}));
         keptHere(QStringLiteral("Villa here again"));
 
         // Once the cloud takes it, it is on the cloud and nothing waits.
@@ -293,12 +296,64 @@ TEST_F(SyncDoubtfulAnswersTest, AChangeTheCloudRefusesStaysAsSavedHereAndIsToldW
     }
 }
 
+// A rename the cloud refuses holds back the later edits of the record, which
+// go up with it: the refusal line names what the cloud has, so the user can
+// put it back. It is told again when its status changes or an edit here
+// changes what was refused, not when only the cloud's words change (a request
+// id in each answer).
+TEST_F(SyncDoubtfulAnswersTest, ARefusalNamesWhatTheCloudHasAndIsToldAgainOnlyWhenItChanges)
+{
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
+    renameEntry(entryId, QStringLiteral("Villa here"));
+    struct Step {
+        const char *name;
+        std::function<void()> edit;
+        int status;
+        const char *words;
+        QStringList told; // the summary's lines; none: not told
+    };
+    const QString renamed = QStringLiteral("Villa here: the cloud still has the name “Villa gate”");
+    const QList<Step> steps{
+        {"the rename is refused", [] {}, 422, "Name taken (request 7f3a)",
+         QStringList{"1 change was kept on this machine, not on the cloud: the cloud could not accept the values of "
+                     "the change (Name taken (request 7f3a))",
+                     renamed}},
+        {"refused again in other words", [] {}, 422, "Name taken (request 91c2)", {}},
+        {"the address edited here",
+         [&] { readdress(memoryId, QStringLiteral("Via Roma 1"), entryId, QStringLiteral("CC:DD")); }, 422,
+         "Name taken (request 0b17)",
+         QStringList{"1 change was kept on this machine, not on the cloud: the cloud could not accept the values of "
+                     "the change (Name taken (request 0b17))",
+                     "Villa here: the cloud still has the name “Villa gate”, the address “AA:BB”"}},
+        {"refused with a new status", [] {}, 403, "Forbidden (request 5d4e)",
+         QStringList{"1 change was kept on this machine, not on the cloud: this account may not make the change",
+                     "Villa here: the cloud still has the name “Villa gate”, the address “AA:BB”"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        cloud.setFault("PUT", kEntryPath,
+                       {.status = step.status, .body = cloudError(step.status, QLatin1String(step.words))});
+        const SyncReport report = runTask(sync->syncAll());
+        // The memory's new address goes up; the entry waits, as saved.
+        EXPECT_EQ(reportSummary(report), step.told);
+        EXPECT_EQ(report.refused.size(), step.told.isEmpty() ? 0 : 1);
+        EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM control_board_entry")), 1);
+    }
+    EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString(), QStringLiteral("Villa gate"));
+    EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || address FROM control_board_entry")),
+              QStringList{"Villa here|CC:DD"});
+}
+
 // ---- a deletion that meets a change of another machine
 
 // One machine deletes a board entry that the other renamed since the first
 // last saw it. The deletion wins, and both are told: the one that deleted,
-// what the other had changed; the other, that its change, already on the
-// cloud, went with the deletion. Either machine may be the one that deletes.
+// what the other had changed, when it had reached the cloud; the other, that
+// its change went with the deletion, named alike whichever synced first.
+// Either machine may be the one that deletes.
 TEST_F(SyncDoubtfulAnswersTest, ADeletionOverAChangeOfTheOtherMachineIsToldOnBoth)
 {
     OtherMachine laptop(tempPath(QStringLiteral("laptop.sqlite")));
@@ -317,10 +372,21 @@ TEST_F(SyncDoubtfulAnswersTest, ADeletionOverAChangeOfTheOtherMachineIsToldOnBot
     struct Case {
         const Machine &deletes;
         const Machine &changes;
+        bool changerFirst; // the change reached the cloud before the deletion
+        bool deletionFailsOnce = false;
     };
-    for (const Case &c : {Case{here, other}, Case{other, here}}) {
-        SCOPED_TRACE(std::string(c.deletes.name) + " deletes");
-        const QString name = QStringLiteral("Gate of ") + QLatin1String(c.changes.name);
+    const QList<Case> cases{{here, other, true},
+                            {other, here, true},
+                            {here, other, false},
+                            {other, here, false},
+                            {here, other, true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.deletes.name) + " deletes, " +
+                     (c.changerFirst ? "the other syncs first" : "and syncs first") +
+                     (c.deletionFailsOnce ? ", its upload fails once" : ""));
+        const QString name = QStringLiteral("Gate of ") + QLatin1String(c.changes.name) +
+                             (c.changerFirst ? QString() : QStringLiteral(" late")) +
+                             (c.deletionFailsOnce ? QStringLiteral(" retried") : QString());
         const QString renamed = name + QStringLiteral(" renamed");
         saveEntry(name);
         runTask(sync->syncAll());
@@ -334,17 +400,29 @@ TEST_F(SyncDoubtfulAnswersTest, ADeletionOverAChangeOfTheOtherMachineIsToldOnBot
         ControlBoardEntry entry = runTask(c.changes.entries->findOne(rowOn(c.changes)));
         entry.name = renamed;
         runTask(c.changes.entries->update(entry));
-        EXPECT_TRUE(c.changes.sync().isClean());
+        if (c.changerFirst)
+            EXPECT_TRUE(c.changes.sync().isClean());
         runTask(c.deletes.entries->remove(rowOn(c.deletes)));
 
+        if (c.deletionFailsOnce)
+            cloud.setFault("PUT", kEntryPath, {.status = 503, .times = 1});
         const SyncReport deleting = c.deletes.sync();
-        EXPECT_EQ(deleting.deletedOverChange,
-                  (QList<SyncReport::DeletionOverChange>{{"control_board_entry", name, {{"name", renamed}}}}));
-        EXPECT_EQ(reportSummary(deleting),
-                  QStringList{QStringLiteral("%1: deleted here; it had been changed on another device: the name “%2”")
-                                  .arg(name, renamed)});
+        if (c.changerFirst) {
+            EXPECT_EQ(deleting.deletedOverChange,
+                      (QList<SyncReport::DeletionOverChange>{{"control_board_entry", name, {{"name", renamed}}}}));
+            EXPECT_EQ(reportSummary(deleting).last(),
+                      QStringLiteral("%1: deleted here; it had been changed on another device: the name “%2”")
+                          .arg(name, renamed));
+        } else {
+            EXPECT_TRUE(deleting.isClean()) << "the change had not reached the cloud";
+        }
+        if (c.deletionFailsOnce) {
+            EXPECT_EQ(deleting.notSent.size(), 1);
+            EXPECT_TRUE(c.deletes.sync().isClean()) << "told once, though sent by the next run";
+        }
         EXPECT_TRUE(cloud.state().controlBoardEntries.last()["isDeleted"].toBool());
 
+        // Worded alike whichever synced first.
         const SyncReport changing = c.changes.sync();
         EXPECT_EQ(changing.changeDropped,
                   (QList<SyncReport::DeletionOverChange>{{"control_board_entry", renamed, {{"name", renamed}}}}));
@@ -358,6 +436,72 @@ TEST_F(SyncDoubtfulAnswersTest, ADeletionOverAChangeOfTheOtherMachineIsToldOnBot
         // Told once, on each.
         EXPECT_TRUE(c.deletes.sync().isClean());
         EXPECT_TRUE(c.changes.sync().isClean());
+    }
+}
+
+// ---- what this machine sent
+
+// The process dies after the cloud took a run's updates and before their
+// answers were stored here, once and then again. The next edit of each record
+// is no conflict: the values the cloud holds were sent from here, and a value
+// this machine sent is never another device's.
+TEST_F(SyncDoubtfulAnswersTest, ValuesSentBeforeAKillAreNoOtherDevicesAtTheNextEdit)
+{
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
+    const auto edit = [&](const QString &name, int channel) {
+        Memory memory = runTask(memories().findOne(memoryId));
+        memory.name = QStringLiteral("Garage ") + name;
+        RemoteButton pressed;
+        pressed.order = 1;
+        pressed.channel = channel;
+        (*memory.remotes)[0].remoteButtons = QList<RemoteButton>{pressed};
+        runTask(memories().update(memory));
+        renameEntry(entryId, QStringLiteral("Villa ") + name);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> kill;
+    };
+    const QList<Case> cases{
+        {"the answers are lost",
+         [&] {
+             cloud.setFault("PUT", kMemoryPath, {.cutOff = true});
+             cloud.setFault("PUT", kEntryPath, {.cutOff = true});
+         }},
+        {"the answers never reach the file",
+         [&] {
+             for (const char *table : {"memory", "control_board_entry"})
+                 exec(QStringLiteral("CREATE TEMP TRIGGER killed_%1 BEFORE UPDATE OF server_id ON %1 BEGIN SELECT "
+                                     "RAISE(ABORT, 'killed'); END")
+                          .arg(QLatin1String(table)));
+         }},
+    };
+    int channel = 3;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        edit(QStringLiteral("sent ") + QLatin1String(c.name), channel++);
+        c.kill();
+        try {
+            runTask(sync->syncAll());
+        } catch (const std::exception &) {
+        }
+        cloud.clearFaults();
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS killed_memory; DROP TRIGGER IF EXISTS killed_control_board_entry"));
+        ASSERT_EQ(cloud.state().memories[0]["name"].toString(), QStringLiteral("Garage sent ") + QLatin1String(c.name))
+            << "the cloud took the update";
+
+        edit(QStringLiteral("after ") + QLatin1String(c.name), channel++);
+        const SyncReport next = runTask(sync->syncAll());
+        EXPECT_TRUE(next.conflicts.isEmpty()) << next.conflicts.value(0).theirs.toStdString();
+        EXPECT_TRUE(next.remoteClashes.isEmpty());
+        EXPECT_TRUE(next.isClean());
+        EXPECT_EQ(cloud.state().memories[0]["name"].toString(),
+                  QStringLiteral("Garage after ") + QLatin1String(c.name));
+        EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString(),
+                  QStringLiteral("Villa after ") + QLatin1String(c.name));
+        EXPECT_TRUE(runTask(sync->syncAll()).isClean());
     }
 }
 

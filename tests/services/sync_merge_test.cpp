@@ -292,6 +292,16 @@ TEST_F(SyncRemoteClashTest, ARemoteDeletedOnOneMachineAndChangedOnTheOtherIsDele
         }
         EXPECT_TRUE(deleter.sync().isClean()) << "told once";
         EXPECT_TRUE(changer.sync().isClean()) << "told once";
+        // Settled: nothing of it waits on either machine.
+        for (const auto &[machine, count] :
+             std::initializer_list<std::pair<const char *, std::function<qint64(QString)>>>{
+                 {"here", [](const QString &query) { return sql(query); }},
+                 {"the laptop", [this](const QString &query) { return laptop->sql(query); }}}) {
+            for (const char *query :
+                 {"SELECT COUNT(*) FROM remote WHERE to_export = 1", "SELECT COUNT(*) FROM memory WHERE to_export = 1",
+                  "SELECT COUNT(*) FROM sync_change"})
+                EXPECT_EQ(count(QLatin1String(query)), 0) << machine << ": " << query;
+        }
 
         const QStringList spareOnly{QStringLiteral("%1:1/2").arg(400 + i)};
         EXPECT_EQ(onTheCloud(), spareOnly);
@@ -301,33 +311,90 @@ TEST_F(SyncRemoteClashTest, ARemoteDeletedOnOneMachineAndChangedOnTheOtherIsDele
 }
 
 // Both machines give the car's remote other buttons: the second to sync
-// keeps its own and is told both; a change made after seeing the other's is
-// no clash.
+// keeps its own and is told both; the first is told at its next pull that
+// its buttons were replaced, with both. Each is told once. The same change
+// made on both is no clash, nor is a remote edited twice on one machine only.
+// A change made after seeing the other's cannot be told apart from a clash
+// on the machine it replaces: its line is true of both.
 TEST_F(SyncRemoteClashTest, ButtonsChangedOnBothMachinesAreReportedWithBothVersions)
+{
+    using Buttons = QList<std::pair<int, int>>;
+    struct Case {
+        const char *name;
+        bool hereFirst;
+        QList<Buttons> firstEdits; // in order, before either syncs
+        QList<Buttons> secondEdits;
+    };
+    const QList<Case> cases{
+        {"here first", true, {{{1, 3}}}, {{{1, 4}, {2, 1}}}},
+        {"the laptop first", false, {{{1, 3}}}, {{{1, 4}, {2, 1}}}},
+        {"the same change on both", true, {{{1, 3}}}, {{{1, 3}}}},
+        {"edited twice here only", true, {{{1, 3}}, {{1, 4}}}, {}},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        auto [here, onLaptop] = sharedMemory(int(i));
+        Machine &first = c.hereFirst ? here : onLaptop;
+        Machine &second = c.hereFirst ? onLaptop : here;
+        for (const Buttons &buttons : c.firstEdits)
+            first.setButtons("300", buttons);
+        for (const Buttons &buttons : c.secondEdits)
+            second.setButtons("300", buttons);
+        const Buttons firsts = c.firstEdits.last();
+        const Buttons kept = c.secondEdits.isEmpty() ? firsts : c.secondEdits.last();
+        const bool clash = !c.secondEdits.isEmpty() && kept != firsts;
+
+        EXPECT_TRUE(first.sync().isClean());
+        EXPECT_EQ(second.sync().remoteClashes,
+                  (clash ? QList<Clash>{{Clash::Kind::changedOnBoth, name, "Car", kept, firsts}} : QList<Clash>{}));
+        EXPECT_EQ(first.sync().remoteClashes,
+                  (clash ? QList<Clash>{{Clash::Kind::replacedElsewhere, name, "Car", firsts, kept}} : QList<Clash>{}));
+        EXPECT_TRUE(second.sync().isClean()) << "told once";
+        EXPECT_TRUE(first.sync().isClean()) << "told once";
+        QStringList held{QStringLiteral("300:"), QStringLiteral("%1:1/2").arg(400 + i)};
+        for (const auto &[order, channel] : kept)
+            held[0] += QStringLiteral("%1%2/%3").arg(held[0].endsWith(u':') ? "" : " ").arg(order).arg(channel);
+        EXPECT_EQ(onTheCloud(), held);
+        EXPECT_EQ(here.remotes(), held);
+        EXPECT_EQ(onLaptop.remotes(), held);
+        if (!clash)
+            continue;
+
+        // Changed again by the first, which has seen the second's buttons.
+        first.setButtons("300", {{1, 5}});
+        EXPECT_TRUE(first.sync().isClean());
+        EXPECT_EQ(second.sync().remoteClashes,
+                  (QList<Clash>{{Clash::Kind::replacedElsewhere, name, "Car", kept, Buttons{{1, 5}}}}));
+        EXPECT_EQ(second.remotes().value(0), QStringLiteral("300:1/5"));
+        EXPECT_TRUE(second.sync().isClean());
+    }
+}
+
+// Both machines rename the memory: the second to sync keeps its name and is
+// told both; the first, whose name the second replaced, is told both at its
+// next pull. Each is told once.
+TEST_F(SyncRemoteClashTest, ANameChangedOnBothMachinesIsToldOnBothWithBothVersions)
 {
     for (const bool hereFirst : {true, false}) {
         SCOPED_TRACE(hereFirst ? "here first" : "the laptop first");
         auto [here, onLaptop] = sharedMemory(hereFirst ? 0 : 1);
         Machine &first = hereFirst ? here : onLaptop;
         Machine &second = hereFirst ? onLaptop : here;
-        first.setButtons("300", {{1, 3}});
-        second.setButtons("300", {{1, 4}, {2, 1}});
+        const QString firsts = name + QStringLiteral(" at the back");
+        const QString seconds = name + QStringLiteral(" by the gate");
+        for (const auto &[machine, renamed] : {std::pair{&first, firsts}, std::pair{&second, seconds}}) {
+            Memory memory = runTask(machine->memories->findOne(machine->memoryId));
+            memory.name = renamed;
+            runTask(machine->memories->update(memory, true));
+        }
 
         EXPECT_TRUE(first.sync().isClean());
-        EXPECT_EQ(second.sync().remoteClashes,
-                  (QList<Clash>{{Clash::Kind::changedOnBoth, name, "Car", Clash::Buttons{{1, 4}, {2, 1}},
-                                 Clash::Buttons{{1, 3}}}}));
-        EXPECT_TRUE(first.sync().isClean());
-        const QStringList seconds{"300:1/4 2/1", QStringLiteral("%1:1/2").arg(hereFirst ? 400 : 401)};
-        EXPECT_EQ(onTheCloud(), seconds);
-        EXPECT_EQ(here.remotes(), seconds);
-        EXPECT_EQ(onLaptop.remotes(), seconds);
-
-        // Changed again by the first, which has seen the second's buttons.
-        first.setButtons("300", {{1, 5}});
-        EXPECT_TRUE(first.sync().isClean());
-        EXPECT_TRUE(second.sync().isClean());
-        EXPECT_EQ(second.remotes().value(0), QStringLiteral("300:1/5"));
+        EXPECT_EQ(second.sync().conflicts, (QList<SyncReport::Conflict>{{"memory", seconds, "name", seconds, firsts}}));
+        EXPECT_EQ(first.sync().replaced, (QList<SyncReport::Conflict>{{"memory", seconds, "name", firsts, seconds}}));
+        EXPECT_TRUE(second.sync().isClean()) << "told once";
+        EXPECT_TRUE(first.sync().isClean()) << "told once";
+        EXPECT_EQ(runTask(first.memories->findOne(first.memoryId)).name, seconds);
     }
 }
 

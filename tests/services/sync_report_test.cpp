@@ -136,7 +136,9 @@ TEST_F(SyncReportTest, EveryUploadThatFailsIsInTheRunsReport)
             EXPECT_FALSE(item.detail.isEmpty());
         }
         EXPECT_TRUE((c.refused ? report.notSent : report.refused).isEmpty());
-        EXPECT_EQ(reportSummary(report), QStringList{c.summary});
+        // A refusal is followed by what the cloud still has of each record.
+        EXPECT_EQ(reportSummary(report).value(0), c.summary);
+        EXPECT_EQ(reportSummary(report).size(), c.refused ? 3 : 1);
         EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 1);
 
         // The next run sends it again, and the cloud takes it.
@@ -217,7 +219,7 @@ TEST_F(SyncReportTest, ADeletionThatWinsLeavesNothingOfTheRowInTheChangeRecord)
               0);
     changeOnTheCloud({{"isDeleted", true}});
 
-    EXPECT_EQ(runTask(sync->syncAll()).deletedElsewhere.size(), 2);
+    EXPECT_EQ(runTask(sync->syncAll()).changeDropped.size(), 2);
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_change WHERE table_name IN ('memory', "
                                  "'control_board_entry')")),
               0);
@@ -258,7 +260,8 @@ TEST_F(SyncReportTest, AnAccountIsToldOnlyItsOwnNotices)
     EXPECT_TRUE(beas.isClean());
 
     signInAdaAgain();
-    EXPECT_EQ(runTask(sync->syncAll()).deletedElsewhere, (QList<SyncReport::Item>{{"memory", "Garage here"}}));
+    EXPECT_EQ(runTask(sync->syncAll()).changeDropped,
+              (QList<SyncReport::DeletionOverChange>{{"memory", "Garage here", {{"name", "Garage here"}}}}));
 
     // A file whose notices were kept before they knew their account.
     exec(QStringLiteral("ALTER TABLE sync_notice DROP COLUMN account"));

@@ -919,8 +919,9 @@ TEST_F(SyncServiceTest, ADeletionOnTheCloudWinsOverAnOlderWaitingEditAndTheRunSa
     cloud.clearRequests();
 
     const SyncReport report = runTask(sync->syncAll());
-    EXPECT_EQ(report.deletedElsewhere,
-              (QList<SyncReport::Item>{{"memory", "Garage here"}, {"control_board_entry", "Villa here"}}));
+    EXPECT_EQ(report.changeDropped,
+              (QList<SyncReport::DeletionOverChange>{{"memory", "Garage here", {{"name", "Garage here"}}},
+                                                     {"control_board_entry", "Villa here", {{"name", "Villa here"}}}}));
     EXPECT_TRUE(report.refused.isEmpty());
     EXPECT_EQ(column(QStringLiteral("SELECT is_deleted || ':' || to_export FROM memory")), QStringList{"1:0"});
     EXPECT_EQ(column(QStringLiteral("SELECT is_deleted || ':' || to_export FROM control_board_entry")),
@@ -962,8 +963,9 @@ TEST_F(SyncServiceTest, AnEditTheCloudRefusesIsReportedKeptHereAndSentAgain)
         if (c.refused) {
             const QString key = QStringLiteral("features.sync.report.reason.%1").arg(c.status);
             const QString detail = QStringLiteral("%1: Forced failure").arg(c.status);
-            EXPECT_EQ(report.refused, (QList<SyncReport::Item>{{"memory", edited, key, detail},
-                                                               {"control_board_entry", edited, key, detail}}));
+            EXPECT_EQ(report.refused, (QList<SyncReport::Item>{
+                                          {"memory", edited, key, detail, {{"name", onTheCloudMemory}}},
+                                          {"control_board_entry", edited, key, detail, {{"name", onTheCloudEntry}}}}));
             EXPECT_TRUE(report.notSent.isEmpty());
         } else {
             // Told as waiting for the next run.
@@ -1508,9 +1510,19 @@ TEST_F(SyncWorkerTest, ATimedRunTellsWhatTheCloudRefusedInTheForegroundToo)
     cloud.setFault("PUT", "/memories/{documentId}", {.status = 403});
     clock->advance(SyncWorker::period);
     const QString reason = kelvora::tr(QStringLiteral("features.sync.report.reason.403"));
-    EXPECT_EQ(notified(), (QStringList{kelvora::tr(QStringLiteral("features.sync.report.not_sent_one"),
-                                                   {{QStringLiteral("reason"), reason}}),
-                                       "closed x0"}));
+    EXPECT_EQ(
+        notified(),
+        (QStringList{
+            kelvora::tr(QStringLiteral("features.sync.report.not_sent_one"), {{QStringLiteral("reason"), reason}}) +
+                u'\n' +
+                kelvora::tr(QStringLiteral("features.sync.report.cloud_has"),
+                            {{QStringLiteral("name"), QStringLiteral("Garage 2")},
+                             {QStringLiteral("changes"),
+                              kelvora::tr(QStringLiteral("features.sync.report.change"),
+                                          {{QStringLiteral("field"),
+                                            kelvora::tr(QStringLiteral("features.sync.report.field.name"))},
+                                           {QStringLiteral("value"), QStringLiteral("Garage")}})}}),
+            "closed x0"}));
     clock->advance(SyncWorker::notificationLifetime);
     EXPECT_EQ(notifications.closed.size(), 1);
 }
@@ -1550,9 +1562,12 @@ TEST_F(SyncWorkerTest, ATimedRunTellsWhatWaitsAndWhatFailedAloneInEnglishAndItal
 
 // What a timed run decided is kept for the sync screen of the next start,
 // whether the desktop has no notification service or showed it for a few
-// seconds; a later timed run does not notify it again.
+// seconds; a later timed run does not notify it again. The notification is
+// read in English, whatever table the tests before this one left.
 TEST_F(SyncWorkerTest, AConflictDecidedByATimedRunIsShownAtTheNextStart)
 {
+    test::EnglishTexts texts;
+    texts.use();
     qint64 memoryId = 0;
     ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId));
     const auto conflictOnTheNextTick = [&](const QString &here, const QString &there) {
@@ -1563,16 +1578,20 @@ TEST_F(SyncWorkerTest, AConflictDecidedByATimedRunIsShownAtTheNextStart)
     };
     const auto shownAtTheNextStart = [&] {
         const std::unique_ptr<SyncService> nextStart = makeSync(nullptr);
-        return runTask(nextStart->syncAll()).conflicts;
+        return runTask(nextStart->syncAll());
     };
 
     runTask(worker->initialize(nullptr)); // the desktop has no notification service
     ASSERT_NO_FATAL_FAILURE(conflictOnTheNextTick(QStringLiteral("Garage here"), QStringLiteral("Garage there")));
     clock->advance(SyncWorker::period);
     EXPECT_TRUE(notifications.shown.isEmpty());
-    EXPECT_EQ(shownAtTheNextStart(),
+    const SyncReport shown = shownAtTheNextStart();
+    EXPECT_EQ(shown.conflicts,
               (QList<SyncReport::Conflict>{{"memory", "Garage here", "name", "Garage here", "Garage there"}}));
-    EXPECT_TRUE(shownAtTheNextStart().isEmpty()) << "told once";
+    EXPECT_EQ(shown.sent, 1) << "the change the timed run decided and sent is counted";
+    const SyncReport again = shownAtTheNextStart();
+    EXPECT_TRUE(again.conflicts.isEmpty()) << "told once";
+    EXPECT_EQ(again.sent, 0);
 
     runTask(worker->initialize(plugin));
     ASSERT_NO_FATAL_FAILURE(conflictOnTheNextTick(QStringLiteral("Garage 2"), QStringLiteral("Garage 3")));
@@ -1581,8 +1600,30 @@ TEST_F(SyncWorkerTest, AConflictDecidedByATimedRunIsShownAtTheNextStart)
     clock->advance(SyncWorker::notificationLifetime);
     clock->advance(SyncWorker::period);
     EXPECT_EQ(notifications.shown.size(), 1) << "notified once";
-    EXPECT_EQ(shownAtTheNextStart(),
+    EXPECT_EQ(shownAtTheNextStart().conflicts,
               (QList<SyncReport::Conflict>{{"memory", "Garage 2", "name", "Garage 2", "Garage 3"}}));
+    texts.restore();
+}
+
+// The sync screen opens while a timed run is under way and joins it: the
+// notices of the run are the screen's to show, and are not shown again.
+TEST_F(SyncWorkerTest, AScreensRunThatJoinsATimedRunShowsItsNoticesOnce)
+{
+    qint64 memoryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId));
+    renameMemory(memoryId, QStringLiteral("Garage here"));
+    cloud.state().memories[0] = changed(cloud.state().memories[0], {{"name", "Garage there"}, {"updatedAt", isoAt(1)}});
+    bool joined = false;
+    cloud.setFault("GET", "/memory-types", {.times = 1, .heldWhile = [&joined] { return !joined; }});
+    QCoro::Task<bool> timed = worker->performSync();
+    ASSERT_TRUE(test::waitUntil([this] { return sync->isRunning(); }));
+    QCoro::Task<SyncReport> onScreen = sync->syncAll();
+    joined = true;
+
+    EXPECT_EQ(runTask(std::move(onScreen)).conflicts,
+              (QList<SyncReport::Conflict>{{"memory", "Garage here", "name", "Garage here", "Garage there"}}));
+    EXPECT_TRUE(runTask(std::move(timed)));
+    EXPECT_TRUE(runTask(sync->syncAll()).isClean()) << "shown once";
 }
 
 TEST_F(SyncWorkerTest, ReturningWithinThreeSecondsWithdrawsAtOnceAndTheTimerLaterNothing)

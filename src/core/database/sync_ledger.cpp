@@ -34,6 +34,10 @@ QString kindText(SyncLedger::NoticeKind kind)
         return QStringLiteral("deleted_over_change");
     case SyncLedger::NoticeKind::changeDropped:
         return QStringLiteral("change_dropped");
+    case SyncLedger::NoticeKind::replaced:
+        return QStringLiteral("replaced");
+    case SyncLedger::NoticeKind::sent:
+        return QStringLiteral("sent");
     case SyncLedger::NoticeKind::deletedElsewhere:
         break;
     }
@@ -44,7 +48,8 @@ SyncLedger::NoticeKind kindOf(const QString &text)
 {
     for (SyncLedger::NoticeKind kind :
          {SyncLedger::NoticeKind::refused, SyncLedger::NoticeKind::conflict, SyncLedger::NoticeKind::remoteClash,
-          SyncLedger::NoticeKind::deletedOverChange, SyncLedger::NoticeKind::changeDropped}) {
+          SyncLedger::NoticeKind::deletedOverChange, SyncLedger::NoticeKind::changeDropped,
+          SyncLedger::NoticeKind::replaced, SyncLedger::NoticeKind::sent}) {
         if (text == kindText(kind))
             return kind;
     }
@@ -231,11 +236,14 @@ void SyncLedger::forget(SqliteConnection &connection, const QString &table, cons
 
 bool SyncLedger::noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason)
 {
-    SqlQuery told(connection,
-                  QStringLiteral("SELECT 1 FROM \"sync_refused\" WHERE \"table_name\" = ? AND \"row_id\" = ? AND "
-                                 "\"reason\" = ?"));
-    told.bindAll(table, id, reason);
-    if (told.next())
+    // The status tells the refusal; the cloud's words may carry what changes
+    // at every answer.
+    const auto status = [](const QString &text) { return text.section(u':', 0, 0).trimmed(); };
+    SqlQuery told(
+        connection,
+        QStringLiteral("SELECT \"reason\" FROM \"sync_refused\" WHERE \"table_name\" = ? AND \"row_id\" = ?"));
+    told.bindAll(table, id);
+    if (told.next() && status(told.row().text(0)) == status(reason))
         return false;
     SqlQuery(connection,
              QStringLiteral("INSERT INTO \"sync_refused\" (\"table_name\", \"row_id\", \"reason\") VALUES (?, ?, ?) "
@@ -367,6 +375,16 @@ void SyncLedger::addNotice(SqliteConnection &connection, const Notice &notice)
                             "\"account\") VALUES (?, ?, ?, ?, ?, IFNULL((SELECT \"account\" FROM temp.\"sync_run\" "
                             "LIMIT 1), ''))"))
         .bindAll(kindText(notice.kind), notice.table, notice.rowId, notice.name, notice.reason)
+        .execute();
+}
+
+void SyncLedger::keepSentCount(SqliteConnection &connection, int count)
+{
+    SqlQuery(connection,
+             QStringLiteral("INSERT INTO \"sync_notice\" (\"kind\", \"table_name\", \"row_id\", \"name\", \"reason\", "
+                            "\"account\", \"peeked\") VALUES (?, '', 0, '', ?, IFNULL((SELECT \"account\" FROM "
+                            "temp.\"sync_run\" LIMIT 1), ''), 1)"))
+        .bindAll(kindText(NoticeKind::sent), QString::number(count))
         .execute();
 }
 

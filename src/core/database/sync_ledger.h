@@ -64,10 +64,11 @@ public:
     // out, with its key, oldest first.
     static QList<std::pair<qint64, QString>> sentCreates(SqliteConnection &connection, const QString &table);
 
-    // The cloud refused the row's change for good with this reason. Gives
-    // whether the user is to be told: not when the same refusal was told
-    // since the row's last local edit, so that a change tried again at every
-    // run is told once.
+    // The cloud refused the row's change for good with this reason ("status:
+    // the cloud's words"). Gives whether the user is to be told: not when a
+    // refusal of the same status was told since the row's last local edit, so
+    // that a change tried again at every run is told once, whatever words
+    // (a request id) the cloud adds each time.
     static bool noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason);
 
     // What a run could not do, kept until a run of the same account that
@@ -75,8 +76,22 @@ public:
     // A conflict's reason is JSON: {"field", "yours", "theirs"}; a remote
     // clash's {"clash", "remote", "yours", "theirs"} (see MemoryDao); that of a
     // deletion over a change (made here over another device's, or elsewhere
-    // over this machine's): {"changes": [{"field", "value"}]}.
-    enum class NoticeKind { refused, deletedElsewhere, conflict, remoteClash, deletedOverChange, changeDropped };
+    // over this machine's): {"changes": [{"field", "value"}]}; a value sent
+    // from here that another device replaced: as a conflict's. A refusal's is
+    // its reason, or JSON {"refusal", "cloud": [{"field", "value"}]} with what
+    // the cloud holds of the fields refused. `sent`: how many changes a timed
+    // run sent, for the report that shows its other notices (never handed
+    // to a timed run).
+    enum class NoticeKind {
+        refused,
+        deletedElsewhere,
+        conflict,
+        remoteClash,
+        deletedOverChange,
+        changeDropped,
+        replaced,
+        sent
+    };
     struct Notice {
         qint64 id = 0;
         NoticeKind kind = NoticeKind::refused;
@@ -90,6 +105,9 @@ public:
     // from now on are its own.
     static void setRunAccount(SqliteConnection &connection, const QString &account);
     static void addNotice(SqliteConnection &connection, const Notice &notice);
+    // A timed run sent `count` changes and kept notices for a screen: the
+    // screen's report counts them with its own.
+    static void keepSentCount(SqliteConnection &connection, int count);
     // Every notice kept for the account, oldest first, removed as it is handed
     // out: a run that fails leaves its own to the account's next run that ends.
     static QList<Notice> takeNotices(SqliteConnection &connection, const QString &account);

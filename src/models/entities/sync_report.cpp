@@ -99,6 +99,8 @@ QString clashLine(const SyncReport::RemoteClash &clash)
         return kelvora::tr(remoteKeys + QStringLiteral("changed_on_both"), args);
     case SyncReport::RemoteClash::Kind::deletedHere:
         return kelvora::tr(remoteKeys + QStringLiteral("deleted_here"), args);
+    case SyncReport::RemoteClash::Kind::replacedElsewhere:
+        return kelvora::tr(remoteKeys + QStringLiteral("replaced"), args);
     case SyncReport::RemoteClash::Kind::deletedElsewhere:
         break;
     }
@@ -121,10 +123,28 @@ QStringList reportSummary(const SyncReport &report)
         }
         return texts.join(QStringLiteral("; "));
     };
+    const auto fieldName = [&prefix](const QString &field) {
+        const QString fieldKey = prefix + QStringLiteral("field.") + field;
+        const QString name = kelvora::tr(fieldKey);
+        return name == fieldKey ? field : name;
+    };
+    const auto changesText = [&](const QList<std::pair<QString, QString>> &changes) {
+        QStringList texts;
+        for (const auto &[field, value] : changes)
+            texts << kelvora::tr(prefix + QStringLiteral("change"),
+                                 {{QStringLiteral("field"), fieldName(field)}, {QStringLiteral("value"), value}});
+        return texts.join(QStringLiteral(", "));
+    };
     QStringList lines;
     if (!report.refused.isEmpty())
         lines << counted(QStringLiteral("not_sent"), report.refused.size(),
                          {{QStringLiteral("reason"), reasons(report.refused)}});
+    for (const SyncReport::Item &item : report.refused) {
+        if (!item.cloudHas.isEmpty())
+            lines << kelvora::tr(
+                prefix + QStringLiteral("cloud_has"),
+                {{QStringLiteral("name"), item.name}, {QStringLiteral("changes"), changesText(item.cloudHas)}});
+    }
     if (!report.notSent.isEmpty())
         lines << counted(QStringLiteral("not_sent_retry"), report.notSent.size(),
                          {{QStringLiteral("reason"), reasons(report.notSent)}});
@@ -132,28 +152,22 @@ QStringList reportSummary(const SyncReport &report)
         lines << counted(QStringLiteral("deleted_elsewhere"), report.deletedElsewhere.size(), {});
     if (!report.failedAlone.isEmpty())
         lines << counted(QStringLiteral("failed_alone"), report.failedAlone.size(), {});
-    const auto fieldName = [&prefix](const QString &field) {
-        const QString fieldKey = prefix + QStringLiteral("field.") + field;
-        const QString name = kelvora::tr(fieldKey);
-        return name == fieldKey ? field : name;
+    const auto conflicts = [&](const QString &key, const QList<SyncReport::Conflict> &list) {
+        for (const SyncReport::Conflict &conflict : list) {
+            lines << kelvora::tr(prefix + key, {{QStringLiteral("name"), conflict.name},
+                                                {QStringLiteral("field"), fieldName(conflict.field)},
+                                                {QStringLiteral("yours"), conflict.yours},
+                                                {QStringLiteral("theirs"), conflict.theirs}});
+        }
     };
-    for (const SyncReport::Conflict &conflict : report.conflicts) {
-        lines << kelvora::tr(prefix + QStringLiteral("conflict"), {{QStringLiteral("name"), conflict.name},
-                                                                   {QStringLiteral("field"), fieldName(conflict.field)},
-                                                                   {QStringLiteral("yours"), conflict.yours},
-                                                                   {QStringLiteral("theirs"), conflict.theirs}});
-    }
+    conflicts(QStringLiteral("conflict"), report.conflicts);
+    conflicts(QStringLiteral("replaced"), report.replaced);
     for (const SyncReport::RemoteClash &clash : report.remoteClashes)
         lines << clashLine(clash);
     const auto deletions = [&](const QString &key, const QList<SyncReport::DeletionOverChange> &records) {
-        for (const SyncReport::DeletionOverChange &record : records) {
-            QStringList changes;
-            for (const auto &[field, value] : record.changes)
-                changes << kelvora::tr(prefix + QStringLiteral("change"),
-                                       {{QStringLiteral("field"), fieldName(field)}, {QStringLiteral("value"), value}});
+        for (const SyncReport::DeletionOverChange &record : records)
             lines << kelvora::tr(prefix + key, {{QStringLiteral("name"), record.name},
-                                                {QStringLiteral("changes"), changes.join(QStringLiteral(", "))}});
-        }
+                                                {QStringLiteral("changes"), changesText(record.changes)}});
     };
     deletions(QStringLiteral("deleted_over_change"), report.deletedOverChange);
     deletions(QStringLiteral("change_dropped"), report.changeDropped);

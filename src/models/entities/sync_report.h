@@ -23,6 +23,9 @@ struct SyncReport {
         // Why, as the cloud or the failure put it (for the log, or shown when
         // there is no key).
         QString detail = {};
+        // Of a refused change: what the cloud holds of each field refused, as
+        // (field, value), so that the user can put it back.
+        QList<std::pair<QString, QString>> cloudHas = {};
         bool operator==(const Item &) const = default;
     };
 
@@ -40,9 +43,10 @@ struct SyncReport {
     // A remote of a memory that this machine and another one changed
     // differently since they last met the cloud: its buttons on both, or
     // deleted from the memory on one and changed on the other, where the
-    // deletion wins.
+    // deletion wins; or its buttons, sent from here, replaced by another
+    // device's since.
     struct RemoteClash {
-        enum class Kind { changedOnBoth, deletedHere, deletedElsewhere };
+        enum class Kind { changedOnBoth, deletedHere, deletedElsewhere, replacedElsewhere };
         using Buttons = QList<std::pair<int, int>>; // (order, channel), by order
         Kind kind = Kind::changedOnBoth;
         QString memory;
@@ -66,6 +70,10 @@ struct SyncReport {
     // deletion won and the edits were dropped.
     QList<Item> deletedElsewhere;
     QList<Conflict> conflicts;
+    // A field this machine sent whose value a later write of another device
+    // replaced: that device may have changed it at the same time, or after
+    // seeing this machine's value, which cannot be told apart here.
+    QList<Conflict> replaced;
     QList<RemoteClash> remoteClashes;
 
     // A record deleted on one machine after another had changed it: the
@@ -90,8 +98,8 @@ struct SyncReport {
     bool isClean() const
     {
         return refused.isEmpty() && notSent.isEmpty() && deletedElsewhere.isEmpty() && conflicts.isEmpty() &&
-               remoteClashes.isEmpty() && deletedOverChange.isEmpty() && changeDropped.isEmpty() &&
-               failedAlone.isEmpty();
+               replaced.isEmpty() && remoteClashes.isEmpty() && deletedOverChange.isEmpty() &&
+               changeDropped.isEmpty() && failedAlone.isEmpty();
     }
     bool operator==(const SyncReport &) const = default;
 };
@@ -119,12 +127,13 @@ SyncReport::Item refusedItem(QString kind, QString name, const QString &refusal)
 // The item's reason in the user's language.
 QString reasonText(const SyncReport::Item &item);
 
-// "N changes were kept on this machine, not on the cloud: reason", "N changes
-// could not be sent; they will be tried again: reason" and "N records were
-// deleted elsewhere …", one line each where there is something to tell, then
-// a line for each field changed on another device too, for each remote clash
-// and for each deletion that met a change of another device; empty for a clean
-// run.
+// "N changes were kept on this machine, not on the cloud: reason", with a
+// line for each of them of what the cloud still has, "N changes could not be
+// sent; they will be tried again: reason" and "N records were deleted
+// elsewhere …", one line each where there is something to tell, then a line
+// for each field changed on another device too, for each value of this
+// machine's that another device replaced, for each remote clash and for each
+// deletion that met a change of another device; empty for a clean run.
 QStringList reportSummary(const SyncReport &report);
 
 } // namespace kelvora

@@ -350,8 +350,10 @@ TEST_F(SyncScreenTest, ARunWithARefusedEditShowsItsReportBeforeGoingHome)
         SyncReportView *report = reportAt(size);
         ASSERT_TRUE(report);
         const QString reason = kelvora::tr(QStringLiteral("features.sync.report.reason.403"));
-        EXPECT_EQ(report->findChild<QLabel *>(QStringLiteral("syncReportSummary"))->text(),
-                  QStringLiteral("1 change was kept on this machine, not on the cloud: ") + reason);
+        EXPECT_EQ(summaryLines(report),
+                  (QStringList{QStringLiteral("1 change was kept on this machine, not on the cloud: ") + reason,
+                               "Garage with a name long enough to wrap on a narrow window: the cloud still has the "
+                               "name “Garage”"}));
         ASSERT_EQ(report->records()->count(), 1);
         EXPECT_EQ(report->records()->item(0)->text(),
                   QStringLiteral("Memory · Garage with a name long enough to wrap on a narrow window\n") + reason);
@@ -398,6 +400,7 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
         EXPECT_EQ(summary(),
                   (QStringList{"1 change was kept on this machine, not on the cloud: the change clashes with the "
                                "record on the cloud (Forced failure)",
+                               "Garage at the back of the courtyard: the cloud still has the name “Garage”",
                                "1 change could not be sent; it will be tried again: the cloud had a fault",
                                "1 record could not be synchronised; it will be tried again",
                                QStringLiteral("Villa gate %1: the name was changed on another device too: kept yours "
@@ -406,7 +409,7 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
         EXPECT_EQ(report->records()->count(), 3);
         picture(QStringLiteral("sync_screen_report_lines_en_") + sizeName);
         inItalian(report);
-        EXPECT_EQ(summary().value(1),
+        EXPECT_EQ(summary().value(2),
                   QStringLiteral("1 modifica non è stata inviata; verrà riprovata: il cloud ha avuto un guasto"));
         picture(QStringLiteral("sync_screen_report_lines_it_") + sizeName);
         ASSERT_NO_FATAL_FAILURE(continueHome(report));
@@ -478,6 +481,7 @@ TEST_F(SyncScreenTest, ChangesKeptHereAndDeletionsOverChangesShowInEnglishAndIta
         EXPECT_EQ(summary(),
                   (QStringList{"1 change was kept on this machine, not on the cloud: the change clashes with the "
                                "record on the cloud (The record is locked)",
+                               "Villa gate " + sizeName + ": the cloud still has the name “Villa 1”",
                                "1 change could not be sent; it will be tried again: the cloud did not find the record",
                                "Shed door: deleted here; it had been changed on another device: the name “Shed door "
                                "at the back of the courtyard”",
@@ -490,6 +494,7 @@ TEST_F(SyncScreenTest, ChangesKeptHereAndDeletionsOverChangesShowInEnglishAndIta
             summary(),
             (QStringList{"1 modifica è stata tenuta su questo computer, non sul cloud: la modifica è in conflitto "
                          "con l'elemento sul cloud (The record is locked)",
+                         "Villa gate " + sizeName + ": il cloud ha ancora il nome “Villa 1”",
                          "1 modifica non è stata inviata; verrà riprovata: il cloud non ha trovato l'elemento",
                          "Shed door: eliminato qui; era stato cambiato su un altro dispositivo: il nome “Shed "
                          "door at the back of the courtyard”",
@@ -572,6 +577,70 @@ TEST_F(SyncScreenTest, RemotesChangedHereAndOnAnotherDeviceShowInEnglishAndItali
         picture(QStringLiteral("sync_screen_report_remotes_it_") + sizeName);
         ASSERT_NO_FATAL_FAILURE(continueHome(report));
     }
+}
+
+// The lines of a report whose news came partly from a timed run: the changes
+// it sent are counted, a refusal names what the cloud still has, and a value
+// of this machine's that another device replaced is told with both; a report
+// over changes kept here does not say that all went. In English and Italian,
+// on the smallest window and a wide one.
+TEST_F(SyncScreenTest, ReplacedValuesAndWhatTheCloudStillHasShowInEnglishAndItalian)
+{
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        exec(QStringLiteral(
+            "INSERT INTO sync_notice (kind, table_name, row_id, name, reason, account, peeked) VALUES "
+            "('sent', 'memory', 0, '', '2', 'ada@example.com', 1), "
+            "('refused', 'control_board_entry', 95, 'Villa by the lake', "
+            "'{\"refusal\":\"422: Name taken\",\"cloud\":[{\"field\":\"name\",\"value\":\"Villa gate\"},"
+            "{\"field\":\"address\",\"value\":\"AA:BB\"}]}', 'ada@example.com', 1), "
+            "('replaced', 'memory', 97, 'Garage by the gate', '{\"field\":\"name\",\"yours\":\"Garage at the "
+            "back of the courtyard\",\"theirs\":\"Garage by the gate\"}', 'ada@example.com', 1), "
+            "('remote_clash', 'memory', 96, 'Garage', '{\"clash\":\"replaced\",\"remote\":\"Car\",\"yours\":[[1,3]],"
+            "\"theirs\":[[1,4],[2,1]]}', 'ada@example.com', 1)"));
+        SyncReportView *report = reportAt(size);
+        ASSERT_TRUE(report);
+        const auto text = [report](const char *name) {
+            return report->findChild<QLabel *>(QLatin1String(name))->text();
+        };
+        EXPECT_EQ(text("syncReportSent"), QStringLiteral("Changes sent: 2"));
+        EXPECT_EQ(text("syncReportTitle"), QStringLiteral("Synchronisation finished; some changes are only here"));
+        EXPECT_EQ(summaryLines(report),
+                  (QStringList{"1 change was kept on this machine, not on the cloud: the cloud could not accept the "
+                               "values of the change (Name taken)",
+                               "Villa by the lake: the cloud still has the name “Villa gate”, the address “AA:BB”",
+                               "Garage by the gate: the name was replaced on another device by “Garage by the gate”; "
+                               "yours was “Garage at the back of the courtyard”",
+                               "Garage: the buttons of “Car” were replaced on another device by (button 1 on channel "
+                               "4, button 2 on channel 1); yours were (button 1 on channel 3)"}));
+        picture(QStringLiteral("sync_screen_replaced_en_") + sizeName);
+        inItalian(report);
+        EXPECT_EQ(text("syncReportSent"), QStringLiteral("Modifiche inviate: 2"));
+        EXPECT_EQ(text("syncReportTitle"),
+                  QStringLiteral("Sincronizzazione terminata; alcune modifiche sono solo qui"));
+        EXPECT_EQ(summaryLines(report).mid(1),
+                  (QStringList{"Villa by the lake: il cloud ha ancora il nome “Villa gate”, l’indirizzo “AA:BB”",
+                               "Garage by the gate: il nome è stato sostituito su un altro dispositivo da “Garage by "
+                               "the gate”; il tuo era “Garage at the back of the courtyard”",
+                               "Garage: i tasti di “Car” sono stati sostituiti su un altro dispositivo da (tasto 1 sul "
+                               "canale 4, tasto 2 sul canale 1); i tuoi erano (tasto 1 sul canale 3)"}));
+        picture(QStringLiteral("sync_screen_replaced_it_") + sizeName);
+        ASSERT_NO_FATAL_FAILURE(continueHome(report));
+    }
+
+    // A report of nothing kept here says only that the run finished.
+    exec(QStringLiteral("INSERT INTO sync_notice (kind, table_name, row_id, name, reason, account) VALUES "
+                        "('replaced', 'memory', 97, 'Garage', '{\"field\":\"name\",\"yours\":\"Shed\",\"theirs\":"
+                        "\"Garage\"}', 'ada@example.com')"));
+    SyncReportView *report = reportAt({390, 696});
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->findChild<QLabel *>(QStringLiteral("syncReportTitle"))->text(),
+              QStringLiteral("Synchronisation finished"));
+    inItalian(report);
+    EXPECT_EQ(report->findChild<QLabel *>(QStringLiteral("syncReportTitle"))->text(),
+              QStringLiteral("Sincronizzazione terminata"));
+    ASSERT_NO_FATAL_FAILURE(continueHome(report));
 }
 
 TEST_F(SyncScreenTest, WideWindowPictures)

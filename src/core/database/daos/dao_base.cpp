@@ -1,5 +1,7 @@
 #include "core/database/daos/dao_base.h"
 
+#include <cmath>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,6 +124,30 @@ QString shownValue(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : value.isNull() ? QString() : value.toVariant().toString();
 }
+
+// Kept in the row's base beside its fields while its changes wait: every
+// value sent from here since the row last met the cloud (field to a list,
+// the newest last), and those of the upload under way.
+const QString kSentValues = QStringLiteral("~sent");
+const QString kSending = QStringLiteral("~sending");
+// What the ledger keeps of an answered upload's fields.
+const QString kSentFields = QStringLiteral("fields");
+const QString kSentFieldsAt = QStringLiteral("fieldsAt");
+
+bool wasSent(const QJsonObject &base, const QString &field, const QJsonValue &value)
+{
+    return base.value(kSentValues).toObject().value(field).toArray().contains(value);
+}
+
+// A server time as the store writes it (whole or fractional seconds), in microseconds.
+std::optional<qint64> microsOf(const SqlValue &value)
+{
+    if (const qint64 *seconds = std::get_if<qint64>(&value))
+        return *seconds * 1000000;
+    if (const double *seconds = std::get_if<double>(&value))
+        return std::llround(*seconds * 1e6);
+    return std::nullopt;
+}
 } // namespace
 
 QJsonValue DaoBase::storedValue(qint64 id, const QString &field) const
@@ -192,7 +218,8 @@ void DaoBase::noteConflicts(const QStringList &local, const ColumnMap &server, q
         base.insert(field, theirs);
         moved = true;
         const QJsonValue yours = storedValue(id, field);
-        if (yours == theirs)
+        // Sent from here, its answer lost: this machine's own, not another device's.
+        if (yours == theirs || wasSent(base, field, theirs))
             continue;
         const QJsonValue name = storedValue(id, QStringLiteral("name"));
         const QJsonObject reason{{QStringLiteral("field"), field},
@@ -244,22 +271,135 @@ void DaoBase::noteDeletionOverChange(bool deletedHere, qint64 id, const QList<Fi
          QLatin1String(m_table), id, storedValue(id, QStringLiteral("name")).toString(), reason});
 }
 
-void DaoBase::takeDeletionElsewhere(qint64 id) const
+void DaoBase::noteSending(qint64 id, const QJsonObject &extra) const
 {
     const QString table = QLatin1String(m_table);
-    QString name;
-    {
-        SqlQuery state(connection(), QStringLiteral("SELECT \"name\" FROM \"%1\" WHERE \"id\" = ?").arg(table));
-        state.bindAll(id);
-        if (state.next())
-            name = state.row().text(0);
+    QJsonObject sending;
+    for (const QString &field : localFields(id)) {
+        const QJsonValue value = extra.contains(field) ? extra.value(field) : storedValue(id, field);
+        if (!value.isUndefined())
+            sending.insert(field, value);
     }
+    QJsonObject base = SyncLedger::base(connection(), table, id);
+    if (sending.isEmpty() && !base.contains(kSending))
+        return;
+    QJsonObject history = base.value(kSentValues).toObject();
+    for (auto it = sending.begin(); it != sending.end(); ++it) {
+        QJsonArray values = history.value(it.key()).toArray();
+        for (qsizetype i = values.size() - 1; i >= 0; --i) {
+            if (values.at(i) == it.value())
+                values.removeAt(i);
+        }
+        values.append(it.value());
+        history.insert(it.key(), values);
+    }
+    base.insert(kSentValues, history);
+    base.insert(kSending, sending);
+    SyncLedger::setBase(connection(), table, id, base);
+}
+
+void DaoBase::noteFieldsSent(qint64 id, qint64 writtenAt) const
+{
+    const QString table = QLatin1String(m_table);
+    const QJsonObject sending = SyncLedger::base(connection(), table, id).value(kSending).toObject();
+    QJsonObject kept = SyncLedger::sent(connection(), table, id);
+    QJsonObject fields = kept.value(kSentFields).toObject();
+    // The columns only: a memory keeps what it sent of its remotes itself.
+    const TableDef &columns = currentTable(table);
+    for (auto it = sending.begin(); it != sending.end(); ++it) {
+        if (columns.column(it.key()))
+            fields.insert(it.key(), it.value());
+    }
+    if (fields.isEmpty())
+        return;
+    kept.insert(kSentFields, fields);
+    // The record this write made is this machine's own, also for what an
+    // earlier write sent.
+    kept.insert(kSentFieldsAt, QString::number(writtenAt));
+    SyncLedger::setSent(connection(), table, id, kept);
+}
+
+QList<std::pair<QString, QString>> DaoBase::cloudValues(qint64 id) const
+{
+    const QString table = QLatin1String(m_table);
+    const QStringList local = localFields(id);
+    const QJsonObject base = SyncLedger::base(connection(), table, id);
+    QList<std::pair<QString, QString>> values;
+    for (const ColumnDef &column : currentTable(table).columns) {
+        if (!local.contains(column.name) || !base.contains(column.name))
+            continue;
+        const QJsonValue theirs = base.value(column.name);
+        if (theirs != storedValue(id, column.name))
+            values.append({column.name, shownValue(theirs)});
+    }
+    return values;
+}
+
+void DaoBase::noteReplaced(const QStringList &local, const ColumnMap &server, qint64 id, bool deletedThere) const
+{
+    const QString table = QLatin1String(m_table);
+    QJsonObject kept = SyncLedger::sent(connection(), table, id);
+    const QJsonObject fields = kept.value(kSentFields).toObject();
+    if (fields.isEmpty())
+        return;
+    std::optional<qint64> writtenAt;
+    QJsonValue name = QJsonValue::Undefined;
+    for (const ColumnEntry &entry : server) {
+        if (qstrcmp(entry.name, "updated_at_server") == 0)
+            writtenAt = microsOf(entry.value);
+        else if (qstrcmp(entry.name, "name") == 0)
+            name = jsonOf(entry.value);
+    }
+    // This machine's own write, or one before it.
+    if (!writtenAt || *writtenAt <= kept.value(kSentFieldsAt).toString().toLongLong())
+        return;
+    // A deletion tells what it dropped itself.
+    if (!deletedThere && !local.contains(SyncLedger::allFields)) {
+        if (name.isUndefined())
+            name = storedValue(id, QStringLiteral("name"));
+        for (const ColumnEntry &entry : server) {
+            const QString field = QLatin1String(entry.name);
+            // Changed here again: the pull settles it as a conflict.
+            if (!fields.contains(field) || local.contains(field))
+                continue;
+            const QJsonValue yours = fields.value(field);
+            const QJsonValue theirs = jsonOf(entry.value);
+            if (yours == theirs)
+                continue;
+            const QJsonObject reason{{QStringLiteral("field"), field},
+                                     {QStringLiteral("yours"), shownValue(yours)},
+                                     {QStringLiteral("theirs"), shownValue(theirs)}};
+            SyncLedger::addNotice(connection(),
+                                  {0, SyncLedger::NoticeKind::replaced, table, id, shownValue(name),
+                                   QString::fromUtf8(QJsonDocument(reason).toJson(QJsonDocument::Compact))});
+        }
+    }
+    // The first later write of another device settles it: any change after
+    // it is made over what that device saw.
+    kept.remove(kSentFields);
+    kept.remove(kSentFieldsAt);
+    SyncLedger::setSent(connection(), table, id, kept);
+}
+
+void DaoBase::takeDeletionElsewhere(qint64 id) const
+{
+    takeDeletion(id, {});
+}
+
+void DaoBase::takeDeletion(qint64 id, const QList<FieldChange> &dropped) const
+{
+    const QString table = QLatin1String(m_table);
+    // Named before the row changes; the changes dropped, where known.
+    if (!dropped.isEmpty())
+        noteDeletionOverChange(false, id, dropped);
+    else
+        SyncLedger::addNotice(connection(), {0, SyncLedger::NoticeKind::deletedElsewhere, table, id,
+                                             storedValue(id, QStringLiteral("name")).toString(), QString()});
     SqlQuery(connection(),
              QStringLiteral("UPDATE \"%1\" SET \"is_deleted\" = 1, \"to_export\" = 0 WHERE \"id\" = ?").arg(table))
         .bindAll(id)
         .execute();
     forgetLocalEdits({id});
-    SyncLedger::addNotice(connection(), {0, SyncLedger::NoticeKind::deletedElsewhere, table, id, name, QString()});
 }
 
 bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) const
@@ -290,10 +430,16 @@ bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) c
         // which reached the cloud from here: they go with the deletion.
         noteDeletionOverChange(false, id, changedValues(server, stored));
     }
+    noteReplaced(local, server, id, deletedThere);
     if (!local.isEmpty()) {
         if (deletedThere && !deletedHere) {
-            // The notice names the row as the user knows it, before the cloud's values.
-            takeDeletionElsewhere(id);
+            // The notice names the row as the user knows it, before the
+            // cloud's values, and the change dropped, as when this machine's
+            // change had reached the cloud before the deletion.
+            QList<FieldChange> dropped = changedValues(server, stored);
+            if (!local.contains(SyncLedger::allFields))
+                dropped.removeIf([&local](const FieldChange &change) { return !local.contains(change.field); });
+            takeDeletion(id, dropped);
             updateColumns(connection(), table, server, QStringLiteral("\"id\" = ?"), {id});
             return true;
         }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -60,6 +61,20 @@ public:
     // row goes deleted, nothing of it waits, and a notice tells the user.
     void takeDeletionElsewhere(qint64 id) const;
 
+    // The row's changes are about to go up: the values of its changed fields
+    // (and `extra`, field to value, of what is no column) are noted as this
+    // machine's, before the request leaves. A value the cloud holds later
+    // that was sent from here is never another device's, also when the
+    // answer never reached this file.
+    void noteSending(qint64 id, const QJsonObject &extra = {}) const;
+    // The cloud answered the upload with its record written at `writtenAt`
+    // (microseconds): the fields sent are kept until a later write of another
+    // device shows whether it replaced them.
+    void noteFieldsSent(qint64 id, qint64 writtenAt) const;
+    // What the cloud holds of the fields changed here, where it differs from
+    // this machine's values, as (field, value shown), in the table's order.
+    QList<std::pair<QString, QString>> cloudValues(qint64 id) const;
+
     // The one rule for a pulled record written over a stored row: every
     // server value is taken except those of the fields changed here and not
     // yet sent, which the upload then sends with the rest. A deletion on the
@@ -88,6 +103,9 @@ private:
     // A notice for each field changed here whose pulled value differs from
     // the one the row held before this machine changed it.
     void noteConflicts(const QStringList &local, const ColumnMap &server, qint64 id) const;
+    // A notice for each field sent from here that a later write of another
+    // device replaced; what was sent is forgotten once such a write is seen.
+    void noteReplaced(const QStringList &local, const ColumnMap &server, qint64 id, bool deletedThere) const;
     // The record's own values among the pulled ones (no ids, times or marks)
     // that differ from those given by `seen` (field to value), as (field,
     // theirs, seen).
@@ -102,6 +120,9 @@ private:
     // device's change, or elsewhere over this machine's; each field with the
     // value that the deletion dropped.
     void noteDeletionOverChange(bool deletedHere, qint64 id, const QList<FieldChange> &changes) const;
+    // The row goes deleted as the cloud's deletion wins over the changes
+    // waiting here; a notice names those dropped (none: the record alone).
+    void takeDeletion(qint64 id, const QList<FieldChange> &dropped) const;
     // The field's value in the row as JSON; undefined for no such column or row.
     QJsonValue storedValue(qint64 id, const QString &field) const;
 

@@ -54,6 +54,14 @@ QList<MemoryJoined> readRows(SqlQuery &query, bool withButtons)
     return rows;
 }
 
+// The remotes' changes of a memory noted as one field, by a build before they
+// were noted one by one.
+const QString kAllRemotesField = QStringLiteral("remotes");
+const QString kRemoteFieldPrefix = QStringLiteral("remote:");
+// Kept in a memory's base with the values of its fields: those sent from here
+// while its changes wait (see DaoBase).
+const QString kSentValues = QStringLiteral("~sent");
+
 void bindArgs(SqlQuery &query, const std::vector<SqlValue> &args)
 {
     int index = 1;
@@ -284,6 +292,34 @@ void MemoryDao::markAsExported(const QList<qint64> &ids) const
     RemoteCompanion remote;
     remote.toExport = false;
     updateRows(connection(), remote, QStringLiteral("\"id\" IN (") + linked + u')', args);
+    // A remote changed here and taken out of the memory since (here, or by
+    // another device's deletion that won) went with it too, unless a memory
+    // still waiting holds it.
+    QList<qint64> unlinked;
+    for (qint64 id : ids) {
+        // Read from the ledger: the mark that localFields asks for is cleared above.
+        const QStringList fields =
+            SyncLedger::changedFields(connection(), QLatin1String(MemoryData::tableName), id).value_or(QStringList());
+        for (const QString &field : fields) {
+            const qint64 remoteId =
+                field.startsWith(kRemoteFieldPrefix) ? field.mid(kRemoteFieldPrefix.size()).toLongLong() : 0;
+            if (remoteId && !remotes.contains(remoteId) && !unlinked.contains(remoteId))
+                unlinked.append(remoteId);
+        }
+    }
+    unlinked.removeIf([this](qint64 remoteId) {
+        SqlQuery waiting(connection(),
+                         QStringLiteral("SELECT 1 FROM \"memory_remote_relation\" l INNER JOIN \"memory\" m "
+                                        "ON m.\"id\" = l.\"memory\" WHERE l.\"remote\" = ? AND "
+                                        "m.\"to_export\" = 1"));
+        waiting.bindAll(remoteId);
+        return waiting.next();
+    });
+    if (!unlinked.isEmpty()) {
+        updateRows(connection(), remote, QStringLiteral("\"id\" IN (") + placeholders(unlinked.size()) + u')',
+                   std::vector<SqlValue>(unlinked.begin(), unlinked.end()));
+        remotes += unlinked;
+    }
     forgetLocalEdits(ids);
     SyncLedger::forget(connection(), QLatin1String(RemoteData::tableName), remotes);
 }
@@ -325,10 +361,6 @@ qint64 MemoryDao::updateFromServer(const MemoryCompanion &from) const
 }
 
 namespace {
-// The remotes' changes of a memory noted as one field, by a build before they
-// were noted one by one.
-const QString kAllRemotesField = QStringLiteral("remotes");
-const QString kRemoteFieldPrefix = QStringLiteral("remote:");
 
 QList<qint64> linkedRemotes(SqliteConnection &connection, qint64 memoryId)
 {
@@ -485,6 +517,12 @@ bool MemoryDao::settleRemoteHere(qint64 id, qint64 remoteId, const std::optional
     const QJsonValue there = theirs ? QJsonValue(*theirs) : QJsonValue(QJsonValue::Null);
     if (there == before)
         return true;
+    // Sent from here, its answer lost: this machine's own, which stays.
+    if (base.value(kSentValues).toObject().value(key).toArray().contains(there)) {
+        base.insert(key, there);
+        SyncLedger::setBase(connection(), memoryTable(), id, base);
+        return true;
+    }
     // Told once: the next pull compares with what the cloud holds now.
     base.insert(key, there);
     SyncLedger::setBase(connection(), memoryTable(), id, base);
@@ -504,6 +542,18 @@ bool MemoryDao::settleRemoteHere(qint64 id, qint64 remoteId, const std::optional
     }
     noteRemoteClash(id, remoteId, "changed_on_both", yours, there);
     return true;
+}
+
+void MemoryDao::noteSending(qint64 id, const QHash<qint64, QString> &sent) const
+{
+    QJsonObject remotes;
+    if (!sent.isEmpty()) {
+        for (const QString &field : localFields(id)) {
+            if (field.startsWith(kRemoteFieldPrefix))
+                remotes.insert(field, linkValue(sent, field.mid(kRemoteFieldPrefix.size()).toLongLong()));
+        }
+    }
+    DaoBase::noteSending(id, remotes);
 }
 
 void MemoryDao::noteRemotesSent(qint64 id, const QHash<qint64, QString> &sent, qint64 writtenAt) const
@@ -527,32 +577,46 @@ void MemoryDao::noteRemotesSent(qint64 id, const QHash<qint64, QString> &sent, q
         SyncLedger::setBase(connection(), memoryTable(), id, base);
     // The record this write made is this machine's own, also for what an
     // earlier write sent.
-    SyncLedger::setSent(connection(), memoryTable(), id,
-                        remotes.isEmpty() ? QJsonObject()
-                                          : QJsonObject{{QStringLiteral("at"), QString::number(writtenAt)},
-                                                        {QStringLiteral("remotes"), remotes}});
+    QJsonObject updated = kept;
+    if (remotes.isEmpty()) {
+        updated.remove(QStringLiteral("at"));
+        updated.remove(QStringLiteral("remotes"));
+    } else {
+        updated.insert(QStringLiteral("at"), QString::number(writtenAt));
+        updated.insert(QStringLiteral("remotes"), remotes);
+    }
+    SyncLedger::setSent(connection(), memoryTable(), id, updated);
 }
 
 void MemoryDao::settleRemotesSent(qint64 id, qint64 writtenAt, const QHash<qint64, QString> &listed, bool deleted) const
 {
-    const QJsonObject kept = SyncLedger::sent(connection(), memoryTable(), id);
-    if (kept.isEmpty() || kept.value(QStringLiteral("at")).toString() == QString::number(writtenAt))
+    QJsonObject kept = SyncLedger::sent(connection(), memoryTable(), id);
+    if (!kept.contains(QStringLiteral("remotes")))
+        return;
+    const qint64 sentAt = kept.value(QStringLiteral("at")).toString().toLongLong();
+    if (sentAt == writtenAt)
         return;
     // Another device wrote the memory after this one. A remote sent from here
-    // that its record lacks went with that write: whether that device had
-    // seen the change cannot be known here, so the user is told it was dropped.
+    // that its record lacks, or holds with other buttons, went with that
+    // write: whether that device had seen the change cannot be known here, so
+    // the user is told what replaced it.
     if (!deleted) {
         const QStringList waiting = localFields(id);
         const QJsonObject remotes = kept.value(QStringLiteral("remotes")).toObject();
         for (auto it = remotes.begin(); it != remotes.end(); ++it) {
             const qint64 remoteId = it.key().toLongLong();
             // One changed here again is settled with that change.
-            if (listed.contains(remoteId) || waiting.contains(remoteField(remoteId)))
+            if (waiting.contains(remoteField(remoteId)))
                 continue;
-            noteRemoteClash(id, remoteId, "deleted_elsewhere", it.value(), QJsonValue::Null);
+            if (!listed.contains(remoteId))
+                noteRemoteClash(id, remoteId, "deleted_elsewhere", it.value(), QJsonValue::Null);
+            else if (writtenAt > sentAt && listed.value(remoteId) != it.value().toString())
+                noteRemoteClash(id, remoteId, "replaced", it.value(), listed.value(remoteId));
         }
     }
-    SyncLedger::setSent(connection(), memoryTable(), id, {});
+    kept.remove(QStringLiteral("at"));
+    kept.remove(QStringLiteral("remotes"));
+    SyncLedger::setSent(connection(), memoryTable(), id, kept);
 }
 
 } // namespace kelvora

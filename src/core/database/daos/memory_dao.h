@@ -71,6 +71,9 @@ public:
     // change of buttons, here or there. Gives whether this machine's version
     // stays (false: the cloud's is taken).
     bool settleRemoteHere(qint64 id, qint64 remoteId, const std::optional<QString> &theirs) const;
+    // The memory's changes are about to go up (`sent`: the buttons of each
+    // remote sent with it; none when its remotes do not go).
+    void noteSending(qint64 id, const QHash<qint64, QString> &sent) const;
     // An upload of the memory was answered with the cloud's record written at
     // `writtenAt` (microseconds): the remotes whose change went with it are
     // kept (`sent`: each sent remote's buttons) until another device's
@@ -78,7 +81,8 @@ public:
     void noteRemotesSent(qint64 id, const QHash<qint64, QString> &sent, qint64 writtenAt) const;
     // A pull of the memory's record written at `writtenAt`, holding these
     // remotes (their buttons): a remote whose change went up from here and
-    // that another device deleted from the memory since is told.
+    // that another device deleted from the memory since, or gave other
+    // buttons in a later write, is told.
     void settleRemotesSent(qint64 id, qint64 writtenAt, const QHash<qint64, QString> &listed, bool deleted) const;
 
     // The changed field that says a remote's link or buttons in the memory

@@ -95,7 +95,9 @@ void SyncReportView::setReport(const SyncReport &report)
 
 void SyncReportView::render()
 {
-    m_title->setText(kelvora::tr(prefix + QStringLiteral("title")));
+    // Not "finished" alone over changes that are not on the cloud.
+    const bool keptHere = !m_report.refused.isEmpty() || !m_report.notSent.isEmpty();
+    m_title->setText(kelvora::tr(prefix + (keptHere ? QStringLiteral("title_kept_here") : QStringLiteral("title"))));
     m_sent->setText(
         kelvora::tr(prefix + QStringLiteral("sent"), {{QStringLiteral("count"), QString::number(m_report.sent)}}));
     m_summary->setText(reportSummary(m_report).join(u'\n'));
