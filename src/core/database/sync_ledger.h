@@ -70,13 +70,29 @@ public:
     // run is told once.
     static bool noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason);
 
+    // The cloud showed no record of the row at `at` (milliseconds since the
+    // epoch, UTC). Gives when the spell of absence began: the first such
+    // time since the record was last seen.
+    static qint64 noteAbsent(SqliteConnection &connection, const QString &table, qint64 id, qint64 at);
+    // The cloud showed the row's record: a spell of absence is over.
+    static void forgetAbsent(SqliteConnection &connection, const QString &table, const QList<qint64> &ids);
+
     // What a run could not do, kept until a run of the same account that
     // ends reports it on a screen.
     // A conflict's reason is JSON: {"field", "yours", "theirs"}; a remote
     // clash's {"clash", "remote", "yours", "theirs"} (see MemoryDao); that of a
     // deletion over a change (made here over another device's, or elsewhere
-    // over this machine's): {"changes": [{"field", "value"}]}.
-    enum class NoticeKind { refused, deletedElsewhere, conflict, remoteClash, deletedOverChange, changeDropped };
+    // over this machine's): {"changes": [{"field", "value"}]}. A refusal's,
+    // and that of a deletion refused and given up: "status: the cloud's message".
+    enum class NoticeKind {
+        refused,
+        deletedElsewhere,
+        conflict,
+        remoteClash,
+        deletedOverChange,
+        changeDropped,
+        deletionRefused
+    };
     struct Notice {
         qint64 id = 0;
         NoticeKind kind = NoticeKind::refused;
@@ -90,6 +106,9 @@ public:
     // from now on are its own.
     static void setRunAccount(SqliteConnection &connection, const QString &account);
     static void addNotice(SqliteConnection &connection, const Notice &notice);
+    // Forgets the row's notices of this kind not told yet: what they say no
+    // longer holds.
+    static void dropNotices(SqliteConnection &connection, NoticeKind kind, const QString &table, qint64 rowId);
     // Every notice kept for the account, oldest first, removed as it is handed
     // out: a run that fails leaves its own to the account's next run that ends.
     static QList<Notice> takeNotices(SqliteConnection &connection, const QString &account);

@@ -262,6 +262,15 @@ void DaoBase::takeDeletionElsewhere(qint64 id) const
     SyncLedger::addNotice(connection(), {0, SyncLedger::NoticeKind::deletedElsewhere, table, id, name, QString()});
 }
 
+void DaoBase::giveUpDeletion(qint64 id) const
+{
+    SqlQuery(connection(), QStringLiteral("UPDATE \"%1\" SET \"is_deleted\" = 0, \"to_export\" = 0 WHERE \"id\" = ?")
+                               .arg(QLatin1String(m_table)))
+        .bindAll(id)
+        .execute();
+    forgetLocalEdits({id});
+}
+
 bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) const
 {
     const QStringList local = localFields(id);

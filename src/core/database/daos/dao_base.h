@@ -59,6 +59,9 @@ public:
     // The record is gone from the cloud while edits of it waited here: the
     // row goes deleted, nothing of it waits, and a notice tells the user.
     void takeDeletionElsewhere(qint64 id) const;
+    // The cloud refused the row's deletion: the row is live again, nothing of
+    // it waits, and the next record stored over it takes every value.
+    void giveUpDeletion(qint64 id) const;
 
     // The one rule for a pulled record written over a stored row: every
     // server value is taken except those of the fields changed here and not
