@@ -1,7 +1,9 @@
 // A first full pull on an empty database: 10,000 memories with 3 remotes
 // each (one button per remote) and 2,000 board entries, served by the cloud
 // double on a thread of its own; then a second pull, with nothing changed,
-// and an upload of 1,000 memories edited here. "--latency MS" holds every
+// and an upload of 1,000 memories edited here, then of 1,000 edits whose
+// updates and read-backs the cloud answers 404 (the list still shows them,
+// as a lagging replica's would). "--latency MS" holds every
 // answer back that long, as a network's round trip would (0: loopback).
 // Reports the time of each step and of each kind, and the longest stall of
 // this (the user-interface) thread's event loop while it ran, measured by a
@@ -45,6 +47,16 @@
 using namespace kelvora;
 
 namespace {
+
+// The cloud double, on its own thread.
+test::CloudDouble *server = nullptr;
+QObject *serverAnchor = nullptr;
+
+// Runs on the cloud double's thread and waits for it.
+template <class Do> void onServer(Do work)
+{
+    QMetaObject::invokeMethod(serverAnchor, std::move(work), Qt::BlockingQueuedConnection);
+}
 
 // Fewer under "--quick".
 int memoryCount = 10000;
@@ -257,12 +269,12 @@ QCoro::Task<> pullAll(const char *title, Stalls *stalls)
 }
 
 // Renames editCount memories here, which marks them for the upload.
-QCoro::Task<qint64> editMemories()
+QCoro::Task<qint64> editMemories(QString mark)
 {
     MemoryService &memories = serviceLocator().get<MemoryService>();
     for (qint64 id = 1; id <= editCount; ++id) {
         Memory memory = co_await memories.findOne(id);
-        memory.name += QStringLiteral(" (edited)");
+        memory.name += mark;
         co_await memories.update(std::move(memory), true);
     }
     co_return co_await onAppDatabase(serviceLocator().get<AppDatabase>(), [](AppDatabase &db) {
@@ -298,10 +310,32 @@ QCoro::Task<> run(QString path)
                      &stalls);
     co_await pullAll("second full pull: nothing changed", &stalls);
 
-    const qint64 owner = co_await editMemories();
+    const qint64 owner = co_await editMemories(QStringLiteral(" (edited)"));
     std::printf("upload of %d memories edited here\n", editCount);
     stalls.longestOfStep = {};
     co_await timed("memories", &stalls, locator.get<MemoryService>().upload(owner));
+
+    co_await editMemories(QStringLiteral(" (again)"));
+    onServer([] {
+        for (const char *method : {"PUT", "GET"})
+            server->setFault(method, QStringLiteral("/memories/{documentId}"), {.status = 404});
+        server->clearRequests();
+    });
+    std::printf("upload of %d memories edited here, each update and read-back answered 404\n", editCount);
+    stalls.longestOfStep = {};
+    co_await timed("memories", &stalls, locator.get<MemoryService>().upload(owner));
+    int readBacks = 0;
+    int walked = 0;
+    onServer([&readBacks, &walked] {
+        for (const test::CloudRequest &request : server->requests()) {
+            if (request.method == "GET" && request.path.startsWith(QStringLiteral("/memories/")))
+                ++readBacks;
+            else if (request.method == "GET" && request.path == QStringLiteral("/memories"))
+                ++walked;
+        }
+        server->clearFaults();
+    });
+    std::printf("  %d read-backs, %d list pages\n", readBacks, walked);
     probe.stop();
     QCoreApplication::quit();
 }
@@ -327,6 +361,7 @@ int main(int argc, char **argv)
     serverThread.start();
     QObject anchor;
     anchor.moveToThread(&serverThread);
+    serverAnchor = &anchor;
     test::CloudDouble *cloud = nullptr;
     QMetaObject::invokeMethod(
         &anchor,
@@ -335,6 +370,7 @@ int main(int argc, char **argv)
             cloud->setLatency(std::chrono::milliseconds(latencyMs));
             seed(cloud->state());
             cloud->start();
+            server = cloud;
         },
         Qt::BlockingQueuedConnection);
     test::useCloudDouble(*cloud);

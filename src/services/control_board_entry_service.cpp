@@ -124,6 +124,14 @@ QCoro::Task<PulledEntry> fetchOne(ApiClient *client, ControlBoardEntrySimpleApiD
     co_return co_await fetchWithLinks(client, std::move(entry), std::move(links));
 }
 
+// An entry read whole, with its owner and its model.
+QCoro::Task<PulledEntry> fetchLinked(ApiClient *client, QString documentId)
+{
+    ControlBoardEntryApiDTO entry =
+        co_await ControlBoardEntryRepository::online(*client).findOne(std::move(documentId));
+    co_return co_await fetchWithLinks(client, std::move(entry), nullptr);
+}
+
 // What the cloud's record of an entry shows of the create that made it: a
 // record and a row with equal keys are one entry.
 QString createKey(const ControlBoardEntryDTO &entry)
@@ -251,6 +259,55 @@ QString exportFingerprint(const ControlBoardEntryDbDTO &entry)
         .join(QChar(0x1d));
 }
 
+// A deletion the cloud refuses would hide for good a record that lives on
+// there: it is given up, and the row shows again with the cloud's values,
+// no longer sent, told once. Gives the refusals whose record could not be
+// read or stored: kept as saved, as any refusal.
+QCoro::Task<QList<Refusal>> giveUpDeletions(std::shared_ptr<AppDatabase> database, ApiClient *client,
+                                            BuildVariant variant, QList<Refusal> refused,
+                                            QList<ControlBoardEntryDbDTO> rows)
+{
+    QHash<qint64, QString> documentIds;
+    for (const ControlBoardEntryDbDTO &row : rows)
+        documentIds.insert(row.id(), row.documentId().value_or(QString()));
+    const QList<UploadAnswer<PulledEntry>> read =
+        co_await sendThroughWindow<PulledEntry>(refused.size(), [client, &refused, &documentIds](qsizetype i) {
+            return fetchLinked(client, documentIds.value(refused[i].id));
+        });
+    QList<std::pair<Refusal, PulledEntry>> undone;
+    QList<Refusal> kept;
+    for (qsizetype i = 0; i < refused.size(); ++i) {
+        if (read[i].answer) {
+            undone.append({refused[i], *read[i].answer});
+            continue;
+        }
+        // Without the cloud's values the row would show what it held when
+        // deleted: it stays deleted, sent again and told as refused.
+        qCWarning(lcControlBoardEntryService).noquote()
+            << QStringLiteral("The cloud refused the deletion of control board entry %1 and could not be read: ")
+                       .arg(refused[i].id) +
+                   ErrorHooks::describe(read[i].error);
+        kept.append(refused[i]);
+    }
+    const QList<std::exception_ptr> errors =
+        co_await writeBatch(*database, undone, [variant](AppDatabase &db, const std::pair<Refusal, PulledEntry> &item) {
+            const auto &[refusal, pulled] = item;
+            const QString table = QLatin1String(ControlBoardEntryData::tableName);
+            db.controlBoardDao().giveUpDeletion(refusal.id);
+            // The deletion did not win over the other device's change after all.
+            SyncLedger::dropNotices(db.connection(), SyncLedger::NoticeKind::deletedOverChange, table, refusal.id);
+            storeWithLinks(db, pulled, variant);
+            const QString name = ControlBoardEntryOfflineRepository::findOne(db, refusal.id).name();
+            SyncLedger::addNotice(
+                db.connection(), {0, SyncLedger::NoticeKind::deletionRefused, table, refusal.id, name, refusal.reason});
+        });
+    for (qsizetype i = 0; i < undone.size(); ++i) {
+        if (errors[i])
+            kept.append(undone[i].first);
+    }
+    co_return kept;
+}
+
 } // namespace
 
 ControlBoardEntryService::ControlBoardEntryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
@@ -320,6 +377,8 @@ QCoro::Task<SyncRecordFailures> ControlBoardEntryService::pull(QString account)
             },
         .store = m_variant == BuildVariant::previous ? &storeOneWithGateway : &storeOne,
         .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; },
+        .table = ControlBoardEntryData::tableName,
+        .name = [](const ControlBoardEntrySimpleApiDTO &item) { return item.name(); },
         .account = std::move(account)};
     co_return co_await pull.run();
 }
@@ -333,7 +392,7 @@ QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO en
         *m_db, [pulled, variant = m_variant](AppDatabase &db) { return storeWithLinks(db, pulled, variant); });
 }
 
-QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
+QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId, QDateTime runStartedAt)
 {
     const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline(*m_db);
     QList<ControlBoardEntryDbDTO> rows = co_await offline.findAllToExport();
@@ -343,6 +402,7 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
     UploadOutcome outcome;
     QList<NotFoundRow> notFound;
     QList<Refusal> refusals;
+    QList<Refusal> refusedDeletions;
     for (qsizetype start = 0; start < rows.size(); start += kUploadBatchSize) {
         const QList<ControlBoardEntryDbDTO> batch = rows.mid(start, kUploadBatchSize);
         QList<std::exception_ptr> errors = co_await noteCreates(m_db, batch);
@@ -371,7 +431,7 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
             // Refused or not, what the user saved stays here, marked: it is
             // sent again at the next run.
             if (const std::optional<QString> reason = permanentRefusal(errors[i]))
-                refusals.append({row.id(), row.name(), *reason});
+                (row.isDeleted() ? refusedDeletions : refusals).append({row.id(), row.name(), *reason});
             else if (isNotFound(errors[i]) && row.documentId())
                 notFound.append({row.id(), row.name(), *row.documentId(), errors[i]});
             else
@@ -389,7 +449,8 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
         .readBack = &readBack,
         .list = &listPage,
         .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; }};
-    outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound));
+    refusals += co_await giveUpDeletions(m_db, m_client.get(), m_variant, std::move(refusedDeletions), rows);
+    outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound), runStartedAt);
     QStringList ids;
     for (const auto &[id, sent] : uploaded)
         ids.append(QString::number(id));

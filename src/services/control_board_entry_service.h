@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <memory>
 
@@ -55,7 +56,9 @@ public:
     // good stays as saved here, marked, and is sent again at the next run;
     // one the cloud shows it no longer holds goes deleted. Gives the number
     // the cloud accepted, those that failed for now and those it refused.
-    QCoro::Task<UploadOutcome> upload(qint64 ownerId);
+    // `runStartedAt`: when the run began, which dates an absence of a record
+    // from the cloud.
+    QCoro::Task<UploadOutcome> upload(qint64 ownerId, QDateTime runStartedAt = QDateTime::currentDateTimeUtc());
 
 private:
     std::shared_ptr<AppDatabase> m_db;

@@ -61,7 +61,9 @@ QCoro::Task<SyncRecordFailures> ControlBoardModelService::pull()
         .list = &listPage,
         .fetch = &fetchOne,
         .store = &storeOne,
-        .key = [](const ControlBoardModelSimpleApiDTO &item) { return item.externalCode(); }};
+        .key = [](const ControlBoardModelSimpleApiDTO &item) { return item.externalCode(); },
+        .table = ControlBoardModelData::tableName,
+        .name = [](const ControlBoardModelSimpleApiDTO &item) { return item.name(); }};
     co_return co_await pull.run();
 }
 

@@ -123,6 +123,10 @@ template <class Item, class Full = Item> struct EntityPull {
     std::function<QCoro::Task<Full>(ApiClient *, Item)> fetch = {};
     void (*store)(AppDatabase &, const Full &);
     QString (*key)(const Item &);
+    // The store's table and an item's name, by which the run's report names
+    // a record that failed; none: by its kind and key.
+    const char *table = nullptr;
+    QString (*name)(const Item &) = nullptr;
     // The account whose watermark the pull follows, for a kind the cloud
     // lists per account; empty: the kind's own.
     QString account = {};
@@ -220,10 +224,12 @@ private:
         std::rethrow_exception(error);
     }
 
-    SyncRecordFailure failedAlone(const QString &itemKey, const QString &reason, QString reasonKey = {}) const
+    SyncRecordFailure failedAlone(const QString &itemKey, const QString &reason, QString reasonKey = {},
+                                  QString itemName = {}) const
     {
         qCWarning(category).noquote() << QLatin1String(failureLine) + itemKey + QStringLiteral(": ") + reason;
-        return {QLatin1String(kind), itemKey, reason, std::move(reasonKey)};
+        return {QLatin1String(kind), itemKey, reason, std::move(reasonKey), table ? QLatin1String(table) : QString(),
+                std::move(itemName)};
     }
 
     // What one walk over the pages gave: the items that failed alone, and each
@@ -333,7 +339,7 @@ private:
                 if (!front.told) {
                     front.told = true;
                     for (const RefusedItem &item : front.refused)
-                        walk.failures.append(failedAlone(item.key, item.reason));
+                        walk.failures.append(failedAlone(item.key, item.reason, {}, item.name));
                     for (const QString &itemKey : front.twice)
                         walk.failures.append(
                             failedAlone(itemKey, QStringLiteral("The list holds it twice, with different contents"),
@@ -358,7 +364,7 @@ private:
                     const std::optional<QString> reason = itemFailureReason(errors[i], file);
                     if (!reason)
                         rethrowLocal(errors[i], file);
-                    walk.failures.append(failedAlone(key(batch[i]), *reason));
+                    walk.failures.append(failedAlone(key(batch[i]), *reason, {}, name ? name(batch[i]) : QString()));
                 }
                 // What the server sent wrong fails the same way until it
                 // changes it, and a change lists it again: it holds nothing back.

@@ -635,6 +635,8 @@ QCoro::Task<SyncRecordFailures> MemoryService::pull(QString account)
         .fetch = &fetchOne,
         .store = &storeOne,
         .key = [](const MemorySimpleApiDTO &item) { return item.fields().documentId; },
+        .table = MemoryData::tableName,
+        .name = [](const MemorySimpleApiDTO &item) { return item.name(); },
         .account = std::move(account)};
     co_return co_await pull.run();
 }
@@ -719,7 +721,7 @@ QCoro::Task<qint64> MemoryService::pullOne(MemoryApiDTO memory)
     return onAppDatabase(*m_db, [memory = std::move(memory)](AppDatabase &db) { return pullOne(db, memory); });
 }
 
-QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId)
+QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runStartedAt)
 {
     const QList<MemorySimpleDbDTO> marked = co_await MemoryRepository::offline(*m_db).findAllToExport();
     QList<std::pair<qint64, QString>> uploaded;
@@ -771,7 +773,7 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId)
         .readBack = &readBack,
         .list = &listPage,
         .key = [](const MemorySimpleApiDTO &item) { return item.fields().documentId; }};
-    outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound));
+    outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound), runStartedAt);
     QList<qint64> ids;
     for (const auto &[id, sent] : uploaded)
         ids.append(id);

@@ -89,7 +89,9 @@ public:
     // good stays as saved here, marked, and is sent again at the next run;
     // one the cloud shows it no longer holds goes deleted. Gives the number
     // the cloud accepted, those that failed for now and those it refused.
-    QCoro::Task<UploadOutcome> upload(qint64 ownerId);
+    // `runStartedAt`: when the run began, which dates an absence of a record
+    // from the cloud.
+    QCoro::Task<UploadOutcome> upload(qint64 ownerId, QDateTime runStartedAt = QDateTime::currentDateTimeUtc());
 
     // The same, inside a job on the database worker; each is one transaction
     // (a savepoint inside another).

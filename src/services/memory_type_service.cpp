@@ -58,7 +58,9 @@ QCoro::Task<SyncRecordFailures> MemoryTypeService::pull()
         .failureLine = "Failed to pull memory type entry ",
         .list = &listPage,
         .store = &storeOne,
-        .key = [](const MemoryTypeApiDTO &item) { return item.fields().documentId; }};
+        .key = [](const MemoryTypeApiDTO &item) { return item.fields().documentId; },
+        .table = MemoryTypeData::tableName,
+        .name = [](const MemoryTypeApiDTO &item) { return item.type(); }};
     co_return co_await pull.run();
 }
 

@@ -149,7 +149,9 @@ QCoro::Task<SyncRecordFailures> RemoteService::pull()
                                         .failureLine = "Failed to pull remote entry ",
                                         .list = &listPage,
                                         .store = &storeOne,
-                                        .key = [](const RemoteApiDTO &item) { return item.fields().documentId; }};
+                                        .key = [](const RemoteApiDTO &item) { return item.fields().documentId; },
+                                        .table = RemoteData::tableName,
+                                        .name = [](const RemoteApiDTO &item) { return item.name(); }};
     co_return co_await pull.run();
 }
 

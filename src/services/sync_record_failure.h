@@ -13,6 +13,9 @@ struct SyncRecordFailure {
     QString reason;
     // Why, for the user, where the reason has a translation key; empty: the reason is all there is.
     QString reasonKey = {};
+    // The store's table and the record's name, where known, for the user.
+    QString table = {};
+    QString name = {};
 
     bool operator==(const SyncRecordFailure &) const = default;
 };

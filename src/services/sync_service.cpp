@@ -143,6 +143,8 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account, bool 
         } else if (notice.kind == SyncLedger::NoticeKind::sent) {
             // Sent by a timed run whose other notices this report shows.
             report.sent += notice.reason.toInt();
+        } else if (notice.kind == SyncLedger::NoticeKind::deletionRefused) {
+            report.deletionRefused.append(refusedItem(notice.table, notice.name, notice.reason));
         } else if (notice.kind == SyncLedger::NoticeKind::remoteClash) {
             report.remoteClashes.append(remoteClashOf(notice));
         } else if (notice.kind == SyncLedger::NoticeKind::conflict || notice.kind == SyncLedger::NoticeKind::replaced) {
@@ -184,6 +186,7 @@ QCoro::Task<SyncReport> SyncService::runPhases(std::shared_ptr<Run> run)
 {
     qCDebug(lcSyncService) << "Starting full sync";
     m_runSession = m_sessionChanges;
+    m_runStartedAt = m_services.clock ? m_services.clock() : QDateTime::currentDateTimeUtc();
     co_await AppCrashlytics::instance().log(QStringLiteral("Full sync started"));
     m_recordFailures.clear();
     SyncReport report;
@@ -200,11 +203,14 @@ QCoro::Task<SyncReport> SyncService::runPhases(std::shared_ptr<Run> run)
         co_await checkTasks();
         co_await addNotices(report, account, run->onScreen);
         for (const SyncRecordFailure &record : m_recordFailures)
-            report.failedAlone.append({record.kind, record.key, record.reasonKey, record.reason});
+            report.failedAlone.append({record.table.isEmpty() ? record.kind : record.table,
+                                       record.name.isEmpty() ? record.key : record.name, record.reasonKey,
+                                       record.reason});
     } catch (...) {
         failure = std::current_exception();
     }
     m_runSession.reset();
+    m_runStartedAt = {};
     if (failure) {
         const QString text = QStringLiteral("Full sync failed: ") + ErrorHooks::describe(failure);
         qCWarning(lcSyncService).noquote() << text;
@@ -249,12 +255,15 @@ QCoro::Task<UploadOutcome> SyncService::uploadAll()
         qCDebug(lcSyncService) << "User has no cloud access; skipping upload";
         co_return UploadOutcome{};
     }
+    const QDateTime startedAt = m_runStartedAt.isValid() ? m_runStartedAt
+                                : m_services.clock       ? m_services.clock()
+                                                         : QDateTime::currentDateTimeUtc();
     UploadOutcome outcome;
     std::exception_ptr failure;
     try {
-        outcome = co_await m_services.memories.upload(me.id);
+        outcome = co_await m_services.memories.upload(me.id, startedAt);
         requireSameSession();
-        const UploadOutcome entries = co_await m_services.controlBoardEntries.upload(me.id);
+        const UploadOutcome entries = co_await m_services.controlBoardEntries.upload(me.id, startedAt);
         outcome.sent += entries.sent;
         outcome.notSent += entries.notSent;
         requireSameSession();

@@ -2,11 +2,13 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 
 #include "models/entities/sync_report.h"
@@ -46,6 +48,8 @@ public:
         // Where the stores keep the notices of a run (refused edits, records
         // deleted elsewhere); null: the report holds what was sent only.
         AppDatabase *database = nullptr;
+        // The time now, UTC; none: this machine's clock.
+        std::function<QDateTime()> clock = {};
     };
 
     explicit SyncService(Services services);
@@ -111,6 +115,7 @@ private:
     std::unique_ptr<QObject> m_sessionWatch;
     quint64 m_sessionChanges = 0;
     std::optional<quint64> m_runSession; // set while a run is under way
+    QDateTime m_runStartedAt;            // likewise
     SyncRecordFailures m_recordFailures;
 };
 

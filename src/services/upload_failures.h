@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,7 @@
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
 #include "services/entity_pull.h"
+#include "services/upload_window.h"
 
 namespace kelvora {
 
@@ -65,11 +67,14 @@ inline QString refusalNotice(const QString &reason, const QList<std::pair<QStrin
 // the row again or the cloud refuses it with another status.
 //
 // A 404 alone proves nothing: a proxy, a gateway or a lagging replica gives
-// one too. A row counts as gone from the cloud, and goes deleted here with a
-// notice, only when its read-back is answered 404 as well and the kind's
-// whole list, walked to its last page, does not name it. A read-back that
-// finds the record, one that fails for another reason, and a list that fails
-// or moves under the walk leave the row as it is, told as not sent.
+// one too, and so can a read-back and a list walked within the same seconds.
+// A row counts as gone from the cloud, and goes deleted here with a notice,
+// only when its read-back is answered 404 as well and the kind's whole list,
+// walked to its last page, does not name it, at two runs that start at least
+// kAbsenceConfirmedAfter apart, with no sign of the record between them. A
+// read-back that finds the record, one that fails for another reason, and a
+// list that fails or moves under the walk leave the row as it is, told as not
+// sent.
 template <class Full, class Item> struct UploadFailures {
     AppDatabase *db;
     ApiClient *client;
@@ -81,13 +86,14 @@ template <class Full, class Item> struct UploadFailures {
     QCoro::Task<FindAllResponse<Item>> (*list)(ApiClient *, FindAllRequest);
     QString (*key)(const Item &);
 
-    // Gives the rows told as not sent.
-    QCoro::Task<QList<SyncReport::Item>> settle(QList<Refusal> refusals, QList<NotFoundRow> notFound) const
+    // Gives the rows told as not sent. `runStartedAt`: when the run began.
+    QCoro::Task<QList<SyncReport::Item>> settle(QList<Refusal> refusals, QList<NotFoundRow> notFound,
+                                                QDateTime runStartedAt) const
     {
         QList<NotFoundRow> gone;
         QList<SyncReport::Item> notSent;
         if (!notFound.isEmpty())
-            notSent = co_await settleNotFound(std::move(notFound), gone);
+            notSent = co_await settleNotFound(std::move(notFound), gone, runStartedAt);
         if (refusals.isEmpty() && gone.isEmpty())
             co_return notSent;
         const auto daoOf = dao;
@@ -108,46 +114,87 @@ template <class Full, class Item> struct UploadFailures {
 
 private:
     // The rows proven gone go to `gone`; the others are told as not sent.
-    QCoro::Task<QList<SyncReport::Item>> settleNotFound(QList<NotFoundRow> rows, QList<NotFoundRow> &gone) const
+    // The read-backs go as many at a time as the upload's.
+    QCoro::Task<QList<SyncReport::Item>> settleNotFound(QList<NotFoundRow> rows, QList<NotFoundRow> &gone,
+                                                        QDateTime runStartedAt) const
     {
+        const QList<UploadAnswer<Full>> readBacks = co_await sendThroughWindow<Full>(
+            rows.size(), [this, &rows](qsizetype i) { return readBack(client, rows[i].documentId); });
+        const QString tableName = QLatin1String(table);
         QList<SyncReport::Item> notSent;
         QList<NotFoundRow> unread;
-        for (NotFoundRow &row : rows) {
-            std::exception_ptr failure;
-            try {
-                [[maybe_unused]] const Full found = co_await readBack(client, row.documentId);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+        QList<qint64> seen;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            NotFoundRow &row = rows[i];
+            const std::exception_ptr failure = readBacks[i].error;
             if (failure && isNotFound(failure)) {
                 unread.append(std::move(row));
                 continue;
             }
             qCWarning(category).noquote()
-                << QStringLiteral("The cloud did not find %1 %2 to update it, but ")
-                           .arg(QLatin1String(table), row.documentId) +
+                << QStringLiteral("The cloud did not find %1 %2 to update it, but ").arg(tableName, row.documentId) +
                        (failure ? QStringLiteral("its read-back failed: ") + ErrorHooks::describe(failure)
                                 : QStringLiteral("reads it back"));
-            notSent.append(notSentItem(QLatin1String(table), row.name, row.error));
+            if (failure) {
+                notSent.append(notSentItem(tableName, row.name, row.error));
+            } else {
+                seen.append(row.id);
+                notSent.append(heldItem(tableName, row.name, row.error));
+            }
         }
-        if (unread.isEmpty())
-            co_return notSent;
         QSet<QString> wanted;
         for (const NotFoundRow &row : unread)
             wanted.insert(row.documentId);
         std::optional<QSet<QString>> listed;
-        try {
-            listed = co_await listedAmong(wanted);
-        } catch (...) {
-            qCWarning(category).noquote()
-                << QStringLiteral("The list of %1 could not show which are gone: ").arg(QLatin1String(kind)) +
-                       ErrorHooks::describe(std::current_exception());
+        if (!unread.isEmpty()) {
+            try {
+                listed = co_await listedAmong(wanted);
+            } catch (...) {
+                qCWarning(category).noquote()
+                    << QStringLiteral("The list of %1 could not show which are gone: ").arg(QLatin1String(kind)) +
+                           ErrorHooks::describe(std::current_exception());
+            }
         }
-        for (NotFoundRow &row : unread) {
-            if (listed && !listed->contains(row.documentId))
-                gone.append(std::move(row));
+        QList<qint64> absent;
+        for (const NotFoundRow &row : unread) {
+            if (!listed)
+                continue;
+            if (listed->contains(row.documentId))
+                seen.append(row.id);
             else
-                notSent.append(notSentItem(QLatin1String(table), row.name, row.error));
+                absent.append(row.id);
+        }
+        // A spell of absence is noted when it begins; one long enough proves it.
+        const qint64 at = runStartedAt.toMSecsSinceEpoch();
+        const qint64 provenBefore =
+            runStartedAt.addSecs(-qint64(kAbsenceConfirmedAfter.count()) * 60).toMSecsSinceEpoch();
+        QList<qint64> proven;
+        if (!seen.isEmpty() || !absent.isEmpty())
+            proven = co_await onAppDatabase(*db, [tableName, seen, absent, at, provenBefore](AppDatabase &db) {
+                QList<qint64> ids;
+                db.connection().transaction([&] {
+                    SyncLedger::forgetAbsent(db.connection(), tableName, seen);
+                    for (qint64 id : absent) {
+                        if (SyncLedger::noteAbsent(db.connection(), tableName, id, at) <= provenBefore)
+                            ids.append(id);
+                    }
+                });
+                return ids;
+            });
+        for (NotFoundRow &row : unread) {
+            if (proven.contains(row.id)) {
+                gone.append(std::move(row));
+            } else if (absent.contains(row.id)) {
+                qCWarning(category).noquote()
+                    << QStringLiteral("The cloud does not list %1 %2; it goes deleted here only if a run from %3 on "
+                                      "finds it missing too")
+                           .arg(tableName, row.documentId)
+                           .arg(
+                               runStartedAt.addSecs(qint64(kAbsenceConfirmedAfter.count()) * 60).toString(Qt::ISODate));
+                notSent.append(absentItem(tableName, row.name));
+            } else {
+                notSent.append(notSentItem(tableName, row.name, row.error));
+            }
         }
         co_return notSent;
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,6 +63,14 @@ protected:
         shown.sort();
         return shown;
     }
+    // "kind/name/reason key" of each change told as not sent.
+    static QStringList waiting(const SyncReport &report)
+    {
+        QStringList items;
+        for (const SyncReport::Item &item : report.notSent)
+            items << item.kind + u'/' + item.name + u'/' + item.reasonKey;
+        return items;
+    }
     qint64 rowOf(const char *table, const QString &name)
     {
         return sql(QStringLiteral("SELECT id FROM %1 WHERE name = '%2'").arg(QLatin1String(table), name));
@@ -75,8 +85,8 @@ protected:
 // read of a record while the list still shows it, in the cloud's own JSON or
 // an HTML page of its own. Nothing the list shows is deleted here: each edit
 // stays, told as waiting, and goes up once the cloud answers again. A record
-// the cloud really no longer holds, absent from the whole list, is deleted
-// here and told so.
+// the cloud really no longer holds, absent from the whole list, waits too,
+// and is deleted here and told so by a run that starts the spell later.
 TEST_F(SyncDoubtfulAnswersTest, ASpellOf404sDeletesNothingTheListStillShows)
 {
     struct Case {
@@ -90,6 +100,7 @@ TEST_F(SyncDoubtfulAnswersTest, ASpellOf404sDeletesNothingTheListStillShows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        clockAhead = {};
         clearMemoriesAndEntries();
         saveMemory("Garage", {"300"});
         saveMemory("Shed", {"400"});
@@ -113,28 +124,39 @@ TEST_F(SyncDoubtfulAnswersTest, ASpellOf404sDeletesNothingTheListStillShows)
         }
 
         const SyncReport spell = runTask(sync->syncAll());
-        EXPECT_EQ(spell.deletedElsewhere,
-                  (QList<SyncReport::Item>{{"memory", "Shed here"}, {"control_board_entry", "Shed door here"}}));
-        QStringList waiting;
-        for (const SyncReport::Item &item : spell.notSent)
-            waiting << item.kind + u'/' + item.name + u'/' + item.reasonKey;
-        EXPECT_EQ(waiting, (QStringList{"memory/Garage here/features.sync.report.reason.404",
-                                        "control_board_entry/Villa gate here/features.sync.report.reason.404"}));
+        EXPECT_TRUE(spell.deletedElsewhere.isEmpty());
+        EXPECT_EQ(waiting(spell),
+                  (QStringList{"memory/Garage here/features.sync.report.reason.404",
+                               "memory/Shed here/features.sync.report.reason.absent",
+                               "control_board_entry/Villa gate here/features.sync.report.reason.404",
+                               "control_board_entry/Shed door here/features.sync.report.reason.absent"}));
         EXPECT_TRUE(spell.refused.isEmpty());
         EXPECT_EQ(spell.sent, 0);
         EXPECT_TRUE(reportSummary(spell).contains(QStringLiteral(
-            "2 changes could not be sent; they will be tried again: the cloud did not find the record")));
-        EXPECT_EQ(rows("memory"), (QStringList{"Garage here:0:1", "Shed here:1:0"}));
-        EXPECT_EQ(rows("control_board_entry"), (QStringList{"Shed door here:1:0", "Villa gate here:0:1"}));
+            "4 changes could not be sent; they will be tried again: the cloud did not find the record; the cloud "
+            "does not list the record now; it is deleted here only if a run 30 minutes or more later finds it "
+            "missing too")));
+        EXPECT_EQ(rows("memory"), (QStringList{"Garage here:0:1", "Shed here:0:1"}));
+        EXPECT_EQ(rows("control_board_entry"), (QStringList{"Shed door here:0:1", "Villa gate here:0:1"}));
 
-        // The cloud answers again: the edits go up, and nothing more is deleted.
+        // The cloud answers again: the edits go up; what it no longer holds
+        // waits for a later run.
         cloud.clearFaults();
         const SyncReport after = runTask(sync->syncAll());
         EXPECT_TRUE(after.deletedElsewhere.isEmpty());
-        EXPECT_TRUE(after.notSent.isEmpty());
+        EXPECT_EQ(waiting(after),
+                  (QStringList{"memory/Shed here/features.sync.report.reason.absent",
+                               "control_board_entry/Shed door here/features.sync.report.reason.absent"}));
         EXPECT_EQ(after.sent, 2);
         EXPECT_EQ(names(cloud.state().memories), QStringList{"Garage here"});
         EXPECT_EQ(names(cloud.state().controlBoardEntries), QStringList{"Villa gate here"});
+
+        // A run the spell later finds them missing again: deleted here, told once.
+        clockAhead = kAbsenceConfirmedAfter;
+        const SyncReport later = runTask(sync->syncAll());
+        EXPECT_EQ(later.deletedElsewhere,
+                  (QList<SyncReport::Item>{{"memory", "Shed here"}, {"control_board_entry", "Shed door here"}}));
+        EXPECT_TRUE(later.notSent.isEmpty());
         EXPECT_EQ(rows("memory"), (QStringList{"Garage here:0:0", "Shed here:1:0"}));
         EXPECT_EQ(rows("control_board_entry"), (QStringList{"Shed door here:1:0", "Villa gate here:0:0"}));
         EXPECT_TRUE(runTask(sync->syncAll()).isClean());
@@ -153,11 +175,12 @@ TEST_F(SyncDoubtfulAnswersTest, AnUpdateNotFoundKeepsItsEditWhateverItsReadBackS
     struct Case {
         const char *name;
         std::optional<CloudFault> readBack;
+        const char *reason; // the key of what the report says
     };
     const QList<Case> cases{
-        {"the read-back finds the record", std::nullopt},
-        {"the read-back meets a fault", CloudFault{.status = 503}},
-        {"the read-back loses its connection", CloudFault{.cutOff = true}},
+        {"the read-back finds the record", std::nullopt, "features.sync.report.reason.404_held"},
+        {"the read-back meets a fault", CloudFault{.status = 503}, "features.sync.report.reason.404"},
+        {"the read-back loses its connection", CloudFault{.cutOff = true}, "features.sync.report.reason.404"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,8 +197,12 @@ TEST_F(SyncDoubtfulAnswersTest, AnUpdateNotFoundKeepsItsEditWhateverItsReadBackS
         ASSERT_EQ(report.notSent.size(), 2);
         for (const SyncReport::Item &item : report.notSent) {
             EXPECT_EQ(item.name, edited);
-            EXPECT_EQ(item.reasonKey, QStringLiteral("features.sync.report.reason.404"));
+            EXPECT_EQ(item.reasonKey, QLatin1String(c.reason));
         }
+        if (!c.readBack)
+            EXPECT_EQ(reportSummary(report).value(0),
+                      QStringLiteral("2 changes could not be sent; they will be tried again: the cloud answered "
+                                     "“Forced failure” to the change, though it still holds the record"));
         EXPECT_TRUE(report.deletedElsewhere.isEmpty());
         EXPECT_TRUE(report.refused.isEmpty());
         EXPECT_EQ(rows("memory"), QStringList{edited + ":0:1"});
@@ -190,6 +217,267 @@ TEST_F(SyncDoubtfulAnswersTest, AnUpdateNotFoundKeepsItsEditWhateverItsReadBackS
         EXPECT_EQ(rows("memory"), QStringList{edited + ":0:0"});
         EXPECT_EQ(rows("control_board_entry"), QStringList{edited + ":0:0"});
     }
+}
+
+// ---- an absence is proven only over time
+
+// A replica that does not know a record yet answers its update and its
+// read-back 404 and lists the rest without it, for one run: a record the
+// office changed seconds ago, or one below the watermark. Nothing is deleted
+// here: the edit waits, and once the replica has caught up (however late the
+// next run) it goes up, with the office's change kept.
+TEST_F(SyncDoubtfulAnswersTest, ARecordALaggingReplicaOmitsForARunIsKeptAndSentOnceItCatchesUp)
+{
+    struct Case {
+        const char *name;
+        bool changedThere;
+    };
+    const QList<Case> cases{{"changed on the office's machine seconds ago", true}, {"below the watermark", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clockAhead = {};
+        clearMemoriesAndEntries();
+        const qint64 memoryId = saveMemory("Garage", {"300"});
+        const qint64 entryId = saveEntry("Villa gate");
+        runTask(sync->syncAll());
+        ASSERT_EQ(cloud.state().memories.size(), 1);
+        renameMemory(memoryId, QStringLiteral("Garage here"));
+        renameEntry(entryId, QStringLiteral("Villa here"));
+        if (c.changedThere) {
+            cloud.state().memories[0] =
+                changed(cloud.state().memories[0], {{"address", "Via Altrove 9"}, {"updatedAt", isoAt(0)}});
+            cloud.state().controlBoardEntries[0] =
+                changed(cloud.state().controlBoardEntries[0], {{"address", "CC:DD"}, {"updatedAt", isoAt(0)}});
+        }
+        // The replica that answers this run does not know them.
+        const QList<QJsonObject> memories = std::exchange(cloud.state().memories, {});
+        const QList<QJsonObject> entries = std::exchange(cloud.state().controlBoardEntries, {});
+
+        const SyncReport lagging = runTask(sync->syncAll());
+        EXPECT_TRUE(lagging.deletedElsewhere.isEmpty());
+        EXPECT_EQ(waiting(lagging), (QStringList{"memory/Garage here/features.sync.report.reason.absent",
+                                                 "control_board_entry/Villa here/features.sync.report.reason.absent"}));
+        EXPECT_EQ(rows("memory"), QStringList{"Garage here:0:1"});
+        EXPECT_EQ(rows("control_board_entry"), QStringList{"Villa here:0:1"});
+
+        cloud.state().memories = memories;
+        cloud.state().controlBoardEntries = entries;
+        clockAhead = kAbsenceConfirmedAfter;
+        const SyncReport caughtUp = runTask(sync->syncAll());
+        EXPECT_TRUE(caughtUp.isClean());
+        EXPECT_EQ(caughtUp.sent, 2);
+        EXPECT_EQ(cloud.state().memories[0]["name"].toString(), QStringLiteral("Garage here"));
+        EXPECT_EQ(cloud.state().memories[0]["address"].toString(), c.changedThere ? "Via Altrove 9" : "");
+        EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString(), QStringLiteral("Villa here"));
+        EXPECT_EQ(cloud.state().controlBoardEntries[0]["address"].toString(), c.changedThere ? "CC:DD" : "AA:BB");
+        EXPECT_EQ(rows("memory"), QStringList{"Garage here:0:0"});
+        EXPECT_EQ(rows("control_board_entry"), QStringList{"Villa here:0:0"});
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_absent")), 0);
+        EXPECT_TRUE(runTask(sync->syncAll()).isClean());
+    }
+}
+
+// While the list that checks a record answered 404 is walked, the cloud
+// purges a record of an earlier page and creates another, the total
+// unchanged: the record slides onto a page already walked. One walk proves
+// nothing: nothing is deleted, and a run a spell later lists it again.
+TEST_F(SyncDoubtfulAnswersTest, AWalkWhosePagesShiftDeletesNothing)
+{
+    saveMemory("Alpha", {"100"});
+    saveMemory("Beta", {"200"});
+    const qint64 target = saveMemory("Target", {"300"});
+    runTask(sync->syncAll());
+    // The pull then lists memories since its watermark: the only walk of
+    // the whole list is the upload's.
+    runTask(sync->syncAll());
+    ASSERT_EQ(names(cloud.state().memories), (QStringList{"Alpha", "Beta", "Target"}));
+    renameMemory(target, QStringLiteral("Target here"));
+    cloud.state().pageSizeCap = 2;
+    for (const char *method : {"PUT", "GET"})
+        cloud.setFault(method, kMemoryPath, {.status = 404});
+    bool shifted = false;
+    cloud.beforeAnswer = [this, &shifted](const test::CloudRequest &request) {
+        if (shifted || request.method != "GET" || request.path != u"/memories" ||
+            request.query.hasQueryItem(QStringLiteral("ts")) || request.queryValue(QStringLiteral("offset")) != u"1")
+            return;
+        shifted = true;
+        QList<QJsonObject> &memories = cloud.state().memories;
+        const QJsonObject created =
+            changed(memories.first(),
+                    {{"documentId", "m-new"}, {"name", "Delta"}, {"remotes", QJsonArray()}, {"updatedAt", isoAt(0)}});
+        memories.removeFirst();
+        memories.append(created);
+    };
+    const auto targetRow = [target] {
+        return column(QStringLiteral("SELECT name || ':' || is_deleted || ':' || to_export FROM memory WHERE id = %1")
+                          .arg(target));
+    };
+
+    const SyncReport shifting = runTask(sync->syncAll());
+    ASSERT_TRUE(shifted);
+    EXPECT_TRUE(shifting.deletedElsewhere.isEmpty());
+    EXPECT_EQ(targetRow(), QStringList{"Target here:0:1"});
+
+    clockAhead = kAbsenceConfirmedAfter;
+    const SyncReport later = runTask(sync->syncAll());
+    EXPECT_TRUE(later.deletedElsewhere.isEmpty());
+    EXPECT_EQ(waiting(later), QStringList{"memory/Target here/features.sync.report.reason.404"});
+    EXPECT_EQ(targetRow(), QStringList{"Target here:0:1"});
+
+    cloud.clearFaults();
+    cloud.beforeAnswer = {};
+    runTask(sync->syncAll());
+    EXPECT_EQ(targetRow(), QStringList{"Target here:0:0"});
+    EXPECT_TRUE(names(cloud.state().memories).contains(QStringLiteral("Target here")));
+}
+
+// A run a spell after a record's first absence confirms it only when every
+// answer it gets says so: a read-back that fails another way, a list that
+// fails, moves, or names the record past its first page, or names it in an
+// item that cannot be read, proves nothing.
+TEST_F(SyncDoubtfulAnswersTest, AConfirmingRunDeletesNothingWhereAnyOfItsAnswersProvesNothing)
+{
+    using test::CloudDouble;
+    struct Case {
+        const char *name;
+        bool listedAgain; // the record is back, with its update and read-back still answered 404
+        std::function<void(CloudDouble &)> stage;
+    };
+    const auto onFirstReadBack = [](CloudDouble &cloud, std::function<void()> then) {
+        cloud.beforeAnswer = [&cloud, then](const test::CloudRequest &request) {
+            if (request.method == "GET" && request.path.startsWith(QStringLiteral("/memories/"))) {
+                // Cleared last: this handler goes with it.
+                then();
+                std::exchange(cloud.beforeAnswer, {});
+            }
+        };
+    };
+    const QList<Case> cases{
+        {"the read-back meets a fault", false,
+         [](CloudDouble &cloud) { cloud.setFault("GET", kMemoryPath, {.status = 503}); }},
+        {"the read-back loses its connection", false,
+         [](CloudDouble &cloud) { cloud.setFault("GET", kMemoryPath, {.body = "", .cutOff = true}); }},
+        {"a page of the list fails", false,
+         [onFirstReadBack](CloudDouble &cloud) {
+             onFirstReadBack(cloud, [&cloud] { cloud.setFault("GET", QStringLiteral("/memories"), {.status = 503}); });
+         }},
+        {"the list grows while it is walked", false,
+         [](CloudDouble &cloud) {
+             QList<QJsonObject> &memories = cloud.state().memories;
+             const auto another = [&memories](const char *documentId, const char *name) {
+                 return changed(memories.first(),
+                                {{"documentId", documentId}, {"name", name}, {"remotes", QJsonArray()}});
+             };
+             memories.append(another("m-beta", "Beta"));
+             cloud.state().pageSizeCap = 1;
+             cloud.beforeAnswer = [&cloud, another](const test::CloudRequest &request) {
+                 if (request.method == "GET" && request.path == u"/memories" &&
+                     !request.query.hasQueryItem(QStringLiteral("ts")) &&
+                     request.queryValue(QStringLiteral("offset")) == u"1") {
+                     cloud.state().memories.prepend(another("m-new", "New"));
+                     std::exchange(cloud.beforeAnswer, {});
+                 }
+             };
+         }},
+        {"the list names it on its second page", true, [](CloudDouble &cloud) { cloud.state().pageSizeCap = 1; }},
+        {"the list names it in an item that cannot be read", true,
+         [](CloudDouble &cloud) {
+             QJsonObject &garage = cloud.state().memories.last();
+             garage = changed(garage, {{"isBlocked", "yes"}});
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clockAhead = {};
+        clearMemoriesAndEntries();
+        cloud.state().pageSizeCap = 0;
+        saveMemory("Alpha", {"100"});
+        const qint64 garage = saveMemory("Garage", {"300"});
+        runTask(sync->syncAll());
+        ASSERT_EQ(names(cloud.state().memories), (QStringList{"Alpha", "Garage"}));
+        renameMemory(garage, QStringLiteral("Garage here"));
+        const QJsonObject record = cloud.state().memories.takeLast();
+        const SyncReport first = runTask(sync->syncAll());
+        ASSERT_EQ(waiting(first), QStringList{"memory/Garage here/features.sync.report.reason.absent"});
+
+        clockAhead = kAbsenceConfirmedAfter;
+        if (c.listedAgain) {
+            cloud.state().memories.append(record);
+            for (const char *method : {"PUT", "GET"})
+                cloud.setFault(method, kMemoryPath, {.status = 404});
+        }
+        c.stage(cloud);
+        const SyncReport confirming = runTask(sync->syncAll());
+        EXPECT_TRUE(confirming.deletedElsewhere.isEmpty());
+        EXPECT_EQ(
+            column(QStringLiteral("SELECT name || ':' || is_deleted || ':' || to_export FROM memory WHERE id = %1")
+                       .arg(garage)),
+            QStringList{"Garage here:0:1"});
+        cloud.clearFaults();
+        cloud.beforeAnswer = {};
+    }
+}
+
+// Every update answered 404 is read back, as many at a time as the upload
+// sends, before any walk of the list.
+TEST_F(SyncDoubtfulAnswersTest, UpdatesNotFoundAreReadBackThroughTheUploadsWindowBeforeAnyWalk)
+{
+    const int count = kPullFetchWindow + 2;
+    QList<qint64> ids;
+    for (int i = 0; i < count; ++i)
+        ids << saveMemory(QStringLiteral("Gate %1").arg(i), {QString::number(300 + i)});
+    runTask(sync->syncAll());
+    ASSERT_EQ(cloud.state().memories.size(), count);
+    for (qint64 id : ids)
+        renameMemory(id, QStringLiteral("Gate %1 here").arg(id));
+    // Only the upload's read-backs count: the pull before it reads records too.
+    bool uploading = false;
+    int arrived = 0;
+    int answered = 0;
+    int peak = 0;
+    const auto isReadBack = [](const test::CloudRequest &request) {
+        return request.method == "GET" && request.path.startsWith(QStringLiteral("/memories/"));
+    };
+    cloud.beforeAnswer = [&](const test::CloudRequest &request) {
+        uploading = uploading || request.method == "PUT";
+        if (uploading && isReadBack(request))
+            ++arrived;
+    };
+    cloud.setFault("PUT", kMemoryPath, {.status = 404});
+    // The first read-backs wait until a window's worth is under way.
+    cloud.setFault("GET", kMemoryPath, {.status = 404, .heldWhile = [&] {
+                                            if (!uploading)
+                                                return false;
+                                            peak = std::max(peak, arrived - answered);
+                                            const bool held = arrived < kPullFetchWindow;
+                                            if (!held)
+                                                ++answered;
+                                            return held;
+                                        }});
+    cloud.clearRequests();
+
+    const SyncReport report = runTask(sync->syncAll());
+    EXPECT_EQ(peak, kPullFetchWindow);
+    EXPECT_EQ(answered, count);
+    EXPECT_EQ(report.notSent.size(), count);
+    EXPECT_TRUE(report.deletedElsewhere.isEmpty());
+    qsizetype firstPut = -1;
+    qsizetype lastReadBack = -1;
+    qsizetype firstWalk = -1;
+    const QList<test::CloudRequest> &requests = cloud.requests();
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        if (firstPut < 0 && requests[i].method == "PUT")
+            firstPut = i;
+        if (firstPut < 0 || requests[i].method != "GET")
+            continue;
+        if (isReadBack(requests[i]))
+            lastReadBack = i;
+        else if (requests[i].path == u"/memories" && firstWalk < 0)
+            firstWalk = i;
+    }
+    EXPECT_GE(firstWalk, 0);
+    EXPECT_LT(lastReadBack, firstWalk);
+    cloud.beforeAnswer = {};
 }
 
 // ---- a refusal keeps what the user saved
@@ -345,6 +633,52 @@ TEST_F(SyncDoubtfulAnswersTest, ARefusalNamesWhatTheCloudHasAndIsToldAgainOnlyWh
     EXPECT_EQ(cloud.state().controlBoardEntries[0]["name"].toString(), QStringLiteral("Villa gate"));
     EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || address FROM control_board_entry")),
               QStringList{"Villa here|CC:DD"});
+}
+
+// A deletion the cloud refuses would hide for good a record that lives on
+// there and on the other machines, with nothing here to undo it: it is given
+// up. The row shows again with the cloud's values (the office's new address,
+// pulled or only read back), it is no longer sent, and the refusal is told
+// once, with nothing said of a deletion that did not happen.
+TEST_F(SyncDoubtfulAnswersTest, ADeletionTheCloudRefusesIsGivenUpAndTheRowShowsAgain)
+{
+    ControlBoardEntryService &entries = serviceLocator().get<ControlBoardEntryService>();
+    struct Case {
+        int status;
+        bool pulledFirst; // the office's change is newer than the watermark
+    };
+    const QList<Case> cases{{400, false}, {403, true}, {403, false}, {409, false}, {422, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.status << (c.pulledFirst ? " pulled first" : ""));
+        clearMemoriesAndEntries();
+        const qint64 entryId = saveEntry("Villa gate");
+        runTask(sync->syncAll());
+        ASSERT_EQ(cloud.state().controlBoardEntries.size(), 1);
+        QJsonObject &record = cloud.state().controlBoardEntries[0];
+        record = changed(record, {{"address", "CC:DD"}});
+        if (c.pulledFirst)
+            record.insert("updatedAt", isoAt(5));
+        const QString documentId = record["documentId"].toString();
+        runTask(entries.remove(entryId));
+        cloud.setFault("PUT", kEntryPath,
+                       {.status = c.status, .body = cloudError(c.status, QStringLiteral("Not yours to delete"))});
+
+        const SyncReport report = runTask(sync->syncAll());
+        EXPECT_EQ(report.deletionRefused,
+                  (QList<SyncReport::Item>{{"control_board_entry", "Villa gate",
+                                            QStringLiteral("features.sync.report.reason.%1").arg(c.status),
+                                            QStringLiteral("%1: Not yours to delete").arg(c.status)}}));
+        EXPECT_TRUE(report.refused.isEmpty());
+        EXPECT_TRUE(report.deletedOverChange.isEmpty());
+        EXPECT_EQ(column(QStringLiteral("SELECT name || '|' || address || '|' || is_deleted || '|' || to_export FROM "
+                                        "control_board_entry")),
+                  QStringList{"Villa gate|CC:DD|0|0"});
+
+        cloud.clearRequests();
+        EXPECT_TRUE(runTask(sync->syncAll()).isClean());
+        EXPECT_TRUE(cloud.requestsTo("PUT", "/control-board-entries/" + documentId).isEmpty());
+        cloud.clearFaults();
+    }
 }
 
 // ---- a deletion that meets a change of another machine

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QJsonArray>
 
 #include "core/database/app_database.h"
@@ -103,21 +105,23 @@ protected:
         KelvoraTest::TearDown();
     }
 
-    // Over the registered services, following the given sign-in (none: null).
-    static std::unique_ptr<SyncService> makeSync(AuthStatusSource *session)
+    // Over the registered services, following the given sign-in (none: null),
+    // on the test's clock.
+    std::unique_ptr<SyncService> makeSync(AuthStatusSource *session)
     {
         ServiceLocator &locator = serviceLocator();
-        return std::make_unique<SyncService>(
-            SyncService::Services{.memoryTypes = locator.get<MemoryTypeService>(),
-                                  .remotes = locator.get<RemoteService>(),
-                                  .controlBoardModels = locator.get<ControlBoardModelService>(),
-                                  .memories = locator.get<MemoryService>(),
-                                  .controlBoardEntries = locator.get<ControlBoardEntryService>(),
-                                  .users = locator.get<UserService>(),
-                                  .firmware = locator.get<FirmwareService>(),
-                                  .app = locator.get<AppService>(),
-                                  .session = session,
-                                  .database = &locator.get<AppDatabase>()});
+        return std::make_unique<SyncService>(SyncService::Services{
+            .memoryTypes = locator.get<MemoryTypeService>(),
+            .remotes = locator.get<RemoteService>(),
+            .controlBoardModels = locator.get<ControlBoardModelService>(),
+            .memories = locator.get<MemoryService>(),
+            .controlBoardEntries = locator.get<ControlBoardEntryService>(),
+            .users = locator.get<UserService>(),
+            .firmware = locator.get<FirmwareService>(),
+            .app = locator.get<AppService>(),
+            .session = session,
+            .database = &locator.get<AppDatabase>(),
+            .clock = [this] { return QDateTime::currentDateTimeUtc().addSecs(clockAhead.count()); }});
     }
 
     static AppDatabase &db() { return serviceLocator().get<AppDatabase>(); }
@@ -248,6 +252,8 @@ protected:
 
     CloudDouble cloud;
     std::unique_ptr<SyncService> sync;
+    // How far the runs' clock is ahead of this machine's: a later run without waiting.
+    std::chrono::seconds clockAhead{0};
     qint64 userId = 0;
     qint64 typeId = 0;
 };

@@ -151,26 +151,49 @@ TEST_F(SyncReportTest, EveryUploadThatFailsIsInTheRunsReport)
 }
 
 // The office removed a memory and a board entry from the cloud altogether
-// while they were edited here: the update and the read-back both find
-// nothing. The rows go deleted here, the run says so, and nothing of them
-// waits any more.
+// while they were edited here: the update, the read-back and the whole list
+// find nothing. Answers of one moment may all come from a lagging replica:
+// the rows stay with their edits, told as not sent, also at a run just short
+// of the spell. A run that starts the spell later finds them missing again:
+// they go deleted here, told once, and nothing of them waits any more.
 TEST_F(SyncReportTest, ARecordGoneFromTheCloudWhileEditedHereIsDeletedHereAndReportedSo)
 {
     ASSERT_NO_FATAL_FAILURE(editedHere());
     cloud.state().memories.clear();
     cloud.state().controlBoardEntries.clear();
+    const auto rows = [] {
+        return column(QStringLiteral("SELECT 'memory:' || is_deleted || ':' || to_export FROM memory UNION ALL "
+                                     "SELECT 'entry:' || is_deleted || ':' || to_export FROM control_board_entry"));
+    };
 
+    for (const std::chrono::seconds ahead :
+         {std::chrono::seconds(0), std::chrono::seconds(kAbsenceConfirmedAfter) - std::chrono::seconds(1)}) {
+        SCOPED_TRACE(ahead.count());
+        clockAhead = ahead;
+        const SyncReport report = runTask(sync->syncAll());
+        EXPECT_TRUE(report.deletedElsewhere.isEmpty());
+        EXPECT_EQ(report.notSent,
+                  (QList<SyncReport::Item>{
+                      {"memory", "Garage here", "features.sync.report.reason.absent", "404: not listed"},
+                      {"control_board_entry", "Villa here", "features.sync.report.reason.absent", "404: not listed"}}));
+        EXPECT_EQ(reportSummary(report),
+                  QStringList{"2 changes could not be sent; they will be tried again: the cloud does not list the "
+                              "record now; it is deleted here only if a run 30 minutes or more later finds it missing "
+                              "too"});
+        EXPECT_EQ(rows(), (QStringList{"memory:0:1", "entry:0:1"}));
+    }
+
+    clockAhead = kAbsenceConfirmedAfter;
     const SyncReport report = runTask(sync->syncAll());
     EXPECT_EQ(report.deletedElsewhere,
               (QList<SyncReport::Item>{{"memory", "Garage here"}, {"control_board_entry", "Villa here"}}));
     EXPECT_TRUE(report.refused.isEmpty());
     EXPECT_TRUE(report.notSent.isEmpty());
-    EXPECT_EQ(column(QStringLiteral("SELECT is_deleted || ':' || to_export FROM memory")), QStringList{"1:0"});
-    EXPECT_EQ(column(QStringLiteral("SELECT is_deleted || ':' || to_export FROM control_board_entry")),
-              QStringList{"1:0"});
+    EXPECT_EQ(rows(), (QStringList{"memory:1:0", "entry:1:0"}));
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_change WHERE table_name IN ('memory', "
                                  "'control_board_entry')")),
               0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_absent")), 0);
 
     cloud.clearRequests();
     EXPECT_TRUE(runTask(sync->syncAll()).isClean());
@@ -339,7 +362,7 @@ TEST_F(SyncReportTest, ARecordTheListHoldsTwiceFailsAloneAndTheRestArrives)
     QStringList failed;
     for (const SyncReport::Item &item : report.failedAlone)
         failed << item.kind + u'/' + item.name;
-    EXPECT_EQ(failed, (QStringList{"remotes/r1", "control board models/12.3"}));
+    EXPECT_EQ(failed, (QStringList{"remote/r1", "control_board_model/12.3"}));
     EXPECT_EQ(column(QStringLiteral("SELECT server_document_id FROM remote ORDER BY server_document_id")),
               (QStringList{"r2", "r3"}));
     EXPECT_EQ(column(QStringLiteral("SELECT external_code FROM control_board_model")), QStringList{"45.6"});

@@ -57,37 +57,39 @@ TEST_F(SyncRobustnessTest, OneBadRecordFailsOnlyItselfWhileTheOtherKindsPullAndT
         const char *name;
         const char *kind;
         const char *reasonNames; // a word of the reason
+        const char *table;       // of the kind, by which the report names it
+        bool named;              // the report names it "Bad", as the cloud does; else by its key
         std::function<void(test::CloudState &, const QString &bad, const QString &at)> plant;
     };
     const Case cases[] = {
-        {"a remote whose name is a number", "remotes", "name",
+        {"a remote whose name is a number", "remotes", "name", "remote", false,
          [](test::CloudState &s, const QString &bad, const QString &at) {
              s.remotes.append(changed(remote(bad, "700", {}), {{"name", 5}, {"updatedAt", at}}));
          }},
-        {"a remote whose name is 8 MiB long", "remotes", "characters",
+        {"a remote whose name is 8 MiB long", "remotes", "characters", "remote", false,
          [](test::CloudState &s, const QString &bad, const QString &at) {
              s.remotes.append(
                  changed(remote(bad, "701", {}), {{"name", QString(8 * 1024 * 1024, u'n')}, {"updatedAt", at}}));
          }},
-        {"a memory type whose size is a text", "memory types", "size",
+        {"a memory type whose size is a text", "memory types", "size", "memory_type", false,
          [](test::CloudState &s, const QString &bad, const QString &at) {
              s.memoryTypes.append(
                  changed(jsonObject(test::kMemoryTypeJson), {{"documentId", bad}, {"size", "30"}, {"updatedAt", at}}));
          }},
-        {"a board model whose name is a flag", "control board models", "name",
+        {"a board model whose name is a flag", "control board models", "name", "control_board_model", false,
          [](test::CloudState &s, const QString &bad, const QString &at) {
              s.controlBoardModels.append(
                  changed(test::model("99.9"), {{"documentId", bad}, {"name", true}, {"updatedAt", at}}));
          }},
-        {"a memory whose lock is a text", "memories", "isBlocked",
+        {"a memory whose lock is a text", "memories", "isBlocked", "memory", true,
          [](test::CloudState &s, const QString &bad, const QString &at) {
              s.memories.append(changed(memory(bad, "Bad", {}, at), {{"isBlocked", "yes"}}));
          }},
-        {"a memory holding a remote of no known type", "memories", "type",
+        {"a memory holding a remote of no known type", "memories", "type", "memory", true,
          [](test::CloudState &s, const QString &bad, const QString &at) {
              s.memories.append(memory(bad, "Bad", {changed(remote(bad + "-r", "702", {}), {{"type", "weird"}})}, at));
          }},
-        {"a board entry whose name is a number", "control board entries", "name",
+        {"a board entry whose name is a number", "control board entries", "name", "control_board_entry", false,
          [](test::CloudState &s, const QString &bad, const QString &at) {
              s.controlBoardEntries.append(changed(test::entry(bad, "Bad"), {{"name", 5}, {"updatedAt", at}}));
          }},
@@ -117,7 +119,9 @@ TEST_F(SyncRobustnessTest, OneBadRecordFailsOnlyItselfWhileTheOtherKindsPullAndT
 
         const SyncRecordFailures failures = sync->recordFailures();
         ASSERT_EQ(failures.size(), 1);
-        EXPECT_EQ(report.failedAlone, (QList<SyncReport::Item>{{QLatin1String(c.kind), bad, {}, failures[0].reason}}))
+        EXPECT_EQ(report.failedAlone,
+                  (QList<SyncReport::Item>{
+                      {QLatin1String(c.table), c.named ? QStringLiteral("Bad") : bad, {}, failures[0].reason}}))
             << "the run's report names it";
         EXPECT_EQ(failures[0].kind, QLatin1String(c.kind));
         EXPECT_EQ(failures[0].key, bad);

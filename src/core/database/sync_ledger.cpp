@@ -38,6 +38,8 @@ QString kindText(SyncLedger::NoticeKind kind)
         return QStringLiteral("replaced");
     case SyncLedger::NoticeKind::sent:
         return QStringLiteral("sent");
+    case SyncLedger::NoticeKind::deletionRefused:
+        return QStringLiteral("deletion_refused");
     case SyncLedger::NoticeKind::deletedElsewhere:
         break;
     }
@@ -49,7 +51,7 @@ SyncLedger::NoticeKind kindOf(const QString &text)
     for (SyncLedger::NoticeKind kind :
          {SyncLedger::NoticeKind::refused, SyncLedger::NoticeKind::conflict, SyncLedger::NoticeKind::remoteClash,
           SyncLedger::NoticeKind::deletedOverChange, SyncLedger::NoticeKind::changeDropped,
-          SyncLedger::NoticeKind::replaced, SyncLedger::NoticeKind::sent}) {
+          SyncLedger::NoticeKind::replaced, SyncLedger::NoticeKind::sent, SyncLedger::NoticeKind::deletionRefused}) {
         if (text == kindText(kind))
             return kind;
     }
@@ -143,7 +145,9 @@ void SyncLedger::ensureInFile(SqliteConnection &connection)
             "CREATE TABLE IF NOT EXISTS \"sync_sent\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
             "\"sent\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
             "CREATE TABLE IF NOT EXISTS \"sync_refused\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT "
-            "NULL, \"reason\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
+            "NULL, \"reason\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
+            "CREATE TABLE IF NOT EXISTS \"sync_absent\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT "
+            "NULL, \"since\" INTEGER NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
         if (!connection.hasColumn(QStringLiteral("sync_notice"), QStringLiteral("peeked")))
             connection.exec(
                 QStringLiteral("ALTER TABLE \"sync_notice\" ADD COLUMN \"peeked\" INTEGER NOT NULL DEFAULT 0"));
@@ -181,6 +185,10 @@ void SyncLedger::ensureInFile(SqliteConnection &connection)
                                 .arg(name));
             connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_sync_refused_delete\" AFTER DELETE ON "
                                            "\"%1\" BEGIN DELETE FROM \"sync_refused\" WHERE \"table_name\" = '%1' "
+                                           "AND \"row_id\" = OLD.\"id\"; END;")
+                                .arg(name));
+            connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_sync_absent_delete\" AFTER DELETE ON "
+                                           "\"%1\" BEGIN DELETE FROM \"sync_absent\" WHERE \"table_name\" = '%1' "
                                            "AND \"row_id\" = OLD.\"id\"; END;")
                                 .arg(name));
         }
@@ -232,6 +240,27 @@ void SyncLedger::forget(SqliteConnection &connection, const QString &table, cons
             .bindAll(table, id)
             .execute();
     }
+    forgetAbsent(connection, table, ids);
+}
+
+qint64 SyncLedger::noteAbsent(SqliteConnection &connection, const QString &table, qint64 id, qint64 at)
+{
+    SqlQuery(connection, QStringLiteral("INSERT INTO \"sync_absent\" (\"table_name\", \"row_id\", \"since\") VALUES "
+                                        "(?, ?, ?) ON CONFLICT (\"table_name\", \"row_id\") DO NOTHING"))
+        .bindAll(table, id, at)
+        .execute();
+    SqlQuery since(connection,
+                   QStringLiteral("SELECT \"since\" FROM \"sync_absent\" WHERE \"table_name\" = ? AND \"row_id\" = ?"));
+    since.bindAll(table, id);
+    return since.next() ? since.row().integer(0) : at;
+}
+
+void SyncLedger::forgetAbsent(SqliteConnection &connection, const QString &table, const QList<qint64> &ids)
+{
+    for (qint64 id : ids)
+        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_absent\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
+            .bindAll(table, id)
+            .execute();
 }
 
 bool SyncLedger::noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason)
@@ -385,6 +414,14 @@ void SyncLedger::keepSentCount(SqliteConnection &connection, int count)
                             "\"account\", \"peeked\") VALUES (?, '', 0, '', ?, IFNULL((SELECT \"account\" FROM "
                             "temp.\"sync_run\" LIMIT 1), ''), 1)"))
         .bindAll(kindText(NoticeKind::sent), QString::number(count))
+        .execute();
+}
+
+void SyncLedger::dropNotices(SqliteConnection &connection, NoticeKind kind, const QString &table, qint64 rowId)
+{
+    SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_notice\" WHERE \"kind\" = ? AND \"table_name\" = ? AND "
+                                        "\"row_id\" = ? AND \"peeked\" = 0"))
+        .bindAll(kindText(kind), table, rowId)
         .execute();
 }
 

@@ -71,6 +71,13 @@ public:
     // (a request id) the cloud adds each time.
     static bool noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason);
 
+    // The cloud showed no record of the row at `at` (milliseconds since the
+    // epoch, UTC). Gives when the spell of absence began: the first such
+    // time since the record was last seen.
+    static qint64 noteAbsent(SqliteConnection &connection, const QString &table, qint64 id, qint64 at);
+    // The cloud showed the row's record: a spell of absence is over.
+    static void forgetAbsent(SqliteConnection &connection, const QString &table, const QList<qint64> &ids);
+
     // What a run could not do, kept until a run of the same account that
     // ends reports it on a screen.
     // A conflict's reason is JSON: {"field", "yours", "theirs"}; a remote
@@ -81,7 +88,8 @@ public:
     // its reason, or JSON {"refusal", "cloud": [{"field", "value"}]} with what
     // the cloud holds of the fields refused. `sent`: how many changes a timed
     // run sent, for the report that shows its other notices (never handed
-    // to a timed run).
+    // to a timed run). A refused deletion that was given up: "status: the
+    // cloud's message".
     enum class NoticeKind {
         refused,
         deletedElsewhere,
@@ -90,7 +98,8 @@ public:
         deletedOverChange,
         changeDropped,
         replaced,
-        sent
+        sent,
+        deletionRefused
     };
     struct Notice {
         qint64 id = 0;
@@ -108,6 +117,9 @@ public:
     // A timed run sent `count` changes and kept notices for a screen: the
     // screen's report counts them with its own.
     static void keepSentCount(SqliteConnection &connection, int count);
+    // Forgets the row's notices of this kind not told yet: what they say no
+    // longer holds.
+    static void dropNotices(SqliteConnection &connection, NoticeKind kind, const QString &table, qint64 rowId);
     // Every notice kept for the account, oldest first, removed as it is handed
     // out: a run that fails leaves its own to the account's next run that ends.
     static QList<Notice> takeNotices(SqliteConnection &connection, const QString &account);

@@ -500,7 +500,8 @@ QCoro::Task<ApiResponse> performAt(ApiClientOptions options, QHash<QByteArray, Q
         watch->discard();
         throw ApiError(ApiErrorKind::badResponse,
                        QStringLiteral("The request returned an invalid status code of %1 (%2)").arg(status).arg(call),
-                       request.path, status, reply->readAll());
+                       request.path, status, reply->readAll())
+            .answeredAt(url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
     }
 
     ApiResponse response;

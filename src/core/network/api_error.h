@@ -49,6 +49,13 @@ public:
         m_serverUnreachable = true;
         return *this;
     }
+    // The address that answered, without its query; empty when none did.
+    const QString &address() const { return m_address; }
+    ApiError &answeredAt(QString address)
+    {
+        m_address = std::move(address);
+        return *this;
+    }
 
 private:
     ApiErrorKind m_kind;
@@ -57,6 +64,7 @@ private:
     std::optional<int> m_statusCode;
     QByteArray m_responseBody;
     bool m_serverUnreachable = false;
+    QString m_address;
 };
 
 } // namespace kelvora

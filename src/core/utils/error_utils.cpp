@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "core/exceptions/failures/network_failures.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/network/api_error.h"
@@ -9,6 +12,12 @@
 namespace kelvora {
 
 namespace {
+
+// An answer in the cloud service's own error form: {"error": {...}}.
+bool isServiceError(const QByteArray &body)
+{
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("error")).isObject();
+}
 
 // Calls onError with the failure made from the error.
 void dispatch(std::exception_ptr error, const ErrorUtils::FailureHandler &onError)
@@ -20,6 +29,11 @@ void dispatch(std::exception_ptr error, const ErrorUtils::FailureHandler &onErro
     } catch (const ApiError &apiError) {
         if (apiError.serverUnreachable())
             onError(CloudUnreachableFailure::forConfiguredCloud(apiError.message()), &apiError);
+        else if (apiError.kind() == ApiErrorKind::badResponse && apiError.statusCode() == 404 &&
+                 !isServiceError(apiError.responseBody()))
+            onError(CloudPageNotFoundFailure::forConfiguredCloud(apiError.message(), apiError.address(),
+                                                                 apiError.requestPath()),
+                    &apiError);
         else
             onError(UnknownFailure(apiError.message()), &apiError);
     } catch (const std::exception &e) {

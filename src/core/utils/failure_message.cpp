@@ -13,6 +13,9 @@ QString failureMessage(const CustomException *failure, std::optional<bool> debug
     const auto *unreachable = dynamic_cast<const CloudUnreachableFailure *>(failure);
     if (unreachable && text == unreachable->translationKey())
         return kelvora::tr(text, unreachable->namedArgs());
+    const auto *pageNotFound = dynamic_cast<const CloudPageNotFoundFailure *>(failure);
+    if (pageNotFound && text == pageNotFound->translationKey())
+        return kelvora::tr(text, pageNotFound->namedArgs());
     const auto *local = dynamic_cast<const LocalDatabaseFailure *>(failure);
     if (local && text == local->translationKey())
         return kelvora::tr(text, local->namedArgs());

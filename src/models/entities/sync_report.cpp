@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include "core/extensions/string_extensions.h"
 #include "core/network/api_error.h"
@@ -57,6 +58,49 @@ SyncReport::Item notSentItem(QString kind, QString name, const std::exception_pt
     return {std::move(kind), std::move(name), reasonKey, ErrorHooks::describe(failure)};
 }
 
+namespace {
+// What the cloud said in an answer outside 2xx: the message of its error
+// form, or the title of a page; the status alone when it said nothing else.
+QString cloudWords(const ApiError &error)
+{
+    const QString message = QJsonDocument::fromJson(error.responseBody())
+                                .object()
+                                .value(QStringLiteral("error"))
+                                .toObject()
+                                .value(QStringLiteral("message"))
+                                .toString()
+                                .trimmed();
+    if (!message.isEmpty())
+        return message;
+    static const QRegularExpression title(QStringLiteral("<title>([^<]{1,200})</title>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = title.match(QString::fromUtf8(error.responseBody().left(4096)));
+    if (match.hasMatch() && !match.captured(1).trimmed().isEmpty())
+        return match.captured(1).trimmed();
+    return QString::number(error.statusCode().value_or(0));
+}
+} // namespace
+
+SyncReport::Item heldItem(QString kind, QString name, const std::exception_ptr &failure)
+{
+    QString words;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError &error) {
+        words = cloudWords(error);
+    } catch (...) {
+        words = ErrorHooks::describe(failure);
+    }
+    return {std::move(kind), std::move(name), QStringLiteral("features.sync.report.reason.404_held"),
+            QStringLiteral("404: ") + words};
+}
+
+SyncReport::Item absentItem(QString kind, QString name)
+{
+    return {std::move(kind), std::move(name), QStringLiteral("features.sync.report.reason.absent"),
+            QStringLiteral("404: not listed")};
+}
+
 SyncReport::Item refusedItem(QString kind, QString name, const QString &refusal)
 {
     return {std::move(kind), std::move(name),
@@ -69,7 +113,8 @@ QString reasonText(const SyncReport::Item &item)
     return item.reasonKey.isEmpty()
                ? item.detail
                : kelvora::tr(item.reasonKey,
-                             {{QStringLiteral("message"), item.detail.section(QStringLiteral(": "), 1)}});
+                             {{QStringLiteral("message"), item.detail.section(QStringLiteral(": "), 1)},
+                              {QStringLiteral("minutes"), QString::number(kAbsenceConfirmedAfter.count())}});
 }
 
 namespace {
@@ -145,6 +190,9 @@ QStringList reportSummary(const SyncReport &report)
                 prefix + QStringLiteral("cloud_has"),
                 {{QStringLiteral("name"), item.name}, {QStringLiteral("changes"), changesText(item.cloudHas)}});
     }
+    if (!report.deletionRefused.isEmpty())
+        lines << counted(QStringLiteral("deletion_refused"), report.deletionRefused.size(),
+                         {{QStringLiteral("reason"), reasons(report.deletionRefused)}});
     if (!report.notSent.isEmpty())
         lines << counted(QStringLiteral("not_sent_retry"), report.notSent.size(),
                          {{QStringLiteral("reason"), reasons(report.notSent)}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -9,6 +10,12 @@
 #include <QStringList>
 
 namespace kelvora {
+
+// How long a record must stay out of the cloud's answers before its row goes
+// deleted here: the absence must be seen again by a run that starts this long
+// after the first. Far above the seconds a replica or an index lags, and
+// three timed runs, so one moment of one cloud is never taken as proof.
+inline constexpr std::chrono::minutes kAbsenceConfirmedAfter{30};
 
 // What one synchronisation run did that the user should know: what reached the
 // cloud, and each record it could not bring in step, with the reason.
@@ -62,6 +69,9 @@ struct SyncReport {
     // machine as the user saved them, and sent again at every run; told once
     // until the user edits the record again.
     QList<Item> refused;
+    // Deletions made here that the cloud refused (400, 403, 409, 422): given
+    // up, so the record shows here again as the cloud holds it; told once.
+    QList<Item> deletionRefused;
     // Changes whose sending failed for now (a server fault, no answer, a
     // record the cloud did not find while it still lists it): still marked,
     // sent again by the next run.
@@ -97,8 +107,8 @@ struct SyncReport {
     // Nothing to tell beyond the count of what was sent.
     bool isClean() const
     {
-        return refused.isEmpty() && notSent.isEmpty() && deletedElsewhere.isEmpty() && conflicts.isEmpty() &&
-               replaced.isEmpty() && remoteClashes.isEmpty() && deletedOverChange.isEmpty() &&
+        return refused.isEmpty() && deletionRefused.isEmpty() && notSent.isEmpty() && deletedElsewhere.isEmpty() &&
+               conflicts.isEmpty() && replaced.isEmpty() && remoteClashes.isEmpty() && deletedOverChange.isEmpty() &&
                changeDropped.isEmpty() && failedAlone.isEmpty();
     }
     bool operator==(const SyncReport &) const = default;
@@ -122,6 +132,12 @@ bool isNotFound(const std::exception_ptr &failure);
 // The item of a change whose sending failed for now: a server fault or no
 // answer at all, with the failure's own words as its detail.
 SyncReport::Item notSentItem(QString kind, QString name, const std::exception_ptr &failure);
+// The item of an update answered 404 whose read-back found the record: the
+// cloud holds it, so only the cloud's own words are told.
+SyncReport::Item heldItem(QString kind, QString name, const std::exception_ptr &failure);
+// The item of a change whose record the cloud neither read back nor listed:
+// kept and sent again until a later run proves the record gone.
+SyncReport::Item absentItem(QString kind, QString name);
 // The refused item of a record whose refusal reads as above.
 SyncReport::Item refusedItem(QString kind, QString name, const QString &refusal);
 // The item's reason in the user's language.

@@ -19,6 +19,8 @@ namespace kelvora {
 struct RefusedItem {
     QString key;
     QString reason;
+    // Its name, when it has one that can be read.
+    QString name = {};
     bool operator==(const RefusedItem &) const = default;
 };
 
@@ -71,7 +73,9 @@ template <class T> struct FindAllResponse {
             try {
                 page.data.append(T::fromJson(item.toObject()));
             } catch (const std::exception &error) {
-                page.refused.append({std::move(key), QString::fromUtf8(error.what())});
+                const QJsonValue name = item.toObject().value(QLatin1StringView("name"));
+                page.refused.append({std::move(key), QString::fromUtf8(error.what()),
+                                     name.isString() && name.toString().size() <= 200 ? name.toString() : QString()});
             }
         }
         return page;

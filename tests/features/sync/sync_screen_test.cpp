@@ -482,7 +482,8 @@ TEST_F(SyncScreenTest, ChangesKeptHereAndDeletionsOverChangesShowInEnglishAndIta
                   (QStringList{"1 change was kept on this machine, not on the cloud: the change clashes with the "
                                "record on the cloud (The record is locked)",
                                "Villa gate " + sizeName + ": the cloud still has the name “Villa 1”",
-                               "1 change could not be sent; it will be tried again: the cloud did not find the record",
+                               "1 change could not be sent; it will be tried again: the cloud answered “Forced "
+                               "failure” to the change, though it still holds the record",
                                "Shed door: deleted here; it had been changed on another device: the name “Shed door "
                                "at the back of the courtyard”",
                                "Garage at the old house: deleted elsewhere; your change was dropped: the name “Garage "
@@ -495,13 +496,86 @@ TEST_F(SyncScreenTest, ChangesKeptHereAndDeletionsOverChangesShowInEnglishAndIta
             (QStringList{"1 modifica è stata tenuta su questo computer, non sul cloud: la modifica è in conflitto "
                          "con l'elemento sul cloud (The record is locked)",
                          "Villa gate " + sizeName + ": il cloud ha ancora il nome “Villa 1”",
-                         "1 modifica non è stata inviata; verrà riprovata: il cloud non ha trovato l'elemento",
+                         "1 modifica non è stata inviata; verrà riprovata: il cloud ha risposto “Forced failure” "
+                         "alla modifica, ma l'elemento è ancora sul cloud",
                          "Shed door: eliminato qui; era stato cambiato su un altro dispositivo: il nome “Shed "
                          "door at the back of the courtyard”",
                          "Garage at the old house: eliminato altrove; la tua modifica è stata scartata: il nome "
                          "“Garage at the old house”, l’indirizzo “Via Qui 1”"}));
         picture(QStringLiteral("sync_screen_kept_here_it_") + sizeName);
         ASSERT_NO_FATAL_FAILURE(continueHome(report));
+    }
+}
+
+// A change whose record the cloud does not list now, a deletion the cloud
+// refused and gave up, and a record that failed, named by its name: their
+// lines in English and Italian, on the smallest window and a wide one.
+TEST_F(SyncScreenTest, AbsentRecordsRefusedDeletionsAndFailedRecordsShowInEnglishAndItalian)
+{
+    qint64 memoryId = 0;
+    qint64 entryId = 0;
+    ASSERT_NO_FATAL_FAILURE(uploadSaved(memoryId, &entryId));
+    // Not known to the replica that answers these runs.
+    cloud.state().memories.clear();
+    cloud.state().remotes.append(changed(test::remote(QStringLiteral("r-bad"), QStringLiteral("900"), {}),
+                                         {{"type", "weird"}, {"name", "Gate of the back courtyard"}}));
+    const QByteArray notYours =
+        QJsonDocument(QJsonObject{{"error", QJsonObject{{"status", 403}, {"message", "Not yours to delete"}}}})
+            .toJson();
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        renameMemory(memoryId, QStringLiteral("Garage at the back of the courtyard ") + sizeName);
+        runTask(serviceLocator().get<ControlBoardEntryService>().remove(entryId));
+        // The bad remote is listed again.
+        exec(QStringLiteral("UPDATE sync_status SET last_sync_local = NULL WHERE entity = 'remotes'"));
+        cloud.setFault("PUT", "/control-board-entries/{documentId}", {.status = 403, .body = notYours, .times = 1});
+        SyncReportView *report = reportAt(size);
+        ASSERT_TRUE(report);
+        const auto summary = [report] { return summaryLines(report); };
+        EXPECT_EQ(summary(),
+                  (QStringList{"1 deletion was refused by the cloud and undone here; the record shows again as the "
+                               "cloud holds it: this account may not make the change",
+                               "1 change could not be sent; it will be tried again: the cloud does not list the "
+                               "record now; it is deleted here only if a run 30 minutes or more later finds it "
+                               "missing too",
+                               "1 record could not be synchronised; it will be tried again"}));
+        QStringList records;
+        for (int i = 0; i < report->records()->count(); ++i)
+            records << report->records()->item(i)->text().section(u'\n', 0, 0);
+        EXPECT_EQ(records,
+                  (QStringList{"Board · Villa gate", "Memory · Garage at the back of the courtyard " + sizeName,
+                               "Remote · Gate of the back courtyard"}));
+        picture(QStringLiteral("sync_screen_absent_en_") + sizeName);
+        inItalian(report);
+        EXPECT_EQ(summary().value(0),
+                  QStringLiteral("1 eliminazione è stata rifiutata dal cloud e annullata qui; l'elemento è di nuovo "
+                                 "visibile come lo ha il cloud: questo account non può fare la modifica"));
+        picture(QStringLiteral("sync_screen_absent_it_") + sizeName);
+        ASSERT_NO_FATAL_FAILURE(continueHome(report));
+    }
+}
+
+// A web page that says "not found" where the cloud service should answer
+// names the address that answered and the settings file, not "Something went
+// wrong".
+TEST_F(SyncScreenTest, APageNotFoundInTheCloudsPlaceNamesTheAddressAndTheSettingsFile)
+{
+    cloud.setFault("GET", "/memory-types",
+                   {.status = 404,
+                    .body = "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1><hr>nginx</body>"
+                            "</html>"});
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        const QString message = failureShownAt(size, QStringLiteral("sync_screen_page_not_found_en"));
+        EXPECT_TRUE(message.contains(cloud.baseUrl() + QStringLiteral("/memory-types"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("BASE_URL"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral(".env"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("Something went wrong"))) << message.toStdString();
+        inItalian(syncScreen());
+        picture(QStringLiteral("sync_screen_page_not_found_it_") + sizeName);
+        Translations::instance().setTable(QStringLiteral("en"), test::bundledTable(QStringLiteral("en")));
     }
 }
 

@@ -402,6 +402,15 @@ void DaoBase::takeDeletion(qint64 id, const QList<FieldChange> &dropped) const
     forgetLocalEdits({id});
 }
 
+void DaoBase::giveUpDeletion(qint64 id) const
+{
+    SqlQuery(connection(), QStringLiteral("UPDATE \"%1\" SET \"is_deleted\" = 0, \"to_export\" = 0 WHERE \"id\" = ?")
+                               .arg(QLatin1String(m_table)))
+        .bindAll(id)
+        .execute();
+    forgetLocalEdits({id});
+}
+
 bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) const
 {
     const QStringList local = localFields(id);

@@ -60,6 +60,9 @@ public:
     // The record is gone from the cloud while edits of it waited here: the
     // row goes deleted, nothing of it waits, and a notice tells the user.
     void takeDeletionElsewhere(qint64 id) const;
+    // The cloud refused the row's deletion: the row is live again, nothing of
+    // it waits, and the next record stored over it takes every value.
+    void giveUpDeletion(qint64 id) const;
 
     // The row's changes are about to go up: the values of its changed fields
     // (and `extra`, field to value, of what is no column) are noted as this

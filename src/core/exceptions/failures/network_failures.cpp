@@ -20,4 +20,18 @@ CloudUnreachableFailure CloudUnreachableFailure::forConfiguredCloud(QString mess
     return {std::move(message), host, file};
 }
 
+CloudPageNotFoundFailure CloudPageNotFoundFailure::forConfiguredCloud(QString message, QString address,
+                                                                      const QString &path)
+{
+    if (address.isEmpty()) {
+        address = Env::value(QStringLiteral("BASE_URL")).trimmed();
+        while (address.endsWith(u'/'))
+            address.chop(1);
+        if (!path.isEmpty())
+            address += path.startsWith(u'/') ? path : QLatin1Char('/') + path;
+    }
+    const QString file = Env::sourcePath().isEmpty() ? QStringLiteral(".env") : Env::sourcePath();
+    return {std::move(message), address, file};
+}
+
 } // namespace kelvora

@@ -18,7 +18,8 @@ const QString prefix = QStringLiteral("features.sync.report.");
 QString kindName(const QString &table)
 {
     static const QStringList known{QStringLiteral("memory"), QStringLiteral("control_board_entry"),
-                                   QStringLiteral("remote")};
+                                   QStringLiteral("remote"), QStringLiteral("memory_type"),
+                                   QStringLiteral("control_board_model")};
     return kelvora::tr(prefix + QStringLiteral("kind.") + (known.contains(table) ? table : QStringLiteral("other")));
 }
 
@@ -103,8 +104,8 @@ void SyncReportView::render()
     m_summary->setText(reportSummary(m_report).join(u'\n'));
     m_continue->setLabel(kelvora::tr(prefix + QStringLiteral("continue")));
     m_records->clear();
-    for (const QList<SyncReport::Item> *items :
-         {&m_report.refused, &m_report.notSent, &m_report.deletedElsewhere, &m_report.failedAlone}) {
+    for (const QList<SyncReport::Item> *items : {&m_report.refused, &m_report.deletionRefused, &m_report.notSent,
+                                                 &m_report.deletedElsewhere, &m_report.failedAlone}) {
         for (const SyncReport::Item &item : *items)
             m_records->addItem(recordLine(item));
     }
