@@ -254,8 +254,10 @@ QString exportFingerprint(const ControlBoardEntryDbDTO &entry)
 } // namespace
 
 ControlBoardEntryService::ControlBoardEntryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
-                                                   std::shared_ptr<AppService> app, BuildVariant variant)
-    : m_db(std::move(db)), m_client(std::move(client)), m_app(std::move(app)), m_variant(variant)
+                                                   std::shared_ptr<AppService> app, BuildVariant variant,
+                                                   MachineClock clock)
+    : m_db(std::move(db)), m_client(std::move(client)), m_app(std::move(app)), m_variant(variant),
+      m_clock(std::move(clock))
 {
 }
 
@@ -320,7 +322,8 @@ QCoro::Task<SyncRecordFailures> ControlBoardEntryService::pull(QString account)
             },
         .store = m_variant == BuildVariant::previous ? &storeOneWithGateway : &storeOne,
         .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; },
-        .account = std::move(account)};
+        .account = std::move(account),
+        .clock = m_clock};
     co_return co_await pull.run();
 }
 
@@ -343,6 +346,7 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
     UploadOutcome outcome;
     QList<NotFoundRow> notFound;
     QList<Refusal> refusals;
+    std::optional<qint64> cloudLead;
     for (qsizetype start = 0; start < rows.size(); start += kUploadBatchSize) {
         const QList<ControlBoardEntryDbDTO> batch = rows.mid(start, kUploadBatchSize);
         QList<std::exception_ptr> errors = co_await noteCreates(m_db, batch);
@@ -358,6 +362,8 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
                 sending.size(), [client = m_client.get(), &batch, &sending](qsizetype i) {
                     return sendOne(client, batch[sending[i]]);
                 });
+        if (const std::optional<qint64> lead = cloudLeadOf(answers, m_clock()))
+            cloudLead = std::max(cloudLead.value_or(*lead), *lead);
         co_await storeAnswers(m_db, batch, sending, answers, errors);
         for (qsizetype i = 0; i < batch.size(); ++i) {
             const ControlBoardEntryDbDTO &row = batch[i];
@@ -390,6 +396,7 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId)
         .list = &listPage,
         .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; }};
     outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound));
+    co_await keepCloudLead(*m_db, cloudLead);
     QStringList ids;
     for (const auto &[id, sent] : uploaded)
         ids.append(QString::number(id));

@@ -67,8 +67,8 @@ QList<Remote> storeVirtuals(AppDatabase &db, const QList<RemoteApiDTO> &made)
 }
 } // namespace
 
-RemoteService::RemoteService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client)
-    : m_db(std::move(db)), m_client(std::move(client))
+RemoteService::RemoteService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client, MachineClock clock)
+    : m_db(std::move(db)), m_client(std::move(client)), m_clock(std::move(clock))
 {
 }
 
@@ -149,7 +149,8 @@ QCoro::Task<SyncRecordFailures> RemoteService::pull()
                                         .failureLine = "Failed to pull remote entry ",
                                         .list = &listPage,
                                         .store = &storeOne,
-                                        .key = [](const RemoteApiDTO &item) { return item.fields().documentId; }};
+                                        .key = [](const RemoteApiDTO &item) { return item.fields().documentId; },
+                                        .clock = m_clock};
     co_return co_await pull.run();
 }
 
