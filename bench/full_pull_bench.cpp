@@ -9,7 +9,8 @@
 // this (the user-interface) thread's event loop while it ran, measured by a
 // 1 ms timer, with the time this thread itself ran during it: the rest of a
 // stall is time the system gave to other threads and processes. Also the
-// longest stretch of this thread's own work between two ticks.
+// longest stretch of this thread's own work between two ticks, and the
+// requests each pull made.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -211,6 +212,13 @@ struct Stalls {
         lastCpu = threadCpuNanos();
         lastWaiting = threadRunQueueNanos();
     }
+    // Starts the next stall here, leaving out the time since the last tick.
+    void restart()
+    {
+        last = clock.nsecsElapsed();
+        lastCpu = threadCpuNanos();
+        lastWaiting = threadRunQueueNanos();
+    }
     void tick()
     {
         const qint64 now = clock.nsecsElapsed();
@@ -248,10 +256,24 @@ template <class Result> QCoro::Task<Result> timed(const char *label, Stalls *sta
     co_return result;
 }
 
+test::CloudDouble *cloud = nullptr;
+
+// The requests the cloud received so far, read on its own thread; the wait
+// for it is no stall of the pull.
+qsizetype requestCount(Stalls *stalls)
+{
+    qsizetype count = 0;
+    QMetaObject::invokeMethod(
+        cloud, [&count] { count = cloud->requests().size(); }, Qt::BlockingQueuedConnection);
+    stalls->restart();
+    return count;
+}
+
 QCoro::Task<> pullAll(const char *title, Stalls *stalls)
 {
     ServiceLocator &locator = serviceLocator();
     std::printf("%s\n", title);
+    const qsizetype requestsBefore = requestCount(stalls);
     stalls->longestOfStep = {};
     QElapsedTimer total;
     total.start();
@@ -266,6 +288,7 @@ QCoro::Task<> pullAll(const char *title, Stalls *stalls)
     std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms, waiting for a CPU %5.1f ms)\n", "total",
                 total.nsecsElapsed() / 1e6, stalls->longestOfStep.wall / 1e6, stalls->longestOfStep.cpu / 1e6,
                 stalls->longestOfStep.waiting / 1e6);
+    std::printf("  %-22s %8lld\n", "requests", static_cast<long long>(requestCount(stalls) - requestsBefore));
 }
 
 // Renames editCount memories here, which marks them for the upload.
@@ -362,10 +385,9 @@ int main(int argc, char **argv)
     QObject anchor;
     anchor.moveToThread(&serverThread);
     serverAnchor = &anchor;
-    test::CloudDouble *cloud = nullptr;
     QMetaObject::invokeMethod(
         &anchor,
-        [&cloud, latencyMs] {
+        [latencyMs] {
             cloud = new test::CloudDouble;
             cloud->setLatency(std::chrono::milliseconds(latencyMs));
             seed(cloud->state());
@@ -378,7 +400,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &app, [&dir] { runDetached(run(dir.filePath(QStringLiteral("bench.sqlite")))); });
     const int code = app.exec();
     QMetaObject::invokeMethod(
-        &anchor, [cloud] { delete cloud; }, Qt::BlockingQueuedConnection);
+        &anchor, [] { delete cloud; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
     return code;

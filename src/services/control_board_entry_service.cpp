@@ -311,8 +311,10 @@ QCoro::Task<QList<Refusal>> giveUpDeletions(std::shared_ptr<AppDatabase> databas
 } // namespace
 
 ControlBoardEntryService::ControlBoardEntryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
-                                                   std::shared_ptr<AppService> app, BuildVariant variant)
-    : m_db(std::move(db)), m_client(std::move(client)), m_app(std::move(app)), m_variant(variant)
+                                                   std::shared_ptr<AppService> app, BuildVariant variant,
+                                                   MachineClock clock)
+    : m_db(std::move(db)), m_client(std::move(client)), m_app(std::move(app)), m_variant(variant),
+      m_clock(std::move(clock))
 {
 }
 
@@ -379,7 +381,8 @@ QCoro::Task<SyncRecordFailures> ControlBoardEntryService::pull(QString account)
         .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; },
         .table = ControlBoardEntryData::tableName,
         .name = [](const ControlBoardEntrySimpleApiDTO &item) { return item.name(); },
-        .account = std::move(account)};
+        .account = std::move(account),
+        .clock = m_clock};
     co_return co_await pull.run();
 }
 
@@ -403,6 +406,7 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId, QDat
     QList<NotFoundRow> notFound;
     QList<Refusal> refusals;
     QList<Refusal> refusedDeletions;
+    std::optional<qint64> cloudLead;
     for (qsizetype start = 0; start < rows.size(); start += kUploadBatchSize) {
         const QList<ControlBoardEntryDbDTO> batch = rows.mid(start, kUploadBatchSize);
         QList<std::exception_ptr> errors = co_await noteCreates(m_db, batch);
@@ -418,6 +422,8 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId, QDat
                 sending.size(), [client = m_client.get(), &batch, &sending](qsizetype i) {
                     return sendOne(client, batch[sending[i]]);
                 });
+        if (const std::optional<qint64> lead = cloudLeadOf(answers, m_clock()))
+            cloudLead = std::max(cloudLead.value_or(*lead), *lead);
         co_await storeAnswers(m_db, batch, sending, answers, errors);
         for (qsizetype i = 0; i < batch.size(); ++i) {
             const ControlBoardEntryDbDTO &row = batch[i];
@@ -451,6 +457,7 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId, QDat
         .key = [](const ControlBoardEntrySimpleApiDTO &item) { return item.fields().documentId; }};
     refusals += co_await giveUpDeletions(m_db, m_client.get(), m_variant, std::move(refusedDeletions), rows);
     outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound), runStartedAt);
+    co_await keepCloudLead(*m_db, cloudLead);
     QStringList ids;
     for (const auto &[id, sent] : uploaded)
         ids.append(QString::number(id));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/config/build_variant.h"
+#include "core/utils/machine_clock.h"
 #include "models/api/dto/control_board_entry_api_dto.h"
 #include "models/db/dto/board_db_dtos.h"
 #include "models/entities/control_board_entry.h"
@@ -26,7 +27,8 @@ class ControlBoardEntryService final {
 public:
     // The earlier build also stores and links the gateway of each pulled entry.
     ControlBoardEntryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
-                             std::shared_ptr<AppService> app, BuildVariant variant = BuildVariant::current);
+                             std::shared_ptr<AppService> app, BuildVariant variant = BuildVariant::current,
+                             MachineClock clock = systemClock());
     ControlBoardEntryService(const ControlBoardEntryService &) = delete;
     ControlBoardEntryService &operator=(const ControlBoardEntryService &) = delete;
 
@@ -65,6 +67,7 @@ private:
     std::shared_ptr<ApiClient> m_client;
     std::shared_ptr<AppService> m_app;
     BuildVariant m_variant;
+    MachineClock m_clock;
 };
 
 } // namespace kelvora

@@ -18,20 +18,29 @@ QCoro::Task<FindAllResponse<ControlBoardModelSimpleApiDTO>> listPage(ApiClient *
     co_return co_await ControlBoardModelRepository::online(*client).findAllKeepingGood(std::move(request));
 }
 
+// A model read in full, with the time of its list entry: the full record
+// carries none, and the next pull leaves out a model listed at the time held.
+struct PulledModel {
+    ControlBoardModelApiDTO model;
+    ServerTime listedAt;
+};
+
 // The list shows models without their settings: each is read in full.
-QCoro::Task<ControlBoardModelApiDTO> fetchOne(ApiClient *client, ControlBoardModelSimpleApiDTO item)
+QCoro::Task<PulledModel> fetchOne(ApiClient *client, ControlBoardModelSimpleApiDTO item)
 {
-    co_return co_await ControlBoardModelRepository::online(*client).findOneByBoardId(item.externalCode());
+    co_return PulledModel{co_await ControlBoardModelRepository::online(*client).findOneByBoardId(item.externalCode()),
+                          item.updatedAt()};
 }
 
-void storeOne(AppDatabase &db, const ControlBoardModelApiDTO &model)
+void storeOne(AppDatabase &db, const PulledModel &pulled)
 {
-    ControlBoardModelService::pullOne(db, model);
+    db.controlBoardModelDao().setServerTime(ControlBoardModelService::pullOne(db, pulled.model), pulled.listedAt);
 }
 } // namespace
 
-ControlBoardModelService::ControlBoardModelService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client)
-    : m_db(std::move(db)), m_client(std::move(client))
+ControlBoardModelService::ControlBoardModelService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                                                   MachineClock clock)
+    : m_db(std::move(db)), m_client(std::move(client)), m_clock(std::move(clock))
 {
 }
 
@@ -50,7 +59,7 @@ QCoro::Task<bool> ControlBoardModelService::existsFromServer(QString documentId)
 
 QCoro::Task<SyncRecordFailures> ControlBoardModelService::pull()
 {
-    const EntityPull<ControlBoardModelSimpleApiDTO, ControlBoardModelApiDTO> pull{
+    const EntityPull<ControlBoardModelSimpleApiDTO, PulledModel> pull{
         .db = m_db.get(),
         .client = m_client.get(),
         .category = &lcControlBoardModelService,
@@ -63,7 +72,10 @@ QCoro::Task<SyncRecordFailures> ControlBoardModelService::pull()
         .store = &storeOne,
         .key = [](const ControlBoardModelSimpleApiDTO &item) { return item.externalCode(); },
         .table = ControlBoardModelData::tableName,
-        .name = [](const ControlBoardModelSimpleApiDTO &item) { return item.name(); }};
+        .name = [](const ControlBoardModelSimpleApiDTO &item) { return item.name(); },
+
+        .keyColumn = "external_code",
+        .clock = m_clock};
     co_return co_await pull.run();
 }
 

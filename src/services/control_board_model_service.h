@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+#include "core/utils/machine_clock.h"
 #include "models/api/dto/control_board_model_api_dto.h"
 #include "models/entities/control_board_model.h"
 #include "services/sync_record_failure.h"
@@ -18,7 +19,8 @@ class AppDatabase;
 // brought by the synchronisation.
 class ControlBoardModelService final {
 public:
-    ControlBoardModelService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client);
+    ControlBoardModelService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                             MachineClock clock = systemClock());
     ControlBoardModelService(const ControlBoardModelService &) = delete;
     ControlBoardModelService &operator=(const ControlBoardModelService &) = delete;
 
@@ -40,6 +42,7 @@ public:
 private:
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<ApiClient> m_client;
+    MachineClock m_clock;
 };
 
 } // namespace kelvora

@@ -32,9 +32,12 @@ std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
     return next;
 }
 
-ServerTime watermarkCeiling(std::optional<QDateTime> answeredAt, const QDateTime &now)
+ServerTime watermarkCeiling(std::optional<QDateTime> answeredAt, const QDateTime &now, std::optional<qint64> cloudLead)
 {
-    return ServerTime::fromDateTime(answeredAt ? std::min(*answeredAt, now) : now);
+    ServerTime present = ServerTime::fromDateTime(answeredAt ? std::min(*answeredAt, now) : now);
+    if (cloudLead)
+        present = std::min(present, ServerTime{ServerTime::fromDateTime(now).micros + *cloudLead});
+    return present;
 }
 
 bool PageBound::check(int page, const QStringList &keys, const Pagination &pagination, bool isLast)

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -25,6 +26,7 @@
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/utils/error_hooks.h"
 #include "core/utils/json_parser_utils.h"
+#include "core/utils/machine_clock.h"
 #include "models/requests/find_all_request.h"
 #include "models/responses/find_all_response.h"
 #include "repositories/offline_database.h"
@@ -52,6 +54,13 @@ inline constexpr int kPullWalks = 3;
 inline constexpr int kPullBatchSize = 500;
 // Items whose full records are read from the cloud at the same time.
 inline constexpr int kPullFetchWindow = 6;
+// How far behind its watermark a pull lists again. Writes do not become
+// visible in the order of their times (a replica that lags, a write dated
+// before it committed): one dated before a change already listed would
+// otherwise never be listed. An hour is far past such lags, and it also
+// covers a record dated up to an hour ahead of the cloud's clock; an item
+// listed again at the time held here costs its list entry only.
+inline constexpr qint64 kPullLookBackMicros = 3600LL * 1000 * 1000;
 
 // The request text that the services log.
 QString requestText(const FindAllRequest &request);
@@ -65,9 +74,14 @@ QString requestText(const FindAllRequest &request);
 std::optional<ServerTime> nextWatermark(std::optional<ServerTime> since,
                                         const QList<std::pair<ServerTime, bool>> &items, ServerTime ceiling);
 
-// The present as far as a pull knows it: the answers' own date ("Date") or
-// this machine's time, whichever is earlier.
-ServerTime watermarkCeiling(std::optional<QDateTime> answeredAt, const QDateTime &now);
+// The present by the cloud's clock as far as a pull can tell, erring early:
+// the earliest of this machine's time, that time moved by how far the cloud's
+// clock ran ahead of it when it dated this machine's last answered write
+// (`cloudLead`, in microseconds), and the answers' own date ("Date"). An
+// early present costs list entries only; a late one would let a record
+// dated ahead of the cloud's clock hide what other machines change after it.
+ServerTime watermarkCeiling(std::optional<QDateTime> answeredAt, const QDateTime &now,
+                            std::optional<qint64> cloudLead = std::nullopt);
 
 // Follows one walk over a kind's pages. It fails a walk that would never end:
 // after two empty pages in a row that are not the last, once more pages came
@@ -130,6 +144,9 @@ template <class Item, class Full = Item> struct EntityPull {
     // The account whose watermark the pull follows, for a kind the cloud
     // lists per account; empty: the kind's own.
     QString account = {};
+    // The column of the stored rows that holds an item's key.
+    const char *keyColumn = "server_document_id";
+    MachineClock clock = systemClock();
 
     // An item ready to store, or why it is not.
     struct Fetched {
@@ -156,19 +173,27 @@ template <class Item, class Full = Item> struct EntityPull {
     {
         const auto daoOf = dao;
         const QString file = db->path();
-        std::optional<qint64> stored;
+        std::optional<qint64> watermark;
+        std::optional<qint64> cloudLead;
         try {
-            stored = co_await onAppDatabase(
-                *db, [daoOf, account = account](AppDatabase &db) { return daoOf(db).pullWatermark(account); });
+            std::tie(watermark, cloudLead) = co_await onAppDatabase(*db, [daoOf, account = account](AppDatabase &db) {
+                return std::pair(daoOf(db).pullWatermark(account), cloudClockLead(db.connection()));
+            });
         } catch (...) {
             rethrowLocal(std::current_exception(), file);
         }
-        // A watermark past the present (an earlier version took it from a
-        // record dated in the future) tells nothing of what was seen: the
-        // whole list is walked again.
-        std::optional<ServerTime> since = stored ? std::optional(ServerTime{*stored}) : std::nullopt;
-        if (since && *since > ServerTime::fromDateTime(QDateTime::currentDateTimeUtc()))
+        // A watermark further past the present than the pull looks back (an
+        // earlier version took it from a record dated in the future, or the
+        // cloud's clock was learnt since) tells nothing of what was seen:
+        // the whole list is walked again.
+        std::optional<ServerTime> since = watermark ? std::optional(ServerTime{*watermark}) : std::nullopt;
+        if (since && since->micros - kPullLookBackMicros > watermarkCeiling(std::nullopt, clock(), cloudLead).micros)
             since.reset();
+        // The list starts behind the watermark, for writes that became
+        // visible after a later one; what it shows at the time held here is
+        // neither read nor stored again.
+        const std::optional<ServerTime> listedFrom =
+            since ? std::optional(ServerTime{since->micros - kPullLookBackMicros}) : std::nullopt;
 
         // A list that moves while it is walked (an item changed and went to
         // the other end) shifts the pages and can hide an item for good: such
@@ -179,7 +204,7 @@ template <class Item, class Full = Item> struct EntityPull {
         bool settled = false;
         for (int walk = 1; walk <= kPullWalks && !settled; ++walk) {
             PageBound bound{QLatin1String(kind), readsEachItem() ? kPullReadCeiling : kPullItemCeiling};
-            Walk walked = co_await walkPages(since, bound, answeredAt, file);
+            Walk walked = co_await walkPages(listedFrom, bound, answeredAt, file);
             failures = std::move(walked.failures);
             outcomes = std::move(walked.outcomes);
             settled = !bound.moved();
@@ -193,7 +218,7 @@ template <class Item, class Full = Item> struct EntityPull {
         }
 
         // After a walk that never settled, the next pull walks from here again.
-        const ServerTime ceiling = watermarkCeiling(answeredAt, QDateTime::currentDateTimeUtc());
+        const ServerTime ceiling = watermarkCeiling(answeredAt, clock(), cloudLead);
         const std::optional<ServerTime> next = nextWatermark(since, settled ? outcomes : decltype(outcomes){}, ceiling);
         const std::optional<qint64> nextMicros = next ? std::optional(next->micros) : std::nullopt;
         try {
@@ -255,9 +280,42 @@ private:
         bool done() const { return handedOn == items.size() && unsettled == 0; }
     };
 
+    // A page as listed, and the keys of its items that are stored here at the
+    // time it shows, which a pull with a watermark leaves out.
+    struct Listed {
+        FindAllResponse<Item> answer;
+        QSet<QString> held;
+    };
+
+    QCoro::Task<Listed> listPage(FindAllRequest request, bool leavesOutHeld, QString file) const
+    {
+        Listed listed{co_await list(client, std::move(request)), {}};
+        if (!leavesOutHeld || listed.answer.data.isEmpty())
+            co_return listed;
+        QStringList keys;
+        keys.reserve(listed.answer.data.size());
+        for (const Item &item : listed.answer.data)
+            keys.append(key(item));
+        QHash<QString, ServerTime> stored;
+        try {
+            stored = co_await onAppDatabase(*db, [daoOf = dao, column = keyColumn, keys](AppDatabase &db) {
+                return daoOf(db).heldServerTimes(column, keys);
+            });
+        } catch (...) {
+            rethrowLocal(std::current_exception(), file);
+        }
+        for (const Item &item : listed.answer.data) {
+            const auto at = stored.constFind(key(item));
+            if (at != stored.cend() && *at == item.updatedAt())
+                listed.held.insert(at.key());
+        }
+        co_return listed;
+    }
+
     // An item the page lists twice with different contents (or two items of
     // one key) is neither: which is right cannot be known, so it fails alone.
-    Page pageOf(QList<Item> items) const
+    // One listed at the time held here is left out, as stored.
+    Page pageOf(QList<Item> items, const QSet<QString> &held, QList<std::pair<ServerTime, bool>> &outcomes) const
     {
         Page page;
         QHash<QString, qsizetype> firstAt;
@@ -278,7 +336,10 @@ private:
                     page.twice.append(itemKey);
                 page.twiceTimes.append(items[i].updatedAt());
             } else if (firstAt.value(itemKey) == i) {
-                page.items.append(std::move(items[i]));
+                if (held.contains(itemKey))
+                    outcomes.append({items[i].updatedAt(), true});
+                else
+                    page.items.append(std::move(items[i]));
             }
         }
         qCDebug(category).noquote() << QStringLiteral("Saving %1 entries locally").arg(page.items.size());
@@ -299,7 +360,7 @@ private:
         std::deque<Page> pages;
         int nextPage = 0;
         bool lastHeld = false; // no page comes after the last one held
-        std::optional<QCoro::Task<FindAllResponse<Item>>> listing;
+        std::optional<QCoro::Task<Listed>> listing;
         std::exception_ptr listFailure; // of the page after those held
         int batches = 0;                // of the pages taken in
         int batchesSettled = 0;
@@ -309,9 +370,10 @@ private:
                                                QStringLiteral(", since: ") +
                                                (since ? JsonParserUtils::toJsonDateTime(*since)
                                                       : QStringLiteral("null"));
-            listing.emplace(list(client, pageRequest(nextPage, since)));
+            listing.emplace(listPage(pageRequest(nextPage, since), since.has_value(), file));
         };
-        const auto takeIn = [&](FindAllResponse<Item> answer) {
+        const auto takeIn = [&](Listed listed) {
+            FindAllResponse<Item> &answer = listed.answer;
             if (answer.date)
                 answeredAt = std::min(answeredAt.value_or(*answer.date), *answer.date);
             QStringList keys;
@@ -323,7 +385,7 @@ private:
             const bool isLast = answer.pagination.isLastPage;
             const bool onlyRepeats = bound.check(nextPage, keys, answer.pagination, isLast);
             ++nextPage;
-            Page page = pageOf(std::move(answer.data));
+            Page page = pageOf(std::move(answer.data), listed.held, walk.outcomes);
             page.refused = std::move(answer.refused);
             page.firstBatch = batches;
             batches += int((page.items.size() + kPullBatchSize - 1) / kPullBatchSize);
@@ -407,7 +469,7 @@ private:
         // A page that fails to list, or lists what no walk should take, ends
         // the walk once the pages held are stored.
         const auto takeNextPage = [&]() -> QCoro::Task<> {
-            QCoro::Task<FindAllResponse<Item>> listed = std::move(*listing);
+            QCoro::Task<Listed> listed = std::move(*listing);
             listing.reset();
             try {
                 takeIn(co_await std::move(listed));

@@ -444,8 +444,8 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMe
 
 } // namespace
 
-MemoryService::MemoryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client)
-    : m_db(std::move(db)), m_client(std::move(client))
+MemoryService::MemoryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client, MachineClock clock)
+    : m_db(std::move(db)), m_client(std::move(client)), m_clock(std::move(clock))
 {
 }
 
@@ -637,7 +637,8 @@ QCoro::Task<SyncRecordFailures> MemoryService::pull(QString account)
         .key = [](const MemorySimpleApiDTO &item) { return item.fields().documentId; },
         .table = MemoryData::tableName,
         .name = [](const MemorySimpleApiDTO &item) { return item.name(); },
-        .account = std::move(account)};
+        .account = std::move(account),
+        .clock = m_clock};
     co_return co_await pull.run();
 }
 
@@ -728,6 +729,7 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runSt
     UploadOutcome outcome;
     QList<NotFoundRow> notFound;
     QList<Refusal> refusals;
+    std::optional<qint64> cloudLead;
     for (qsizetype start = 0; start < marked.size(); start += kUploadBatchSize) {
         const QList<MemorySimpleDbDTO> batch = marked.mid(start, kUploadBatchSize);
         QList<QueuedMemory> queued = co_await queueBatch(m_db, batch, ownerId);
@@ -741,6 +743,8 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runSt
                 const QueuedMemory &item = queued[sending[i]];
                 return sendOne(client, *item.memory, item.withRemotes);
             });
+        if (const std::optional<qint64> lead = cloudLeadOf(answers, m_clock()))
+            cloudLead = std::max(cloudLead.value_or(*lead), *lead);
         co_await storeAnswers(m_db, queued, sending, answers);
         for (qsizetype i = 0; i < queued.size(); ++i) {
             const QueuedMemory &item = queued[i];
@@ -774,6 +778,7 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runSt
         .list = &listPage,
         .key = [](const MemorySimpleApiDTO &item) { return item.fields().documentId; }};
     outcome.notSent += co_await failures.settle(std::move(refusals), std::move(notFound), runStartedAt);
+    co_await keepCloudLead(*m_db, cloudLead);
     QList<qint64> ids;
     for (const auto &[id, sent] : uploaded)
         ids.append(id);

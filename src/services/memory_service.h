@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/enums/connection_type.h"
+#include "core/utils/machine_clock.h"
 #include "models/api/dto/memory_api_dto.h"
 #include "models/db/dto/memory_db_dtos.h"
 #include "models/entities/memory.h"
@@ -41,7 +42,8 @@ struct KeptMemoryWrite {
 // them, saved locally and synchronised with the cloud service.
 class MemoryService final {
 public:
-    MemoryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client);
+    MemoryService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                  MachineClock clock = systemClock());
     MemoryService(const MemoryService &) = delete;
     MemoryService &operator=(const MemoryService &) = delete;
 
@@ -102,6 +104,7 @@ public:
 private:
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<ApiClient> m_client;
+    MachineClock m_clock;
 };
 
 } // namespace kelvora

@@ -24,8 +24,9 @@ void storeOne(AppDatabase &db, const MemoryTypeApiDTO &memoryType)
 }
 } // namespace
 
-MemoryTypeService::MemoryTypeService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client)
-    : m_db(std::move(db)), m_client(std::move(client))
+MemoryTypeService::MemoryTypeService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                                     MachineClock clock)
+    : m_db(std::move(db)), m_client(std::move(client)), m_clock(std::move(clock))
 {
 }
 
@@ -60,7 +61,9 @@ QCoro::Task<SyncRecordFailures> MemoryTypeService::pull()
         .store = &storeOne,
         .key = [](const MemoryTypeApiDTO &item) { return item.fields().documentId; },
         .table = MemoryTypeData::tableName,
-        .name = [](const MemoryTypeApiDTO &item) { return item.type(); }};
+        .name = [](const MemoryTypeApiDTO &item) { return item.type(); },
+
+        .clock = m_clock};
     co_return co_await pull.run();
 }
 

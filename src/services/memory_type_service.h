@@ -4,6 +4,7 @@
 #include <QList>
 #include <memory>
 
+#include "core/utils/machine_clock.h"
 #include "models/api/dto/memory_type_api_dto.h"
 #include "models/entities/memory_type.h"
 #include "models/requests/find_all_request.h"
@@ -17,7 +18,8 @@ class AppDatabase;
 // Memory types, the receiver sizes; they come only from the cloud service.
 class MemoryTypeService final {
 public:
-    MemoryTypeService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client);
+    MemoryTypeService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                      MachineClock clock = systemClock());
     MemoryTypeService(const MemoryTypeService &) = delete;
     MemoryTypeService &operator=(const MemoryTypeService &) = delete;
 
@@ -39,6 +41,7 @@ public:
 private:
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<ApiClient> m_client;
+    MachineClock m_clock;
 };
 
 } // namespace kelvora

@@ -67,8 +67,8 @@ QList<Remote> storeVirtuals(AppDatabase &db, const QList<RemoteApiDTO> &made)
 }
 } // namespace
 
-RemoteService::RemoteService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client)
-    : m_db(std::move(db)), m_client(std::move(client))
+RemoteService::RemoteService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client, MachineClock clock)
+    : m_db(std::move(db)), m_client(std::move(client)), m_clock(std::move(clock))
 {
 }
 
@@ -151,7 +151,9 @@ QCoro::Task<SyncRecordFailures> RemoteService::pull()
                                         .store = &storeOne,
                                         .key = [](const RemoteApiDTO &item) { return item.fields().documentId; },
                                         .table = RemoteData::tableName,
-                                        .name = [](const RemoteApiDTO &item) { return item.name(); }};
+                                        .name = [](const RemoteApiDTO &item) { return item.name(); },
+
+                                        .clock = m_clock};
     co_return co_await pull.run();
 }
 

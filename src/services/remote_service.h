@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "core/utils/machine_clock.h"
 #include "models/api/dto/remote_api_dto.h"
 #include "models/entities/remote.h"
 #include "services/sync_record_failure.h"
@@ -18,7 +19,8 @@ class AppDatabase;
 // service.
 class RemoteService final {
 public:
-    RemoteService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client);
+    RemoteService(std::shared_ptr<AppDatabase> db, std::shared_ptr<ApiClient> client,
+                  MachineClock clock = systemClock());
     RemoteService(const RemoteService &) = delete;
     RemoteService &operator=(const RemoteService &) = delete;
 
@@ -52,6 +54,7 @@ public:
 private:
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<ApiClient> m_client;
+    MachineClock m_clock;
 };
 
 } // namespace kelvora

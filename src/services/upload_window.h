@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 
 #include "services/entity_pull.h"
@@ -52,6 +53,32 @@ QCoro::Task<QList<UploadAnswer<Answer>>> sendThroughWindow(qsizetype count, Send
         underWay.pop_front();
     }
     co_return answers;
+}
+
+// How far the cloud's clock ran ahead of this machine's, by the times it gave
+// the writes answered, against this machine's time once they all came: each
+// write was dated before its answer arrived, so this errs early. None when no
+// write was answered.
+template <typename Answer>
+std::optional<qint64> cloudLeadOf(const QList<UploadAnswer<Answer>> &answers, const QDateTime &answeredBy)
+{
+    std::optional<qint64> newest;
+    for (const UploadAnswer<Answer> &answer : answers) {
+        if (answer.answer)
+            newest = std::max(newest.value_or(answer.answer->updatedAt().micros), answer.answer->updatedAt().micros);
+    }
+    if (!newest)
+        return std::nullopt;
+    return *newest - ServerTime::fromDateTime(answeredBy).micros;
+}
+
+// Keeps the latest such lead, the closest of an upload's batches, for the
+// pulls after it (see watermarkCeiling).
+inline QCoro::Task<> keepCloudLead(AppDatabase &database, std::optional<qint64> lead)
+{
+    if (lead)
+        co_await onAppDatabase(database,
+                               [micros = *lead](AppDatabase &db) { noteCloudClockLead(db.connection(), micros); });
 }
 
 // Writes each item in a savepoint of its own inside one transaction, on the

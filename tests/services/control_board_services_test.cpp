@@ -272,7 +272,8 @@ TEST_F(BoardServicesTest, ModelPullSendsTheWatermarkAndUpdatesKnownRows)
     runTask(models().pull());
     const QList<CloudRequest> pages = listRequests(QStringLiteral("/control-board-models"));
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(pages[0].query.toString(QUrl::FullyEncoded), "offset=0&limit=2000&ts=2025-06-15%2015:06:40.000Z");
+    EXPECT_EQ(pages[0].query.toString(QUrl::FullyEncoded), "offset=0&limit=2000&ts=2025-06-15%2014:06:40.000Z")
+        << "an hour behind the watermark";
     EXPECT_EQ(cloud.requestsTo("GET", "/control-board-models/board-id/12.4").size(), 1);
     EXPECT_EQ(cloud.requests().size(), 2) << "models older than the watermark are not read again";
     EXPECT_EQ(column("control_board_model", "name"), "Gate 2,Renamed,Gate") << "the same row, updated";
@@ -437,7 +438,7 @@ TEST_F(EntryPullTest, PullSendsTheWatermarkAndUpdatesKnownEntriesAndLinks)
     runTask(entries().pull());
     const QList<CloudRequest> pages = listRequests(QStringLiteral("/control-board-entries"));
     ASSERT_EQ(pages.size(), 1);
-    EXPECT_EQ(pages[0].queryValue(QStringLiteral("ts")), "2025-06-15 15:06:40.000Z");
+    EXPECT_EQ(pages[0].queryValue(QStringLiteral("ts")), "2025-06-15 14:06:40.000Z") << "an hour behind the watermark";
     EXPECT_EQ(cloud.requestsTo("GET", "/control-board-entries/e22").size(), 1);
     EXPECT_EQ(column("control_board_entry", "name"), "Entry 21,Moved,Entry 23,Entry 24,Entry 25");
     EXPECT_EQ(column("control_board_entry", "is_deleted"), "0,1,0,0,0");

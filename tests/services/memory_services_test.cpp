@@ -588,12 +588,13 @@ TEST_F(MemoryServicesTest, PullFetchesEveryPageThenOnlyWhatChangedSinceTheWaterm
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM memory_type WHERE to_export = 0")), 5);
     EXPECT_GT(count(QStringLiteral("SELECT last_sync_server FROM sync_status WHERE entity = 'memory-types'")), 0);
 
-    // Again: "ts" carries the newest server time pulled; a changed record updates its row.
+    // Again: "ts" carries the newest server time pulled, an hour earlier; a
+    // changed record updates its row.
     types[2] = changed(types[2], {{"size", 33}, {"type", "M33"}, {"updatedAt", later()}});
     cloud.clearRequests();
     runTask(memoryTypes().pull());
     const CloudRequest again = cloud.requestsTo("GET", "/memory-types").value(0);
-    EXPECT_EQ(again.queryValue(QStringLiteral("ts")), QStringLiteral("2024-05-01 08:00:00.000Z"));
+    EXPECT_EQ(again.queryValue(QStringLiteral("ts")), QStringLiteral("2024-05-01 07:00:00.000Z"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM memory_type")), 5);
     EXPECT_EQ(column(QStringLiteral("SELECT size || ':' || type FROM memory_type WHERE server_document_id = 't3'")),
               QStringList{"33:M33"});

@@ -9,6 +9,7 @@
 #include "core/utils/error_utils.h"
 #include "models/entities/sync_report.h"
 #include "services/entity_pull.h"
+#include "services/other_machine.h"
 #include "services/sync_fixture.h"
 #include "support/english_texts.h"
 
@@ -305,43 +306,83 @@ TEST_F(SyncReportTest, AnAccountIsToldOnlyItsOwnNotices)
 
 // ---- lists the cloud gets wrong
 
-// One record dated 2099 (a clock gone wrong somewhere) must not hide every
+// One record dated ahead (a clock gone wrong somewhere) must not hide every
 // later change of its kind: the watermark stays at or before the present,
-// whatever the answers' date says, so a change made on another machine right
-// after a run arrives at the next one.
+// whatever the answers' date or this machine's clock says, and the pull looks
+// back behind it, so a change made on another machine right after a run
+// arrives at the next one. With no date and no write of this machine
+// answered, nothing tells a record dated ahead from a true one: one dated
+// further ahead than the pull looks back stays out of reach.
 TEST_F(SyncReportTest, ARecordDatedInTheFutureLeavesLaterChangesArriving)
 {
-    signIn(false);
+    signIn();
     const qint64 to2099 = QDateTime::currentDateTimeUtc().secsTo(QDateTime(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC));
+    constexpr qint64 hour = 3600;
+    constexpr qint64 day = 24 * hour;
     struct Case {
         const char *name;
         bool dated;
-        qint64 dateAheadBy;           // of the answers' date, in seconds
+        qint64 dateAheadBy;           // of the answers' date over the records' clock, in seconds
+        qint64 recordAheadBy = 0;     // of the record dated ahead; 0: dated 2099
+        qint64 clockAheadBy = 0;      // of this machine's clock
+        bool wroteFirst = false;      // a write of this machine was answered between the runs
         bool watermarkIn2099 = false; // as an earlier version could leave it
     };
+    int machines = 0;
     for (const Case &c :
          {Case{"the answers carry their date", true, 0}, Case{"the answers carry no date", false, 0},
-          Case{"the answers' date runs an hour ahead", true, 3600}, Case{"the answers are dated 2099", true, to2099},
-          Case{"a watermark stored in 2099", false, 0, true}}) {
+          Case{"the answers' date runs an hour ahead", true, hour}, Case{"the answers are dated 2099", true, to2099},
+          Case{"a watermark stored in 2099", false, 0, 0, 0, false, true},
+          Case{"this machine's clock a day ahead of the date, a record two hours ahead", true, 0, 2 * hour, day},
+          Case{"no date, this machine's clock a day ahead, a record two hours ahead, a write answered", false, 0,
+               2 * hour, day, true},
+          Case{"the date three hours ahead of the records, the clock a day ahead, a record an hour ahead", true,
+               3 * hour, hour, day},
+          Case{"the same, a write answered", true, 3 * hour, hour, day, true}}) {
         SCOPED_TRACE(c.name);
-        exec(QStringLiteral("DELETE FROM remote; UPDATE sync_status SET last_sync_local = NULL"));
+        cloud.state().memories.clear();
         cloud.state().dated = c.dated;
         cloud.state().dateAheadBy = c.dateAheadBy;
-        cloud.state().remotes = {changed(remote("r-future", "100", {}), {{"updatedAt", "2099-01-01T00:00:00.000Z"}}),
+        const auto machineNow = [ahead = c.clockAheadBy] { return QDateTime::currentDateTimeUtc().addSecs(ahead); };
+        test::OtherMachine here(tempPath(QStringLiteral("here%1.sqlite").arg(++machines)), machineNow);
+        // Whatever clock the run read, the watermark is not past it.
+        const auto watermarkWithinThePresent = [&] {
+            QDateTime present = machineNow();
+            if (c.dated)
+                present = std::min(present, QDateTime::currentDateTimeUtc().addSecs(c.dateAheadBy));
+            EXPECT_LE(here.sql(QStringLiteral("SELECT IFNULL(last_sync_local, 0) FROM sync_status WHERE entity = "
+                                              "'remotes'")),
+                      ServerTime::fromDateTime(present).micros);
+        };
+        const QString ahead = c.recordAheadBy ? isoAt(c.recordAheadBy) : QStringLiteral("2099-01-01T00:00:00.000Z");
+        cloud.state().remotes = {changed(remote("r-future", "100", {}), {{"updatedAt", ahead}}),
                                  changed(remote("r-now", "101", {}), {{"updatedAt", isoAt(-60)}})};
-        runTask(sync->syncAll());
-        ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 2);
+        here.sync();
+        ASSERT_EQ(here.sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 2);
+        watermarkWithinThePresent();
         if (c.watermarkIn2099)
-            exec(QStringLiteral("UPDATE sync_status SET last_sync_local = %1 WHERE entity = 'remotes'")
-                     .arg(ServerTime::fromDateTime(QDateTime(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC)).micros));
+            here.exec(QStringLiteral("UPDATE sync_status SET last_sync_local = %1 WHERE entity = 'remotes'")
+                          .arg(ServerTime::fromDateTime(QDateTime(QDate(2099, 1, 1), QTime(0, 0), Qt::UTC)).micros));
+        if (c.wroteFirst) {
+            Memory made;
+            made.name = QStringLiteral("Made here");
+            made.memoryType.id = here.sql(QStringLiteral("SELECT id FROM memory_type"));
+            made.user.id = here.sql(QStringLiteral("SELECT id FROM user"));
+            runTask(here.memories().create(made));
+            here.sync();
+            ASSERT_EQ(cloud.state().memories.size(), 1);
+            watermarkWithinThePresent();
+        }
 
         // Made on another machine right after the run.
         cloud.state().remotes.append(changed(remote("r-later", "102", {}), {{"updatedAt", isoAt(0)}}));
         cloud.state().remotes[1] = changed(cloud.state().remotes[1], {{"name", "Renamed"}, {"updatedAt", isoAt(0)}});
-        runTask(sync->syncAll());
-        EXPECT_EQ(column(QStringLiteral("SELECT code || ':' || name FROM remote ORDER BY code")),
+        here.sync();
+        EXPECT_EQ(here.column(QStringLiteral("SELECT code || ':' || name FROM remote ORDER BY code")),
                   (QStringList{"100:R 100", "101:Renamed", "102:R 102"}));
+        watermarkWithinThePresent();
     }
+    cloud.state().dated = false;
     cloud.state().dateAheadBy = 0;
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "core/config/notification_config.h"
@@ -72,6 +73,13 @@ using test::SyncServiceTest;
 ControlBoardEntryService &entries()
 {
     return serviceLocator().get<ControlBoardEntryService>();
+}
+
+// The "ts" of a pull whose watermark is the record's time: the look-back before it.
+QString listedBehind(const QJsonObject &record)
+{
+    const ServerTime time = JsonParserUtils::serverTimeFromJson(record.value(QStringLiteral("updatedAt")).toString());
+    return JsonParserUtils::toQueryDateTime(ServerTime{time.micros - kPullLookBackMicros});
 }
 
 // Cuts a run off at the update of a memory or board entry that meets `when`,
@@ -298,6 +306,72 @@ TEST_F(SyncServiceTest, AServerChangeOlderThanALocalEditIsStillPulled)
               (QStringList{"Garage here", "Gate there"}));
 }
 
+// The office renames Alpha, then changes Beta; the rename becomes visible
+// only after a run here has listed Beta. It still arrives, and an address
+// edited here afterwards goes up beside it, not over it.
+TEST_F(SyncServiceTest, AWriteThatLandsAfterALaterOneIsPulledAndAnEditHereKeepsIt)
+{
+    signIn();
+    cloud.state().memories = {memory("alpha", "Alpha", {}, isoAt(-600)), memory("beta", "Beta", {}, isoAt(-600))};
+    runTask(sync->syncAll());
+    ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory")), 2);
+
+    QJsonObject &alpha = *test::CloudState::find(cloud.state().memories, QStringLiteral("alpha"));
+    cloud.state().shownBeforeLanding.insert(QStringLiteral("alpha"), alpha);
+    alpha = changed(alpha, {{"name", "Alpha office"}, {"updatedAt", isoAt(-20)}});
+    QJsonObject &beta = *test::CloudState::find(cloud.state().memories, QStringLiteral("beta"));
+    beta = changed(beta, {{"name", "Beta office"}, {"updatedAt", isoAt(-10)}});
+    runTask(sync->syncAll());
+    ASSERT_EQ(column(QStringLiteral("SELECT name FROM memory ORDER BY server_document_id")),
+              (QStringList{"Alpha", "Beta office"}));
+    cloud.state().shownBeforeLanding.clear();
+
+    const qint64 alphaId = sql(QStringLiteral("SELECT id FROM memory WHERE server_document_id = 'alpha'"));
+    Memory edited = runTask(memories().findOne(alphaId));
+    edited.address = QStringLiteral("Via Qui 3");
+    runTask(memories().update(edited, true));
+    const SyncReport report = runTask(sync->syncAll());
+
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ', ' || address FROM memory WHERE id = %1").arg(alphaId)),
+              QStringList{"Alpha office, Via Qui 3"});
+    const QJsonObject onCloud = *test::CloudState::find(cloud.state().memories, QStringLiteral("alpha"));
+    EXPECT_EQ(onCloud.value("name").toString(), QStringLiteral("Alpha office"));
+    EXPECT_EQ(onCloud.value("address").toString(), QStringLiteral("Via Qui 3"));
+    EXPECT_EQ(report.sent, 1);
+    EXPECT_TRUE(report.conflicts.isEmpty());
+}
+
+// Records that share one time, as a bulk import leaves them: a run with
+// nothing changed lists its pages and reads none of them again; a record
+// changed since is read alone.
+TEST_F(SyncServiceTest, ARunWithNothingChangedListsItsPagesAndReadsNothingAgain)
+{
+    signIn(false);
+    const QString time = isoAt(-600);
+    cloud.state().memories = {memory("mem1", "Garage", {}, time), memory("mem2", "Gate", {}, time)};
+    cloud.state().controlBoardEntries = {changed(entry("e1", "Villa"), {{"updatedAt", time}}),
+                                         changed(entry("e2", "Shop"), {{"updatedAt", time}})};
+    runTask(sync->syncAll());
+    ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory")), 2);
+    ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM control_board_entry")), 2);
+    const auto reads = [this] {
+        return journal(cloud).filter(
+            QRegularExpression(QStringLiteral("^GET /(memories|control-board-entries|control-board-models|users)/")));
+    };
+
+    cloud.clearRequests();
+    runTask(sync->syncAll());
+    EXPECT_EQ(reads(), QStringList{});
+    EXPECT_EQ(journal(cloud).filter(QStringLiteral("?offset=")).size(), 5) << "a list page of each kind";
+
+    cloud.state().memories[1] = changed(cloud.state().memories[1], {{"name", "Gate office"}, {"updatedAt", isoAt(0)}});
+    cloud.clearRequests();
+    runTask(sync->syncAll());
+    EXPECT_EQ(reads(), QStringList{"GET /memories/mem2"});
+    EXPECT_EQ(column(QStringLiteral("SELECT name FROM memory ORDER BY server_document_id")),
+              (QStringList{"Garage", "Gate office"}));
+}
+
 TEST_F(SyncServiceTest, APulledMemoryTakesTheServersValuesExceptThoseEditedHere)
 {
     signIn(false);
@@ -393,17 +467,16 @@ TEST_F(SyncServiceTest, TheNextPullStartsAtTheServersOwnTimeToTheMicrosecond)
     runTask(sync->syncAll());
     ASSERT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), 2);
 
-    // r1 changes its name but not its time, so the server does not list it
-    // again; r3 comes later within the same millisecond.
-    cloud.state().remotes[0] = changed(cloud.state().remotes[0], {{"name", "Listed again"}});
+    // r3 comes later within the same millisecond.
     cloud.state().remotes.append(changed(remote("r3", "300", {}), {{"updatedAt", "2026-01-01T10:00:00.123789Z"}}));
     cloud.clearRequests();
     runTask(sync->syncAll());
     EXPECT_EQ(cloud.requestsTo("GET", "/remotes").value(0).queryValue(QStringLiteral("ts")),
-              QStringLiteral("2026-01-01 10:00:00.123456Z"));
+              QStringLiteral("2026-01-01 09:00:00.123456Z"))
+        << "an hour behind the watermark";
     EXPECT_EQ(column(QStringLiteral("SELECT code || ':' || name FROM remote ORDER BY id")),
               (QStringList{"100:R 100", "200:R 200", "300:R 300"}))
-        << "nothing before the watermark comes again, nothing after it is missed";
+        << "nothing after the watermark is missed";
 }
 
 TEST_F(SyncServiceTest, PulledRecordDatesKeepTheServersMicrosecondsInTheFile)
@@ -476,8 +549,7 @@ TEST_F(SyncServiceTest, ItemsOfSeveralBatchesAreStoredInOrderAndARefusedOneCosts
     cloud.clearRequests();
     runTask(sync->syncAll());
     EXPECT_EQ(cloud.requestsTo("GET", "/remotes").value(0).queryValue(QStringLiteral("ts")),
-              JsonParserUtils::toQueryDateTime(JsonParserUtils::serverTimeFromJson(
-                  cloud.state().remotes[kPullBatchSize].value(QStringLiteral("updatedAt")).toString())));
+              listedBehind(cloud.state().remotes[kPullBatchSize]));
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote")), count);
 }
 
@@ -1188,9 +1260,7 @@ TEST_F(SyncServiceTest, EachAccountOnTheMachineReceivesAllItsRecords)
     cloud.clearRequests();
     runTask(sync->syncAll());
     const CloudRequest list = cloud.requestsTo("GET", "/memories").value(0);
-    EXPECT_EQ(list.queryValue(QStringLiteral("ts")),
-              JsonParserUtils::toQueryDateTime(JsonParserUtils::serverTimeFromJson(
-                  cloud.state().memories[0].value(QStringLiteral("updatedAt")).toString())));
+    EXPECT_EQ(list.queryValue(QStringLiteral("ts")), listedBehind(cloud.state().memories[0]));
 }
 
 // ---- the session a run belongs to

@@ -189,6 +189,20 @@ void CloudState::seed(const QJsonObject &data)
         currentUser = data.value(QStringLiteral("currentUser")).toString();
 }
 
+QList<QJsonObject> CloudState::shown(QList<QJsonObject> records) const
+{
+    if (!shownBeforeLanding.isEmpty()) {
+        for (QJsonObject &record : records)
+            record = shown(record);
+    }
+    return records;
+}
+
+QJsonObject CloudState::shown(const QJsonObject &record) const
+{
+    return shownBeforeLanding.value(record.value(QStringLiteral("documentId")).toString(), record);
+}
+
 QJsonObject *CloudState::find(QList<QJsonObject> &records, const QString &documentId)
 {
     // Positions by document id, per list. Tests change the lists at will, so a

@@ -117,6 +117,11 @@ struct CloudState {
     // Stores names trimmed, and addresses and remote codes trimmed and in
     // lower case, as a service may.
     bool normalisesTexts = false;
+    // Writes not visible yet, as a replica that lags holds them back: by
+    // document id, the version of a memory, board entry or remote that lists
+    // and reads show meanwhile. The held record is already the new one, dated
+    // when it was made; taking its entry out lands it.
+    QHash<QString, QJsonObject> shownBeforeLanding;
 
     // Merges a seed: {"translations": {tag: table}} (its texts join the tag's table),
     // "locales": [...], and
@@ -127,6 +132,9 @@ struct CloudState {
 
     // The record of a list with this document id, or null.
     static QJsonObject *find(QList<QJsonObject> &records, const QString &documentId);
+    // The records as lists and reads show them (see shownBeforeLanding).
+    QList<QJsonObject> shown(QList<QJsonObject> records) const;
+    QJsonObject shown(const QJsonObject &record) const;
 };
 
 // The cloud service for tests: a real HTTP/1.1 server on 127.0.0.1 with a

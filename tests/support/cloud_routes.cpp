@@ -284,14 +284,15 @@ void CloudDouble::addStandardRoutes()
     // Board entries: the list shows them without gateway, configuration and
     // firmware version; new ones belong to the signed-in account.
     addRoute("GET", "/control-board-entries", refusing([this, ownRecords](const CloudRequest &request) {
-                 return page(ownRecords(m_state.controlBoardEntries), request, "name", [](const QJsonObject &entry) {
-                     return only(entry, {"id", "documentId", "name", "address", "createdAt", "updatedAt", "isDeleted",
-                                         "user", "controlBoardModel"});
-                 });
+                 return page(m_state.shown(ownRecords(m_state.controlBoardEntries)), request, "name",
+                             [](const QJsonObject &entry) {
+                                 return only(entry, {"id", "documentId", "name", "address", "createdAt", "updatedAt",
+                                                     "isDeleted", "user", "controlBoardModel"});
+                             });
              }));
     addRoute("GET", "/control-board-entries/{documentId}", refusing([this](const CloudRequest &request) {
-                 return CloudResponse::json(
-                     existing(m_state.controlBoardEntries, request.params.value("documentId"), "Control board entry"));
+                 return CloudResponse::json(m_state.shown(
+                     existing(m_state.controlBoardEntries, request.params.value("documentId"), "Control board entry")));
              }));
     addRoute("POST", "/control-board-entries",
              refusing([this, signedIn, created, name, folded](const CloudRequest &request) {
@@ -336,7 +337,8 @@ void CloudDouble::addStandardRoutes()
                  return page(m_state.memoryTypes, request, "type", [](const QJsonObject &type) { return type; });
              }));
     addRoute("GET", "/remotes", refusing([this](const CloudRequest &request) {
-                 return page(m_state.remotes, request, "name", [](const QJsonObject &remote) { return remote; });
+                 return page(m_state.shown(m_state.remotes), request, "name",
+                             [](const QJsonObject &remote) { return remote; });
              }));
     addRoute("POST", "/remotes/create-virtual", refusing([this, created](const CloudRequest &request) {
                  const int count = Body(request).integer("count");
@@ -390,13 +392,15 @@ void CloudDouble::addStandardRoutes()
         return remotes;
     };
     addRoute("GET", "/memories", refusing([this, ownRecords](const CloudRequest &request) {
-                 return page(ownRecords(m_state.memories), request, "name", [](const QJsonObject &memory) {
-                     return only(memory, {"id", "documentId", "name", "address", "isBlocked", "memoryType", "createdAt",
-                                          "updatedAt"});
-                 });
+                 return page(m_state.shown(ownRecords(m_state.memories)), request, "name",
+                             [](const QJsonObject &memory) {
+                                 return only(memory, {"id", "documentId", "name", "address", "isBlocked", "memoryType",
+                                                      "createdAt", "updatedAt"});
+                             });
              }));
     addRoute("GET", "/memories/{documentId}", refusing([this](const CloudRequest &request) {
-                 return CloudResponse::json(existing(m_state.memories, request.params.value("documentId"), "Memory"));
+                 return CloudResponse::json(
+                     m_state.shown(existing(m_state.memories, request.params.value("documentId"), "Memory")));
              }));
     addRoute("POST", "/memories",
              refusing([this, signedIn, created, upsertRemotes, name, folded](const CloudRequest &request) {

@@ -1,6 +1,7 @@
 #include "core/database/daos/dao_base.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/sync_ledger.h"
+#include "core/database/tables/row_records.h"
 #include "core/database/tables/table_schema.h"
 
 namespace kelvora {
@@ -70,19 +72,69 @@ std::optional<qint64> DaoBase::pullWatermark(const QString &account) const
 void DaoBase::finishPull(std::optional<qint64> serverMicros, const QDateTime &now, const QString &account) const
 {
     connection().transaction([&] {
-        if (serverMicros) {
-            // The kind's own row is made by init, which nobody waits for; an
-            // account's row is made here.
-            const QString key = watermarkKey(m_syncKey, account);
-            SqlQuery(connection(), QStringLiteral("INSERT OR IGNORE INTO \"sync_status\" (\"entity\") VALUES (?)"))
-                .bindAll(key)
-                .execute();
-            SqlQuery(connection(),
-                     QStringLiteral("UPDATE \"sync_status\" SET \"last_sync_local\" = ? WHERE \"entity\" = ?"))
-                .bindAll(*serverMicros, key)
-                .execute();
-        }
+        // The kind's own row is made by init, which nobody waits for; an
+        // account's row is made here.
+        const QString key = watermarkKey(m_syncKey, account);
+        SqlQuery(connection(), QStringLiteral("INSERT OR IGNORE INTO \"sync_status\" (\"entity\") VALUES (?)"))
+            .bindAll(key)
+            .execute();
+        SqlQuery(connection(),
+                 QStringLiteral("UPDATE \"sync_status\" SET \"last_sync_local\" = ? WHERE \"entity\" = ?"))
+            .bindAll(serverMicros ? SqlValue(*serverMicros) : SqlValue(), key)
+            .execute();
         updateServerSyncDate(now);
+    });
+}
+
+QHash<QString, ServerTime> DaoBase::heldServerTimes(const char *keyColumn, const QStringList &keys) const
+{
+    const QString table = QLatin1String(m_table);
+    const QString column = QLatin1String(keyColumn);
+    if (!currentTable(table).column(column))
+        throw std::invalid_argument("No such key column");
+    // One bound list, whatever the page's size.
+    SqlQuery query(connection(),
+                   QStringLiteral("SELECT \"%1\", \"updated_at_server\" FROM \"%2\" WHERE \"%1\" IN (SELECT \"value\" "
+                                  "FROM json_each(?)) AND \"%1\" IS NOT NULL AND \"is_deleted\" = 0 AND "
+                                  "\"updated_at_server\" IS NOT NULL")
+                       .arg(column, table));
+    query.bindAll(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact)));
+    QHash<QString, ServerTime> held;
+    while (query.next())
+        held.insert(query.row().text(0), serverTimeOf(query.row().value(1)));
+    return held;
+}
+
+void DaoBase::setServerTime(qint64 id, ServerTime time) const
+{
+    SqlQuery(connection(),
+             QStringLiteral("UPDATE \"%1\" SET \"updated_at_server\" = ? WHERE \"id\" = ?").arg(QLatin1String(m_table)))
+        .bindAll(serverTimeValue(time), id)
+        .execute();
+}
+
+namespace {
+const QString kCloudClockKey = QStringLiteral("cloud-clock");
+} // namespace
+
+std::optional<qint64> cloudClockLead(SqliteConnection &connection)
+{
+    SqlQuery query(connection, QStringLiteral("SELECT \"last_sync_local\" FROM \"sync_status\" WHERE \"entity\" = ?"));
+    query.bindAll(kCloudClockKey);
+    if (!query.next() || query.row().isNull(0))
+        return std::nullopt;
+    return query.row().integer(0);
+}
+
+void noteCloudClockLead(SqliteConnection &connection, qint64 micros)
+{
+    connection.transaction([&] {
+        SqlQuery(connection, QStringLiteral("INSERT OR IGNORE INTO \"sync_status\" (\"entity\") VALUES (?)"))
+            .bindAll(kCloudClockKey)
+            .execute();
+        SqlQuery(connection, QStringLiteral("UPDATE \"sync_status\" SET \"last_sync_local\" = ? WHERE \"entity\" = ?"))
+            .bindAll(micros, kCloudClockKey)
+            .execute();
     });
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -14,6 +15,7 @@
 
 #include "core/database/sqlite/sqlite_connection.h"
 #include "core/database/tables/table_writer.h"
+#include "core/utils/json_parser_utils.h"
 
 namespace kelvora {
 
@@ -40,8 +42,16 @@ public:
     // in last_sync_local, which nothing else writes. A kind the cloud lists per
     // account keeps one for each account (empty: the kind's own).
     std::optional<qint64> pullWatermark(const QString &account = {}) const;
-    // The end of a pull: its watermark, when it has one, and the sync date, together.
+    // The end of a pull: its watermark (none: the next pull walks the whole
+    // list) and the sync date, together.
     void finishPull(std::optional<qint64> serverMicros, const QDateTime &now, const QString &account = {}) const;
+    // The server update time of each row here whose `keyColumn` holds one of
+    // the keys, by key; rows marked deleted are left out, so that a record
+    // listed again brings them back as any pull would.
+    QHash<QString, ServerTime> heldServerTimes(const char *keyColumn, const QStringList &keys) const;
+    // The server update time of a row whose full record carries none, as
+    // its list entry showed it.
+    void setServerTime(qint64 id, ServerTime time) const;
 
     // The fields of the row that this machine changed and has not sent yet (SQL
     // names, "remotes" for a memory's remotes and buttons): none unless the
@@ -133,6 +143,13 @@ private:
     const char *m_table;
     QString m_syncKey;
 };
+
+// How far the cloud's clock ran ahead of this machine's (negative: behind)
+// when it dated this machine's last answered writes, in microseconds: a sign
+// of the cloud's own time for the runs after, also where its answers carry no
+// date. Kept in sync_status under a name of its own; none before the first write.
+std::optional<qint64> cloudClockLead(SqliteConnection &connection);
+void noteCloudClockLead(SqliteConnection &connection, qint64 micros);
 
 // SELECT of the first row whose `column` equals a bound value; the column must
 // belong to the table. `liveOnly` adds is_deleted = 0.

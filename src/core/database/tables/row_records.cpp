@@ -9,6 +9,29 @@
 
 namespace kelvora {
 
+ServerTime serverTimeOf(const SqlValue &value)
+{
+    if (const double *seconds = std::get_if<double>(&value)) {
+        // The fraction apart from the whole seconds, so that rounding it to
+        // the microsecond stays exact for any date the column can hold.
+        const double whole = std::floor(*seconds);
+        return ServerTime{qint64(whole) * 1000000 + std::llround((*seconds - whole) * 1e6)};
+    }
+    if (const qint64 *seconds = std::get_if<qint64>(&value))
+        return ServerTime{*seconds * 1000000};
+    return ServerTime{};
+}
+
+// The fraction makes the value a real number of seconds, which sorts with the
+// whole seconds of older rows and which a reader of whole seconds still reads,
+// cut to the second.
+SqlValue serverTimeValue(ServerTime time)
+{
+    if (time.micros % 1000000 == 0)
+        return qint64(time.micros / 1000000);
+    return double(time.micros) / 1e6;
+}
+
 namespace {
 
 // --- Values toward the database -------------------------------------------------
@@ -29,14 +52,10 @@ SqlValue toSql(const QDateTime &v)
     // Whole seconds: the fraction is dropped.
     return qint64(v.toMSecsSinceEpoch() >= 0 ? v.toMSecsSinceEpoch() / 1000 : (v.toMSecsSinceEpoch() - 999) / 1000);
 }
-// The server's times keep their microseconds: a fraction makes the value a
-// real number of seconds, which sorts with the whole seconds of older rows and
-// which a reader of whole seconds still reads, cut to the second.
+// The server's times keep their microseconds.
 SqlValue toSql(ServerTime v)
 {
-    if (v.micros % 1000000 == 0)
-        return qint64(v.micros / 1000000);
-    return double(v.micros) / 1e6;
+    return serverTimeValue(v);
 }
 SqlValue toSql(Role v)
 {
@@ -75,15 +94,7 @@ void readValue(const SqliteStatement &row, int c, QDateTime &out)
 }
 void readValue(const SqliteStatement &row, int c, ServerTime &out)
 {
-    const SqlValue value = row.value(c);
-    if (const double *seconds = std::get_if<double>(&value)) {
-        // The fraction apart from the whole seconds, so that rounding it to
-        // the microsecond stays exact for any date the column can hold.
-        const double whole = std::floor(*seconds);
-        out = ServerTime{qint64(whole) * 1000000 + std::llround((*seconds - whole) * 1e6)};
-        return;
-    }
-    out = ServerTime{row.integer(c) * 1000000};
+    out = serverTimeOf(row.value(c));
 }
 void readValue(const SqliteStatement &row, int c, Role &out)
 {

@@ -15,6 +15,11 @@ namespace kelvora {
 
 class SqliteStatement;
 
+// A server time as a column holds it: whole seconds, or seconds with their
+// fraction when it has microseconds.
+ServerTime serverTimeOf(const SqlValue &value);
+SqlValue serverTimeValue(ServerTime time);
+
 // The columns of each table: X(member, "sql_name", type, nullable), in column order.
 #define KELVORA_BOOKKEEPING_COLUMNS(X)                                                                                 \
     X(id, "id", qint64, false)                                                                                         \
