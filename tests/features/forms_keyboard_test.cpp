@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,14 +16,18 @@
 #include "core/config/env.h"
 #include "core/extensions/string_extensions.h"
 #include "core/platform/screen_wake_lock.h"
+#include "core/presentation/base/base_screen.h"
 #include "core/presentation/widgets/base_secondary_app_bar.h"
 #include "core/presentation/widgets/confirm_dialog.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_back_button.h"
 #include "core/presentation/widgets/custom_checkbox_field.h"
+#include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/paged_list_model.h"
 #include "core/presentation/widgets/password_eye_button.h"
 #include "core/presentation/widgets/search_field.h"
+#include "core/presentation/widgets/spinner.h"
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "features/control_boards_configuration/board_configuration_support.h"
@@ -28,13 +35,17 @@
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_params_edit_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_set_password_screen.h"
 #include "features/control_boards_configuration/presentation/screens/control_boards_configuration_summary_screen.h"
+#include "features/control_boards_entries/presentation/screens/control_boards_entries_detail_screen.h"
 #include "features/control_boards_entries/presentation/screens/control_boards_entries_edit_screen.h"
 #include "features/control_boards_entries/presentation/screens/control_boards_entries_list_screen.h"
+#include "features/control_boards_entries/presentation/widgets/control_board_entry_list.h"
 #include "features/memories/presentation/screens/memories_edit_screen.h"
 #include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_list_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
 #include "features/memory_configuration/presentation/widgets/add_virtual_remotes_dialog.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
@@ -74,8 +85,12 @@ ControlBoardParameter workingTime()
     return param;
 }
 
-// Text typed where the keyboard is, or a key pressed there.
-using Step = std::variant<QString, Qt::Key>;
+// The screen has reached a state before the next key (a write ended).
+struct Until {
+    std::function<bool()> holds;
+};
+// Text typed where the keyboard is, a key pressed there, or a wait.
+using Step = std::variant<QString, Qt::Key, Until>;
 
 Remote gateRemote(const QString &code, const QString &name)
 {
@@ -137,11 +152,13 @@ protected:
         KelvoraTest::TearDown();
     }
 
-    void open(QList<PageRouteInfo> routes, QSize size = {390, 696})
+    void open(QList<PageRouteInfo> routes, QSize size = {390, 696}, bool realHome = false)
     {
         AppRouter::Options options = test::routerOptions();
         options.screens = boundScreens();
-        options.screens.insert(HomeRoute::name, [](const PageRouteInfo &) { return test::standIn(HomeRoute::name); });
+        if (!realHome)
+            options.screens.insert(HomeRoute::name,
+                                   [](const PageRouteInfo &) { return test::standIn(HomeRoute::name); });
         options.animated = false;
         ASSERT_TRUE(test::showRouter(router, options, size));
         router->view()->activateWindow();
@@ -152,20 +169,28 @@ protected:
     // The route is made from the summary's visit, which exists once the summary is open.
     void openOverSummary(const std::function<PageRouteInfo(const DeviceVisit &)> &makeRoute)
     {
+        openSummary();
+        ASSERT_FALSE(HasFatalFailure());
+        auto *summary = screen<ControlBoardsConfigurationSummaryScreen>();
+        PageRouteInfo route = makeRoute(summary->flow()->visit());
+        const QString name = route.routeName();
+        router->push(std::move(route));
+        ASSERT_TRUE(showing(name));
+    }
+    // The summary of the simulated board, its configuration read.
+    void openSummary(QSize size = {390, 696})
+    {
         ble->board->setValue(Type::cbParameters, kBank);
         ControlBoardInfo info;
         info.boardId = kBoardId;
         info.modelIndex = 1;
         const auto model = runTask(serviceLocator().get<ControlBoardModelService>().findOneByBoardId(kBoardId));
         open({HomeRoute(), ControlBoardsConfigurationSummaryRoute(info, model, ble->deviceId(),
-                                                                  ConnectionType::bluetooth, Eeprom{})});
+                                                                  ConnectionType::bluetooth, Eeprom{})},
+             size);
         auto *summary = screen<ControlBoardsConfigurationSummaryScreen>();
         ASSERT_TRUE(summary);
         ASSERT_TRUE(waitUntil([summary] { return summary->bloc()->state().configurationLoaded; }));
-        PageRouteInfo route = makeRoute(summary->flow()->visit());
-        const QString name = route.routeName();
-        router->push(std::move(route));
-        ASSERT_TRUE(showing(name));
     }
     // A screen of the memory flow of the board's receiver memory (30 places):
     // "Garage north" stored without remotes and held with one learnt.
@@ -230,9 +255,20 @@ protected:
         entry.name = name;
         entry.address = QStringLiteral("Via Roma 1");
         entry.controlBoardModel.externalCode = kBoardId;
-        entry.configuration = QStringLiteral("{\"parameters\":[\"0a\"],\"parametersM2\":null}");
+        // The board's bank with 0x0a in its first byte.
+        entry.configuration = QStringLiteral("{\"parameters\":[\"0a\",\"00\",\"0d\",\"00\",\"a3\",\"21\",\"1e\","
+                                             "\"00\",\"02\",\"01\"],\"parametersM2\":null}");
         entry.firmwareVersion = QStringLiteral("3.1");
         return runTask(serviceLocator().get<ControlBoardEntryService>().create(entry));
+    }
+    // The entries stored by a save earlier in the table hold another configuration.
+    void onlyGateEntries()
+    {
+        ControlBoardEntryService &entries = serviceLocator().get<ControlBoardEntryService>();
+        for (const ControlBoardEntrySimple &stored : runTask(entries.findAll(FindAllRequest{}))) {
+            if (!stored.name.startsWith(QLatin1String("Gate")))
+                runTask(entries.remove(stored.id));
+        }
     }
     QString entryName(qint64 id) { return runTask(serviceLocator().get<ControlBoardEntryService>().findOne(id)).name; }
     qint64 storeMemory(const QString &name, QList<Remote> remotes = {})
@@ -246,6 +282,13 @@ protected:
     }
     QString memoryName(qint64 id) { return runTask(serviceLocator().get<MemoryService>().findOne(id)).name; }
     int workingTimeOnTheBoard() const { return static_cast<quint8>(ble->board->value(Type::cbParameters).at(6)); }
+    int firstByteOnTheBoard() const { return static_cast<quint8>(ble->board->value(Type::cbParameters).at(0)); }
+    // A screen further down the stack, as it is now.
+    template <class Screen> Screen *below() const
+    {
+        const QList<Screen *> found = router->view()->findChildren<Screen *>();
+        return found.isEmpty() ? nullptr : found.constFirst();
+    }
     // The word of the DIP switches and of the outputs.
     int wordOneOnTheBoard() const
     {
@@ -310,10 +353,12 @@ protected:
 
 // Each form takes the keyboard in its first field as it opens, Tab moves on,
 // Space chooses, Enter does its main action, and a refusal puts the keyboard
-// back in the field to mend.
-TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
+// back in the field to mend. Each list of records is reached by Tab, walked
+// by the arrows, and Enter opens its row, Space ticks it in a selection mode.
+TEST_F(FormsKeyboardTest, EveryFormAndListIsUsedFromTheKeyboard)
 {
     const qint64 entry = storeEntry(QStringLiteral("Gate 1"));
+    storeEntry(QStringLiteral("Gate 2"));
     const qint64 memory = storeMemory(QStringLiteral("Garage north"));
     const ControlBoardModel model =
         runTask(serviceLocator().get<ControlBoardModelService>().findOneByBoardId(kBoardId));
@@ -331,8 +376,50 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
         cloud.state().users.removeIf([](const QJsonObject &user) { return user.value("email") == kNewAccount; });
     };
     const Qt::Key tab = Qt::Key_Tab;
+    const Qt::Key backtab = Qt::Key_Backtab;
+    const Qt::Key down = Qt::Key_Down;
     const Qt::Key space = Qt::Key_Space;
     const Qt::Key enter = Qt::Key_Return;
+    // The entry in the second row of the saved boards, and what a detail shows.
+    const auto secondListedEntry = [this] {
+        const auto *list = below<ControlBoardsEntriesListScreen>();
+        return list && list->list()->controller().itemCount() > 1 ? list->list()->controller().item(1).id : -1;
+    };
+    const auto detailShows = [this](qint64 id) {
+        const auto *detail = screen<ControlBoardsEntriesDetailScreen>();
+        return detail && detail->bloc()->state().data && detail->bloc()->state().data->id == id;
+    };
+    const auto firstListedMemory = [this] {
+        const auto *list = below<MemoryConfigurationListScreen>();
+        return list && list->controller()->itemCount() > 0 ? list->controller()->item(0).id : -1;
+    };
+    const auto remotesSummary = [&] {
+        openInMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationRemotesSummaryRoute(visit); });
+    };
+    const auto dipSwitches = [&] {
+        openOverSummary([&](const DeviceVisit &visit) {
+            return ControlBoardsConfigurationDipSwitchesRoute(model.settings.dipSwitches.constFirst(), visit);
+        });
+    };
+    const auto outputEditor = [&] {
+        openOverSummary([&](const DeviceVisit &visit) {
+            return ControlBoardsConfigurationOutputsEditRoute(visit, model.settings.outputs.constFirst(), 0);
+        });
+    };
+    // The board holds the word, and the editor is no longer busy writing it.
+    const auto writtenAs = [this](int word) {
+        return Until{[this, word] {
+            const auto *editor = qobject_cast<BaseScreen *>(router->currentScreen());
+            return editor && !editor->isBusy() && wordOneOnTheBoard() == word;
+        }};
+    };
+    // The records a list shows have come.
+    const Until listed{[this] {
+        const QList<PagedItemView *> views = router->currentScreen()->findChildren<PagedItemView *>();
+        return std::any_of(views.cbegin(), views.cend(), [](const PagedItemView *view) {
+            return view->isVisible() && view->model()->rowCount() > 0;
+        });
+    }};
     const struct {
         const char *form;
         std::function<void()> open;
@@ -351,6 +438,43 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
          {QStringLiteral("Gat")},
          "the search holds what was typed",
          [&] { return search() && search()->lineEdit()->text() == "Gat" && search()->lineEdit()->hasFocus(); }},
+        {"saved board entries list",
+         [&] {
+             open({HomeRoute(), ControlBoardsEntriesListRoute()});
+         },
+         {listed, tab, down, enter},
+         "the second card is opened",
+         [&] { return showing(ControlBoardsEntriesDetailRoute::name) && detailShows(secondListedEntry()); }},
+        {"load configuration",
+         [&] {
+             onlyGateEntries();
+             openOverSummary(
+                 [](const DeviceVisit &visit) { return ControlBoardsConfigurationLoadRoute(visit, kBoardId); });
+         },
+         {listed, tab, enter, tab, enter},
+         "asked and confirmed, the saved configuration is written to the board",
+         [&] { return showing(ControlBoardsConfigurationSummaryRoute::name) && firstByteOnTheBoard() == 0x0a; }},
+        {"memory selection",
+         [&] { openInMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationListRoute(visit); }); },
+         {listed, tab, enter},
+         "the memory chosen is held and its remotes are learnt next",
+         [&] {
+             return showing(MemoryConfigurationRemotesAddRoute::name) && flow->document()->memory() &&
+                    flow->document()->memory()->id == firstListedMemory();
+         }},
+        {"remotes summary",
+         [&] { remotesSummary(); },
+         {tab, tab, tab, enter},
+         "the remote is opened for editing",
+         [&] {
+             const auto *edit = screen<MemoryConfigurationRemotesEditScreen>();
+             return edit && edit->remote().code == "100";
+         }},
+        {"remote bin",
+         [&] { remotesSummary(); },
+         {tab, tab, tab, tab, space, backtab, space, tab, space, tab, enter},
+         "the remote ticked is deleted from the memory",
+         [&] { return flow->document()->remotes().isEmpty() && dialog<ConfirmDialog>() == nullptr; }},
         {"board entry edit",
          [&] {
              open({HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))});
@@ -397,20 +521,42 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
          {tab, tab, space, enter},
          "the switch turned off is written",
          [&] { return wordOneOnTheBoard() == 0x000c; }},
+        {"dip switches",
+         [&] { dipSwitches(); },
+         {tab, tab, space, enter, writtenAs(0x000c), space, enter},
+         "after a write the keyboard is back on the switch, which is turned on again",
+         [&] { return wordOneOnTheBoard() == 0x000d; }},
         {"output editor",
-         [&] {
-             openOverSummary([&](const DeviceVisit &visit) {
-                 return ControlBoardsConfigurationOutputsEditRoute(visit, model.settings.outputs.constFirst(), 0);
-             });
-         },
-         {tab, tab, tab, tab, space, enter},
+         [&] { outputEditor(); },
+         {tab, tab, tab, space, enter},
          "the option chosen is written",
          [&] { return wordOneOnTheBoard() == 0x0005; }},
+        {"output editor",
+         [&] { outputEditor(); },
+         {tab, tab, tab, space, enter, writtenAs(0x0005), backtab, space, enter},
+         "after a write the keyboard is back on the option, and the one above it is written next",
+         [&] { return wordOneOnTheBoard() == 0x0000; }},
         {"save configuration",
          [&] { openOverSummary([](const DeviceVisit &visit) { return ControlBoardsConfigurationSaveRoute(visit); }); },
          {QStringLiteral("North gate"), tab, QStringLiteral("Via Po 2"), enter},
          "the board's configuration is stored under the typed name and address",
          [&] { return entryStored("North gate", "Via Po 2"); }},
+        {"board summary",
+         [&] { openSummary(); },
+         {tab, tab, tab, enter},
+         "Tab reads the editors before the buttons under them: the first engine's parameters open",
+         [&] { return showing(ControlBoardsConfigurationParamsListRoute::name); }},
+        {"sign-in",
+         [&] {
+             cloud.state().auth.addAccount(kEmail, QStringLiteral("secret"));
+             open({LoginRoute()});
+         },
+         {kEmail, tab, QStringLiteral("secret"), tab, tab, space},
+         "Tab reaches Sign in before Register, and signs in",
+         [&] {
+             return waitUntil([&] { return router->currentRouteName() != LoginRoute::name; }) &&
+                    router->currentRouteName() != RegisterRoute::name;
+         }},
         {"board password",
          [&] {
              openOverSummary(
@@ -527,6 +673,8 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
                     pictures(name + QStringLiteral("_typed"));
                 if (const auto *text = std::get_if<QString>(&step))
                     QTest::keyClicks(QApplication::focusWidget(), *text);
+                else if (const auto *until = std::get_if<Until>(&step))
+                    EXPECT_TRUE(waitUntil(until->holds)) << "step " << i << " never came";
                 else
                     QTest::keyClick(QApplication::focusWidget(), std::get<Qt::Key>(step));
                 // A dialog a key opened takes the keyboard before the next key.
@@ -539,6 +687,222 @@ TEST_F(FormsKeyboardTest, EveryFormIsFilledAndSubmittedFromTheKeyboard)
                 pictures(name + QStringLiteral("_refused"));
             router.reset();
             flow.reset();
+        }
+    }
+}
+
+// What a Tab stop is, for the notes: its name, or its class and text.
+QString describe(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    QString name = widget->objectName();
+    if (name.isEmpty() || name.startsWith(QLatin1String("qt_"))) {
+        name = QString::fromLatin1(widget->metaObject()->className());
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget); button && !button->text().isEmpty())
+            name += QStringLiteral(" \"%1\"").arg(button->text());
+        for (const QWidget *up = widget->parentWidget(); up && name.count(u'/') < 2; up = up->parentWidget()) {
+            if (!up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_"))) {
+                name = up->objectName() + u'/' + name;
+                break;
+            }
+        }
+    }
+    return name;
+}
+
+// Every screen as the keyboard meets it, in English and Italian, at the
+// smallest window and a wide one: where the keyboard starts, and Tab going
+// round the screen, each stop showing that it has the focus, one stop for
+// each control (never a row and then its own switch).
+TEST_F(FormsKeyboardTest, EveryScreenIsWalkedByTabWithTheFocusInSight)
+{
+    const qint64 entry = storeEntry(QStringLiteral("Gate 1"));
+    const qint64 memory = storeMemory(QStringLiteral("Garage north"));
+    const ControlBoardModel model =
+        runTask(serviceLocator().get<ControlBoardModelService>().findOneByBoardId(kBoardId));
+    const auto overSummary = [&](std::function<PageRouteInfo(const DeviceVisit &)> route) {
+        return [this, route](QSize size) {
+            openSummary(size);
+            ASSERT_FALSE(HasFatalFailure());
+            router->push(route(screen<ControlBoardsConfigurationSummaryScreen>()->flow()->visit()));
+            ASSERT_TRUE(waitUntil([this] { return router->isIdle(); }));
+        };
+    };
+    const auto inMemoryFlow = [&](std::function<PageRouteInfo(const DeviceVisit &)> route) {
+        return [this, route](QSize size) {
+            openInMemoryFlow(route);
+            ASSERT_FALSE(HasFatalFailure());
+            router->view()->resize(size);
+        };
+    };
+    const auto plain = [&](std::function<QList<PageRouteInfo>()> routes) {
+        return [this, routes](QSize size) { open(routes(), size, true); };
+    };
+    const struct {
+        const char *screen;
+        std::function<void(QSize)> open;
+    } screens[] = {
+        {"welcome", plain([] { return QList<PageRouteInfo>{WelcomeRoute()}; })},
+        {"sign_in", plain([] { return QList<PageRouteInfo>{LoginRoute()}; })},
+        {"registration", plain([] { return QList<PageRouteInfo>{RegisterRoute()}; })},
+        {"forgot_password", plain([] { return QList<PageRouteInfo>{ForgotPasswordRoute()}; })},
+        {"reset_password", plain([] { return QList<PageRouteInfo>{ResetPasswordRoute(QStringLiteral("code"))}; })},
+        {"email_sent", plain([] { return QList<PageRouteInfo>{EmailSentRoute(QStringLiteral("Check your inbox"))}; })},
+        {"email_confirmed", plain([] { return QList<PageRouteInfo>{EmailConfirmedRoute()}; })},
+        {"home", plain([] { return QList<PageRouteInfo>{HomeRoute()}; })},
+        {"settings", plain([] { return QList<PageRouteInfo>{SettingsRoute()}; })},
+        {"language", plain([] {
+             return QList<PageRouteInfo>{HomeRoute(), LocaleRoute()};
+         })},
+        {"account", plain([] {
+             return QList<PageRouteInfo>{HomeRoute(), SettingsAccountRoute()};
+         })},
+        {"remote_buttons", plain([] {
+             return QList<PageRouteInfo>{HomeRoute(), SettingsRemotesConfigurationRoute()};
+         })},
+        {"channel_choice", plain([] {
+             return QList<PageRouteInfo>{HomeRoute(), RemoteButtonAssociationRoute(1, 2)};
+         })},
+        {"saved_boards", plain([] { return QList<PageRouteInfo>{ControlBoardsEntriesListRoute()}; })},
+        {"saved_board", plain([entry] {
+             return QList<PageRouteInfo>{HomeRoute(), ControlBoardsEntriesDetailRoute(static_cast<int>(entry))};
+         })},
+        {"saved_board_edit", plain([entry] {
+             return QList<PageRouteInfo>{HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))};
+         })},
+        {"saved_memories", plain([] { return QList<PageRouteInfo>{MemoriesListRoute()}; })},
+        {"saved_memory", plain([memory] {
+             return QList<PageRouteInfo>{HomeRoute(), MemoriesDetailRoute(static_cast<int>(memory))};
+         })},
+        {"saved_memory_edit", plain([memory] {
+             return QList<PageRouteInfo>{HomeRoute(), MemoriesEditRoute(static_cast<int>(memory))};
+         })},
+        {"bluetooth_scan", plain([] {
+             return QList<PageRouteInfo>{HomeRoute(), ControlBoardsDiscoveryBluetoothRoute()};
+         })},
+        {"board_summary", [this](QSize size) { openSummary(size); }},
+        {"parameters", overSummary([&](const DeviceVisit &visit) {
+             return ControlBoardsConfigurationParamsListRoute(model.settings.parameters.constFirst(), visit);
+         })},
+        {"parameter", overSummary([](const DeviceVisit &visit) {
+             return ControlBoardsConfigurationParamsEditRoute(visit, workingTime());
+         })},
+        {"dip_switches", overSummary([&](const DeviceVisit &visit) {
+             return ControlBoardsConfigurationDipSwitchesRoute(model.settings.dipSwitches.constFirst(), visit);
+         })},
+        {"outputs", overSummary([&](const DeviceVisit &visit) {
+             return ControlBoardsConfigurationOutputsListRoute(model.settings.outputs.constFirst(), visit);
+         })},
+        {"output", overSummary([&](const DeviceVisit &visit) {
+             return ControlBoardsConfigurationOutputsEditRoute(visit, model.settings.outputs.constFirst(), 0);
+         })},
+        {"save_configuration",
+         overSummary([](const DeviceVisit &visit) { return ControlBoardsConfigurationSaveRoute(visit); })},
+        {"load_configuration",
+         overSummary([](const DeviceVisit &visit) { return ControlBoardsConfigurationLoadRoute(visit, kBoardId); })},
+        {"board_password",
+         overSummary([](const DeviceVisit &visit) { return ControlBoardsConfigurationSetPasswordRoute(visit); })},
+        {"diagnostics",
+         overSummary([](const DeviceVisit &visit) { return ControlBoardsConfigurationDiagnosticsRoute(visit); })},
+        {"advanced_mode",
+         overSummary([](const DeviceVisit &visit) { return ControlBoardsConfigurationAdvancedModeRoute(visit); })},
+        {"memory_choice",
+         [this](QSize size) {
+             open({HomeRoute(),
+                   MemoryConfigurationOperationChoiceRoute(ble->deviceId(), ConnectionType::bluetooth, true)},
+                  size);
+         }},
+        {"memory_info", inMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationInfoRoute(visit); })},
+        {"memory_selection",
+         inMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationListRoute(visit); })},
+        {"remote_learning",
+         inMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationRemotesAddRoute(visit, true); })},
+        {"remotes_summary",
+         inMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationRemotesSummaryRoute(visit); })},
+        {"remote_edit", inMemoryFlow([](const DeviceVisit &visit) {
+             return MemoryConfigurationRemotesEditRoute(visit, gateRemote(QStringLiteral("100"), "Gate"), 0);
+         })},
+        {"memory_setup", inMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationSetupRoute(visit); })},
+        {"virtual_remotes",
+         inMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationRemotesLinkVirtualRoute(visit); })},
+        {"memory_write", inMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationSummaryRoute(visit); })},
+    };
+    QFile notes(screenshotDir() + QStringLiteral("/tab_walk.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly | QIODevice::Text));
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("it")}) {
+        Translations::instance().setTable(language, test::bundledTable(language));
+        for (const auto &s : screens) {
+            for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+                SCOPED_TRACE(std::string(s.screen) + " " + language.toStdString() + " " + std::to_string(size.width()));
+                s.open(size);
+                ASSERT_FALSE(HasFatalFailure());
+                QWidget *view = router->view();
+                ASSERT_TRUE(waitUntil([this] { return router->isIdle(); }));
+                // Lists and reads that come a moment after the screen shows.
+                waitUntil(
+                    [view] {
+                        const QList<Spinner *> spinners = view->findChildren<Spinner *>();
+                        return std::none_of(spinners.cbegin(), spinners.cend(),
+                                            [](const Spinner *spinner) { return spinner->isVisible(); });
+                    },
+                    std::chrono::seconds(2));
+                ASSERT_TRUE(test::settleForPicture(view));
+                const QString name =
+                    QStringLiteral("tab_%1_%2_%3").arg(QString::fromLatin1(s.screen), language).arg(size.width());
+                QStringList stops;
+                const QString start = describe(QApplication::focusWidget());
+                ASSERT_TRUE(view->grab().save(QStringLiteral("%1/%2_start.png").arg(screenshotDir(), name)));
+                QImage before = view->grab().toImage();
+                QList<QWidget *> seen;
+                for (int presses = 0; presses < 60; ++presses) {
+                    QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : view;
+                    QTest::keyClick(from, Qt::Key_Tab);
+                    ASSERT_TRUE(test::settleForPicture(view));
+                    QWidget *focus = QApplication::focusWidget();
+                    ASSERT_TRUE(focus && view->isAncestorOf(focus)) << "Tab left the screen after " << stops.size();
+                    // A screen with nothing to use keeps the keyboard itself.
+                    if (seen.isEmpty() && qobject_cast<BaseScreen *>(focus))
+                        break;
+                    // Its one control had the keyboard, in sight, from the start.
+                    if (seen.isEmpty() && focus == from) {
+                        stops.append(describe(focus));
+                        break;
+                    }
+                    if (!seen.isEmpty() && focus == seen.constFirst())
+                        break;
+                    ASSERT_FALSE(seen.contains(focus))
+                        << describe(focus).toStdString() << " comes twice before the round ends";
+                    const QImage after = view->grab().toImage();
+                    // A field's frame, which hands the focus to its editor, shows it.
+                    const QWidget *control = focus;
+                    while (control->parentWidget() && control->parentWidget()->focusProxy() == control)
+                        control = control->parentWidget();
+                    const QRect box =
+                        QRect(control->mapTo(view, QPoint(0, 0)), control->size()).adjusted(-3, -3, 3, 3) &
+                        view->rect();
+                    EXPECT_NE(before.copy(box), after.copy(box)) << describe(focus).toStdString() << " shows no focus";
+                    if (before.copy(box) == after.copy(box))
+                        after.save(QStringLiteral("%1/%2_unseen_%3.png").arg(screenshotDir(), name).arg(stops.size()));
+                    for (const QWidget *stop : seen)
+                        EXPECT_FALSE(stop->isAncestorOf(focus) || focus->isAncestorOf(stop))
+                            << describe(stop).toStdString() << " and " << describe(focus).toStdString()
+                            << " are one control, two stops";
+                    seen.append(focus);
+                    stops.append(describe(focus));
+                    if (seen.size() == 1)
+                        ASSERT_TRUE(after.save(QStringLiteral("%1/%2_tab.png").arg(screenshotDir(), name)));
+                    before = after;
+                }
+                EXPECT_LT(stops.size(), 60) << "Tab never came round";
+                notes.write(QStringLiteral("%1\t%2\t%3\tstart: %4\ttab: %5\n")
+                                .arg(QString::fromLatin1(s.screen), language)
+                                .arg(size.width())
+                                .arg(start, stops.join(QStringLiteral(" > ")))
+                                .toUtf8());
+                router.reset();
+                flow.reset();
+            }
         }
     }
 }

@@ -2,11 +2,14 @@
 
 #include "core/routing/app_router.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 
 namespace kelvora {
 
@@ -30,8 +33,48 @@ protected:
 
 bool canTakeTabFocus(const QWidget *widget)
 {
+    // A scroll area shows no focus: the controls inside it are the stops,
+    // and the area follows them.
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() && widget->isVisible() &&
-           widget->isEnabled();
+           widget->isEnabled() && !qobject_cast<const QScrollArea *>(widget);
+}
+
+// The children as a reader meets them: row by row from the top, each row
+// from the left. A child whose middle lies within a row's height stands in
+// that row (a button beside a field, a floating button over a list).
+QList<QWidget *> inReadingOrder(const QWidget *parent)
+{
+    QList<QWidget *> children;
+    for (QObject *object : parent->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && !child->isWindow() && child->isVisible())
+            children.append(child);
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QWidget *a, const QWidget *b) { return a->geometry().top() < b->geometry().top(); });
+    QList<QWidget *> ordered;
+    qsizetype rowStart = 0;
+    while (rowStart < children.size()) {
+        const QRect first = children.at(rowStart)->geometry();
+        qsizetype rowEnd = rowStart + 1;
+        while (rowEnd < children.size() && children.at(rowEnd)->geometry().center().y() <= first.bottom())
+            ++rowEnd;
+        QList<QWidget *> row = children.mid(rowStart, rowEnd - rowStart);
+        std::stable_sort(row.begin(), row.end(), [](const QWidget *a, const QWidget *b) {
+            return a->geometry().left() < b->geometry().left();
+        });
+        ordered.append(row);
+        rowStart = rowEnd;
+    }
+    return ordered;
+}
+
+void collectInReadingOrder(const QWidget *parent, QList<QWidget *> &widgets)
+{
+    for (QWidget *child : inReadingOrder(parent)) {
+        widgets.append(child);
+        collectInReadingOrder(child, widgets);
+    }
 }
 
 } // namespace
@@ -262,16 +305,34 @@ bool RouterView::focusNextPrevChild(bool next)
     QWidget *focus = QApplication::focusWidget();
     if (!top || !top->widget || !focus || !m_area->isAncestorOf(focus))
         return QWidget::focusNextPrevChild(next);
-    QWidget *candidate = focus;
-    while (true) {
-        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        if (!candidate || candidate == focus)
+    // Tab follows what the eye reads, not the order the widgets were made in.
+    QList<QWidget *> widgets;
+    collectInReadingOrder(top->widget, widgets);
+    const qsizetype count = widgets.size();
+    if (count == 0)
+        return true;
+    const qsizetype at = widgets.indexOf(focus);
+    const qsizetype step = next ? 1 : -1;
+    // From outside the layer's widgets (the screen itself), Tab starts at the
+    // first stop and Shift+Tab at the last.
+    qsizetype index = at >= 0 ? at : (next ? -1 : count);
+    for (qsizetype tried = 0; tried < count; ++tried) {
+        index = ((index + step) % count + count) % count;
+        QWidget *candidate = widgets.at(index);
+        if (candidate == focus)
             return true;
-        if (top->widget->isAncestorOf(candidate) && canTakeTabFocus(candidate)) {
+        if (canTakeTabFocus(candidate)) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            // Every area it scrolls in brings it into sight, wherever Tab came from.
+            for (QWidget *up = candidate->parentWidget(); up && up != top->widget; up = up->parentWidget()) {
+                if (auto *area = qobject_cast<QScrollArea *>(up);
+                    area && area->widget() && area->widget()->isAncestorOf(candidate))
+                    area->ensureWidgetVisible(candidate);
+            }
             return true;
         }
     }
+    return true;
 }
 
 void RouterView::slideIn(QWidget *page)

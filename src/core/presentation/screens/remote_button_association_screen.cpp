@@ -118,6 +118,8 @@ void RemoteButtonAssociationScreen::render()
         item.trailing = [this, channel](QWidget *parent) -> QWidget * {
             auto *radio = new ChannelRadio(channel == m_selected, parent);
             radio->setObjectName(radioName(channel));
+            // The row is the channel's one Tab stop.
+            radio->setFocusPolicy(Qt::NoFocus);
             connect(radio, &QAbstractButton::clicked, this, [this, radio, channel] {
                 // Tapping the selected radio would only clear it: the choice stays.
                 if (!radio->isSelected())

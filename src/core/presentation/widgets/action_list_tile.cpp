@@ -107,6 +107,12 @@ ActionListTile::ActionListTile(const ActionListItem &item, TileCorners corners, 
         trailing->setObjectName(trailing->objectName().isEmpty() ? QStringLiteral("tileTrailing")
                                                                  : trailing->objectName());
         row->addWidget(trailing, 0, Qt::AlignVCenter);
+        // A choice row is one Tab stop: Space on the row works its control.
+        if (m_choice && m_enabled && m_tappable) {
+            trailing->setFocusPolicy(Qt::NoFocus);
+            for (QWidget *inner : trailing->findChildren<QWidget *>())
+                inner->setFocusPolicy(Qt::NoFocus);
+        }
     }
 
     if (!m_enabled) {

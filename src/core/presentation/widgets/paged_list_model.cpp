@@ -69,7 +69,7 @@ void PagedListModel::sync()
 }
 
 PagedItemView::PagedItemView(PagedListModel *model, QStyledItemDelegate *delegate, QWidget *parent)
-    : QListView(parent), m_model(model)
+    : RecordListView(parent), m_model(model)
 {
     m_model->setParent(this);
     delegate->setParent(this);
@@ -78,13 +78,12 @@ PagedItemView::PagedItemView(PagedListModel *model, QStyledItemDelegate *delegat
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
     setUniformItemSizes(true);
 }
 
 void PagedItemView::showEvent(QShowEvent *event)
 {
-    QListView::showEvent(event);
+    RecordListView::showEvent(event);
     if (PagingControllerBase *controller = m_model->controller())
         controller->start();
 }

@@ -3,11 +3,11 @@
 #include <any>
 
 #include <QAbstractListModel>
-#include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
 #include "core/presentation/widgets/paging_controller.h"
+#include "core/presentation/widgets/record_list_view.h"
 
 namespace kelvora {
 
@@ -45,7 +45,7 @@ private:
 
 // A list view for a paged model: rows scroll by pixel, have no frame and
 // take the delegate's height; the first page is asked for when it first shows.
-class PagedItemView final : public QListView {
+class PagedItemView final : public RecordListView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PagedItemView)
 public:

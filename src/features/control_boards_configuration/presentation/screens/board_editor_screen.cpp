@@ -1,5 +1,6 @@
 #include "features/control_boards_configuration/presentation/screens/board_editor_screen.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 #include "core/extensions/string_extensions.h"
@@ -48,8 +49,22 @@ void BoardEditorScreen::follow(const BoardConfigurationOrchestratorBloc::Transit
         m_writing = false;
         if (status == ConfigurationWriteStatus::success)
             acceptWritten();
+        refreshWriteButton();
+        returnFocusToRow();
+        return;
     }
     refreshWriteButton();
+}
+
+void BoardEditorScreen::returnFocusToRow()
+{
+    // Not when a dialog or another screen holds the keyboard now.
+    QWidget *focus = QApplication::focusWidget();
+    if (!isVisible() || (focus && focus != this && !isAncestorOf(focus)))
+        return;
+    QWidget *row = lastChangedRow();
+    if (row && row->isVisible() && row->isEnabled())
+        row->setFocus(Qt::OtherFocusReason);
 }
 
 void BoardEditorScreen::followBusy(bool busy)

@@ -45,12 +45,15 @@ protected:
     virtual void acceptWritten() = 0;
     // The document changed: show what it holds, keeping an edit not written yet.
     virtual void render() {}
+    // The row the user changed last, which takes the keyboard back after a write.
+    virtual QWidget *lastChangedRow() const { return nullptr; }
     void refreshWriteButton();
     BoardConfigurationDocument &document() const { return *m_flow->document(); }
 
 private:
     void follow(const BoardConfigurationOrchestratorBloc::Transition &change);
     void followBusy(bool busy);
+    void returnFocusToRow();
 
     std::shared_ptr<BoardConfigurationFlow> m_flow;
     BoardConfigurationOrchestratorBloc *m_bloc;

@@ -27,6 +27,7 @@ ControlBoardsConfigurationDipSwitchesScreen::ControlBoardsConfigurationDipSwitch
         m_list = new DipSwitchesList(m_dipSwitch, m_values);
         connect(m_list, &DipSwitchesList::toggled, this, [this](int position, bool on) {
             m_values[position] = on ? 1 : 0;
+            m_lastChanged = position;
             refreshWriteButton();
         });
         scroll->addContent(m_list);
@@ -48,6 +49,13 @@ void ControlBoardsConfigurationDipSwitchesScreen::render()
     m_initial = *read;
     m_list->setValues(m_values);
     refreshWriteButton();
+}
+
+QWidget *ControlBoardsConfigurationDipSwitchesScreen::lastChangedRow() const
+{
+    if (!m_list || m_lastChanged < 0)
+        return nullptr;
+    return m_list->findChild<QWidget *>(QStringLiteral("dipSwitchCard%1").arg(m_lastChanged));
 }
 
 bool ControlBoardsConfigurationDipSwitchesScreen::writeToCodec()

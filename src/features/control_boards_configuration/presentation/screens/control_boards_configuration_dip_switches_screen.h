@@ -26,12 +26,14 @@ protected:
     bool writeToCodec() override;
     void acceptWritten() override { m_initial = m_values; }
     void render() override;
+    QWidget *lastChangedRow() const override;
 
 private:
     ControlBoardDipSwitch m_dipSwitch;
     QList<int> m_values;
     QList<int> m_initial;
     DipSwitchesList *m_list = nullptr;
+    int m_lastChanged = -1;
 };
 
 } // namespace kelvora

@@ -108,6 +108,7 @@ void ControlBoardsConfigurationOutputsEditScreen::choose(int value)
     if (!m_nibbles || isBusy())
         return;
     m_current = value;
+    m_lastChosen = value;
     showChoice();
     refreshWriteButton();
 }
@@ -126,6 +127,13 @@ bool ControlBoardsConfigurationOutputsEditScreen::writeToCodec()
     QList<int> nibbles = *m_nibbles;
     nibbles[m_function] = m_current;
     return tryCodec([&] { document().writeOutput(m_output.accessIndex, nibbles); });
+}
+
+QWidget *ControlBoardsConfigurationOutputsEditScreen::lastChangedRow() const
+{
+    if (!m_lastChosen)
+        return nullptr;
+    return findChild<QWidget *>(QStringLiteral("outputFunctionCard%1").arg(*m_lastChosen));
 }
 
 } // namespace kelvora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "features/control_boards_configuration/presentation/screens/board_editor_screen.h"
 #include "models/entities/control_board_model_settings.h"
 
@@ -27,6 +29,7 @@ protected:
     bool writeToCodec() override;
     void acceptWritten() override { m_initial = m_current; }
     void render() override;
+    QWidget *lastChangedRow() const override;
 
 private:
     // The output's nibbles, none when the block lacks the word or the function.
@@ -38,6 +41,7 @@ private:
     std::optional<QList<int>> m_nibbles;
     int m_initial = -1;
     int m_current = -1;
+    std::optional<int> m_lastChosen;
     QList<QRadioButton *> m_radios;
     // Above them when the board's value is none of them: shown chosen, never choosable.
     QRadioButton *m_unknown = nullptr;

@@ -149,7 +149,8 @@ ControlBoardEntryList::ControlBoardEntryList(PageLoader loader, QWidget *parent)
         refresh();
     });
 
-    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+    m_view->setRingMargins(m_rowMargins, 16);
+    connect(m_view, &RecordListView::rowActivated, this, [this](const QModelIndex &index) {
         const int row = index.data(PagedListModel::ItemRole).toInt();
         if (index.isValid() && row < m_controller->itemCount())
             emit entryTapped(m_controller->item(row));
@@ -182,6 +183,7 @@ void ControlBoardEntryList::setHorizontalPadding(int padding)
     m_rowMargins.setLeft(padding);
     m_rowMargins.setRight(padding);
     m_searchRow->setContentsMargins(padding, 0, padding, 8);
+    m_view->setRingMargins(m_rowMargins, 16);
     m_view->doItemsLayout();
 }
 

@@ -53,14 +53,11 @@ MemoriesListScreen::MemoriesListScreen(SavedMemories memories, QWidget *parent)
     // Cards with an address are higher than those without.
     view->setUniformItemSizes(false);
     view->setCursor(Qt::PointingHandCursor);
+    constexpr int m = SavedMemoryCard::shadowMargin;
+    view->setRingMargins(QMargins(m, m, m, itemSpacing - m), 16);
     // The whole card is tappable; Enter opens the current one.
     connect(m_list, &MemoryList::memoryTapped, this,
             [this](const MemorySimple &memory) { runDetached(openDetail(this, memory.id)); });
-    connect(view, &QAbstractItemView::activated, this, [this, view](const QModelIndex &index) {
-        // A click activates too on some styles: open once.
-        if (!view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, view))
-            openRow(index.data(PagedListModel::ItemRole).toInt());
-    });
     column->addWidget(m_list, 1);
 }
 

@@ -42,7 +42,7 @@ MemoryList::MemoryList(PageLoader loader, const RowDelegate &rows, QString searc
     connect(m_debounce, &QTimer::timeout, this, &MemoryList::refresh);
     connect(m_search, &SearchField::changed, m_debounce, qOverload<>(&QTimer::start));
     connect(m_search, &SearchField::editingComplete, this, &MemoryList::refresh);
-    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+    connect(m_view, &RecordListView::rowActivated, this, [this](const QModelIndex &index) {
         const int row = index.data(PagedListModel::ItemRole).toInt();
         if (index.isValid() && row < m_controller->itemCount())
             emit memoryTapped(m_controller->item(row));

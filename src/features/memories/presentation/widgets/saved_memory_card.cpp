@@ -75,8 +75,7 @@ int SavedMemoryCard::heightFor(const SavedMemoryCardContent &content, int width)
     return qMax(badge, textHeight(layoutLines(content, width))) + 2 * padding;
 }
 
-void SavedMemoryCard::paint(QPainter &painter, const QRect &card, const SavedMemoryCardContent &content, bool pressed,
-                            bool focused)
+void SavedMemoryCard::paint(QPainter &painter, const QRect &card, const SavedMemoryCardContent &content, bool pressed)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -84,8 +83,6 @@ void SavedMemoryCard::paint(QPainter &painter, const QRect &card, const SavedMem
     painter.setPen(Qt::NoPen);
     painter.setBrush(pressed ? kit::argb(0xFFE0E4E8) : QColor(Qt::white));
     painter.drawRoundedRect(QRectF(card), 16, 16);
-    if (focused)
-        kit::paintFocusRing(painter, QRectF(card), 16);
 
     const Lines lines = layoutLines(content, card.width());
     const int inner = card.height() - 2 * padding;
@@ -138,10 +135,9 @@ void SavedMemoryCardDelegate::paint(QPainter *painter, const QStyleOptionViewIte
                                     const QModelIndex &index) const
 {
     const int row = index.data(PagedListModel::ItemRole).toInt();
-    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const bool pressed = option.state & QStyle::State_Sunken;
-    const bool focused = (option.state & QStyle::State_HasFocus) && view && view->hasFocus();
-    SavedMemoryCard::paint(*painter, cardRect(option.rect), m_contentAt(row), pressed, focused);
+    // The view rings the current card.
+    SavedMemoryCard::paint(*painter, cardRect(option.rect), m_contentAt(row), pressed);
 }
 
 QSize SavedMemoryCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -29,8 +29,7 @@ public:
 
     // The height of the card alone, for the width it is given.
     static int heightFor(const SavedMemoryCardContent &content, int width);
-    static void paint(QPainter &painter, const QRect &card, const SavedMemoryCardContent &content, bool pressed,
-                      bool focused);
+    static void paint(QPainter &painter, const QRect &card, const SavedMemoryCardContent &content, bool pressed);
 };
 
 // Draws the rows of a paged list of saved memories as cards, `spacing` apart.

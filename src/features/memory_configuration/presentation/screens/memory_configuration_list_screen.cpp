@@ -74,7 +74,7 @@ MemoryConfigurationListScreen::MemoryConfigurationListScreen(std::shared_ptr<Mem
     onLanguageChange(searchField(), [this] { searchField()->setLabel(text(QStringLiteral("text.search"))); });
     listView()->setObjectName(QStringLiteral("memoryList"));
     listView()->viewport()->setAutoFillBackground(false);
-    listView()->setFocusPolicy(Qt::NoFocus);
+    listView()->setRingMargins(QMargins(0, 0, 0, 16), 16);
     connect(m_list, &MemoryList::memoryTapped, this, &MemoryConfigurationListScreen::select);
     column->addWidget(m_list, 1);
     // The desktop's pull to refresh.

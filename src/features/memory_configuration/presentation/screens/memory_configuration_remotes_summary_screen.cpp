@@ -126,9 +126,14 @@ void MemoryConfigurationRemotesSummaryScreen::render()
     m_list->setSelectionMode(m_selectionMode);
     m_alert->setVisible(isMemoryFull());
     m_next->setEnabled(!shown.isEmpty());
+    // The delete button changes form in place: the keyboard stays on it.
+    const bool fabHadFocus = m_smallFab->hasFocus() || m_largeFab->hasFocus();
     m_smallFab->setVisible(!m_selectionMode);
     m_smallFab->setEnabled(!shown.isEmpty());
     m_largeFab->setVisible(m_selectionMode);
+    CustomFAB *shownFab = m_selectionMode ? m_largeFab : m_smallFab;
+    if (fabHadFocus && shownFab->isEnabled())
+        shownFab->setFocus(Qt::OtherFocusReason);
     floatingActionButton()->adjustSize();
     // The floating button keeps its corner as it changes size.
     QResizeEvent resize(size(), size());

@@ -46,7 +46,7 @@ QVariant RemoteListModel::data(const QModelIndex &index, int role) const
 }
 
 RemoteListView::RemoteListView(CardBuilder card, int gap, QWidget *parent)
-    : QListView(parent), m_model(new RemoteListModel(this))
+    : RecordListView(parent), m_model(new RemoteListModel(this))
 {
     setObjectName(QStringLiteral("remoteListView"));
     setModel(m_model);
@@ -61,13 +61,14 @@ RemoteListView::RemoteListView(CardBuilder card, int gap, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
+    setRingMargins(QMargins(0, 0, 0, gap), 16);
+    // Rows that open or tick are made so by their list.
+    setRowsActive(false);
     setUniformItemSizes(true);
     setResizeMode(QListView::Adjust);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+    connect(this, &RecordListView::rowActivated, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.row() < m_model->rowCount())
             emit remoteClicked(m_model->remoteAt(index.row()), index.row());
     });

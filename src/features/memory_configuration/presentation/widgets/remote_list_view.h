@@ -3,7 +3,8 @@
 #include <functional>
 
 #include <QAbstractListModel>
-#include <QListView>
+
+#include "core/presentation/widgets/record_list_view.h"
 
 #include "models/entities/remote.h"
 
@@ -31,7 +32,7 @@ private:
 
 // A list of remote rows drawn by cards: scrolling on its own, or as high as
 // its rows inside a screen's scroll view.
-class RemoteListView final : public QListView {
+class RemoteListView final : public RecordListView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RemoteListView)
 public:

@@ -37,6 +37,13 @@ RemotesList::RemotesList(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     connect(m_view, &RemoteListView::remoteClicked, this, &RemotesList::onClicked);
+    updateKeys();
+}
+
+void RemotesList::updateKeys()
+{
+    m_view->setRowsActive(m_selectionMode || m_onTap);
+    m_view->setSpaceActivates(m_selectionMode);
 }
 
 QList<int> RemotesList::orderedPositions(const QList<Remote> &remotes)
@@ -75,6 +82,7 @@ void RemotesList::setSelectionMode(bool on)
     m_selectionMode = on;
     if (!on)
         m_selected.clear();
+    updateKeys();
     m_view->remoteModel()->refreshAll();
 }
 

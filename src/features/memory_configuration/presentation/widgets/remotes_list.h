@@ -27,7 +27,11 @@ public:
     // Leaving selection mode forgets the selection.
     void setSelectionMode(bool on);
     void setOnSelectionChanged(SelectionChanged callback) { m_onSelectionChanged = std::move(callback); }
-    void setOnTap(Tap callback) { m_onTap = std::move(callback); }
+    void setOnTap(Tap callback)
+    {
+        m_onTap = std::move(callback);
+        updateKeys();
+    }
     // As high as its rows, for a screen that scrolls as a whole.
     void setFitToContents(bool fit);
 
@@ -44,6 +48,7 @@ public:
     static QList<int> orderedPositions(const QList<Remote> &remotes);
 
 private:
+    void updateKeys();
     void toggle(const Remote &remote);
     void onClicked(const Remote &remote, int row);
 

@@ -1,0 +1,162 @@
+#include "core/presentation/widgets/record_list_view.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+
+#include "core/presentation/widgets/kit_painting.h"
+
+namespace kelvora {
+
+RecordListView::RecordListView(QWidget *parent) : QListView(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    connect(this, &QAbstractItemView::clicked, this, &RecordListView::rowActivated);
+}
+
+void RecordListView::setRingMargins(QMargins margins, int radius)
+{
+    m_ringMargins = margins;
+    m_ringRadius = radius;
+    viewport()->update();
+}
+
+void RecordListView::setRowsActive(bool active)
+{
+    m_active = active;
+    setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
+    if (!active && hasFocus())
+        focusNextChild();
+}
+
+bool RecordListView::showsRing() const
+{
+    return m_ring && hasFocus() && currentIndex().isValid();
+}
+
+QRect RecordListView::ringRect(const QModelIndex &index) const
+{
+    QRect row = visualRect(index).marginsRemoved(m_ringMargins);
+    // Rows keep the width they were laid out at; the viewport may be narrower.
+    row.setRight(qMin(row.right(), viewport()->width() - 1 - m_ringMargins.right()));
+    return row;
+}
+
+void RecordListView::restoreCurrent()
+{
+    if (!model() || currentIndex().isValid())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0)
+        return;
+    // Back from a row's screen, or after the list reloaded: the same place.
+    const QModelIndex index = model()->index(qBound(0, m_lastRow, rows - 1), 0, rootIndex());
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void RecordListView::bringIntoView(const QModelIndex &index)
+{
+    // A list as high as its rows scrolls inside its screen's scroll area.
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(up);
+        if (!area)
+            continue;
+        if (area->widget() && area->widget()->isAncestorOf(this)) {
+            const QRect row = visualRect(index);
+            const QPoint centre = viewport()->mapTo(area->widget(), row.center());
+            area->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 8);
+        }
+        return;
+    }
+}
+
+void RecordListView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!current.isValid() || event->modifiers() & ~Qt::KeypadModifier) {
+            event->ignore();
+            return;
+        }
+        m_ring = true;
+        emit rowActivated(current);
+        event->accept();
+        return;
+    case Qt::Key_Space:
+        if (m_spaceActivates && current.isValid()) {
+            m_ring = true;
+            emit rowActivated(current);
+        }
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    if (event->key() != Qt::Key_Escape && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) {
+        m_ring = true;
+        viewport()->update();
+    }
+    QListView::keyPressEvent(event);
+}
+
+void RecordListView::focusInEvent(QFocusEvent *event)
+{
+    m_ring = kit::showsFocusRing(event->reason());
+    restoreCurrent();
+    QListView::focusInEvent(event);
+    if (currentIndex().isValid() && event->reason() != Qt::MouseFocusReason)
+        bringIntoView(currentIndex());
+}
+
+void RecordListView::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void RecordListView::mousePressEvent(QMouseEvent *event)
+{
+    m_ring = false;
+    QListView::mousePressEvent(event);
+}
+
+void RecordListView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (!showsRing())
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    kit::paintFocusRing(painter, QRectF(ringRect(currentIndex())), m_ringRadius);
+}
+
+void RecordListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    if (current.isValid()) {
+        m_lastRow = current.row();
+        if (hasFocus())
+            bringIntoView(current);
+    }
+    viewport()->update();
+}
+
+void RecordListView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QListView::rowsInserted(parent, start, end);
+    if (hasFocus())
+        restoreCurrent();
+}
+
+void RecordListView::reset()
+{
+    QListView::reset();
+    if (hasFocus())
+        restoreCurrent();
+}
+
+} // namespace kelvora
