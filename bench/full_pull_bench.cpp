@@ -9,8 +9,10 @@
 // this (the user-interface) thread's event loop while it ran, measured by a
 // 1 ms timer, with the time this thread itself ran during it: the rest of a
 // stall is time the system gave to other threads and processes. Also the
-// longest stretch of this thread's own work between two ticks, and the
-// requests each pull made.
+// longest stretch of this thread's own work between two ticks, the stall in
+// which the thread slept longest while it had work (blocked on a lock or a
+// call: unlike waiting for a CPU, that is a wait of the program's own making),
+// and the requests each pull made.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -196,6 +198,9 @@ struct Stall {
     qint64 wall = 0;
     qint64 cpu = 0;     // of this thread, within the stall
     qint64 waiting = 0; // for a CPU, ready to run, within the stall
+    // Neither running nor ready to run; as the timer's own sleep is under
+    // 1 ms, the rest was a wait for something.
+    qint64 blocked() const { return std::max<qint64>(0, wall - cpu - waiting); }
 };
 
 struct Stalls {
@@ -205,6 +210,8 @@ struct Stalls {
     qint64 lastWaiting = 0;
     Stall longestOfStep;
     Stall longestOfKind;
+    Stall mostBlockedOfStep;
+    Stall mostBlockedOfKind;
     qint64 busiestOfKind = 0;
     void start()
     {
@@ -229,6 +236,10 @@ struct Stalls {
             longestOfStep = stall;
         if (stall.wall > longestOfKind.wall)
             longestOfKind = stall;
+        if (stall.blocked() > mostBlockedOfStep.blocked())
+            mostBlockedOfStep = stall;
+        if (stall.blocked() > mostBlockedOfKind.blocked())
+            mostBlockedOfKind = stall;
         busiestOfKind = std::max(busiestOfKind, stall.cpu);
         last = now;
         lastCpu = cpu;
@@ -236,11 +247,13 @@ struct Stalls {
     }
 };
 
-void printLine(const char *label, qint64 nanos, const Stall &stall, qint64 busiest)
+void printLine(const char *label, qint64 nanos, const Stall &stall, qint64 busiest, const Stall &blocked)
 {
     std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms, waiting for a CPU %5.1f ms)   longest "
-                "own work %5.1f ms\n",
-                label, nanos / 1e6, stall.wall / 1e6, stall.cpu / 1e6, stall.waiting / 1e6, busiest / 1e6);
+                "own work %5.1f ms   most blocked %6.1f ms (own work %5.1f ms, waiting for a CPU %5.1f ms, blocked "
+                "%5.1f ms)\n",
+                label, nanos / 1e6, stall.wall / 1e6, stall.cpu / 1e6, stall.waiting / 1e6, busiest / 1e6,
+                blocked.wall / 1e6, blocked.cpu / 1e6, blocked.waiting / 1e6, blocked.blocked() / 1e6);
 }
 
 // A kind's time and the longest stall while it ran.
@@ -249,10 +262,11 @@ template <class Result> QCoro::Task<Result> timed(const char *label, Stalls *sta
     QElapsedTimer timer;
     timer.start();
     stalls->longestOfKind = {};
+    stalls->mostBlockedOfKind = {};
     stalls->busiestOfKind = 0;
     Result result = co_await std::move(task);
     stalls->tick(); // the stall that ends here
-    printLine(label, timer.nsecsElapsed(), stalls->longestOfKind, stalls->busiestOfKind);
+    printLine(label, timer.nsecsElapsed(), stalls->longestOfKind, stalls->busiestOfKind, stalls->mostBlockedOfKind);
     co_return result;
 }
 
@@ -275,6 +289,7 @@ QCoro::Task<> pullAll(const char *title, Stalls *stalls)
     std::printf("%s\n", title);
     const qsizetype requestsBefore = requestCount(stalls);
     stalls->longestOfStep = {};
+    stalls->mostBlockedOfStep = {};
     QElapsedTimer total;
     total.start();
     SyncRecordFailures failed;
@@ -285,9 +300,12 @@ QCoro::Task<> pullAll(const char *title, Stalls *stalls)
     failed += co_await timed("board entries", stalls, locator.get<ControlBoardEntryService>().pull());
     if (!failed.isEmpty())
         std::printf("  %lld records failed\n", static_cast<long long>(failed.size()));
-    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms, waiting for a CPU %5.1f ms)\n", "total",
-                total.nsecsElapsed() / 1e6, stalls->longestOfStep.wall / 1e6, stalls->longestOfStep.cpu / 1e6,
-                stalls->longestOfStep.waiting / 1e6);
+    const Stall &longest = stalls->longestOfStep;
+    const Stall &blocked = stalls->mostBlockedOfStep;
+    std::printf("  %-22s %8.0f ms   longest stall %6.1f ms (own work %5.1f ms, waiting for a CPU %5.1f ms)   most "
+                "blocked %6.1f ms (own work %5.1f ms, waiting for a CPU %5.1f ms, blocked %5.1f ms)\n",
+                "total", total.nsecsElapsed() / 1e6, longest.wall / 1e6, longest.cpu / 1e6, longest.waiting / 1e6,
+                blocked.wall / 1e6, blocked.cpu / 1e6, blocked.waiting / 1e6, blocked.blocked() / 1e6);
     std::printf("  %-22s %8lld\n", "requests", static_cast<long long>(requestCount(stalls) - requestsBefore));
 }
 

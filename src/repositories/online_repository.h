@@ -18,6 +18,9 @@ namespace kelvora {
 // and the client outlives every call.
 class OnlineRepository {
 public:
+    // Answers up to this size are decoded on the caller's thread.
+    static constexpr qsizetype kReadHereBytes = 32 * 1024;
+
     explicit OnlineRepository(ApiClient &client) : m_client(&client) {}
 
 protected:
@@ -50,8 +53,12 @@ protected:
     }
 
     // A GET whose answer is decoded and read by `read` on a pool thread: a
-    // page of thousands of records, or thousands of full records read one
-    // after another, would keep the UI thread busy for a while.
+    // page of thousands of records would keep the UI thread busy for a while.
+    // A small answer (one record) is read here, in a fraction of a
+    // millisecond: its hand-off would cost more, and would make the caller
+    // share locks with the pool thread (the pool's queue, the future, the
+    // memory allocator's), which it then waits for whenever the system
+    // suspends their holder.
     template <class T>
     QCoro::Task<T> getOnPool(QString path, QueryParameters query, T (*read)(const ApiResponse &)) const
     {
@@ -60,13 +67,19 @@ protected:
         request.query = std::move(query);
         request.responseType = ResponseType::bytes;
         const ApiResponse answer = co_await send(request);
+        if (answer.body.size() <= kReadHereBytes)
+            co_return decodeAndRead(request, answer, read);
         // Named, not a temporary of the co_await: the compiler destroys such a
         // lambda twice.
-        co_return co_await runOnPool([request, answer, read] {
-            ApiResponse decoded = answer;
-            decoded.data = decodeJsonAnswer(answer.body, request, answer.statusCode);
-            return read(decoded);
-        });
+        co_return co_await runOnPool([request, answer, read] { return decodeAndRead(request, answer, read); });
+    }
+
+    template <class T>
+    static T decodeAndRead(const ApiRequest &request, const ApiResponse &answer, T (*read)(const ApiResponse &))
+    {
+        ApiResponse decoded = answer;
+        decoded.data = decodeJsonAnswer(answer.body, request, answer.statusCode);
+        return read(decoded);
     }
 
     template <class T> QCoro::Task<FindAllResponse<T>> getPage(QString path, QueryParameters query) const

@@ -57,6 +57,7 @@ namespace {
 using test::button;
 using test::changed;
 using test::CloudDouble;
+using test::CloudFault;
 using test::CloudRequest;
 using test::CloudResponse;
 using test::entry;
@@ -259,17 +260,31 @@ TEST_F(SyncServiceTest, ItemsThatFailAreSkippedAndComeAgainWithTheNextRun)
         QStringList failing;
         QStringList afterFirst;
         QStringList afterSecond;
+        CloudFault fault = {.status = 500, .times = 1};
     };
+    // A small answer is read on the caller's thread, a large one on a pool
+    // thread: either one that cannot be read fails its record alone.
+    const QByteArray unreadable = "{\"data\": {\"documentId\": \"mem2\", \"remotes\": [";
     // With two failing, the watermark stays before the older one: both come again.
     for (const Case &c : {Case{"one", {"mem2"}, {"mem1", "mem3"}, {"mem1", "mem3", "mem2"}},
-                          Case{"two", {"mem3", "mem1"}, {"mem2"}, {"mem2", "mem1", "mem3"}}}) {
+                          Case{"two", {"mem3", "mem1"}, {"mem2"}, {"mem2", "mem1", "mem3"}},
+                          Case{"small unreadable answer",
+                               {"mem2"},
+                               {"mem1", "mem3"},
+                               {"mem1", "mem3", "mem2"},
+                               {.status = 200, .body = unreadable, .times = 1}},
+                          Case{"large unreadable answer",
+                               {"mem2"},
+                               {"mem1", "mem3"},
+                               {"mem1", "mem3", "mem2"},
+                               {.status = 200, .body = unreadable + QByteArray(64 * 1024, ' '), .times = 1}}}) {
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("DELETE FROM memory; DELETE FROM sync_status"));
         signIn();
         cloud.state().memories = {memory("mem1", "Garage", {}, isoAt(-300)), memory("mem2", "Gate", {}, isoAt(-200)),
                                   memory("mem3", "Door", {}, isoAt(-100))};
         for (const QString &failing : c.failing)
-            cloud.setFault("GET", "/memories/" + failing, {.status = 500, .times = 1});
+            cloud.setFault("GET", "/memories/" + failing, c.fault);
         test::LogCapture log(QStringLiteral("kelvora.memories"));
 
         runTask(sync->syncAll());

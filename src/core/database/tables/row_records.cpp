@@ -90,7 +90,10 @@ void readValue(const SqliteStatement &row, int c, bool &out)
 }
 void readValue(const SqliteStatement &row, int c, QDateTime &out)
 {
-    out = QDateTime::fromSecsSinceEpoch(row.integer(c));
+    // In UTC, as the time was written: a local time takes Qt's process-wide
+    // environment lock for every value, and the user-interface thread takes
+    // that lock for every request it sends.
+    out = QDateTime::fromSecsSinceEpoch(row.integer(c), Qt::UTC);
 }
 void readValue(const SqliteStatement &row, int c, ServerTime &out)
 {
