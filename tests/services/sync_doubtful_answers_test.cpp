@@ -396,7 +396,14 @@ TEST_F(SyncDoubtfulAnswersTest, AConfirmingRunDeletesNothingWhereAnyOfItsAnswers
         runTask(sync->syncAll());
         ASSERT_EQ(names(cloud.state().memories), (QStringList{"Alpha", "Garage"}));
         renameMemory(garage, QStringLiteral("Garage here"));
-        const QJsonObject record = cloud.state().memories.takeLast();
+        // The cloud keeps its records in the order their creations landed.
+        QList<QJsonObject> &memories = cloud.state().memories;
+        const auto garageAt = std::find_if(memories.begin(), memories.end(), [](const QJsonObject &memory) {
+            return memory["name"].toString() == u"Garage";
+        });
+        ASSERT_NE(garageAt, memories.end());
+        const QJsonObject record = *garageAt;
+        memories.erase(garageAt);
         const SyncReport first = runTask(sync->syncAll());
         ASSERT_EQ(waiting(first), QStringList{"memory/Garage here/features.sync.report.reason.absent"});
 
