@@ -377,6 +377,17 @@ public:
         return summary;
     }
 
+    // Until a write has ended and the flow is back at its start.
+    static bool backAtOperationChoice(HostedApp &app)
+    {
+        return waitUntil(
+            [&] {
+                return app.router->isIdle() &&
+                       app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
+            },
+            20s);
+    }
+
     // The write summary's write, confirmed, until the flow is back at its start.
     static bool writeFromSummary(HostedApp &app, MemoryConfigurationSummaryScreen *summary)
     {
@@ -385,12 +396,7 @@ public:
         if (!confirm)
             return false;
         QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
-        return waitUntil(
-            [&] {
-                return app.router->isIdle() &&
-                       app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
-            },
-            20s);
+        return backAtOperationChoice(app);
     }
 
     // A new visit of the memory flow of the receiver on `path`, on its write
@@ -747,16 +753,7 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
         }
 
         // Written again from there: the receiver and the database hold it, nothing is kept.
-        summary->press();
-        ConfirmDialog *confirm = app.dialog();
-        ASSERT_TRUE(confirm);
-        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return app.router->isIdle() &&
-                       app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
-            },
-            20s));
+        ASSERT_TRUE(writeFromSummary(app, summary));
         EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).code, 100u);
         EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).channel, 2);
         EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(1)).code, 200u);
@@ -1403,18 +1400,10 @@ TEST_F(WindowCloseTest, AWholeWriteOfSomethingElseAsksBeforeItDropsAKeptWrite)
             asking = pressWriteUntil(app, summary, "miscellaneous.dialogs.device_write.drop.title");
             ASSERT_TRUE(asking);
             QTest::mouseClick(asking->confirmButton(), Qt::LeftButton);
+            ASSERT_TRUE(backAtOperationChoice(app));
         } else {
-            summary->press();
-            ConfirmDialog *confirm = app.dialog();
-            ASSERT_TRUE(confirm);
-            QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+            ASSERT_TRUE(writeFromSummary(app, summary));
         }
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return app.router->isIdle() &&
-                       app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
-            },
-            20s));
         const Remote first = writing.remotes->constFirst();
         EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).code, first.code.toUInt());
         EXPECT_EQ(MemorySlotRecord::fromBytes(receiver.slot(0)).channel, first.remoteButtons->constFirst().channel);
@@ -1493,12 +1482,7 @@ TEST_F(WindowCloseTest, AWholeWriteByAnotherAccountIsToldBeforeTheKeptWriteGoesO
             continue;
         }
         QTest::mouseClick(asking->confirmButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                return app.router->isIdle() &&
-                       app.router->currentRouteName() == MemoryConfigurationOperationChoiceRoute::name;
-            },
-            20s));
+        ASSERT_TRUE(backAtOperationChoice(app));
     }
     english.use();
     EXPECT_EQ(MemorySlotRecord::fromBytes(relayReceiver->slot(0)).code, 4711u);

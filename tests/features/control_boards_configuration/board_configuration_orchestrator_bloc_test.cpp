@@ -648,7 +648,23 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, EarlierBuildBoardSaveTest,
 
 // Through the relay a write is published and a publish has no outcome: each
 // is read back and compared.
-class RelayedBoardWriteTest : public BoardConfigurationOrchestratorTest {};
+class RelayedBoardWriteTest : public BoardConfigurationOrchestratorTest {
+protected:
+    // The walk-through seed (README, scripts/run --demo) on the cloud: its
+    // board model pulled here, its gateways answering; gives GW-0005.
+    std::shared_ptr<test::SimulatedGateway> walkThroughGateway()
+    {
+        QFile file(qEnvironmentVariable("KELVORA_SOURCE_DIR") + "/tests/support/tools/internet_walk_seed.json");
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject seed = QJsonDocument::fromJson(file.readAll()).object();
+        runTask(serviceLocator().get<ControlBoardModelService>().pullOne(
+            ControlBoardModelApiDTO::fromJson(seed.value("controlBoardModels").toArray().first().toObject())));
+        EXPECT_EQ(cloud.relay().attachSeeded(seed.value("relay").toArray()), 2);
+        std::shared_ptr<test::SimulatedGateway> gateway = cloud.relay().gateway(QStringLiteral("GW-0005"));
+        EXPECT_TRUE(gateway);
+        return gateway;
+    }
+};
 
 TEST_P(RelayedBoardWriteTest, AnOfflineGatewayFailsTheWriteAndThePasswordThatNeverArrived)
 {
@@ -755,13 +771,7 @@ TEST_P(RelayedBoardWriteTest, APasswordTheBoardDoesNotKeepIsNotConfirmed)
 // The README's walk through the internet path shows the seeded board's values.
 TEST_P(RelayedBoardWriteTest, TheInternetWalkSeedGivesItsBoardACompleteBlock)
 {
-    QFile file(qEnvironmentVariable("KELVORA_SOURCE_DIR") + "/tests/support/tools/internet_walk_seed.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonObject seed = QJsonDocument::fromJson(file.readAll()).object();
-    runTask(serviceLocator().get<ControlBoardModelService>().pullOne(
-        ControlBoardModelApiDTO::fromJson(seed.value("controlBoardModels").toArray().first().toObject())));
-    ASSERT_EQ(cloud.relay().attachSeeded(seed.value("relay").toArray()), 2);
-    const std::shared_ptr<test::SimulatedGateway> gateway = cloud.relay().gateway(QStringLiteral("GW-0005"));
+    const std::shared_ptr<test::SimulatedGateway> gateway = walkThroughGateway();
     ASSERT_TRUE(gateway);
 
     bloc = std::make_unique<Orchestrator>(boardInfo(), kBoardId, ConnectionType::internet, gateway->id(), services());
@@ -781,13 +791,7 @@ TEST_P(RelayedBoardWriteTest, TheInternetWalkSeedGivesItsBoardACompleteBlock)
 // their values through it.
 TEST_P(RelayedBoardWriteTest, TheDemoBoardShowsKnownOutputsAtFirstAndAfterAWriteAndAReconnect)
 {
-    QFile file(qEnvironmentVariable("KELVORA_SOURCE_DIR") + "/tests/support/tools/internet_walk_seed.json");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QJsonObject seed = QJsonDocument::fromJson(file.readAll()).object();
-    runTask(serviceLocator().get<ControlBoardModelService>().pullOne(
-        ControlBoardModelApiDTO::fromJson(seed.value("controlBoardModels").toArray().first().toObject())));
-    ASSERT_EQ(cloud.relay().attachSeeded(seed.value("relay").toArray()), 2);
-    const std::shared_ptr<test::SimulatedGateway> gateway = cloud.relay().gateway(QStringLiteral("GW-0005"));
+    const std::shared_ptr<test::SimulatedGateway> gateway = walkThroughGateway();
     ASSERT_TRUE(gateway);
 
     // A visit of the board: a new session reads it.
