@@ -587,6 +587,36 @@ TEST_F(FormsKeyboardTest, EveryFormAndListIsUsedFromTheKeyboard)
          {enter, tab, enter},
          "asked and confirmed, the memory is written to the receiver and stored",
          [&] { return showing(MemoryConfigurationOperationChoiceRoute::name) && memoryWritten(); }},
+        {"write summary",
+         [&] {
+             // Shown while the receiver's size is still being read, as on a slow link.
+             openInMemoryFlow([this](const DeviceVisit &visit) {
+                 flow->orchestrator()->add(FetchEeTypeRequested{});
+                 return MemoryConfigurationSummaryRoute(visit);
+             });
+             ASSERT_TRUE(waitUntil(
+                 [this] { return flow->orchestrator()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+         },
+         {space, tab, enter},
+         "the keyboard starts on Write, whose Space asks, and confirmed the memory is written",
+         [&] { return showing(MemoryConfigurationOperationChoiceRoute::name) && memoryWritten(); }},
+        {"write summary",
+         [&] {
+             openInMemoryFlow([this](const DeviceVisit &visit) {
+                 flow->document()->chooseLock(MemoryConfigurationDocument::LockChoice::lock);
+                 return MemoryConfigurationSummaryRoute(visit);
+             });
+             ASSERT_TRUE(waitUntil(
+                 [this] { return flow->orchestrator()->state().fetchEeTypeStatus == FetchEeTypeStatus::success; }));
+         },
+         {QStringLiteral("abc"), tab, enter},
+         "a short lock password is refused from Write: the keyboard goes back to it, shown with its message",
+         [&] {
+             const CustomTextField *field = password();
+             const auto *message = field ? field->findChild<QLabel *>(QStringLiteral("error")) : nullptr;
+             return dialog<ConfirmDialog>() == nullptr && refusedIn(field) && wholeInView(field) &&
+                    wholeInView(message);
+         }},
         {"reset password",
          [&] {
              resetCode();

@@ -166,9 +166,20 @@ void BaseScreen::focusInEvent(QFocusEvent *event)
     // The router gives a screen that shows the focus: typing goes to its first field.
     if (m_busy || (event->reason() != Qt::OtherFocusReason && event->reason() != Qt::ActiveWindowFocusReason))
         return;
+    takeStartingFocus();
+}
+
+void BaseScreen::takeStartingFocus()
+{
+    // Not over a control the user is on, nor from another screen, layer or window;
+    // the screen itself or a page it hid or a plain box shows no focus.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool onControl = focus && focus != this && focus->isVisible() && (focus->focusPolicy() & Qt::TabFocus);
+    if (m_busy || !isVisible() || onControl || (focus && focus != this && !isAncestorOf(focus)))
+        return;
     // A remembered e-mail leaves the keyboard for the password.
     focusFirstField(true);
-    if (QApplication::focusWidget() != this)
+    if (QApplication::focusWidget() != focus)
         return;
     // Without a field, Enter answers at once: a retry that took the place of
     // the content, else the default button.

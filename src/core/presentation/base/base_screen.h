@@ -60,6 +60,11 @@ protected:
     // of this one, already. A screen whose fields show once its data came calls
     // it then.
     void focusFirstField(bool preferEmpty = false);
+    // Where the keyboard starts: the first field, else a retry that took the
+    // place of the content, else the default button, unless the keyboard is on
+    // a control already. A screen whose content shows once its data came calls
+    // it then.
+    void takeStartingFocus();
 
 private:
     static QCoro::Task<> askToLeave(QPointer<BaseScreen> self);

@@ -86,6 +86,9 @@ bool FormState::validate()
 {
     FormField *firstRefused = nullptr;
     for (FormField *field : fields()) {
+        // A field the form hides (a password only some choices ask for) is no entry.
+        if (!field->isVisibleTo(m_root))
+            continue;
         if (!field->validate() && !firstRefused)
             firstRefused = field;
     }

@@ -202,6 +202,7 @@ void MemoryConfigurationSummaryScreen::chooseLock(LockChoice choice)
 void MemoryConfigurationSummaryScreen::render()
 {
     const MemoryConfigurationOrchestratorState state = m_bloc->state();
+    const QWidget *pageBefore = m_pages->currentWidget();
     switch (state.fetchEeTypeStatus) {
     case FetchEeTypeStatus::inProgress:
         m_pages->setCurrentWidget(m_progress);
@@ -259,23 +260,16 @@ void MemoryConfigurationSummaryScreen::render()
                                                    : QStringLiteral("miscellaneous.buttons.finish")));
     m_lock->setEnabled(!busy);
     m_password->setEnabled(!busy);
-}
-
-bool MemoryConfigurationSummaryScreen::validateShown()
-{
-    // A field exists only while it is shown: a hidden password is no entry.
-    bool valid = true;
-    for (FormField *field : m_form->fields())
-        if (field->isVisibleTo(m_content))
-            valid = field->validate() && valid;
-    return valid;
+    // The fields and Write came after the screen took the keyboard, which the read's page held.
+    if (pageBefore != m_content && m_pages->currentWidget() == m_content)
+        takeStartingFocus();
 }
 
 void MemoryConfigurationSummaryScreen::press()
 {
     if (isBusyNow() || !m_document->memory())
         return;
-    if (!validateShown())
+    if (!m_form->validate())
         return;
     if (!isConnected()) {
         m_bloc->add(RequestPasswordForLockedMemory{});
@@ -390,7 +384,7 @@ void MemoryConfigurationSummaryScreen::passwordStep()
 
 void MemoryConfigurationSummaryScreen::runSave()
 {
-    if (!m_document->memory() || !validateShown())
+    if (!m_document->memory() || !m_form->validate())
         return;
     std::optional<QString> password;
     if (passwordShown())

@@ -56,7 +56,6 @@ private:
     void onBlocChanged(const StateHolder<MemoryConfigurationOrchestratorState>::Transition &change);
     void passwordStep();
     void runSave();
-    bool validateShown();
     void render();
 
     std::shared_ptr<MemoryConfigurationFlow> m_flow;
