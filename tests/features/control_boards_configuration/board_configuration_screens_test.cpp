@@ -270,10 +270,11 @@ TEST_F(BoardConfigurationScreensTest, TheSummarysButtonsNeitherCoverNorCutItsMen
         SCOPED_TRACE(size.width());
         open(true, size.width(), {}, size.height());
         ASSERT_EQ(state().readStatus, ConfigurationReadStatus::success);
+        // Taken once the screen has settled: a late render may rebuild them.
+        ASSERT_TRUE(test::settleForPicture(router->view()));
         auto *scroll = summary()->findChild<QScrollArea *>(QStringLiteral("summaryScroll"));
         auto *menu = summary()->findChild<ActionList *>(QStringLiteral("summaryMenu"));
         ASSERT_TRUE(scroll && menu);
-        ASSERT_TRUE(test::settleForPicture(router->view()));
         const auto shown = [&](const QWidget *widget) {
             return QRect(widget->mapTo(scroll->viewport(), QPoint()), widget->size());
         };
