@@ -218,6 +218,17 @@ protected:
     }
 
     QString journalPath() const { return tempPath(QStringLiteral("device_writes.json")); }
+    // A run that ended while writing a new memory to the Bluetooth board.
+    void leaveAMemoryWriteOfTheBluetoothBoard()
+    {
+        DeviceWriteJournal run(journalPath());
+        DeviceWriteJournal::Mark left = run.begin({.kind = DeviceWrite::Kind::memory,
+                                                   .connectionType = ConnectionType::bluetooth,
+                                                   .deviceId = ble->deviceId(),
+                                                   .name = QStringLiteral("Garage north"),
+                                                   .memoryId = std::nullopt});
+        run.leaveWhileWriting();
+    }
     // The signed-in account's e-mail.
     static QString account() { return runTask(serviceLocator().get<UserService>().findMe()).email; }
 
@@ -1144,15 +1155,7 @@ TEST_F(WindowCloseTest, TheNoticesConnectionScreenNamesTheBoard)
     for (const QString &language : {QStringLiteral("it"), QStringLiteral("en")}) {
         SCOPED_TRACE(language.toStdString());
         QFile::remove(journalPath());
-        {
-            DeviceWriteJournal run(journalPath());
-            DeviceWriteJournal::Mark left = run.begin({.kind = DeviceWrite::Kind::memory,
-                                                       .connectionType = ConnectionType::bluetooth,
-                                                       .deviceId = ble->deviceId(),
-                                                       .name = QStringLiteral("Garage north"),
-                                                       .memoryId = std::nullopt});
-            run.leaveWhileWriting();
-        }
+        leaveAMemoryWriteOfTheBluetoothBoard();
         auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
         useLanguage(language);
         HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
@@ -1183,15 +1186,7 @@ TEST_F(WindowCloseTest, TheNoticeAndTheRetryOfAClosedPinSheetAnswerEnterAtOnce)
     runTask(serviceLocator().get<UserService>().pullOne(
         UserApiDTO::fromJson(test::changed(test::jsonObject(test::kUserJson), {{"role", "technician"}}))));
     ble->board->setValue(Type::cbPassword, QByteArray("123456"));
-    {
-        DeviceWriteJournal run(journalPath());
-        DeviceWriteJournal::Mark left = run.begin({.kind = DeviceWrite::Kind::memory,
-                                                   .connectionType = ConnectionType::bluetooth,
-                                                   .deviceId = ble->deviceId(),
-                                                   .name = QStringLiteral("Garage north"),
-                                                   .memoryId = std::nullopt});
-        run.leaveWhileWriting();
-    }
+    leaveAMemoryWriteOfTheBluetoothBoard();
     auto nextRun = std::make_shared<DeviceWriteJournal>(journalPath());
     HostedApp app(nextRun, [&](AppRouter::ScreenBindings &screens) { bindMemoryFlow(screens, nextRun); });
     ASSERT_TRUE(app.exposed);
