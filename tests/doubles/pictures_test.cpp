@@ -24,29 +24,28 @@ TEST(PicturesTest, AreWrittenWhenAskedOrOnceTheirTestFailsTheLatestOfThem)
     small.fill(Qt::red);
     ASSERT_TRUE(test::savePicture(small, path(QStringLiteral("small"))));
     EXPECT_EQ(written(QStringLiteral("small")), asked);
-    // 16 MiB each: the oldest go once more than 64 MiB wait.
-    QImage wide(2048, 2048, QImage::Format_ARGB32);
-    for (int n = 0; n < 6; ++n) {
-        wide.fill(QColor::fromHsv(n * 60, 255, 255));
-        ASSERT_TRUE(test::savePicture(QPixmap::fromImage(wide), path(QStringLiteral("wide%1").arg(n))));
+    // Sixteen wait: of eighteen, the first two go.
+    for (int n = 0; n < 17; ++n) {
+        small.fill(QColor::fromHsv(n * 20, 255, 255));
+        ASSERT_TRUE(test::savePicture(QPixmap::fromImage(small), path(QStringLiteral("next%1").arg(n))));
     }
     listener.OnTestPartResult(::testing::TestPartResult(::testing::TestPartResult::kSuccess, __FILE__, __LINE__, ""));
-    for (const char *name : {"wide2", "wide5"})
+    for (const char *name : {"next1", "next16"})
         EXPECT_EQ(written(QLatin1String(name)), asked) << name;
 
     listener.OnTestPartResult(
         ::testing::TestPartResult(::testing::TestPartResult::kNonFatalFailure, __FILE__, __LINE__, "a check"));
-    for (const char *name : {"small", "wide0", "wide1"})
+    for (const char *name : {"small", "next0"})
         EXPECT_EQ(written(QLatin1String(name)), asked) << name;
-    for (const char *name : {"wide2", "wide3", "wide4", "wide5"})
-        EXPECT_TRUE(written(QLatin1String(name))) << name;
+    for (int n = 1; n < 17; ++n)
+        EXPECT_TRUE(written(QStringLiteral("next%1").arg(n))) << n;
     ASSERT_TRUE(test::savePicture(small, path(QStringLiteral("after"))));
     EXPECT_TRUE(written(QStringLiteral("after")));
     EXPECT_FALSE(test::savePicture(QImage(), path(QStringLiteral("empty"))));
 
     listener.OnTestEnd(*::testing::UnitTest::GetInstance()->current_test_info());
-    ASSERT_TRUE(test::savePicture(small, path(QStringLiteral("next"))));
-    EXPECT_EQ(written(QStringLiteral("next")), asked);
+    ASSERT_TRUE(test::savePicture(small, path(QStringLiteral("later"))));
+    EXPECT_EQ(written(QStringLiteral("later")), asked);
 }
 
 } // namespace

@@ -15,13 +15,12 @@ struct Waiting {
     QImage picture;
 };
 
-// A test's pictures not written yet; the oldest go beyond this many bytes,
-// since a walk of many wide screens would hold hundreds of megabytes.
-constexpr qsizetype kWaitingBytes = qsizetype(64) << 20;
+// A test's pictures not written yet; the oldest go beyond this many, since a
+// walk of many wide screens would hold hundreds of megabytes.
+constexpr qsizetype kWaitingPictures = 16;
 
 struct TestPictures {
     QList<Waiting> waiting;
-    qsizetype bytes = 0;
     bool failed = false;
 };
 
@@ -57,10 +56,9 @@ bool picturesAsked()
         return write(picture, path);
     if (picture.isNull())
         return ::testing::AssertionFailure() << "an empty picture for " << path.toStdString();
+    if (pictures.waiting.size() == kWaitingPictures)
+        pictures.waiting.removeFirst();
     pictures.waiting.append({path, picture});
-    pictures.bytes += picture.sizeInBytes();
-    while (pictures.bytes > kWaitingBytes && pictures.waiting.size() > 1)
-        pictures.bytes -= pictures.waiting.takeFirst().picture.sizeInBytes();
     return ::testing::AssertionSuccess();
 }
 
@@ -81,7 +79,6 @@ void PicturesOnFailure::OnTestPartResult(const ::testing::TestPartResult &result
             std::fprintf(stderr, "%s\n", written.message());
     }
     pictures.waiting.clear();
-    pictures.bytes = 0;
 }
 
 void PicturesOnFailure::OnTestEnd(const ::testing::TestInfo &)

@@ -10,8 +10,8 @@ namespace kelvora::test {
 
 // Writes a picture for review (under build/screenshots) when KELVORA_SCREENSHOTS
 // asks, or when its test fails. Encoding every picture at every run took a third
-// of the screen tests' time, so until then the test's latest pictures wait in
-// memory: a failure writes those and every later one of its test.
+// of the screen tests' time, so until then the test's last sixteen pictures
+// wait in memory: a failure writes those and every later one of its test.
 ::testing::AssertionResult savePicture(const QImage &picture, const QString &path);
 ::testing::AssertionResult savePicture(const QPixmap &picture, const QString &path);
 
