@@ -14,6 +14,7 @@
 #include "host_window.h"
 #include "services/device_write_journal.h"
 #include "support/english_texts.h"
+#include "support/pictures.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
 
@@ -207,9 +208,10 @@ TEST_F(CloseAfterWriteTest, TheNextStartsNoticeIsWordedForTheKindOfWriteInEither
                 ASSERT_TRUE(test::settleForPicture(&app.window));
                 const QLabel *content = app.shownDialog()->findChild<QLabel *>(QStringLiteral("dialogContent"));
                 EXPECT_GE(content->height(), content->heightForWidth(content->width())) << size.width();
-                ASSERT_TRUE(app.window.grab().save(QStringLiteral("%1/next_start_notice_%2_%3_%4.png")
-                                                       .arg(screenshotDir(), QString::fromLatin1(c.name), language)
-                                                       .arg(size.width())));
+                ASSERT_TRUE(test::savePicture(app.window.grab(),
+                                              QStringLiteral("%1/next_start_notice_%2_%3_%4.png")
+                                                  .arg(screenshotDir(), QString::fromLatin1(c.name), language)
+                                                  .arg(size.width())));
             }
         }
         nextRun->forgetUnfinished(nextRun->unfinished().constFirst());

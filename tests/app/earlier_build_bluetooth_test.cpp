@@ -24,6 +24,7 @@
 #include "support/board_lookup_support.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/simulated_ble_server.h"
@@ -172,7 +173,7 @@ TEST_F(EarlierBuildBluetoothTest, ADeadServerIsStartedAgainOnceThenTheWindowSays
     EXPECT_FALSE(bluetooth->isBluetoothAvailable());
     EXPECT_EQ(bluetooth->lostReason(), "BLE server crashed");
     ASSERT_TRUE(test::settleForPicture(&app));
-    ASSERT_TRUE(app.grab().save(screenshotDir() + "/earlier_build_bluetooth_lost.png"));
+    ASSERT_TRUE(test::savePicture(app.grab(), screenshotDir() + "/earlier_build_bluetooth_lost.png"));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "core/storage/secure_storage_service.h"
 #include "services/app_service.h"
 #include "services/locale_service.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
@@ -60,7 +61,7 @@ TEST_F(MainAppTest, FirstStartShowsTheTranslatedWelcomeAndSwitchesLanguageInPlac
     EXPECT_EQ(app.router().stackRouteNames(), QStringList{"WelcomeRoute"});
     ASSERT_TRUE(test::settleForPicture(&app));
     // Named for what it shows: the page of a route without a screen, not a first start.
-    ASSERT_TRUE(app.grab().save(screenshotDir() + "/main_app_route_without_screen.png"));
+    ASSERT_TRUE(test::savePicture(app.grab(), screenshotDir() + "/main_app_route_without_screen.png"));
 
     QPointer<QLabel> same = title;
     app.localization().setLanguage("en");

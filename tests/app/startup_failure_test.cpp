@@ -30,6 +30,7 @@
 #include "support/host_layout.h"
 #include "support/isolated_test.h"
 #include "support/keyring_daemon.h"
+#include "support/pictures.h"
 #include "support/read_only_file.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
@@ -153,7 +154,8 @@ protected:
                 EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                     << label->objectName().toStdString() << " is cut short at " << size.width();
             }
-            ASSERT_TRUE(page->grab().save(
+            ASSERT_TRUE(test::savePicture(
+                page->grab(),
                 QStringLiteral("%1/startup_failure_%2_%3.png").arg(screenshotDir(), name).arg(size.width())));
         }
         page->hide();

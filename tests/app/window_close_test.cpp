@@ -51,6 +51,7 @@
 #include "support/english_texts.h"
 #include "support/json_support.h"
 #include "support/memory_services_support.h"
+#include "support/pictures.h"
 #include "support/screen_support.h"
 #include "support/seeded_user.h"
 #include "support/simulated_receiver_memory.h"
@@ -138,7 +139,8 @@ struct HostedApp {
                 EXPECT_FALSE(label->text().contains(QLatin1String("miscellaneous."))) << label->text().toStdString();
             }
             EXPECT_TRUE(window.rect().contains(QRect(shown->mapTo(&window, QPoint()), shown->size())));
-            ASSERT_TRUE(window.grab().save(QStringLiteral("%1/%2_%3.png").arg(folder, name).arg(size.width())));
+            ASSERT_TRUE(
+                test::savePicture(window.grab(), QStringLiteral("%1/%2_%3.png").arg(folder, name).arg(size.width())));
         }
         window.resize(390, 696);
     }
@@ -756,9 +758,9 @@ TEST_F(WindowCloseTest, AMemoryWriteCutShortIsWrittenAgainFromTheNextStartsNotic
             for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
                 app.window.resize(size);
                 ASSERT_TRUE(test::settleForPicture(&app.window));
-                ASSERT_TRUE(app.window.grab().save(QStringLiteral("%1/memory_write_again_%2_%3.png")
-                                                       .arg(screenshotDir(), QLatin1String(c.language))
-                                                       .arg(size.width())));
+                ASSERT_TRUE(test::savePicture(app.window.grab(), QStringLiteral("%1/memory_write_again_%2_%3.png")
+                                                                     .arg(screenshotDir(), QLatin1String(c.language))
+                                                                     .arg(size.width())));
             }
             app.window.resize(390, 696);
         }
@@ -1172,7 +1174,8 @@ TEST_F(WindowCloseTest, TheNoticesConnectionScreenNamesTheBoard)
         for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
             app.window.resize(size);
             ASSERT_TRUE(test::settleForPicture(&app.window));
-            ASSERT_TRUE(app.window.grab().save(
+            ASSERT_TRUE(test::savePicture(
+                app.window.grab(),
                 QStringLiteral("%1/next_start_connection_%2_%3.png").arg(screenshotDir(), language).arg(size.width())));
         }
     }
@@ -1223,7 +1226,8 @@ TEST_F(WindowCloseTest, TheNoticeAndTheRetryOfAClosedPinSheetAnswerEnterAtOnce)
         for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
             app.window.resize(size);
             ASSERT_TRUE(test::settleForPicture(&app.window));
-            ASSERT_TRUE(app.window.grab().save(
+            ASSERT_TRUE(test::savePicture(
+                app.window.grab(),
                 QStringLiteral("%1/pin_retry_%2_%3.png").arg(screenshotDir(), language).arg(size.width())));
         }
     }
@@ -1458,9 +1462,9 @@ TEST_F(WindowCloseTest, AWholeWriteByAnotherAccountIsToldBeforeTheKeptWriteGoesO
             ASSERT_TRUE(test::settleForPicture(&app.window));
             EXPECT_GE(summary->relayNote()->height(),
                       summary->relayNote()->heightForWidth(summary->relayNote()->width()));
-            ASSERT_TRUE(app.window.grab().save(QStringLiteral("%1/memory_write_relay_resume_%2_%3.png")
-                                                   .arg(screenshotDir(), language)
-                                                   .arg(size.width())));
+            ASSERT_TRUE(test::savePicture(app.window.grab(), QStringLiteral("%1/memory_write_relay_resume_%2_%3.png")
+                                                                 .arg(screenshotDir(), language)
+                                                                 .arg(size.width())));
         }
         app.window.resize(390, 696);
         relayBoard->clearJournal();

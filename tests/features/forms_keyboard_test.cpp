@@ -56,6 +56,7 @@
 #include "support/cloud_double.h"
 #include "support/english_texts.h"
 #include "support/fake_screen_wake_lock.h"
+#include "support/pictures.h"
 #include "support/screen_support.h"
 #include "support/seeded_user.h"
 #include "support/simulated_bluetooth.h"
@@ -333,8 +334,8 @@ protected:
                     EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                         << label->text().toStdString() << " is cut at " << size.width();
             }
-            ASSERT_TRUE(router->view()->grab().save(
-                QStringLiteral("%1/%2_%3.png").arg(screenshotDir(), name).arg(size.width())));
+            ASSERT_TRUE(test::savePicture(router->view()->grab(),
+                                          QStringLiteral("%1/%2_%3.png").arg(screenshotDir(), name).arg(size.width())));
         }
         router->view()->resize(390, 696);
         ASSERT_TRUE(test::settleForPicture(router->view()));
@@ -741,12 +742,18 @@ QString describe(const QWidget *widget)
     return name;
 }
 
+// One language at one window size a case, so that the shards share the walks.
+class FormsKeyboardWalkTest : public FormsKeyboardTest,
+                              public ::testing::WithParamInterface<std::tuple<const char *, QSize>> {};
+
 // Every screen as the keyboard meets it, in English and Italian, at the
 // smallest window and a wide one: where the keyboard starts, and Tab going
 // round the screen, each stop showing that it has the focus, one stop for
 // each control (never a row and then its own switch).
-TEST_F(FormsKeyboardTest, EveryScreenIsWalkedByTabWithTheFocusInSight)
+TEST_P(FormsKeyboardWalkTest, EveryScreenIsWalkedByTabWithTheFocusInSight)
 {
+    const QString language = QString::fromLatin1(std::get<0>(GetParam()));
+    const QSize size = std::get<1>(GetParam());
     const qint64 entry = storeEntry(QStringLiteral("Gate 1"));
     const qint64 memory = storeMemory(QStringLiteral("Garage north"));
     const ControlBoardModel model =
@@ -858,84 +865,88 @@ TEST_F(FormsKeyboardTest, EveryScreenIsWalkedByTabWithTheFocusInSight)
          inMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationRemotesLinkVirtualRoute(visit); })},
         {"memory_write", inMemoryFlow([](const DeviceVisit &visit) { return MemoryConfigurationSummaryRoute(visit); })},
     };
-    QFile notes(screenshotDir() + QStringLiteral("/tab_walk.txt"));
+    QFile notes(QStringLiteral("%1/tab_walk_%2_%3.txt").arg(screenshotDir(), language).arg(size.width()));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly | QIODevice::Text));
-    for (const QString &language : {QStringLiteral("en"), QStringLiteral("it")}) {
-        Translations::instance().setTable(language, test::bundledTable(language));
-        for (const auto &s : screens) {
-            for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
-                SCOPED_TRACE(std::string(s.screen) + " " + language.toStdString() + " " + std::to_string(size.width()));
-                s.open(size);
-                ASSERT_FALSE(HasFatalFailure());
-                QWidget *view = router->view();
-                ASSERT_TRUE(waitUntil([this] { return router->isIdle(); }));
-                // Lists and reads that come a moment after the screen shows.
-                waitUntil(
-                    [view] {
-                        const QList<Spinner *> spinners = view->findChildren<Spinner *>();
-                        return std::none_of(spinners.cbegin(), spinners.cend(),
-                                            [](const Spinner *spinner) { return spinner->isVisible(); });
-                    },
-                    std::chrono::seconds(2));
-                ASSERT_TRUE(test::settleForPicture(view));
-                const QString name =
-                    QStringLiteral("tab_%1_%2_%3").arg(QString::fromLatin1(s.screen), language).arg(size.width());
-                QStringList stops;
-                const QString start = describe(QApplication::focusWidget());
-                ASSERT_TRUE(view->grab().save(QStringLiteral("%1/%2_start.png").arg(screenshotDir(), name)));
-                QImage before = view->grab().toImage();
-                QList<QWidget *> seen;
-                for (int presses = 0; presses < 60; ++presses) {
-                    QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : view;
-                    QTest::keyClick(from, Qt::Key_Tab);
-                    ASSERT_TRUE(test::settleForPicture(view));
-                    QWidget *focus = QApplication::focusWidget();
-                    ASSERT_TRUE(focus && view->isAncestorOf(focus)) << "Tab left the screen after " << stops.size();
-                    // A screen with nothing to use keeps the keyboard itself.
-                    if (seen.isEmpty() && qobject_cast<BaseScreen *>(focus))
-                        break;
-                    // Its one control had the keyboard, in sight, from the start.
-                    if (seen.isEmpty() && focus == from) {
-                        stops.append(describe(focus));
-                        break;
-                    }
-                    if (!seen.isEmpty() && focus == seen.constFirst())
-                        break;
-                    ASSERT_FALSE(seen.contains(focus))
-                        << describe(focus).toStdString() << " comes twice before the round ends";
-                    const QImage after = view->grab().toImage();
-                    // A field's frame, which hands the focus to its editor, shows it.
-                    const QWidget *control = focus;
-                    while (control->parentWidget() && control->parentWidget()->focusProxy() == control)
-                        control = control->parentWidget();
-                    const QRect box =
-                        QRect(control->mapTo(view, QPoint(0, 0)), control->size()).adjusted(-3, -3, 3, 3) &
-                        view->rect();
-                    EXPECT_NE(before.copy(box), after.copy(box)) << describe(focus).toStdString() << " shows no focus";
-                    if (before.copy(box) == after.copy(box))
-                        after.save(QStringLiteral("%1/%2_unseen_%3.png").arg(screenshotDir(), name).arg(stops.size()));
-                    for (const QWidget *stop : seen)
-                        EXPECT_FALSE(stop->isAncestorOf(focus) || focus->isAncestorOf(stop))
-                            << describe(stop).toStdString() << " and " << describe(focus).toStdString()
-                            << " are one control, two stops";
-                    seen.append(focus);
-                    stops.append(describe(focus));
-                    if (seen.size() == 1)
-                        ASSERT_TRUE(after.save(QStringLiteral("%1/%2_tab.png").arg(screenshotDir(), name)));
-                    before = after;
-                }
-                EXPECT_LT(stops.size(), 60) << "Tab never came round";
-                notes.write(QStringLiteral("%1\t%2\t%3\tstart: %4\ttab: %5\n")
-                                .arg(QString::fromLatin1(s.screen), language)
-                                .arg(size.width())
-                                .arg(start, stops.join(QStringLiteral(" > ")))
-                                .toUtf8());
-                router.reset();
-                flow.reset();
+    Translations::instance().setTable(language, test::bundledTable(language));
+    for (const auto &s : screens) {
+        SCOPED_TRACE(s.screen);
+        s.open(size);
+        ASSERT_FALSE(HasFatalFailure());
+        QWidget *view = router->view();
+        ASSERT_TRUE(waitUntil([this] { return router->isIdle(); }));
+        // Lists and reads that come a moment after the screen shows.
+        waitUntil(
+            [view] {
+                const QList<Spinner *> spinners = view->findChildren<Spinner *>();
+                return std::none_of(spinners.cbegin(), spinners.cend(),
+                                    [](const Spinner *spinner) { return spinner->isVisible(); });
+            },
+            std::chrono::seconds(2));
+        ASSERT_TRUE(test::settleForPicture(view));
+        const QString name =
+            QStringLiteral("tab_%1_%2_%3").arg(QString::fromLatin1(s.screen), language).arg(size.width());
+        QStringList stops;
+        const QString start = describe(QApplication::focusWidget());
+        QImage before = view->grab().toImage();
+        ASSERT_TRUE(test::savePicture(before, QStringLiteral("%1/%2_start.png").arg(screenshotDir(), name)));
+        QList<QWidget *> seen;
+        for (int presses = 0; presses < 60; ++presses) {
+            QWidget *from = QApplication::focusWidget() ? QApplication::focusWidget() : view;
+            QTest::keyClick(from, Qt::Key_Tab);
+            ASSERT_TRUE(test::settleForPicture(view));
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus && view->isAncestorOf(focus)) << "Tab left the screen after " << stops.size();
+            // A screen with nothing to use keeps the keyboard itself.
+            if (seen.isEmpty() && qobject_cast<BaseScreen *>(focus))
+                break;
+            // Its one control had the keyboard, in sight, from the start.
+            if (seen.isEmpty() && focus == from) {
+                stops.append(describe(focus));
+                break;
             }
+            if (!seen.isEmpty() && focus == seen.constFirst())
+                break;
+            ASSERT_FALSE(seen.contains(focus)) << describe(focus).toStdString() << " comes twice before the round ends";
+            const QImage after = view->grab().toImage();
+            // A field's frame, which hands the focus to its editor, shows it.
+            const QWidget *control = focus;
+            while (control->parentWidget() && control->parentWidget()->focusProxy() == control)
+                control = control->parentWidget();
+            const QRect box =
+                QRect(control->mapTo(view, QPoint(0, 0)), control->size()).adjusted(-3, -3, 3, 3) & view->rect();
+            const bool shown = before.copy(box) != after.copy(box);
+            EXPECT_TRUE(shown) << describe(focus).toStdString() << " shows no focus";
+            if (!shown)
+                test::savePicture(after,
+                                  QStringLiteral("%1/%2_unseen_%3.png").arg(screenshotDir(), name).arg(stops.size()));
+            for (const QWidget *stop : seen)
+                EXPECT_FALSE(stop->isAncestorOf(focus) || focus->isAncestorOf(stop))
+                    << describe(stop).toStdString() << " and " << describe(focus).toStdString()
+                    << " are one control, two stops";
+            seen.append(focus);
+            stops.append(describe(focus));
+            if (seen.size() == 1)
+                ASSERT_TRUE(test::savePicture(after, QStringLiteral("%1/%2_tab.png").arg(screenshotDir(), name)));
+            before = after;
         }
+        EXPECT_LT(stops.size(), 60) << "Tab never came round";
+        notes.write(QStringLiteral("%1\t%2\t%3\tstart: %4\ttab: %5\n")
+                        .arg(QString::fromLatin1(s.screen), language)
+                        .arg(size.width())
+                        .arg(start, stops.join(QStringLiteral(" > ")))
+                        .toUtf8());
+        router.reset();
+        flow.reset();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, FormsKeyboardWalkTest,
+                         ::testing::Combine(::testing::Values("en", "it"),
+                                            ::testing::Values(QSize(390, 696), QSize(1280, 800))),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param)) + '_' +
+                                    std::to_string(std::get<1>(info.param).width());
+                         });
 
 // Tab never stops on a password's eye and Enter never shows a password: from
 // each form's first password, Tab goes round the whole form, and Enter back

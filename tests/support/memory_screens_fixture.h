@@ -29,6 +29,7 @@
 #include "support/cloud_double.h"
 #include "support/json_support.h"
 #include "support/memory_services_support.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
@@ -176,7 +177,8 @@ protected:
     void snap(const QString &name) const
     {
         QApplication::processEvents();
-        ASSERT_TRUE(router->view()->grab().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
+        ASSERT_TRUE(test::savePicture(router->view()->grab(),
+                                      screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
     // Routes opened as plain pages instead of their screens.

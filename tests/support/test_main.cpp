@@ -10,6 +10,7 @@
 
 #include "core/di/service_locator.h"
 #include "core/theme/app_theme.h"
+#include "support/pictures.h"
 #include "support/unsynced_sqlite.h"
 
 namespace {
@@ -47,6 +48,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleMock(&argc, argv);
     kelvora::test::installUnsyncedSqlite();
     ::testing::UnitTest::GetInstance()->listeners().Append(new SqliteSyncsForDurabilityTests);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kelvora::test::PicturesOnFailure);
     const int result = RUN_ALL_TESTS();
     kelvora::serviceLocator().reset();
     return result;

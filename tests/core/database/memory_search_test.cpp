@@ -256,10 +256,17 @@ TEST_F(MemorySearchTest, AnEightMebibyteNameIsWrittenAndFound)
         name += QStringLiteral("Via Roma %1 ").arg(name.size());
     const qint64 id = test::runTask(
         db->transaction([name](SqliteConnection &c) { return insertRow(c, MemoryCompanion::insert(name, 1, 1)); }));
-    const QString found = QStringLiteral(": %1").arg(id);
+    // Each search once, not at every page, owner and flag: each row read holds the whole
+    // name, and reading it three dozen times was most of the test's work.
+    MemoryDao *dao = &db->memoryDao();
     for (const QString &search : {QStringLiteral("Needle qj"), QStringLiteral("qj"), QStringLiteral("Q")}) {
-        const QStringList lines = listAll({search});
-        EXPECT_TRUE(lines.contains(search + QStringLiteral("|0|0|-1") + found)) << lines.join('\n').toStdString();
+        const QList<qint64> found = onWorker(*db, [=](SqliteConnection &) {
+            QList<qint64> ids;
+            for (const MemoryJoined &row : dao->findAll(-1, search, std::nullopt, false))
+                ids << row.memory.id;
+            return ids;
+        });
+        EXPECT_EQ(found, QList<qint64>{id}) << search.toStdString();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/toast.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
@@ -88,9 +89,10 @@ TEST_F(KitFeedbackTest, ALongToastStaysLongEnoughToBeRead)
                 window->resize(size);
                 ASSERT_TRUE(test::settleForPicture(window.get()));
                 EXPECT_LE(toast->geometry().bottom(), window->height());
-                ASSERT_TRUE(window->grab().save(
+                ASSERT_TRUE(test::savePicture(
+                    window->grab(),
                     screenshotDir() +
-                    QStringLiteral("/toast_five_lines_%1x%2.png").arg(size.width()).arg(size.height())));
+                        QStringLiteral("/toast_five_lines_%1x%2.png").arg(size.width()).arg(size.height())));
             }
         }
         delete toast;

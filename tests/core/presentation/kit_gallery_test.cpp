@@ -86,6 +86,7 @@
 #include "support/cloud_double.h"
 #include "support/english_texts.h"
 #include "support/fake_connectivity_source.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
@@ -427,7 +428,7 @@ protected:
     void save(const QImage &image, const QString &file)
     {
         const QString path = QDir(screenshotDir()).filePath(file);
-        ASSERT_TRUE(image.save(path)) << path.toStdString();
+        ASSERT_TRUE(test::savePicture(image, path)) << path.toStdString();
         EXPECT_FALSE(isBlank(image)) << file.toStdString();
     }
 

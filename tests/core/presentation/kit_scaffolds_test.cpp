@@ -28,6 +28,7 @@
 #include "core/routing/app_router.h"
 #include "core/utils/async.h"
 #include "support/english_texts.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
@@ -419,7 +420,8 @@ TEST_F(PinSheetTest, EnterOnAnEmptyPinAsksForTheSixCharacters)
             router->view()->resize(size);
             ASSERT_TRUE(test::settleForPicture(router->view()));
             EXPECT_GE(error->height(), error->heightForWidth(error->width())) << size.width();
-            ASSERT_TRUE(router->view()->grab().save(
+            ASSERT_TRUE(test::savePicture(
+                router->view()->grab(),
                 QStringLiteral("%1/pin_sheet_empty_enter_%2_%3.png").arg(screenshotDir(), language).arg(size.width())));
         }
 

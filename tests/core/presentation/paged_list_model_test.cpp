@@ -9,6 +9,7 @@
 #include "core/presentation/widgets/paged_list_model.h"
 #include "core/presentation/widgets/paging_controller.h"
 #include "support/model_rules_check.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -78,7 +79,7 @@ TEST_F(PagedListModelTest, RowsFollowThePagesAndTheEndOfTheListAsksForTheNext)
     EXPECT_EQ(inserted.size(), 1) << "a page adds rows, it does not rebuild the list";
     EXPECT_TRUE(test::holdsFor(std::chrono::milliseconds(20), [&] { return requests.isEmpty(); }))
         << "a full screen asks for nothing more";
-    ASSERT_TRUE(view->grab().save(screenshotDir() + "/paged_list_model.png"));
+    ASSERT_TRUE(test::savePicture(view->grab(), screenshotDir() + "/paged_list_model.png"));
 
     // Scrolled to the end: the next page, once, until the last.
     QScrollBar *bar = view->verticalScrollBar();

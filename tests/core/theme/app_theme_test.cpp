@@ -16,6 +16,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/shadows.h"
 #include "core/theme/text_styles.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
 
@@ -166,7 +167,7 @@ TEST_F(AppThemeTest, RendersThemedControlsInPoppins)
     EXPECT_EQ(QFontInfo(button->font()).family(), "Poppins");
 
     const QImage picture = sample.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    ASSERT_TRUE(picture.save(QDir(screenshotDir()).filePath("theme_sample.png")));
+    ASSERT_TRUE(test::savePicture(picture, QDir(screenshotDir()).filePath("theme_sample.png")));
 
     // The focused outline is drawn in the primary colour, the others in the outline grey.
     ASSERT_TRUE(field->hasFocus());

@@ -57,6 +57,7 @@
 #include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/english_texts.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
@@ -242,7 +243,7 @@ protected:
     void picture(const QString &name) const
     {
         ASSERT_TRUE(test::settleForPicture(app.get()));
-        ASSERT_TRUE(app->grab().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
+        ASSERT_TRUE(test::savePicture(app->grab(), screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
     test::CloudDouble cloud;

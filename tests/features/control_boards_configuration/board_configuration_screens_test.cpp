@@ -49,6 +49,7 @@
 #include "support/english_texts.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/simulated_bluetooth.h"
@@ -209,7 +210,7 @@ protected:
     {
         ASSERT_TRUE(test::settleForPicture(router->view()));
         const QString path = QDir(screenshotDir()).filePath(name + QStringLiteral(".png"));
-        ASSERT_TRUE(router->view()->grab().save(path)) << path.toStdString();
+        ASSERT_TRUE(test::savePicture(router->view()->grab(), path)) << path.toStdString();
     }
 
     test::CloudDouble cloud;

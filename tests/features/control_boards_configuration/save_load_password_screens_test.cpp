@@ -43,6 +43,7 @@
 #include "support/english_texts.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/simulated_bluetooth.h"
@@ -196,11 +197,11 @@ protected:
     void shoot(const QString &name, QSize wide = {780, 1392})
     {
         ASSERT_TRUE(test::settleForPicture(router->view()));
-        ASSERT_TRUE(router->view()->grab().save(screenshotDir() + "/" + name + ".png"));
+        ASSERT_TRUE(test::savePicture(router->view()->grab(), screenshotDir() + "/" + name + ".png"));
         const QSize size = router->view()->size();
         router->view()->resize(wide);
         ASSERT_TRUE(test::settleForPicture(router->view()));
-        ASSERT_TRUE(router->view()->grab().save(screenshotDir() + "/" + name + "_wide.png"));
+        ASSERT_TRUE(test::savePicture(router->view()->grab(), screenshotDir() + "/" + name + "_wide.png"));
         router->view()->resize(size);
     }
     QList<QByteArray> writesTo(Type type) const

@@ -43,6 +43,7 @@
 #include "support/cloud_relay.h"
 #include "support/english_texts.h"
 #include "support/manual_clock.h"
+#include "support/pictures.h"
 #include "support/screen_support.h"
 #include "support/simulated_bluetooth.h"
 #include "support/test_fixture.h"
@@ -142,8 +143,9 @@ protected:
     {
         const QSize size = router->view()->size();
         ASSERT_TRUE(test::settleForPicture(router->view()->window()));
-        ASSERT_TRUE(router->view()->window()->grab().save(
-            screenshotDir() + u'/' + name + QStringLiteral("_%1x%2.png").arg(size.width()).arg(size.height())));
+        ASSERT_TRUE(test::savePicture(router->view()->window()->grab(),
+                                      screenshotDir() + u'/' + name +
+                                          QStringLiteral("_%1x%2.png").arg(size.width()).arg(size.height())));
     }
     // The open PIN sheet; a closed one may linger until it is deleted.
     PasswordBottomSheet *sheet() const

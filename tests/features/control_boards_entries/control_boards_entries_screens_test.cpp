@@ -38,6 +38,7 @@
 #include "support/database_support.h"
 #include "support/english_texts.h"
 #include "support/model_rules_check.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
@@ -154,7 +155,8 @@ protected:
     void shoot(const QString &name) const
     {
         ASSERT_TRUE(test::settleForPicture(router->view()));
-        ASSERT_TRUE(router->view()->grab().save(screenshotDir() + QStringLiteral("/") + name + QStringLiteral(".png")));
+        ASSERT_TRUE(test::savePicture(router->view()->grab(),
+                                      screenshotDir() + QStringLiteral("/") + name + QStringLiteral(".png")));
     }
 
     std::unique_ptr<AppRouter> router;

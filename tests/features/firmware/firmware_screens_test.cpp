@@ -33,6 +33,7 @@
 #include "features/firmware/presentation/widgets/file_system_list.h"
 #include "features/firmware/presentation/widgets/lumivane_firmware_status_card.h"
 #include "firmware_fixture.h"
+#include "support/pictures.h"
 #include "support/screen_support.h"
 #include "support/uncaught_errors.h"
 
@@ -127,9 +128,10 @@ protected:
         for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
             router->view()->resize(size);
             ASSERT_TRUE(test::settleForPicture(router->view()));
-            ASSERT_TRUE(router->view()->grab().save(
-                screenshotDir() + u'/' +
-                QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+            ASSERT_TRUE(
+                test::savePicture(router->view()->grab(),
+                                  screenshotDir() + u'/' +
+                                      QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
         }
         router->view()->resize(390, 696);
         ASSERT_TRUE(test::settleForPicture(router->view()));

@@ -59,6 +59,7 @@
 #include "support/database_support.h"
 #include "support/english_texts.h"
 #include "support/fake_connectivity_source.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
@@ -213,7 +214,7 @@ protected:
     void picture(const QString &name) const
     {
         ASSERT_TRUE(test::settleForPicture(app.get()));
-        ASSERT_TRUE(app->grab().save(screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
+        ASSERT_TRUE(test::savePicture(app->grab(), screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
     }
 
     // Every label of the current screen shows a text, never a key.

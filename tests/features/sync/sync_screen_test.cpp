@@ -26,6 +26,7 @@
 #include "services/sync_fixture.h"
 #include "support/english_texts.h"
 #include "support/fake_connectivity_source.h"
+#include "support/pictures.h"
 #include "support/read_only_file.h"
 #include "support/screen_support.h"
 
@@ -92,7 +93,8 @@ protected:
     QList<CustomToast *> toasts() const { return router->view()->findChildren<CustomToast *>(); }
     void picture(const QString &name) const
     {
-        ASSERT_TRUE(router->view()->window()->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png")));
+        ASSERT_TRUE(test::savePicture(router->view()->window()->grab(),
+                                      screenshotDir() + u'/' + name + QStringLiteral(".png")));
     }
 
     // The widget's texts in Italian, laid out again.

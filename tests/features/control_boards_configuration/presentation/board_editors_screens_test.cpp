@@ -67,6 +67,7 @@
 #include "support/english_texts.h"
 #include "support/fake_screen_wake_lock.h"
 #include "support/json_support.h"
+#include "support/pictures.h"
 #include "support/run_task.h"
 #include "support/screen_support.h"
 #include "support/seeded_user.h"
@@ -310,7 +311,8 @@ protected:
     void picture(const QString &name) const
     {
         ASSERT_TRUE(test::settleForPicture(router->view()->window()));
-        ASSERT_TRUE(router->view()->window()->grab().save(screenshotDir() + u'/' + name + QStringLiteral(".png")));
+        ASSERT_TRUE(test::savePicture(router->view()->window()->grab(),
+                                      screenshotDir() + u'/' + name + QStringLiteral(".png")));
     }
 
     test::CloudDouble cloud;

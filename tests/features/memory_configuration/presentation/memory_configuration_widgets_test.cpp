@@ -17,6 +17,7 @@
 #include "features/memory_configuration/presentation/widgets/remotes_list.h"
 #include "features/memory_configuration/presentation/widgets/search_remotes_indicator.h"
 #include "support/english_texts.h"
+#include "support/pictures.h"
 #include "support/screen_support.h"
 #include "support/test_fixture.h"
 
@@ -150,8 +151,8 @@ TEST_F(MemoryConfigurationWidgetsTest, Gallery)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(test::settleForPicture(&window));
-        ASSERT_TRUE(window.grab().save(screenshotDir() +
-                                       QStringLiteral("/memory_configuration_widgets_%1.png").arg(size.width())));
+        ASSERT_TRUE(test::savePicture(
+            window.grab(), screenshotDir() + QStringLiteral("/memory_configuration_widgets_%1.png").arg(size.width())));
     }
 }
 
