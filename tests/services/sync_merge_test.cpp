@@ -418,6 +418,95 @@ TEST_F(SyncRemoteClashTest, ButtonsChangedAgainDuringTheirUploadAreNoClash)
     EXPECT_EQ(onTheCloud().value(0), QStringLiteral("300:1/5"));
 }
 
+// The clashes of a remote and a board entry's refused deletion, each run of
+// them cut once, as a process killed after the cloud took its writes: once
+// settled, nothing is left marked or waiting that no run would send.
+TEST_F(SyncRemoteClashTest, ClashesCutOnceLeaveNoMarkOnceSettled)
+{
+    struct Case {
+        const char *name;
+        bool deletedHere;
+        bool answersLost; // else the answers never reach the file
+        bool memoryDeletedElsewhere = false;
+    };
+    const QList<Case> cases{{"deleted on the laptop, answers lost", false, true},
+                            {"deleted on the laptop, answers not stored", false, false},
+                            {"deleted here, answers lost", true, true},
+                            {"deleted here, answers not stored", true, false},
+                            {"the memory deleted elsewhere, answers lost", false, true, true},
+                            {"the memory deleted elsewhere, answers not stored", false, false, true}};
+    const auto cut = [this](bool answersLost) {
+        if (answersLost) {
+            // The board entry's deletion stays refused.
+            cloud.setFault("PUT", "/memories/{documentId}", {.cutOff = true, .times = 1});
+            return;
+        }
+        for (const char *table : {"memory", "control_board_entry", "remote"})
+            exec(QStringLiteral("CREATE TEMP TRIGGER killed_%1 BEFORE UPDATE OF to_export ON %1 WHEN NEW.to_export = 0 "
+                                "BEGIN SELECT RAISE(ABORT, 'killed'); END")
+                     .arg(QLatin1String(table)));
+    };
+    const auto healed = [this] {
+        cloud.clearFaults();
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS killed_memory; DROP TRIGGER IF EXISTS killed_control_board_entry; "
+                            "DROP TRIGGER IF EXISTS killed_remote"));
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        auto [here, onLaptop] = sharedMemory(int(i));
+        Machine &deleter = c.deletedHere ? here : onLaptop;
+        Machine &changer = c.deletedHere ? onLaptop : here;
+        changer.setButtons("300", {{1, 3}, {2, 4}});
+        if (c.memoryDeletedElsewhere) {
+            for (QJsonObject &memory : cloud.state().memories) {
+                if (memory["name"].toString() == name)
+                    memory = changed(memory, {{"isDeleted", true}, {"updatedAt", isoAt(5)}});
+            }
+        } else {
+            deleter.deleteRemote("300");
+        }
+        // A board entry whose deletion here the cloud refuses.
+        const qint64 entry = saveEntry(QStringLiteral("Gate %1").arg(i));
+        here.sync();
+        runTask(serviceLocator().get<ControlBoardEntryService>().remove(entry));
+        cloud.setFault("PUT", "/control-board-entries/{documentId}",
+                       {.status = 403, .body = R"({"error": {"status": 403, "message": "Not yours"}})"});
+        for (Machine *machine : {&deleter, &changer, &deleter, &changer}) {
+            cut(c.answersLost);
+            try {
+                machine->sync();
+            } catch (const std::exception &) {
+            }
+            healed();
+            cloud.setFault("PUT", "/control-board-entries/{documentId}",
+                           {.status = 403, .body = R"({"error": {"status": 403, "message": "Not yours"}})"});
+        }
+        for (int settling = 0; settling < 2; ++settling) {
+            deleter.sync();
+            changer.sync();
+        }
+        cloud.clearFaults();
+        EXPECT_EQ(sql(QStringLiteral("SELECT is_deleted FROM control_board_entry WHERE id = %1").arg(entry)), 0)
+            << "the deletion was given up";
+        for (const auto &[machine, count] :
+             std::initializer_list<std::pair<const char *, std::function<qint64(QString)>>>{
+                 {"here", [](const QString &query) { return sql(query); }},
+                 {"the laptop", [this](const QString &query) { return laptop->sql(query); }}}) {
+            for (const char *query :
+                 {"SELECT COUNT(*) FROM remote WHERE to_export = 1", "SELECT COUNT(*) FROM memory WHERE to_export = 1",
+                  "SELECT COUNT(*) FROM control_board_entry WHERE to_export = 1", "SELECT COUNT(*) FROM sync_change"})
+                EXPECT_EQ(count(QLatin1String(query)), 0) << machine << ": " << query;
+        }
+        if (!c.memoryDeletedElsewhere) {
+            EXPECT_EQ(onTheCloud(), QStringList{QStringLiteral("%1:1/2").arg(400 + i)});
+            EXPECT_EQ(here.remotes(), onTheCloud());
+            EXPECT_EQ(onLaptop.remotes(), onTheCloud());
+        }
+        clearMemoriesAndEntries();
+    }
+}
+
 // ---- creates whose answer was lost
 
 // The cloud trims names and lower-cases addresses: its record of a lost
