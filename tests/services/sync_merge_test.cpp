@@ -398,6 +398,60 @@ TEST_F(SyncRemoteClashTest, ANameChangedOnBothMachinesIsToldOnBothWithBothVersio
     }
 }
 
+// A name sent from here that the laptop changes after it: told here once,
+// and not again at the laptop's later writes. Deleted here before that pull, the record is told
+// as this machine's deletion alone.
+TEST_F(SyncMergeTest, AValueChangedOnTheLaptopAfterOneSentFromHereIsToldOnceAndNotBesideADeletionHere)
+{
+    OtherMachine laptop(tempPath(QStringLiteral("laptop.sqlite")));
+    ControlBoardEntryService &entries = serviceLocator().get<ControlBoardEntryService>();
+    const auto rename = [](ControlBoardEntryService &service, qint64 id, const QString &name) {
+        ControlBoardEntry entry = runTask(service.findOne(id));
+        entry.name = name;
+        runTask(service.update(entry));
+    };
+    for (const bool deletedHere : {false, true}) {
+        SCOPED_TRACE(deletedHere ? "deleted here before the pull" : "the laptop writes again");
+        const QString name = deletedHere ? QStringLiteral("Gate deleted") : QStringLiteral("Gate kept");
+        const QString mine = name + QStringLiteral(" here");
+        const QString theirs = name + QStringLiteral(" on the laptop");
+        const qint64 id = saveEntry(name);
+        runTask(sync->syncAll());
+        laptop.sync();
+        const qint64 there =
+            laptop.sql(QStringLiteral("SELECT id FROM control_board_entry WHERE name = '%1'").arg(name));
+        rename(entries, id, mine);
+        EXPECT_TRUE(runTask(sync->syncAll()).isClean());
+        laptop.sync();
+        rename(laptop.entries(), there, theirs);
+        EXPECT_TRUE(laptop.sync().isClean());
+
+        if (deletedHere) {
+            runTask(entries.remove(id));
+            const SyncReport report = runTask(sync->syncAll());
+            EXPECT_TRUE(report.replaced.isEmpty());
+            EXPECT_EQ(report.deletedOverChange,
+                      (QList<SyncReport::DeletionOverChange>{{"control_board_entry", mine, {{"name", theirs}}}}));
+            EXPECT_EQ(reportSummary(report).size(), 1);
+            continue;
+        }
+        const SyncReport report = runTask(sync->syncAll());
+        EXPECT_EQ(report.replaced,
+                  (QList<SyncReport::Conflict>{{"control_board_entry", theirs, "name", mine, theirs}}));
+        for (const char *write : {"renamed again", "readdressed"}) {
+            SCOPED_TRACE(write);
+            ControlBoardEntry entry = runTask(laptop.entries().findOne(there));
+            if (qstrcmp(write, "renamed again") == 0)
+                entry.name = theirs + QStringLiteral(" again");
+            else
+                entry.address = QStringLiteral("CC:DD");
+            runTask(laptop.entries().update(entry));
+            EXPECT_TRUE(laptop.sync().isClean());
+            EXPECT_TRUE(runTask(sync->syncAll()).isClean()) << "one notice in all";
+        }
+    }
+}
+
 // Buttons changed here again while their first change was on its way: the
 // next run takes the cloud's answer for this machine's own, not another
 // device's change, and sends the second change.
