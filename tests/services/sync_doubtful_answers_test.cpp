@@ -45,6 +45,17 @@ protected:
         signIn();
         exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
     }
+    // Memories "Gate 0" on, uploaded and renamed here since.
+    void uploadAndRenameGates(int count)
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < count; ++i)
+            ids << saveMemory(QStringLiteral("Gate %1").arg(i), {QString::number(300 + i)});
+        runTask(sync->syncAll());
+        ASSERT_EQ(cloud.state().memories.size(), count);
+        for (qint64 id : ids)
+            renameMemory(id, QStringLiteral("Gate %1 here").arg(id));
+    }
     void TearDown() override
     {
         englishTexts.restore();
@@ -432,13 +443,7 @@ TEST_F(SyncDoubtfulAnswersTest, AConfirmingRunDeletesNothingWhereAnyOfItsAnswers
 TEST_F(SyncDoubtfulAnswersTest, UpdatesNotFoundAreReadBackThroughTheUploadsWindowBeforeAnyWalk)
 {
     const int count = kPullFetchWindow + 2;
-    QList<qint64> ids;
-    for (int i = 0; i < count; ++i)
-        ids << saveMemory(QStringLiteral("Gate %1").arg(i), {QString::number(300 + i)});
-    runTask(sync->syncAll());
-    ASSERT_EQ(cloud.state().memories.size(), count);
-    for (qint64 id : ids)
-        renameMemory(id, QStringLiteral("Gate %1 here").arg(id));
+    ASSERT_NO_FATAL_FAILURE(uploadAndRenameGates(count));
     // Only the upload's read-backs count: the pull before it reads records too.
     bool uploading = false;
     int arrived = 0;
@@ -499,13 +504,7 @@ TEST_F(SyncDoubtfulAnswersTest, UpdatesNotFoundAreReadBackThroughTheUploadsWindo
         GTEST_SKIP() << "no TLS back end on this machine";
     const test::TrustedSelfSignedCertificate trust;
     const int count = kPullFetchWindow + 2;
-    QList<qint64> ids;
-    for (int i = 0; i < count; ++i)
-        ids << saveMemory(QStringLiteral("Gate %1").arg(i), {QString::number(300 + i)});
-    runTask(sync->syncAll());
-    ASSERT_EQ(cloud.state().memories.size(), count);
-    for (qint64 id : ids)
-        renameMemory(id, QStringLiteral("Gate %1 here").arg(id));
+    ASSERT_NO_FATAL_FAILURE(uploadAndRenameGates(count));
     const QByteArray notFound = R"({"error": {"status": 404, "message": "Memory not found"}})";
     int arrived = 0;
     int answered = 0;

@@ -252,6 +252,20 @@ protected:
         return {"no such memory"};
     }
 
+    // Settled: nothing waits on either machine, marked or noted as changed.
+    void expectNothingWaiting()
+    {
+        for (const auto &[machine, count] :
+             std::initializer_list<std::pair<const char *, std::function<qint64(QString)>>>{
+                 {"here", [](const QString &query) { return sql(query); }},
+                 {"the laptop", [this](const QString &query) { return laptop->sql(query); }}}) {
+            for (const char *query :
+                 {"SELECT COUNT(*) FROM remote WHERE to_export = 1", "SELECT COUNT(*) FROM memory WHERE to_export = 1",
+                  "SELECT COUNT(*) FROM control_board_entry WHERE to_export = 1", "SELECT COUNT(*) FROM sync_change"})
+                EXPECT_EQ(count(QLatin1String(query)), 0) << machine << ": " << query;
+        }
+    }
+
     QString name;
     std::unique_ptr<OtherMachine> laptop;
 };
@@ -292,16 +306,7 @@ TEST_F(SyncRemoteClashTest, ARemoteDeletedOnOneMachineAndChangedOnTheOtherIsDele
         }
         EXPECT_TRUE(deleter.sync().isClean()) << "told once";
         EXPECT_TRUE(changer.sync().isClean()) << "told once";
-        // Settled: nothing of it waits on either machine.
-        for (const auto &[machine, count] :
-             std::initializer_list<std::pair<const char *, std::function<qint64(QString)>>>{
-                 {"here", [](const QString &query) { return sql(query); }},
-                 {"the laptop", [this](const QString &query) { return laptop->sql(query); }}}) {
-            for (const char *query :
-                 {"SELECT COUNT(*) FROM remote WHERE to_export = 1", "SELECT COUNT(*) FROM memory WHERE to_export = 1",
-                  "SELECT COUNT(*) FROM sync_change"})
-                EXPECT_EQ(count(QLatin1String(query)), 0) << machine << ": " << query;
-        }
+        expectNothingWaiting();
 
         const QStringList spareOnly{QStringLiteral("%1:1/2").arg(400 + i)};
         EXPECT_EQ(onTheCloud(), spareOnly);
@@ -506,19 +511,19 @@ TEST_F(SyncRemoteClashTest, ClashesCutOnceLeaveNoMarkOnceSettled)
                             "DROP TRIGGER IF EXISTS killed_remote"));
     };
     for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
         const Case &c = cases[i];
-        SCOPED_TRACE(c.name);
         auto [here, onLaptop] = sharedMemory(int(i));
-        Machine &deleter = c.deletedHere ? here : onLaptop;
-        Machine &changer = c.deletedHere ? onLaptop : here;
-        changer.setButtons("300", {{1, 3}, {2, 4}});
+        Machine *const deleter = c.deletedHere ? &here : &onLaptop;
+        Machine *const changer = c.deletedHere ? &onLaptop : &here;
+        changer->setButtons("300", {{1, 3}, {2, 4}});
         if (c.memoryDeletedElsewhere) {
             for (QJsonObject &memory : cloud.state().memories) {
                 if (memory["name"].toString() == name)
                     memory = changed(memory, {{"isDeleted", true}, {"updatedAt", isoAt(5)}});
             }
         } else {
-            deleter.deleteRemote("300");
+            deleter->deleteRemote("300");
         }
         // A board entry whose deletion here the cloud refuses.
         const qint64 entry = saveEntry(QStringLiteral("Gate %1").arg(i));
@@ -526,7 +531,7 @@ TEST_F(SyncRemoteClashTest, ClashesCutOnceLeaveNoMarkOnceSettled)
         runTask(serviceLocator().get<ControlBoardEntryService>().remove(entry));
         cloud.setFault("PUT", "/control-board-entries/{documentId}",
                        {.status = 403, .body = R"({"error": {"status": 403, "message": "Not yours"}})"});
-        for (Machine *machine : {&deleter, &changer, &deleter, &changer}) {
+        for (Machine *machine : {deleter, changer, deleter, changer}) {
             cut(c.answersLost);
             try {
                 machine->sync();
@@ -537,21 +542,13 @@ TEST_F(SyncRemoteClashTest, ClashesCutOnceLeaveNoMarkOnceSettled)
                            {.status = 403, .body = R"({"error": {"status": 403, "message": "Not yours"}})"});
         }
         for (int settling = 0; settling < 2; ++settling) {
-            deleter.sync();
-            changer.sync();
+            deleter->sync();
+            changer->sync();
         }
         cloud.clearFaults();
         EXPECT_EQ(sql(QStringLiteral("SELECT is_deleted FROM control_board_entry WHERE id = %1").arg(entry)), 0)
             << "the deletion was given up";
-        for (const auto &[machine, count] :
-             std::initializer_list<std::pair<const char *, std::function<qint64(QString)>>>{
-                 {"here", [](const QString &query) { return sql(query); }},
-                 {"the laptop", [this](const QString &query) { return laptop->sql(query); }}}) {
-            for (const char *query :
-                 {"SELECT COUNT(*) FROM remote WHERE to_export = 1", "SELECT COUNT(*) FROM memory WHERE to_export = 1",
-                  "SELECT COUNT(*) FROM control_board_entry WHERE to_export = 1", "SELECT COUNT(*) FROM sync_change"})
-                EXPECT_EQ(count(QLatin1String(query)), 0) << machine << ": " << query;
-        }
+        expectNothingWaiting();
         if (!c.memoryDeletedElsewhere) {
             EXPECT_EQ(onTheCloud(), QStringList{QStringLiteral("%1:1/2").arg(400 + i)});
             EXPECT_EQ(here.remotes(), onTheCloud());

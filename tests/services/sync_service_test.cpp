@@ -98,6 +98,20 @@ void trigger(const QString &name, const QString &when)
     }
 }
 
+// A remote of this code, without buttons, added to the memory here.
+void addRemote(qint64 memoryId, const QString &code)
+{
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    Memory edited = runTask(memories.findOne(memoryId));
+    Remote added;
+    added.name = QStringLiteral("R ") + code;
+    added.code = code;
+    added.counter = QStringLiteral("1");
+    added.remoteButtons = QList<RemoteButton>();
+    edited.remotes->append(added);
+    runTask(memories.update(edited));
+}
+
 // ---- the run as a whole
 
 TEST_F(SyncServiceTest, AFirstRunPullsEveryKindInOrderThroughAnEmptyPageThenUploadsAndChecksFiles)
@@ -636,14 +650,7 @@ TEST_F(SyncServiceTest, RemotesAddedToAnUploadedMemoryReachTheCloud)
     const qint64 id = saveMemory("Local", {"300"});
     runTask(sync->syncAll());
 
-    Memory edited = runTask(memories().findOne(id));
-    Remote added;
-    added.name = QStringLiteral("R 500");
-    added.code = QStringLiteral("500");
-    added.counter = QStringLiteral("1");
-    added.remoteButtons = QList<RemoteButton>();
-    edited.remotes->append(added);
-    runTask(memories().update(edited));
+    addRemote(id, QStringLiteral("500"));
     runTask(sync->syncAll());
 
     const QString documentId = cloud.state().memories[0]["documentId"].toString();
@@ -747,14 +754,7 @@ TEST_F(SyncServiceTest, AnEditOfAMemoryHoldingARemoteGoneFromTheCloudReachesTheC
         ASSERT_EQ(cloud.state().memories.size(), 1);
         cloud.state().remotes.removeIf([](const QJsonObject &r) { return r["code"].toString() == "300"; });
 
-        Memory edited = runTask(memories().findOne(id));
-        Remote added;
-        added.name = QStringLiteral("R 500");
-        added.code = QStringLiteral("500");
-        added.counter = QStringLiteral("1");
-        added.remoteButtons = QList<RemoteButton>();
-        edited.remotes->append(added);
-        runTask(memories().update(edited));
+        addRemote(id, QStringLiteral("500"));
         cloud.clearRequests();
         if (walkFails) {
             // The pull's listing has gone by once the memory is sent.
