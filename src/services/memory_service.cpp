@@ -24,6 +24,7 @@
 #include "repositories/memory_repository/memory_repository.h"
 #include "repositories/offline_database.h"
 #include "repositories/remote_button_repository/remote_button_repository.h"
+#include "repositories/remote_repository/remote_online_repository.h"
 #include "repositories/remote_repository/remote_repository.h"
 #include "services/content_key.h"
 #include "services/entity_pull.h"
@@ -241,10 +242,12 @@ QString sentRemoteKey(const QString &memoryKey, const RemoteDTO &remote)
 // The remotes new to the cloud that go out inside the memory, each known by
 // the memory (its create key, or its document id for an update): the record
 // the cloud makes of one while the answer is lost is bound to the row sent.
-void noteRemotesSent(AppDatabase &db, const MemoryDbDTO &memory, const QString &memoryKey)
+// `asNew`: remotes whose records are gone, sent again without their ids.
+void noteRemotesSent(AppDatabase &db, const MemoryDbDTO &memory, const QString &memoryKey,
+                     const QSet<QString> &asNew = {})
 {
     for (const RemoteDbDTO &remote : memory.remoteRecords().value_or(QList<RemoteDbDTO>())) {
-        if (!remote.documentId())
+        if (!remote.documentId() || asNew.contains(*remote.documentId()))
             SyncLedger::noteCreateSent(db.connection(), QLatin1String(RemoteData::tableName), remote.id(),
                                        sentRemoteKey(memoryKey, remote));
     }
@@ -313,6 +316,11 @@ QCoro::Task<FindAllResponse<MemorySimpleApiDTO>> listPage(ApiClient *client, Fin
     co_return co_await MemoryRepository::online(*client).findAllKeepingGood(std::move(request));
 }
 
+QCoro::Task<FindAllResponse<RemoteApiDTO>> listRemotes(ApiClient *client, FindAllRequest request)
+{
+    co_return co_await RemoteOnlineRepository(*client).findAllKeepingGood(std::move(request));
+}
+
 // The list shows memories without their remotes: each is read in full.
 QCoro::Task<MemoryApiDTO> fetchOne(ApiClient *client, MemorySimpleApiDTO item)
 {
@@ -335,9 +343,23 @@ struct QueuedMemory {
     std::optional<MemoryDbDTO> memory;
     std::optional<QString> documentId;
     bool withRemotes = false;
+    QSet<QString> remotesAsNew;
     QString sent;
     std::exception_ptr error;
 };
+
+// The remotes the memory's request names by their document ids.
+QSet<QString> remotesNamed(const QueuedMemory &item)
+{
+    QSet<QString> named;
+    if (!item.memory || (item.memory->documentId() && !item.withRemotes))
+        return named;
+    for (const RemoteDbDTO &remote : item.memory->remoteRecords().value_or(QList<RemoteDbDTO>())) {
+        if (remote.documentId())
+            named.insert(*remote.documentId());
+    }
+    return named;
+}
 
 // Reads a batch's rows and notes their creates in one transaction, before any
 // of them leaves: a record the cloud makes of one whose answer is lost is
@@ -391,19 +413,34 @@ QCoro::Task<QList<QueuedMemory>> queueBatch(std::shared_ptr<AppDatabase> databas
     co_return queued;
 }
 
+void sendAsNew(std::optional<QList<UpsertRemoteApiRequest>> &remotes, const QSet<QString> &asNew)
+{
+    if (!remotes)
+        return;
+    for (UpsertRemoteApiRequest &remote : *remotes) {
+        if (remote.id && asNew.contains(*remote.id))
+            remote.id.reset();
+    }
+}
+
 // Creates (no document id yet) or updates the memory on the server. An update
 // carries the memory's type, and its remotes when they changed here: the list
-// held here may lack remotes that another device added since.
-QCoro::Task<MemoryApiDTO> sendOne(ApiClient *client, MemoryDbDTO memory, bool withRemotes)
+// held here may lack remotes that another device added since. The remotes
+// `asNew` go without their ids.
+QCoro::Task<MemoryApiDTO> sendOne(ApiClient *client, MemoryDbDTO memory, bool withRemotes, QSet<QString> asNew)
 {
-    if (!memory.documentId())
-        co_return co_await MemoryRepository::online(*client).create(memory.toCreateApiRequest());
+    if (!memory.documentId()) {
+        CreateMemoryApiRequest request = memory.toCreateApiRequest();
+        sendAsNew(request.remotes, asNew);
+        co_return co_await MemoryRepository::online(*client).create(std::move(request));
+    }
     UpdateMemoryApiRequest request = memory.toUpdateApiRequest();
     request.memoryType = memory.memoryType().documentId();
     if (withRemotes && memory.remoteRecords()) {
         request.remotes.emplace();
         for (const RemoteDbDTO &remote : *memory.remoteRecords())
             request.remotes->append(remote.toUpsertApiRequest());
+        sendAsNew(request.remotes, asNew);
     }
     co_return co_await MemoryRepository::online(*client).update(std::move(request));
 }
@@ -440,6 +477,91 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMe
         if (errors[i])
             queued[rows[i]].error = errors[i];
     }
+}
+
+// A remote whose record is gone from the cloud makes the create or update of
+// every memory that names it fail with a 404 that names no remote. For a
+// create, and an update whose read-back finds the memory, the remotes' whole
+// list is walked once, and the remotes it does not name go again as new ones.
+// A walk that fails or moves leaves the memories as they were answered.
+QCoro::Task<> resendWithoutGoneRemotes(std::shared_ptr<AppDatabase> database, ApiClient *client,
+                                       QList<QueuedMemory> &items)
+{
+    QList<qsizetype> refused;
+    QList<qsizetype> updates;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].error && isNotFound(items[i].error) && !remotesNamed(items[i]).isEmpty()) {
+            refused.append(i);
+            if (items[i].documentId)
+                updates.append(i);
+        }
+    }
+    if (refused.isEmpty())
+        co_return;
+    const QList<UploadAnswer<MemoryApiDTO>> readBacks =
+        co_await sendThroughWindow<MemoryApiDTO>(updates.size(), [client, &items, &updates](qsizetype i) {
+            return readBack(client, *items[updates[i]].documentId);
+        });
+    QSet<QString> wanted;
+    QList<qsizetype> tried;
+    for (qsizetype i : refused) {
+        const qsizetype update = updates.indexOf(i);
+        if (update >= 0 && readBacks[update].error)
+            continue;
+        tried.append(i);
+        wanted += remotesNamed(items[i]);
+    }
+    if (tried.isEmpty())
+        co_return;
+    const UploadFailures<RemoteApiDTO, RemoteApiDTO> remotes{
+        .db = database.get(),
+        .client = client,
+        .category = &lcMemoryService,
+        .dao = [](AppDatabase &db) -> DaoBase & { return db.remoteDao(); },
+        .table = RemoteData::tableName,
+        .kind = "remotes",
+        .readBack = nullptr,
+        .list = &listRemotes,
+        .key = [](const RemoteApiDTO &item) { return item.fields().documentId; }};
+    QSet<QString> listed;
+    try {
+        listed = co_await remotes.listedAmong(wanted);
+    } catch (...) {
+        qCWarning(lcMemoryService).noquote() << QStringLiteral("The list of remotes could not show which are gone: ") +
+                                                    ErrorHooks::describe(std::current_exception());
+        co_return;
+    }
+    QList<qsizetype> resending;
+    QList<std::pair<MemoryDbDTO, QSet<QString>>> noted;
+    for (qsizetype i : tried) {
+        items[i].remotesAsNew = remotesNamed(items[i]) - listed;
+        if (items[i].remotesAsNew.isEmpty())
+            continue;
+        resending.append(i);
+        noted.append({*items[i].memory, items[i].remotesAsNew});
+    }
+    if (resending.isEmpty())
+        co_return;
+    qCWarning(lcMemoryService) << "Sending again as new" << wanted - listed << "which the cloud no longer lists";
+    // Noted before they leave, as the first sending's were.
+    try {
+        co_await onAppDatabase(*database, [noted](AppDatabase &db) {
+            db.connection().transaction([&] {
+                for (const auto &[memory, asNew] : noted)
+                    noteRemotesSent(db, memory, memory.documentId() ? *memory.documentId() : createKey(memory), asNew);
+            });
+        });
+    } catch (...) {
+        co_return;
+    }
+    const QList<UploadAnswer<MemoryApiDTO>> answers =
+        co_await sendThroughWindow<MemoryApiDTO>(resending.size(), [client, &items, &resending](qsizetype i) {
+            const QueuedMemory &item = items[resending[i]];
+            return sendOne(client, *item.memory, item.withRemotes, item.remotesAsNew);
+        });
+    for (qsizetype i : resending)
+        items[i].error = nullptr;
+    co_await storeAnswers(database, items, resending, answers);
 }
 
 } // namespace
@@ -730,6 +852,7 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runSt
     QList<NotFoundRow> notFound;
     QList<Refusal> refusals;
     std::optional<qint64> cloudLead;
+    QList<QueuedMemory> answered;
     for (qsizetype start = 0; start < marked.size(); start += kUploadBatchSize) {
         const QList<MemorySimpleDbDTO> batch = marked.mid(start, kUploadBatchSize);
         QList<QueuedMemory> queued = co_await queueBatch(m_db, batch, ownerId);
@@ -741,31 +864,33 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runSt
         const QList<UploadAnswer<MemoryApiDTO>> answers = co_await sendThroughWindow<MemoryApiDTO>(
             sending.size(), [client = m_client.get(), &queued, &sending](qsizetype i) {
                 const QueuedMemory &item = queued[sending[i]];
-                return sendOne(client, *item.memory, item.withRemotes);
+                return sendOne(client, *item.memory, item.withRemotes, {});
             });
         if (const std::optional<qint64> lead = cloudLeadOf(answers, m_clock()))
             cloudLead = std::max(cloudLead.value_or(*lead), *lead);
         co_await storeAnswers(m_db, queued, sending, answers);
-        for (qsizetype i = 0; i < queued.size(); ++i) {
-            const QueuedMemory &item = queued[i];
-            if (!item.memory && !item.error)
-                continue; // another local user's
-            if (!item.error) {
-                uploaded.append({batch[i].id(), item.sent});
-                continue;
-            }
-            qCWarning(lcMemoryService).noquote()
-                << QStringLiteral("Failed to upload memory with id %1: ").arg(batch[i].id()) +
-                       ErrorHooks::describe(item.error);
-            // Refused or not, what the user saved stays here, marked: it is
-            // sent again at the next run.
-            if (const std::optional<QString> reason = permanentRefusal(item.error))
-                refusals.append({batch[i].id(), batch[i].name(), *reason});
-            else if (isNotFound(item.error) && item.documentId)
-                notFound.append({batch[i].id(), batch[i].name(), *item.documentId, item.error});
-            else
-                outcome.notSent.append(notSentItem(QLatin1String(MemoryData::tableName), batch[i].name(), item.error));
+        answered += queued;
+    }
+    co_await resendWithoutGoneRemotes(m_db, m_client.get(), answered);
+    for (qsizetype i = 0; i < answered.size(); ++i) {
+        const QueuedMemory &item = answered[i];
+        const MemorySimpleDbDTO &row = marked[i];
+        if (!item.memory && !item.error)
+            continue; // another local user's
+        if (!item.error) {
+            uploaded.append({row.id(), item.sent});
+            continue;
         }
+        qCWarning(lcMemoryService).noquote()
+            << QStringLiteral("Failed to upload memory with id %1: ").arg(row.id()) + ErrorHooks::describe(item.error);
+        // Refused or not, what the user saved stays here, marked: it is
+        // sent again at the next run.
+        if (const std::optional<QString> reason = permanentRefusal(item.error))
+            refusals.append({row.id(), row.name(), *reason});
+        else if (isNotFound(item.error) && item.documentId)
+            notFound.append({row.id(), row.name(), *item.documentId, item.error});
+        else
+            outcome.notSent.append(notSentItem(QLatin1String(MemoryData::tableName), row.name(), item.error));
     }
     const UploadFailures<MemoryApiDTO, MemorySimpleApiDTO> failures{
         .db = m_db.get(),
@@ -797,6 +922,7 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runSt
                 }
             }
             MemoryOfflineRepository::markAsExported(db, unchanged);
+            db.memoryDao().settleRemotesNoneWaitsFor();
         });
     });
     outcome.sent = int(uploaded.size());

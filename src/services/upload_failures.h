@@ -199,6 +199,7 @@ private:
         co_return notSent;
     }
 
+public:
     // Of the wanted document ids, those the whole list names, deleted or not.
     QCoro::Task<QSet<QString>> listedAmong(QSet<QString> wanted) const
     {

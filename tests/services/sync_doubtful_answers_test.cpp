@@ -13,6 +13,8 @@
 #include "services/sync_fixture.h"
 #include "services/upload_window.h"
 #include "support/english_texts.h"
+#include "support/http2_tls_server.h"
+#include "support/self_signed_https_server.h"
 
 namespace kelvora {
 namespace {
@@ -42,6 +44,17 @@ protected:
         englishTexts.use();
         signIn();
         exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    }
+    // Memories "Gate 0" on, uploaded and renamed here since.
+    void uploadAndRenameGates(int count)
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < count; ++i)
+            ids << saveMemory(QStringLiteral("Gate %1").arg(i), {QString::number(300 + i)});
+        runTask(sync->syncAll());
+        ASSERT_EQ(cloud.state().memories.size(), count);
+        for (qint64 id : ids)
+            renameMemory(id, QStringLiteral("Gate %1 here").arg(id));
     }
     void TearDown() override
     {
@@ -430,13 +443,7 @@ TEST_F(SyncDoubtfulAnswersTest, AConfirmingRunDeletesNothingWhereAnyOfItsAnswers
 TEST_F(SyncDoubtfulAnswersTest, UpdatesNotFoundAreReadBackThroughTheUploadsWindowBeforeAnyWalk)
 {
     const int count = kPullFetchWindow + 2;
-    QList<qint64> ids;
-    for (int i = 0; i < count; ++i)
-        ids << saveMemory(QStringLiteral("Gate %1").arg(i), {QString::number(300 + i)});
-    runTask(sync->syncAll());
-    ASSERT_EQ(cloud.state().memories.size(), count);
-    for (qint64 id : ids)
-        renameMemory(id, QStringLiteral("Gate %1 here").arg(id));
+    ASSERT_NO_FATAL_FAILURE(uploadAndRenameGates(count));
     // Only the upload's read-backs count: the pull before it reads records too.
     bool uploading = false;
     int arrived = 0;
@@ -485,6 +492,53 @@ TEST_F(SyncDoubtfulAnswersTest, UpdatesNotFoundAreReadBackThroughTheUploadsWindo
     EXPECT_GE(firstWalk, 0);
     EXPECT_LT(lastReadBack, firstWalk);
     cloud.beforeAnswer = {};
+}
+
+// The same window over HTTP/2, where one connection carries every call and
+// nothing but the upload's window bounds the read-backs under way.
+TEST_F(SyncDoubtfulAnswersTest, UpdatesNotFoundAreReadBackThroughTheUploadsWindowOverHttp2Too)
+{
+    using namespace std::chrono_literals;
+    test::Http2TlsServer h2;
+    if (!h2.start())
+        GTEST_SKIP() << "no TLS back end on this machine";
+    const test::TrustedSelfSignedCertificate trust;
+    const int count = kPullFetchWindow + 2;
+    ASSERT_NO_FATAL_FAILURE(uploadAndRenameGates(count));
+    const QByteArray notFound = R"({"error": {"status": 404, "message": "Memory not found"}})";
+    int arrived = 0;
+    int answered = 0;
+    int peak = 0;
+    h2.setHandler([&](const test::Http2Request &request) {
+        test::Http2Answer answer;
+        if (request.method == "PUT") {
+            answer.status = 404;
+            answer.body = notFound;
+        } else if (request.path.startsWith("/memories/")) {
+            ++arrived;
+            answer.status = 404;
+            answer.body = notFound;
+            // The first read-backs wait until a window's worth is under way.
+            answer.heldWhile = [&] {
+                peak = std::max(peak, arrived - answered);
+                const bool held = arrived < kPullFetchWindow;
+                if (!held)
+                    ++answered;
+                return held;
+            };
+        } else {
+            answer.body = R"({"data": [], "pagination": {"total": 0, "limit": 2000, "offset": 0, "isLastPage": true}})";
+        }
+        return answer;
+    });
+    MemoryService overHttp2(serviceLocator().getShared<AppDatabase>(),
+                            std::make_shared<ApiClient>(ApiClientOptions{h2.baseUrl(), 3s, 0ms, 3s, true}));
+
+    const UploadOutcome outcome = runTask(overHttp2.upload(userId, QDateTime::currentDateTimeUtc()));
+    EXPECT_EQ(peak, kPullFetchWindow);
+    EXPECT_EQ(answered, count);
+    EXPECT_EQ(outcome.notSent.size(), count);
+    EXPECT_EQ(h2.connectionCount(), 1);
 }
 
 // ---- a refusal keeps what the user saved

@@ -252,6 +252,20 @@ protected:
         return {"no such memory"};
     }
 
+    // Settled: nothing waits on either machine, marked or noted as changed.
+    void expectNothingWaiting()
+    {
+        for (const auto &[machine, count] :
+             std::initializer_list<std::pair<const char *, std::function<qint64(QString)>>>{
+                 {"here", [](const QString &query) { return sql(query); }},
+                 {"the laptop", [this](const QString &query) { return laptop->sql(query); }}}) {
+            for (const char *query :
+                 {"SELECT COUNT(*) FROM remote WHERE to_export = 1", "SELECT COUNT(*) FROM memory WHERE to_export = 1",
+                  "SELECT COUNT(*) FROM control_board_entry WHERE to_export = 1", "SELECT COUNT(*) FROM sync_change"})
+                EXPECT_EQ(count(QLatin1String(query)), 0) << machine << ": " << query;
+        }
+    }
+
     QString name;
     std::unique_ptr<OtherMachine> laptop;
 };
@@ -292,16 +306,7 @@ TEST_F(SyncRemoteClashTest, ARemoteDeletedOnOneMachineAndChangedOnTheOtherIsDele
         }
         EXPECT_TRUE(deleter.sync().isClean()) << "told once";
         EXPECT_TRUE(changer.sync().isClean()) << "told once";
-        // Settled: nothing of it waits on either machine.
-        for (const auto &[machine, count] :
-             std::initializer_list<std::pair<const char *, std::function<qint64(QString)>>>{
-                 {"here", [](const QString &query) { return sql(query); }},
-                 {"the laptop", [this](const QString &query) { return laptop->sql(query); }}}) {
-            for (const char *query :
-                 {"SELECT COUNT(*) FROM remote WHERE to_export = 1", "SELECT COUNT(*) FROM memory WHERE to_export = 1",
-                  "SELECT COUNT(*) FROM sync_change"})
-                EXPECT_EQ(count(QLatin1String(query)), 0) << machine << ": " << query;
-        }
+        expectNothingWaiting();
 
         const QStringList spareOnly{QStringLiteral("%1:1/2").arg(400 + i)};
         EXPECT_EQ(onTheCloud(), spareOnly);
@@ -398,6 +403,60 @@ TEST_F(SyncRemoteClashTest, ANameChangedOnBothMachinesIsToldOnBothWithBothVersio
     }
 }
 
+// A name sent from here that the laptop changes after it: told here once,
+// and not again at the laptop's later writes. Deleted here before that pull, the record is told
+// as this machine's deletion alone.
+TEST_F(SyncMergeTest, AValueChangedOnTheLaptopAfterOneSentFromHereIsToldOnceAndNotBesideADeletionHere)
+{
+    OtherMachine laptop(tempPath(QStringLiteral("laptop.sqlite")));
+    ControlBoardEntryService &entries = serviceLocator().get<ControlBoardEntryService>();
+    const auto rename = [](ControlBoardEntryService &service, qint64 id, const QString &name) {
+        ControlBoardEntry entry = runTask(service.findOne(id));
+        entry.name = name;
+        runTask(service.update(entry));
+    };
+    for (const bool deletedHere : {false, true}) {
+        SCOPED_TRACE(deletedHere ? "deleted here before the pull" : "the laptop writes again");
+        const QString name = deletedHere ? QStringLiteral("Gate deleted") : QStringLiteral("Gate kept");
+        const QString mine = name + QStringLiteral(" here");
+        const QString theirs = name + QStringLiteral(" on the laptop");
+        const qint64 id = saveEntry(name);
+        runTask(sync->syncAll());
+        laptop.sync();
+        const qint64 there =
+            laptop.sql(QStringLiteral("SELECT id FROM control_board_entry WHERE name = '%1'").arg(name));
+        rename(entries, id, mine);
+        EXPECT_TRUE(runTask(sync->syncAll()).isClean());
+        laptop.sync();
+        rename(laptop.entries(), there, theirs);
+        EXPECT_TRUE(laptop.sync().isClean());
+
+        if (deletedHere) {
+            runTask(entries.remove(id));
+            const SyncReport report = runTask(sync->syncAll());
+            EXPECT_TRUE(report.replaced.isEmpty());
+            EXPECT_EQ(report.deletedOverChange,
+                      (QList<SyncReport::DeletionOverChange>{{"control_board_entry", mine, {{"name", theirs}}}}));
+            EXPECT_EQ(reportSummary(report).size(), 1);
+            continue;
+        }
+        const SyncReport report = runTask(sync->syncAll());
+        EXPECT_EQ(report.replaced,
+                  (QList<SyncReport::Conflict>{{"control_board_entry", theirs, "name", mine, theirs}}));
+        for (const char *write : {"renamed again", "readdressed"}) {
+            SCOPED_TRACE(write);
+            ControlBoardEntry entry = runTask(laptop.entries().findOne(there));
+            if (qstrcmp(write, "renamed again") == 0)
+                entry.name = theirs + QStringLiteral(" again");
+            else
+                entry.address = QStringLiteral("CC:DD");
+            runTask(laptop.entries().update(entry));
+            EXPECT_TRUE(laptop.sync().isClean());
+            EXPECT_TRUE(runTask(sync->syncAll()).isClean()) << "one notice in all";
+        }
+    }
+}
+
 // Buttons changed here again while their first change was on its way: the
 // next run takes the cloud's answer for this machine's own, not another
 // device's change, and sends the second change.
@@ -416,6 +475,87 @@ TEST_F(SyncRemoteClashTest, ButtonsChangedAgainDuringTheirUploadAreNoClash)
 
     EXPECT_TRUE(here.sync().isClean()) << "its own upload is no other device's change";
     EXPECT_EQ(onTheCloud().value(0), QStringLiteral("300:1/5"));
+}
+
+// The clashes of a remote and a board entry's refused deletion, each run of
+// them cut once, as a process killed after the cloud took its writes: once
+// settled, nothing is left marked or waiting that no run would send.
+TEST_F(SyncRemoteClashTest, ClashesCutOnceLeaveNoMarkOnceSettled)
+{
+    struct Case {
+        const char *name;
+        bool deletedHere;
+        bool answersLost; // else the answers never reach the file
+        bool memoryDeletedElsewhere = false;
+    };
+    const QList<Case> cases{{"deleted on the laptop, answers lost", false, true},
+                            {"deleted on the laptop, answers not stored", false, false},
+                            {"deleted here, answers lost", true, true},
+                            {"deleted here, answers not stored", true, false},
+                            {"the memory deleted elsewhere, answers lost", false, true, true},
+                            {"the memory deleted elsewhere, answers not stored", false, false, true}};
+    const auto cut = [this](bool answersLost) {
+        if (answersLost) {
+            // The board entry's deletion stays refused.
+            cloud.setFault("PUT", "/memories/{documentId}", {.cutOff = true, .times = 1});
+            return;
+        }
+        for (const char *table : {"memory", "control_board_entry", "remote"})
+            exec(QStringLiteral("CREATE TEMP TRIGGER killed_%1 BEFORE UPDATE OF to_export ON %1 WHEN NEW.to_export = 0 "
+                                "BEGIN SELECT RAISE(ABORT, 'killed'); END")
+                     .arg(QLatin1String(table)));
+    };
+    const auto healed = [this] {
+        cloud.clearFaults();
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS killed_memory; DROP TRIGGER IF EXISTS killed_control_board_entry; "
+                            "DROP TRIGGER IF EXISTS killed_remote"));
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Case &c = cases[i];
+        auto [here, onLaptop] = sharedMemory(int(i));
+        Machine *const deleter = c.deletedHere ? &here : &onLaptop;
+        Machine *const changer = c.deletedHere ? &onLaptop : &here;
+        changer->setButtons("300", {{1, 3}, {2, 4}});
+        if (c.memoryDeletedElsewhere) {
+            for (QJsonObject &memory : cloud.state().memories) {
+                if (memory["name"].toString() == name)
+                    memory = changed(memory, {{"isDeleted", true}, {"updatedAt", isoAt(5)}});
+            }
+        } else {
+            deleter->deleteRemote("300");
+        }
+        // A board entry whose deletion here the cloud refuses.
+        const qint64 entry = saveEntry(QStringLiteral("Gate %1").arg(i));
+        here.sync();
+        runTask(serviceLocator().get<ControlBoardEntryService>().remove(entry));
+        cloud.setFault("PUT", "/control-board-entries/{documentId}",
+                       {.status = 403, .body = R"({"error": {"status": 403, "message": "Not yours"}})"});
+        for (Machine *machine : {deleter, changer, deleter, changer}) {
+            cut(c.answersLost);
+            try {
+                machine->sync();
+            } catch (const std::exception &) {
+            }
+            healed();
+            cloud.setFault("PUT", "/control-board-entries/{documentId}",
+                           {.status = 403, .body = R"({"error": {"status": 403, "message": "Not yours"}})"});
+        }
+        for (int settling = 0; settling < 2; ++settling) {
+            deleter->sync();
+            changer->sync();
+        }
+        cloud.clearFaults();
+        EXPECT_EQ(sql(QStringLiteral("SELECT is_deleted FROM control_board_entry WHERE id = %1").arg(entry)), 0)
+            << "the deletion was given up";
+        expectNothingWaiting();
+        if (!c.memoryDeletedElsewhere) {
+            EXPECT_EQ(onTheCloud(), QStringList{QStringLiteral("%1:1/2").arg(400 + i)});
+            EXPECT_EQ(here.remotes(), onTheCloud());
+            EXPECT_EQ(onLaptop.remotes(), onTheCloud());
+        }
+        clearMemoriesAndEntries();
+    }
 }
 
 // ---- creates whose answer was lost

@@ -98,6 +98,20 @@ void trigger(const QString &name, const QString &when)
     }
 }
 
+// A remote of this code, without buttons, added to the memory here.
+void addRemote(qint64 memoryId, const QString &code)
+{
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    Memory edited = runTask(memories.findOne(memoryId));
+    Remote added;
+    added.name = QStringLiteral("R ") + code;
+    added.code = code;
+    added.counter = QStringLiteral("1");
+    added.remoteButtons = QList<RemoteButton>();
+    edited.remotes->append(added);
+    runTask(memories.update(edited));
+}
+
 // ---- the run as a whole
 
 TEST_F(SyncServiceTest, AFirstRunPullsEveryKindInOrderThroughAnEmptyPageThenUploadsAndChecksFiles)
@@ -636,14 +650,7 @@ TEST_F(SyncServiceTest, RemotesAddedToAnUploadedMemoryReachTheCloud)
     const qint64 id = saveMemory("Local", {"300"});
     runTask(sync->syncAll());
 
-    Memory edited = runTask(memories().findOne(id));
-    Remote added;
-    added.name = QStringLiteral("R 500");
-    added.code = QStringLiteral("500");
-    added.counter = QStringLiteral("1");
-    added.remoteButtons = QList<RemoteButton>();
-    edited.remotes->append(added);
-    runTask(memories().update(edited));
+    addRemote(id, QStringLiteral("500"));
     runTask(sync->syncAll());
 
     const QString documentId = cloud.state().memories[0]["documentId"].toString();
@@ -659,7 +666,7 @@ TEST_F(SyncServiceTest, RemotesAddedToAnUploadedMemoryReachTheCloud)
 // A receiver's write cut short, whose memory was deleted on another device
 // with one of its remotes, stored as a new memory: the new memory takes live
 // remotes, and the next run leaves it on the cloud whole, whether the deleted
-// remote's record is still there or gone too.
+// remote's record is still there or gone from the cloud unseen here.
 TEST_F(SyncServiceTest, AKeptWriteStoredAsNewReachesTheCloudWithItsRemotesAndNothingOfItDeleted)
 {
     const QString gateway = QStringLiteral("GW-7");
@@ -680,8 +687,8 @@ TEST_F(SyncServiceTest, AKeptWriteStoredAsNewReachesTheCloudWithItsRemotesAndNot
             cloud.state().remotes.removeIf([](const QJsonObject &r) { return r["code"].toString() == "300"; });
         runTask(sync->syncAll());
         ASSERT_EQ(sql(QStringLiteral("SELECT is_deleted FROM memory WHERE id = %1").arg(deletedId)), 1);
-        // As a deletion taken from elsewhere leaves the row.
-        exec(QStringLiteral("UPDATE remote SET is_deleted = 1, to_export = 0 WHERE code = '300'"));
+        // No pull tells a remote gone: its row stays live, with the document id the cloud may no longer hold.
+        ASSERT_EQ(sql(QStringLiteral("SELECT is_deleted FROM remote WHERE code = '300'")), 0);
 
         ServiceLocator &locator = serviceLocator();
         MemoryConfigurationFlow flow(gateway, ConnectionType::internet, false,
@@ -727,6 +734,62 @@ TEST_F(SyncServiceTest, AKeptWriteStoredAsNewReachesTheCloudWithItsRemotesAndNot
             EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM remote WHERE to_export = 1")), 0);
             EXPECT_TRUE(runTask(sync->syncAll()).isClean());
         }
+    }
+}
+
+// An edit of a memory whose remote's record is gone from the cloud unseen
+// here: the cloud refuses the remote's id with a 404 that names no remote, so
+// the run walks the remotes' list once and sends the remotes it does not name
+// as new ones. A walk that fails keeps the memory for the next run.
+TEST_F(SyncServiceTest, AnEditOfAMemoryHoldingARemoteGoneFromTheCloudReachesTheCloudWhole)
+{
+    for (const bool walkFails : {false, true}) {
+        SCOPED_TRACE(walkFails ? "the walk of the remotes fails once" : "the walk of the remotes succeeds");
+        clearMemoriesAndEntries();
+        cloud.clearFaults();
+        signIn();
+        exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+        const qint64 id = saveMemory("Garage", {"300", "400"});
+        runTask(sync->syncAll());
+        ASSERT_EQ(cloud.state().memories.size(), 1);
+        cloud.state().remotes.removeIf([](const QJsonObject &r) { return r["code"].toString() == "300"; });
+
+        addRemote(id, QStringLiteral("500"));
+        cloud.clearRequests();
+        if (walkFails) {
+            // The pull's listing has gone by once the memory is sent.
+            cloud.beforeAnswer = [this, armed = true](const CloudRequest &request) mutable {
+                if (request.method == "PUT" && std::exchange(armed, false))
+                    cloud.setFault("GET", "/remotes", CloudFault{.status = 503, .times = 1});
+            };
+        }
+        const SyncReport report = runTask(sync->syncAll());
+        cloud.beforeAnswer = nullptr;
+        if (walkFails) {
+            ASSERT_EQ(report.notSent.size(), 1);
+            EXPECT_EQ(report.notSent[0].name, QStringLiteral("Garage"));
+            EXPECT_EQ(sql(QStringLiteral("SELECT to_export FROM memory WHERE id = %1").arg(id)), 1);
+            EXPECT_EQ(cloud.state().memories[0]["remotes"].toArray().size(), 2) << "nothing of the edit landed";
+            runTask(sync->syncAll());
+        } else {
+            EXPECT_TRUE(report.notSent.isEmpty()) << report.notSent.size();
+            // Once in the pull and once after the refused update.
+            EXPECT_EQ(cloud.requestsTo("GET", "/remotes").size(), 2);
+        }
+        QStringList onCloud;
+        for (const QJsonValue &r : cloud.state().memories[0]["remotes"].toArray()) {
+            const QJsonObject *record = test::CloudState::find(cloud.state().remotes, r["documentId"].toString());
+            onCloud << r["code"].toString() + u':' + (record ? record->value("documentId").toString() : "gone");
+        }
+        onCloud.sort();
+        EXPECT_EQ(onCloud, column(QStringLiteral("SELECT r.code || ':' || r.server_document_id FROM remote r JOIN "
+                                                 "memory_remote_relation l ON l.remote = r.id WHERE l.memory = %1 "
+                                                 "ORDER BY r.code")
+                                      .arg(id)));
+        EXPECT_EQ(onCloud.size(), 3);
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory WHERE to_export = 1")), 0);
+        EXPECT_TRUE(runTask(sync->syncAll()).isClean());
+        EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM memory_remote_relation WHERE memory = %1").arg(id)), 3);
     }
 }
 

@@ -235,6 +235,18 @@ void Http2TlsServer::accept()
     }
 }
 
+namespace {
+void respondWhenReleased(Http2TlsServer::Connection *connection, int streamId, const Http2Answer &answer)
+{
+    if (answer.heldWhile && answer.heldWhile()) {
+        QTimer::singleShot(5, &connection->context,
+                           [connection, streamId, answer] { respondWhenReleased(connection, streamId, answer); });
+        return;
+    }
+    connection->respond(streamId, answer);
+}
+} // namespace
+
 void Http2TlsServer::handle(Connection *connection, int streamId)
 {
     const auto it = connection->streams.find(streamId);
@@ -246,11 +258,11 @@ void Http2TlsServer::handle(Connection *connection, int streamId)
         return;
     const auto due = m_latency + answer.delay;
     if (due.count() <= 0) {
-        connection->respond(streamId, answer);
+        respondWhenReleased(connection, streamId, answer);
         return;
     }
     QTimer::singleShot(due, &connection->context,
-                       [connection, streamId, answer] { connection->respond(streamId, answer); });
+                       [connection, streamId, answer] { respondWhenReleased(connection, streamId, answer); });
 }
 
 } // namespace kelvora::test

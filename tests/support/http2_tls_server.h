@@ -27,6 +27,9 @@ struct Http2Answer {
     bool cutOff = false; // the headers and half the body, then the connection closes
     // The body goes in four pieces, this far apart (the first with the headers).
     std::chrono::milliseconds pieceEvery{0};
+    // After the delay, the answer waits while this says so: a test holds it
+    // until what it stages has happened, whatever the machine's speed.
+    std::function<bool()> heldWhile = {};
 };
 
 // An HTTP/2 server over TLS on 127.0.0.1, with the self-signed certificate of

@@ -153,7 +153,7 @@ QString clashLine(const SyncReport::RemoteClash &clash)
 }
 } // namespace
 
-QStringList reportSummary(const SyncReport &report)
+QStringList reportSummary(const SyncReport &report, bool rowsShown)
 {
     const QString prefix = QStringLiteral("features.sync.report.");
     const auto counted = [&prefix](const QString &key, qsizetype count, QHash<QString, QString> args) {
@@ -181,9 +181,14 @@ QStringList reportSummary(const SyncReport &report)
         return texts.join(QStringLiteral(", "));
     };
     QStringList lines;
+    const auto refusals = [&](const QString &key, const QList<SyncReport::Item> &items) {
+        if (rowsShown)
+            lines << counted(key + QStringLiteral("_listed"), items.size(), {});
+        else
+            lines << counted(key, items.size(), {{QStringLiteral("reason"), reasons(items)}});
+    };
     if (!report.refused.isEmpty())
-        lines << counted(QStringLiteral("not_sent"), report.refused.size(),
-                         {{QStringLiteral("reason"), reasons(report.refused)}});
+        refusals(QStringLiteral("not_sent"), report.refused);
     for (const SyncReport::Item &item : report.refused) {
         if (!item.cloudHas.isEmpty())
             lines << kelvora::tr(
@@ -191,8 +196,7 @@ QStringList reportSummary(const SyncReport &report)
                 {{QStringLiteral("name"), item.name}, {QStringLiteral("changes"), changesText(item.cloudHas)}});
     }
     if (!report.deletionRefused.isEmpty())
-        lines << counted(QStringLiteral("deletion_refused"), report.deletionRefused.size(),
-                         {{QStringLiteral("reason"), reasons(report.deletionRefused)}});
+        refusals(QStringLiteral("deletion_refused"), report.deletionRefused);
     if (!report.notSent.isEmpty())
         lines << counted(QStringLiteral("not_sent_retry"), report.notSent.size(),
                          {{QStringLiteral("reason"), reasons(report.notSent)}});

@@ -150,6 +150,8 @@ QString reasonText(const SyncReport::Item &item);
 // for each field changed on another device too, for each value of this
 // machine's that another device replaced, for each remote clash and for each
 // deletion that met a change of another device; empty for a clean run.
-QStringList reportSummary(const SyncReport &report);
+// `rowsShown`: each record is listed below with its reason, so a refusal's
+// line names none.
+QStringList reportSummary(const SyncReport &report, bool rowsShown = false);
 
 } // namespace kelvora

@@ -353,7 +353,7 @@ TEST_F(SyncScreenTest, ARunWithARefusedEditShowsItsReportBeforeGoingHome)
         ASSERT_TRUE(report);
         const QString reason = kelvora::tr(QStringLiteral("features.sync.report.reason.403"));
         EXPECT_EQ(summaryLines(report),
-                  (QStringList{QStringLiteral("1 change was kept on this machine, not on the cloud: ") + reason,
+                  (QStringList{QStringLiteral("1 change was kept on this machine, not on the cloud"),
                                "Garage with a name long enough to wrap on a narrow window: the cloud still has the "
                                "name “Garage”"}));
         ASSERT_EQ(report->records()->count(), 1);
@@ -400,8 +400,7 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
         ASSERT_TRUE(report);
         const auto summary = [report] { return summaryLines(report); };
         EXPECT_EQ(summary(),
-                  (QStringList{"1 change was kept on this machine, not on the cloud: the change clashes with the "
-                               "record on the cloud (Forced failure)",
+                  (QStringList{"1 change was kept on this machine, not on the cloud",
                                "Garage at the back of the courtyard: the cloud still has the name “Garage”",
                                "1 change could not be sent; it will be tried again: the cloud had a fault",
                                "1 record could not be synchronised; it will be tried again",
@@ -409,6 +408,9 @@ TEST_F(SyncScreenTest, EveryReportLineAndTheEndlessListShowInEnglishAndItalian)
                                               "(“Villa gate %1”), theirs was “Villa on the laptop %1”")
                                    .arg(sizeName)}));
         EXPECT_EQ(report->records()->count(), 3);
+        // The refusal's reason shows under its row alone.
+        EXPECT_EQ(report->records()->item(0)->text().section(u'\n', 1),
+                  QStringLiteral("the change clashes with the record on the cloud (Forced failure)"));
         picture(QStringLiteral("sync_screen_report_lines_en_") + sizeName);
         inItalian(report);
         EXPECT_EQ(summary().value(2),
@@ -481,8 +483,7 @@ TEST_F(SyncScreenTest, ChangesKeptHereAndDeletionsOverChangesShowInEnglishAndIta
         ASSERT_TRUE(report);
         const auto summary = [report] { return summaryLines(report); };
         EXPECT_EQ(summary(),
-                  (QStringList{"1 change was kept on this machine, not on the cloud: the change clashes with the "
-                               "record on the cloud (The record is locked)",
+                  (QStringList{"1 change was kept on this machine, not on the cloud",
                                "Villa gate " + sizeName + ": the cloud still has the name “Villa 1”",
                                "1 change could not be sent; it will be tried again: the cloud answered “Forced "
                                "failure” to the change, though it still holds the record",
@@ -493,17 +494,17 @@ TEST_F(SyncScreenTest, ChangesKeptHereAndDeletionsOverChangesShowInEnglishAndIta
         EXPECT_EQ(report->records()->count(), 2);
         picture(QStringLiteral("sync_screen_kept_here_en_") + sizeName);
         inItalian(report);
-        EXPECT_EQ(
-            summary(),
-            (QStringList{"1 modifica è stata tenuta su questo computer, non sul cloud: la modifica è in conflitto "
-                         "con l'elemento sul cloud (The record is locked)",
-                         "Villa gate " + sizeName + ": il cloud ha ancora il nome “Villa 1”",
-                         "1 modifica non è stata inviata; verrà riprovata: il cloud ha risposto “Forced failure” "
-                         "alla modifica, ma l'elemento è ancora sul cloud",
-                         "Shed door: eliminato qui; era stato cambiato su un altro dispositivo: il nome “Shed "
-                         "door at the back of the courtyard”",
-                         "Garage at the old house: eliminato altrove; la tua modifica è stata scartata: il nome "
-                         "“Garage at the old house”, l’indirizzo “Via Qui 1”"}));
+        EXPECT_EQ(summary(),
+                  (QStringList{"1 modifica è stata tenuta su questo computer, non sul cloud",
+                               "Villa gate " + sizeName + ": il cloud ha ancora il nome “Villa 1”",
+                               "1 modifica non è stata inviata; verrà riprovata: il cloud ha risposto “Forced failure” "
+                               "alla modifica, ma l'elemento è ancora sul cloud",
+                               "Shed door: eliminato qui; era stato cambiato su un altro dispositivo: il nome “Shed "
+                               "door at the back of the courtyard”",
+                               "Garage at the old house: eliminato altrove; la tua modifica è stata scartata: il nome "
+                               "“Garage at the old house”, l’indirizzo “Via Qui 1”"}));
+        EXPECT_EQ(report->records()->item(0)->text().section(u'\n', 1),
+                  QStringLiteral("la modifica è in conflitto con l'elemento sul cloud (The record is locked)"));
         picture(QStringLiteral("sync_screen_kept_here_it_") + sizeName);
         ASSERT_NO_FATAL_FAILURE(continueHome(report));
     }
@@ -537,7 +538,7 @@ TEST_F(SyncScreenTest, AbsentRecordsRefusedDeletionsAndFailedRecordsShowInEnglis
         const auto summary = [report] { return summaryLines(report); };
         EXPECT_EQ(summary(),
                   (QStringList{"1 deletion was refused by the cloud and undone here; the record shows again as the "
-                               "cloud holds it: this account may not make the change",
+                               "cloud holds it",
                                "1 change could not be sent; it will be tried again: the cloud does not list the "
                                "record now; it is deleted here only if a run 30 minutes or more later finds it "
                                "missing too",
@@ -552,7 +553,9 @@ TEST_F(SyncScreenTest, AbsentRecordsRefusedDeletionsAndFailedRecordsShowInEnglis
         inItalian(report);
         EXPECT_EQ(summary().value(0),
                   QStringLiteral("1 eliminazione è stata rifiutata dal cloud e annullata qui; l'elemento è di nuovo "
-                                 "visibile come lo ha il cloud: questo account non può fare la modifica"));
+                                 "visibile come lo ha il cloud"));
+        EXPECT_EQ(report->records()->item(0)->text().section(u'\n', 1),
+                  QStringLiteral("questo account non può fare la modifica"));
         picture(QStringLiteral("sync_screen_absent_it_") + sizeName);
         ASSERT_NO_FATAL_FAILURE(continueHome(report));
     }
@@ -683,13 +686,16 @@ TEST_F(SyncScreenTest, ReplacedValuesAndWhatTheCloudStillHasShowInEnglishAndItal
         EXPECT_EQ(text("syncReportSent"), QStringLiteral("Changes sent: 2"));
         EXPECT_EQ(text("syncReportTitle"), QStringLiteral("Synchronisation finished; some changes are only here"));
         EXPECT_EQ(summaryLines(report),
-                  (QStringList{"1 change was kept on this machine, not on the cloud: the cloud could not accept the "
-                               "values of the change (Name taken)",
+                  (QStringList{"1 change was kept on this machine, not on the cloud",
                                "Villa by the lake: the cloud still has the name “Villa gate”, the address “AA:BB”",
-                               "Garage by the gate: the name was replaced on another device by “Garage by the gate”; "
-                               "yours was “Garage at the back of the courtyard”",
-                               "Garage: the buttons of “Car” were replaced on another device by (button 1 on channel "
-                               "4, button 2 on channel 1); yours were (button 1 on channel 3)"}));
+                               "Garage by the gate: the name was changed on another device after yours, to “Garage "
+                               "by the gate”; yours was “Garage at the back of the courtyard”",
+                               "Garage: the buttons of “Car” were changed on another device after yours, to (button 1 "
+                               "on channel 4, button 2 on channel 1); yours were (button 1 on channel 3)"}));
+        ASSERT_EQ(report->records()->count(), 1);
+        EXPECT_EQ(report->records()->item(0)->text(),
+                  QStringLiteral("Board · Villa by the lake\nthe cloud could not accept the values of the change "
+                                 "(Name taken)"));
         picture(QStringLiteral("sync_screen_replaced_en_") + sizeName);
         inItalian(report);
         EXPECT_EQ(text("syncReportSent"), QStringLiteral("Modifiche inviate: 2"));
@@ -697,10 +703,10 @@ TEST_F(SyncScreenTest, ReplacedValuesAndWhatTheCloudStillHasShowInEnglishAndItal
                   QStringLiteral("Sincronizzazione terminata; alcune modifiche sono solo qui"));
         EXPECT_EQ(summaryLines(report).mid(1),
                   (QStringList{"Villa by the lake: il cloud ha ancora il nome “Villa gate”, l’indirizzo “AA:BB”",
-                               "Garage by the gate: il nome è stato sostituito su un altro dispositivo da “Garage by "
-                               "the gate”; il tuo era “Garage at the back of the courtyard”",
-                               "Garage: i tasti di “Car” sono stati sostituiti su un altro dispositivo da (tasto 1 sul "
-                               "canale 4, tasto 2 sul canale 1); i tuoi erano (tasto 1 sul canale 3)"}));
+                               "Garage by the gate: il nome è stato cambiato su un altro dispositivo dopo il tuo, in "
+                               "“Garage by the gate”; il tuo era “Garage at the back of the courtyard”",
+                               "Garage: i tasti di “Car” sono stati cambiati su un altro dispositivo dopo i tuoi, in "
+                               "(tasto 1 sul canale 4, tasto 2 sul canale 1); i tuoi erano (tasto 1 sul canale 3)"}));
         picture(QStringLiteral("sync_screen_replaced_it_") + sizeName);
         ASSERT_NO_FATAL_FAILURE(continueHome(report));
     }

@@ -387,7 +387,7 @@ QList<std::pair<QString, QString>> DaoBase::cloudValues(qint64 id) const
     return values;
 }
 
-void DaoBase::noteReplaced(const QStringList &local, const ColumnMap &server, qint64 id, bool deletedThere) const
+void DaoBase::noteReplaced(const QStringList &local, const ColumnMap &server, qint64 id, bool deletionTells) const
 {
     const QString table = QLatin1String(m_table);
     QJsonObject kept = SyncLedger::sent(connection(), table, id);
@@ -406,7 +406,7 @@ void DaoBase::noteReplaced(const QStringList &local, const ColumnMap &server, qi
     if (!writtenAt || *writtenAt <= kept.value(kSentFieldsAt).toString().toLongLong())
         return;
     // A deletion tells what it dropped itself.
-    if (!deletedThere && !local.contains(SyncLedger::allFields)) {
+    if (!deletionTells && !local.contains(SyncLedger::allFields)) {
         if (name.isUndefined())
             name = storedValue(id, QStringLiteral("name"));
         for (const ColumnEntry &entry : server) {
@@ -491,7 +491,9 @@ bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) c
         // which reached the cloud from here: they go with the deletion.
         noteDeletionOverChange(false, id, changedValues(server, stored));
     }
-    noteReplaced(local, server, id, deletedThere);
+    // This machine's deletion decides the record's outcome, and tells it.
+    const bool deletionHereDecides = deletedHere && !deletedThere && local.contains(QStringLiteral("is_deleted"));
+    noteReplaced(local, server, id, deletedThere || deletionHereDecides);
     if (!local.isEmpty()) {
         if (deletedThere && !deletedHere) {
             // The notice names the row as the user knows it, before the
@@ -504,7 +506,7 @@ bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) c
             updateColumns(connection(), table, server, QStringLiteral("\"id\" = ?"), {id});
             return true;
         }
-        if (deletedHere && !deletedThere && local.contains(QStringLiteral("is_deleted"))) {
+        if (deletionHereDecides) {
             // Deleted here over a change this machine had not seen: the
             // deletion goes up with the values seen here, so that the device
             // that made the change learns it was dropped. Told once: what was

@@ -118,7 +118,8 @@ private:
     void noteConflicts(const QStringList &local, const ColumnMap &server, qint64 id) const;
     // A notice for each field sent from here that a later write of another
     // device replaced; what was sent is forgotten once such a write is seen.
-    void noteReplaced(const QStringList &local, const ColumnMap &server, qint64 id, bool deletedThere) const;
+    // `deletionTells`: a deletion decides the record's outcome and tells it.
+    void noteReplaced(const QStringList &local, const ColumnMap &server, qint64 id, bool deletionTells) const;
     // The record's own values among the pulled ones (no ids, times or marks)
     // that differ from those given by `seen` (field to value), as (field,
     // theirs, seen).

@@ -324,6 +324,24 @@ void MemoryDao::markAsExported(const QList<qint64> &ids) const
     SyncLedger::forget(connection(), QLatin1String(RemoteData::tableName), remotes);
 }
 
+void MemoryDao::settleRemotesNoneWaitsFor() const
+{
+    QList<qint64> idle;
+    SqlQuery marked(connection(),
+                    QStringLiteral("SELECT r.\"id\" FROM \"remote\" r WHERE r.\"to_export\" = 1 AND NOT EXISTS "
+                                   "(SELECT 1 FROM \"memory_remote_relation\" l INNER JOIN \"memory\" m ON m.\"id\" = "
+                                   "l.\"memory\" WHERE l.\"remote\" = r.\"id\" AND m.\"to_export\" = 1)"));
+    while (marked.next())
+        idle.append(marked.row().integer(0));
+    if (idle.isEmpty())
+        return;
+    RemoteCompanion remote;
+    remote.toExport = false;
+    updateRows(connection(), remote, QStringLiteral("\"id\" IN (") + placeholders(idle.size()) + u')',
+               std::vector<SqlValue>(idle.begin(), idle.end()));
+    SyncLedger::forget(connection(), QLatin1String(RemoteData::tableName), idle);
+}
+
 qint64 MemoryDao::insertFromServer(const MemoryCompanion &from) const
 {
     MemoryCompanion row;

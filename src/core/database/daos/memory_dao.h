@@ -48,6 +48,9 @@ public:
                                 bool clearExportMark = true) const;
     // Also clears the marks of their remotes and buttons, which went with them.
     void markAsExported(const QList<qint64> &ids) const;
+    // Clears the marks of the remotes that no memory waiting to go up holds:
+    // a remote goes up only inside its memories, so nothing would send them.
+    void settleRemotesNoneWaitsFor() const;
     // A new row as the server has it, the receiver's lock included.
     qint64 insertFromServer(const MemoryCompanion &row) const;
     // Merged with the edits waiting here (mergeFromServer).

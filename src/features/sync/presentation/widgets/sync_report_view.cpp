@@ -101,7 +101,7 @@ void SyncReportView::render()
     m_title->setText(kelvora::tr(prefix + (keptHere ? QStringLiteral("title_kept_here") : QStringLiteral("title"))));
     m_sent->setText(
         kelvora::tr(prefix + QStringLiteral("sent"), {{QStringLiteral("count"), QString::number(m_report.sent)}}));
-    m_summary->setText(reportSummary(m_report).join(u'\n'));
+    m_summary->setText(reportSummary(m_report, true).join(u'\n'));
     m_continue->setLabel(kelvora::tr(prefix + QStringLiteral("continue")));
     m_records->clear();
     for (const QList<SyncReport::Item> *items : {&m_report.refused, &m_report.deletionRefused, &m_report.notSent,
