@@ -574,7 +574,8 @@ TEST_F(FormsKeyboardTest, EveryFormAndListIsUsedFromTheKeyboard)
          [&] { return showing(MemoryConfigurationSetupRoute::name) && setupList()->selectedRemotes().size() == 1; }},
         {"memory setup",
          [&] { setupOfTwo(); },
-         {backtab, space, space, backtab, space, tab, enter},
+         {backtab, space, space, backtab, space, tab, enter,
+          Until{[&] { return setupList() && setupList()->shownRemotes().size() == 1; }}, down},
          "after Conferma the keyboard is on the remote left",
          [&] {
              const RemotesList *list = setupList();
