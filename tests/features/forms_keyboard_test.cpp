@@ -24,6 +24,7 @@
 #include "core/presentation/widgets/custom_checkbox_field.h"
 #include "core/presentation/widgets/custom_primary_button.h"
 #include "core/presentation/widgets/custom_text_field.h"
+#include "core/presentation/widgets/paged_item_list.h"
 #include "core/presentation/widgets/paged_list_model.h"
 #include "core/presentation/widgets/password_eye_button.h"
 #include "core/presentation/widgets/search_field.h"
@@ -39,15 +40,20 @@
 #include "features/control_boards_entries/presentation/screens/control_boards_entries_edit_screen.h"
 #include "features/control_boards_entries/presentation/screens/control_boards_entries_list_screen.h"
 #include "features/control_boards_entries/presentation/widgets/control_board_entry_list.h"
+#include "features/memories/presentation/screens/memories_detail_screen.h"
 #include "features/memories/presentation/screens/memories_edit_screen.h"
+#include "features/memories/presentation/screens/memories_list_screen.h"
 #include "features/memory_configuration/memory_configuration_document.h"
 #include "features/memory_configuration/memory_configuration_flow.h"
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_list_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_operation_choice_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_remotes_edit_screen.h"
+#include "features/memory_configuration/presentation/screens/memory_configuration_setup_screen.h"
 #include "features/memory_configuration/presentation/screens/memory_configuration_summary_screen.h"
 #include "features/memory_configuration/presentation/widgets/add_virtual_remotes_dialog.h"
+#include "features/memory_configuration/presentation/widgets/remote_list_view.h"
+#include "features/memory_configuration/presentation/widgets/remotes_list.h"
 #include "features/memory_configuration/utils/memory_slot_record.h"
 #include "models/api/dto/memory_type_api_dto.h"
 #include "models/api/dto/user_api_dto.h"
@@ -381,6 +387,7 @@ TEST_F(FormsKeyboardTest, EveryFormAndListIsUsedFromTheKeyboard)
     const Qt::Key down = Qt::Key_Down;
     const Qt::Key space = Qt::Key_Space;
     const Qt::Key enter = Qt::Key_Return;
+    const Qt::Key escape = Qt::Key_Escape;
     // The entry in the second row of the saved boards, and what a detail shows.
     const auto secondListedEntry = [this] {
         const auto *list = below<ControlBoardsEntriesListScreen>();
@@ -421,6 +428,59 @@ TEST_F(FormsKeyboardTest, EveryFormAndListIsUsedFromTheKeyboard)
             return view->isVisible() && view->model()->rowCount() > 0;
         });
     }};
+    // The list shown has been read again since it opened, and its records have come.
+    const Until reloaded{[this] {
+        const QList<PagedItemView *> views = router->currentScreen()->findChildren<PagedItemView *>();
+        return std::any_of(views.cbegin(), views.cend(), [](const PagedItemView *view) {
+            const PagingControllerBase *controller = view->pagedModel()->controller();
+            return view->isVisible() && controller->generation() > 0 && !controller->isRequestPending() &&
+                   view->model()->rowCount() > 0;
+        });
+    }};
+    // The record a detail shows, once it has loaded: the one opened from a list.
+    qint64 opened = -1;
+    const Until openedEntry{[&] {
+        const auto *detail = screen<ControlBoardsEntriesDetailScreen>();
+        opened = detail && detail->bloc()->state().data ? detail->bloc()->state().data->id.value_or(-1) : -1;
+        return opened >= 0;
+    }};
+    const Until openedMemory{[&] {
+        const auto *detail = screen<MemoriesDetailScreen>();
+        opened = detail && detail->bloc()->state().data ? (*detail->bloc()->state().data)->id.value_or(-1) : -1;
+        return opened >= 0;
+    }};
+    const auto memoryDetailShows = [this](qint64 id) {
+        const auto *detail = screen<MemoriesDetailScreen>();
+        return detail && detail->bloc()->state().data && (*detail->bloc()->state().data)->id == id;
+    };
+    // The memory in the saved memories' row the keyboard is on.
+    const Until heldMemory{[&] {
+        const auto *list = screen<MemoriesListScreen>();
+        const QModelIndex current = list ? list->list()->view()->currentIndex() : QModelIndex();
+        opened = current.isValid() ? list->controller().item(current.row()).id : -1;
+        return opened >= 0;
+    }};
+    const auto renamedTo = [this](const QString &name) {
+        return Until{[this, name] {
+            const auto *memory = screen<MemoriesDetailScreen>();
+            return router->isIdle() && memory && memory->bloc()->state().data &&
+                   (*memory->bloc()->state().data)->name == name;
+        }};
+    };
+    // A form's field has the keyboard, once its data came.
+    const Until inAField{[] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }};
+    const auto backOn = [this](const QString &route) { return Until{[this, route] { return showing(route); }}; };
+    // The memory setup of a memory held with two remotes.
+    const auto setupOfTwo = [&] {
+        openInMemoryFlow([this](const DeviceVisit &visit) {
+            flow->document()->mergeFound({gateRemote(QStringLiteral("200"), QStringLiteral("Garage"))});
+            return MemoryConfigurationSetupRoute(visit);
+        });
+    };
+    const auto setupList = [this] {
+        const auto *setup = screen<MemoryConfigurationSetupScreen>();
+        return setup ? setup->findChild<RemotesList *>() : nullptr;
+    };
     const struct {
         const char *form;
         std::function<void()> open;
@@ -446,6 +506,23 @@ TEST_F(FormsKeyboardTest, EveryFormAndListIsUsedFromTheKeyboard)
          {listed, tab, down, enter},
          "the second card is opened",
          [&] { return showing(ControlBoardsEntriesDetailRoute::name) && detailShows(secondListedEntry()); }},
+        {"saved board entries list",
+         [&] {
+             open({HomeRoute(), ControlBoardsEntriesListRoute()});
+         },
+         {listed, tab, down, space},
+         "Space opens nothing on a list without a selection mode",
+         [&] {
+             const auto *list = screen<ControlBoardsEntriesListScreen>();
+             return showing(ControlBoardsEntriesListRoute::name) && QApplication::focusWidget() == list->list()->view();
+         }},
+        {"saved board entries list",
+         [&] {
+             open({HomeRoute(), ControlBoardsEntriesListRoute()});
+         },
+         {listed, tab, down, enter, openedEntry, escape, reloaded, enter},
+         "back from a card the keyboard is on it again, and Enter opens it again",
+         [&] { return showing(ControlBoardsEntriesDetailRoute::name) && detailShows(opened); }},
         {"load configuration",
          [&] {
              onlyGateEntries();
@@ -476,6 +553,36 @@ TEST_F(FormsKeyboardTest, EveryFormAndListIsUsedFromTheKeyboard)
          {tab, tab, tab, tab, space, backtab, space, tab, space, tab, enter},
          "the remote ticked is deleted from the memory",
          [&] { return flow->document()->remotes().isEmpty() && dialog<ConfirmDialog>() == nullptr; }},
+        {"saved memories list",
+         [&] {
+             open({HomeRoute(), MemoriesListRoute()});
+         },
+         {listed, tab, down, enter, openedMemory, tab, tab, space, inAField, QStringLiteral("Garage west"), enter,
+          renamedTo(QStringLiteral("Garage west")), escape, reloaded, enter},
+         "back from a memory renamed, the keyboard is on it, and Enter opens it again",
+         [&] { return showing(MemoriesDetailRoute::name) && memoryDetailShows(opened); }},
+        {"saved memories list",
+         [&] {
+             open({HomeRoute(), MemoriesListRoute()});
+         },
+         {listed, tab, down, down, heldMemory, Qt::Key_F5, reloaded, enter},
+         "after a reload the keyboard is on the row it held",
+         [&] { return showing(MemoriesDetailRoute::name) && memoryDetailShows(opened); }},
+        {"memory setup",
+         [&] { setupOfTwo(); },
+         {backtab, space, space},
+         "Delete starts the selection on the list, whose row Space ticks",
+         [&] { return showing(MemoryConfigurationSetupRoute::name) && setupList()->selectedRemotes().size() == 1; }},
+        {"memory setup",
+         [&] { setupOfTwo(); },
+         {backtab, space, space, backtab, space, tab, enter,
+          Until{[&] { return setupList() && setupList()->shownRemotes().size() == 1; }}, down},
+         "after Conferma the keyboard is on the remote left",
+         [&] {
+             const RemotesList *list = setupList();
+             return showing(MemoryConfigurationSetupRoute::name) && list->shownRemotes().size() == 1 &&
+                    QApplication::focusWidget() == list->view() && list->view()->currentIndex().row() == 0;
+         }},
         {"board entry edit",
          [&] {
              open({HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))});
@@ -490,6 +597,13 @@ TEST_F(FormsKeyboardTest, EveryFormAndListIsUsedFromTheKeyboard)
          {Qt::Key_Backspace, enter},
          "an empty name is refused, the keyboard stays in it",
          [&] { return screen<ControlBoardsEntriesEditScreen>() && refusedIn(entryName()); }},
+        {"board entry edit",
+         [&] {
+             open({HomeRoute(), ControlBoardsEntriesEditRoute(static_cast<int>(entry))});
+         },
+         {QStringLiteral("Gate west"), tab, tab, tab, space},
+         "Tab goes round from the last field to the bar's back, then to Save beside it, which saves",
+         [&] { return showing(HomeRoute::name) && this->entryName(entry) == "Gate west"; }},
         {"memory edit",
          [&] {
              open({HomeRoute(), MemoriesEditRoute(static_cast<int>(memory))});
@@ -537,6 +651,38 @@ TEST_F(FormsKeyboardTest, EveryFormAndListIsUsedFromTheKeyboard)
          {tab, tab, tab, space, enter, writtenAs(0x0005), backtab, space, enter},
          "after a write the keyboard is back on the option, and the one above it is written next",
          [&] { return wordOneOnTheBoard() == 0x0000; }},
+        {"parameters",
+         [&] {
+             openOverSummary([&](const DeviceVisit &visit) {
+                 return ControlBoardsConfigurationParamsListRoute(model.settings.parameters.constFirst(), visit);
+             });
+         },
+         {tab, tab, tab, enter, QStringLiteral("45"), enter, Until{[this] {
+              const auto *editor = qobject_cast<BaseScreen *>(router->currentScreen());
+              return editor && !editor->isBusy() && firstByteOnTheBoard() == 45;
+          }},
+          escape, backOn(ControlBoardsConfigurationParamsListRoute::name), enter},
+         "after a write the keyboard is back on the parameter opened, which opens again",
+         [&] {
+             const auto *editor = screen<ControlBoardsConfigurationParamsEditScreen>();
+             return editor && editor->field()->text() == "45";
+         }},
+        {"outputs",
+         [&] {
+             openOverSummary([&](const DeviceVisit &visit) {
+                 return ControlBoardsConfigurationOutputsListRoute(model.settings.outputs.constFirst(), visit);
+             });
+         },
+         {tab, tab, enter, tab, tab, tab, space, enter, writtenAs(0x0005), escape,
+          backOn(ControlBoardsConfigurationOutputsListRoute::name), enter},
+         "after a write the keyboard is back on the output opened, which opens again",
+         [&] { return showing(ControlBoardsConfigurationOutputsEditRoute::name); }},
+        {"board summary",
+         [&] { openSummary(); },
+         {tab, tab, tab, tab, tab, enter, tab, tab, space, enter, writtenAs(0x000c), space, escape, tab, enter,
+          backOn(ControlBoardsConfigurationSummaryRoute::name), enter},
+         "back from switches written, and then a change dropped, the keyboard is on their entry, which opens again",
+         [&] { return showing(ControlBoardsConfigurationDipSwitchesRoute::name); }},
         {"save configuration",
          [&] { openOverSummary([](const DeviceVisit &visit) { return ControlBoardsConfigurationSaveRoute(visit); }); },
          {QStringLiteral("North gate"), tab, QStringLiteral("Via Po 2"), enter},

@@ -77,6 +77,14 @@ void collectInReadingOrder(const QWidget *parent, QList<QWidget *> &widgets)
     }
 }
 
+QList<QWidget *> tabStops(const QWidget *layer)
+{
+    QList<QWidget *> widgets;
+    collectInReadingOrder(layer, widgets);
+    widgets.removeIf([](const QWidget *widget) { return !canTakeTabFocus(widget); });
+    return widgets;
+}
+
 } // namespace
 
 RouterView::RouterView(AppRouter *router, QWidget *parent)
@@ -212,12 +220,17 @@ void RouterView::restack()
         if (!(focus && top.widget->isAncestorOf(focus)) && (!focus || focusInView)) {
             // Each layer gets back the focus it had when it is shown again.
             for (Layer &layer : m_layers) {
-                if (focusInView && layer.widget->isAncestorOf(focus))
+                if (focusInView && layer.widget->isAncestorOf(focus)) {
                     layer.lastFocus = focus;
+                    layer.lastStop = tabStops(layer.widget).indexOf(focus);
+                }
             }
             QWidget *target = top.lastFocus;
-            if (!target || !target->isVisible() || !target->isEnabled())
-                target = top.content;
+            if (!target || !target->isVisible() || !target->isEnabled()) {
+                // Drawn again while covered (a list after a write): the control now in its place.
+                const QList<QWidget *> stops = top.lastStop >= 0 ? tabStops(top.widget) : QList<QWidget *>();
+                target = stops.isEmpty() ? top.content.data() : stops.at(qMin(top.lastStop, stops.size() - 1));
+            }
             target->setFocus(Qt::OtherFocusReason);
         }
     }

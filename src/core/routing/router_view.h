@@ -55,6 +55,8 @@ private:
         ModalStyle style = ModalStyle::sheet;
         bool dismissible = true;
         QPointer<QWidget> lastFocus;
+        // Its place among the layer's Tab stops, for when it was rebuilt.
+        qsizetype lastStop = -1;
     };
 
     void remove(QWidget *content);

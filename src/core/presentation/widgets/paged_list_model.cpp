@@ -23,9 +23,11 @@ int PagedListModel::rowCount(const QModelIndex &parent) const
 
 QVariant PagedListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows || role != ItemRole)
+    if (!index.isValid() || index.row() >= m_rows)
         return {};
-    return index.row();
+    if (role == RecordListView::RecordKeyRole)
+        return m_controller ? m_controller->keyAt(index.row()) : QVariant();
+    return role == ItemRole ? QVariant(index.row()) : QVariant();
 }
 
 bool PagedListModel::canFetchMore(const QModelIndex &parent) const

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QVariant>
 
 #include "core/exceptions/custom_exception.h"
 
@@ -36,6 +37,12 @@ public:
     FailurePtr error() const { return m_error; }
     bool isRequestPending() const { return m_pending.has_value(); }
     quint64 generation() const { return m_generation; }
+    // What names the record at `index` across reloads (none: nothing does).
+    virtual QVariant keyAt(int index) const
+    {
+        Q_UNUSED(index);
+        return {};
+    }
 
     // Asks for the first page once, when the list is first shown.
     void start();
@@ -88,6 +95,13 @@ public:
         return appendErased(request, erase(items), std::nullopt);
     }
     const T &item(int index) const { return std::any_cast<const T &>(itemAt(index)); }
+    QVariant keyAt(int index) const override
+    {
+        if constexpr (requires(const T &record) { record.id; })
+            return QVariant::fromValue(item(index).id);
+        else
+            return {};
+    }
 
 private:
     static std::vector<std::any> erase(const QList<T> &items)

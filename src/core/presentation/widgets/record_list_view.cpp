@@ -1,5 +1,6 @@
 #include "core/presentation/widgets/record_list_view.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -51,9 +52,23 @@ void RecordListView::restoreCurrent()
     const int rows = model()->rowCount(rootIndex());
     if (rows == 0)
         return;
-    // Back from a row's screen, or after the list reloaded: the same place.
-    const QModelIndex index = model()->index(qBound(0, m_lastRow, rows - 1), 0, rootIndex());
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    // Back from a row's screen, or after the list reloaded: the same record,
+    // wherever it went, else the row now in its place.
+    int row = -1;
+    if (m_lastKey.isValid()) {
+        for (int i = 0; i < rows && row < 0; ++i) {
+            if (model()->index(i, 0, rootIndex()).data(RecordKeyRole) == m_lastKey)
+                row = i;
+        }
+        // Its page may be still to come.
+        if (row < 0 && rows <= m_lastRow && model()->canFetchMore(rootIndex())) {
+            model()->fetchMore(rootIndex());
+            return;
+        }
+    }
+    if (row < 0)
+        row = qBound(0, m_lastRow, rows - 1);
+    selectionModel()->setCurrentIndex(model()->index(row, 0, rootIndex()), QItemSelectionModel::NoUpdate);
 }
 
 void RecordListView::bringIntoView(const QModelIndex &index)
@@ -139,6 +154,7 @@ void RecordListView::currentChanged(const QModelIndex &current, const QModelInde
     QListView::currentChanged(current, previous);
     if (current.isValid()) {
         m_lastRow = current.row();
+        m_lastKey = current.data(RecordKeyRole);
         if (hasFocus())
             bringIntoView(current);
     }
@@ -157,6 +173,21 @@ void RecordListView::reset()
     QListView::reset();
     if (hasFocus())
         restoreCurrent();
+}
+
+void RecordListView::setVisible(bool visible)
+{
+    if (!visible && hasFocus() && parentWidget()) {
+        m_keeper = parentWidget();
+        m_keeper->setFocus(Qt::OtherFocusReason);
+    }
+    QListView::setVisible(visible);
+    if (!visible || !m_keeper)
+        return;
+    // Unless the user took the keyboard elsewhere meanwhile.
+    if (QApplication::focusWidget() == m_keeper && isVisible())
+        setFocus(Qt::OtherFocusReason);
+    m_keeper = nullptr;
 }
 
 } // namespace kelvora

@@ -2,6 +2,7 @@
 
 #include <QListView>
 #include <QMargins>
+#include <QPointer>
 
 namespace kelvora {
 
@@ -14,6 +15,10 @@ class RecordListView : public QListView {
     Q_DISABLE_COPY_MOVE(RecordListView)
 public:
     explicit RecordListView(QWidget *parent = nullptr);
+
+    // The role by which a model names a row's record, so that the list finds
+    // it again after a reload; without it the row's place is kept.
+    static constexpr int RecordKeyRole = Qt::UserRole + 100;
 
     // Where the ring goes inside a row: the card, without the gaps and
     // shadows around it.
@@ -41,6 +46,10 @@ protected:
 
 public:
     void reset() override;
+    // Hidden while it reloads, the list keeps the keyboard in its place
+    // rather than let it go on to the next control, and takes it back when
+    // it shows again.
+    void setVisible(bool visible) override;
 
 private:
     void restoreCurrent();
@@ -52,6 +61,9 @@ private:
     bool m_spaceActivates = false;
     bool m_ring = false;
     int m_lastRow = 0;
+    QVariant m_lastKey;
+    // Holds the keyboard while the list is hidden.
+    QPointer<QWidget> m_keeper;
 };
 
 } // namespace kelvora

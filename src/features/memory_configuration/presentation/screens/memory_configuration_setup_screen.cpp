@@ -27,6 +27,7 @@
 #include "features/memory_configuration/presentation/memory_configuration_routes.h"
 #include "features/memory_configuration/presentation/widgets/add_virtual_remotes_dialog.h"
 #include "features/memory_configuration/presentation/widgets/memory_type_selector.h"
+#include "features/memory_configuration/presentation/widgets/remote_list_view.h"
 #include "features/memory_configuration/presentation/widgets/remotes_list.h"
 
 namespace kelvora {
@@ -127,9 +128,12 @@ MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(std::shared_ptr<M
     listRow->addWidget(m_confirmDelete);
     listSection->addLayout(listRow);
     connect(m_delete, &QAbstractButton::clicked, this, [this] {
+        const bool keyboardHere = m_delete->hasFocus();
         m_selectionMode = true;
         m_selected.clear();
         render();
+        if (keyboardHere)
+            focusList();
     });
     connect(m_cancelSelection, &QAbstractButton::clicked, this, [this] {
         m_selectionMode = false;
@@ -246,12 +250,25 @@ QCoro::Task<> MemoryConfigurationSetupScreen::confirmDelete(QPointer<MemoryConfi
         prefix + QStringLiteral("dialogs.confirm.delete_remotes"), QStringLiteral("miscellaneous.buttons.delete"));
     if (!self || confirmed != true)
         co_return;
+    const bool keyboardHere = self->m_confirmDelete->hasFocus();
     self->m_selectionMode = false;
     const QList<Remote> removed = std::exchange(self->m_selected, {});
     if (self->m_document->memory())
         self->m_document->removeRemotes(removed);
     else
         self->render();
+    if (keyboardHere)
+        self->focusList();
+}
+
+// The button that had the keyboard went with the mode it belonged to: the
+// list takes it on its current row, or the nearest one left.
+void MemoryConfigurationSetupScreen::focusList()
+{
+    QWidget *target = m_list->view();
+    if (m_list->shownRemotes().isEmpty())
+        target = m_selectionMode ? m_cancelSelection : m_delete;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> MemoryConfigurationSetupScreen::openLinking(QPointer<MemoryConfigurationSetupScreen> self)

@@ -66,6 +66,7 @@ private:
     static QCoro::Task<> openLinking(QPointer<MemoryConfigurationSetupScreen> self);
     void onCubitChanged(const MemorySetupCubit::Transition &change);
     void render();
+    void focusList();
 
     std::shared_ptr<MemoryConfigurationFlow> m_flow;
     MemoryConfigurationOrchestratorBloc *m_bloc;
