@@ -394,10 +394,10 @@ QCoro::Task<QList<QueuedMemory>> queueBatch(std::shared_ptr<AppDatabase> databas
 // Creates (no document id yet) or updates the memory on the server. An update
 // carries the memory's type, and its remotes when they changed here: the list
 // held here may lack remotes that another device added since.
-QCoro::Task<MemoryApiDTO> sendOne(ApiClient *client, MemoryDbDTO memory, bool withRemotes)
+QCoro::Task<Answered<MemoryApiDTO>> sendOne(ApiClient *client, MemoryDbDTO memory, bool withRemotes)
 {
     if (!memory.documentId())
-        co_return co_await MemoryRepository::online(*client).create(memory.toCreateApiRequest());
+        co_return co_await MemoryRepository::online(*client).createDated(memory.toCreateApiRequest());
     UpdateMemoryApiRequest request = memory.toUpdateApiRequest();
     request.memoryType = memory.memoryType().documentId();
     if (withRemotes && memory.remoteRecords()) {
@@ -405,14 +405,14 @@ QCoro::Task<MemoryApiDTO> sendOne(ApiClient *client, MemoryDbDTO memory, bool wi
         for (const RemoteDbDTO &remote : *memory.remoteRecords())
             request.remotes->append(remote.toUpsertApiRequest());
     }
-    co_return co_await MemoryRepository::online(*client).update(std::move(request));
+    co_return co_await MemoryRepository::online(*client).updateDated(std::move(request));
 }
 
 // The server's ids for the rows, remotes and buttons the batch sent, in one
 // transaction; a row that fails to take them fails alone. The mark is cleared
 // after the whole run, for unchanged rows only.
 QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMemory> &queued,
-                           const QList<qsizetype> &sending, const QList<UploadAnswer<MemoryApiDTO>> &answers)
+                           const QList<qsizetype> &sending, const QList<UploadAnswer<Answered<MemoryApiDTO>>> &answers)
 {
     QList<std::pair<MemoryDbDTO, MemoryApiDTO>> answered;
     QList<qsizetype> rows;
@@ -421,7 +421,7 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMe
         if (answers[i].error)
             item.error = answers[i].error;
         else {
-            answered.append({*item.memory, *answers[i].answer});
+            answered.append({*item.memory, answers[i].answer->record});
             rows.append(sending[i]);
         }
     }
@@ -738,12 +738,17 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runSt
             if (queued[i].memory && !queued[i].error)
                 sending.append(i);
         }
-        const QList<UploadAnswer<MemoryApiDTO>> answers = co_await sendThroughWindow<MemoryApiDTO>(
+        const QList<UploadAnswer<Answered<MemoryApiDTO>>> answers = co_await sendThroughWindow<Answered<MemoryApiDTO>>(
             sending.size(), [client = m_client.get(), &queued, &sending](qsizetype i) {
                 const QueuedMemory &item = queued[sending[i]];
                 return sendOne(client, *item.memory, item.withRemotes);
             });
-        if (const std::optional<qint64> lead = cloudLeadOf(answers, m_clock()))
+        QList<std::optional<ServerTime>> before;
+        for (qsizetype i : sending) {
+            const MemoryDbDTO &memory = *queued[i].memory;
+            before.append(memory.documentId() ? std::optional(memory.updatedAt()) : std::nullopt);
+        }
+        if (const std::optional<qint64> lead = cloudLeadOf(answers, before, m_clock()))
             cloudLead = std::max(cloudLead.value_or(*lead), *lead);
         co_await storeAnswers(m_db, queued, sending, answers);
         for (qsizetype i = 0; i < queued.size(); ++i) {
