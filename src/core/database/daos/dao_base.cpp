@@ -62,26 +62,26 @@ QString walkKey(const QString &syncKey, const QString &account)
 {
     return QStringLiteral("walk:") + watermarkKey(syncKey, account);
 }
-} // namespace
 
-std::optional<qint64> DaoBase::pullWatermark(const QString &account) const
+// The time a sync_status row keeps under this name, in microseconds.
+std::optional<qint64> statusMicros(SqliteConnection &connection, const QString &key)
 {
-    SqlQuery query(connection(),
-                   QStringLiteral("SELECT \"last_sync_local\" FROM \"sync_status\" WHERE \"entity\" = ?"));
-    query.bindAll(watermarkKey(m_syncKey, account));
+    SqlQuery query(connection, QStringLiteral("SELECT \"last_sync_local\" FROM \"sync_status\" WHERE \"entity\" = ?"));
+    query.bindAll(key);
     if (!query.next() || query.row().isNull(0))
         return std::nullopt;
     return query.row().integer(0);
 }
+} // namespace
+
+std::optional<qint64> DaoBase::pullWatermark(const QString &account) const
+{
+    return statusMicros(connection(), watermarkKey(m_syncKey, account));
+}
 
 std::optional<qint64> DaoBase::lastWalk(const QString &account) const
 {
-    SqlQuery query(connection(),
-                   QStringLiteral("SELECT \"last_sync_local\" FROM \"sync_status\" WHERE \"entity\" = ?"));
-    query.bindAll(walkKey(m_syncKey, account));
-    if (!query.next() || query.row().isNull(0))
-        return std::nullopt;
-    return query.row().integer(0);
+    return statusMicros(connection(), walkKey(m_syncKey, account));
 }
 
 void DaoBase::finishPull(std::optional<qint64> serverMicros, const QDateTime &now, const QString &account,
@@ -171,11 +171,7 @@ const QString kCloudClockKey = QStringLiteral("cloud-clock");
 
 std::optional<qint64> cloudClockLead(SqliteConnection &connection)
 {
-    SqlQuery query(connection, QStringLiteral("SELECT \"last_sync_local\" FROM \"sync_status\" WHERE \"entity\" = ?"));
-    query.bindAll(kCloudClockKey);
-    if (!query.next() || query.row().isNull(0))
-        return std::nullopt;
-    return query.row().integer(0);
+    return statusMicros(connection, kCloudClockKey);
 }
 
 void noteCloudClockLead(SqliteConnection &connection, qint64 micros)
