@@ -1,12 +1,14 @@
 // A first full pull on an empty database: 10,000 memories with 3 remotes
 // each (one button per remote) and 2,000 board entries, served by the cloud
 // double on a thread of its own; then a second pull, with nothing changed,
+// a third a day later by this machine's clock, which walks every list whole,
 // and an upload of 1,000 memories edited here, then of 1,000 edits whose
 // updates and read-backs the cloud answers 404 (the list still shows them,
 // as a lagging replica's would). "--latency MS" holds every
 // answer back that long, as a network's round trip would (0: loopback).
 // Reports the time of each step and of each kind, and the longest stall of
-// this (the user-interface) thread's event loop while it ran, measured by a
+// this (the user-interface) thread's event loop while it ran (not while the
+// bench itself set up the step), measured by a
 // 1 ms timer, with the time this thread itself ran during it: the rest of a
 // stall is time the system gave to other threads and processes. Also the
 // longest stretch of this thread's own work between two ticks, the stall in
@@ -261,6 +263,7 @@ template <class Result> QCoro::Task<Result> timed(const char *label, Stalls *sta
 {
     QElapsedTimer timer;
     timer.start();
+    stalls->restart(); // what the bench did before the step is not its stall
     stalls->longestOfKind = {};
     stalls->mostBlockedOfKind = {};
     stalls->busiestOfKind = 0;
@@ -323,16 +326,21 @@ QCoro::Task<qint64> editMemories(QString mark)
     });
 }
 
+// How far this machine's clock is set ahead of the system's.
+qint64 clockAheadSeconds = 0;
+
 QCoro::Task<> run(QString path)
 {
     ServiceLocator &locator = serviceLocator();
-    bench::registerMemoryServices(path);
+    const MachineClock clock = [] { return QDateTime::currentDateTimeUtc().addSecs(clockAheadSeconds); };
+    bench::registerMemoryServices(path, nullptr, clock);
     const auto db = [] { return serviceLocator().getShared<AppDatabase>(); };
     const auto client = [] { return serviceLocator().getShared<ApiClient>(); };
-    locator.registerLazySingleton<ControlBoardEntryService>(
-        [=] { return std::make_shared<ControlBoardEntryService>(db(), client(), nullptr); });
+    locator.registerLazySingleton<ControlBoardEntryService>([=] {
+        return std::make_shared<ControlBoardEntryService>(db(), client(), nullptr, BuildVariant::current, clock);
+    });
     locator.registerLazySingleton<ControlBoardModelService>(
-        [=] { return std::make_shared<ControlBoardModelService>(db(), client()); });
+        [=] { return std::make_shared<ControlBoardModelService>(db(), client(), clock); });
 
     Stalls stalls;
     QTimer probe;
@@ -350,6 +358,8 @@ QCoro::Task<> run(QString path)
                          .constData(),
                      &stalls);
     co_await pullAll("second full pull: nothing changed", &stalls);
+    clockAheadSeconds = 24 * 3600 + 60;
+    co_await pullAll("third full pull a day later: nothing changed, every list walked whole", &stalls);
 
     const qint64 owner = co_await editMemories(QStringLiteral(" (edited)"));
     std::printf("upload of %d memories edited here\n", editCount);

@@ -32,18 +32,24 @@ public:
         co_return co_await getOnPool<Record>(pathOf(Derived::collection(), documentId), {}, &readRecord);
     }
 
-    QCoro::Task<Record> create(CreateRequest request) const
-    {
-        co_return recordOf<Record>(co_await post(Derived::collection(), request.toJson()), Derived::record());
-    }
+    QCoro::Task<Record> create(CreateRequest request) const { co_return (co_await createDated(request)).record; }
+    QCoro::Task<Record> update(UpdateRequest request) const { co_return (co_await updateDated(request)).record; }
 
-    QCoro::Task<Record> update(UpdateRequest request) const
+    // The same, with the answer's date.
+    QCoro::Task<Answered<Record>> createDated(CreateRequest request) const
     {
-        co_return recordOf<Record>(co_await put(pathOf(Derived::collection(), request.id), request.toJson()),
-                                   Derived::record());
+        co_return answered(co_await post(Derived::collection(), request.toJson()));
+    }
+    QCoro::Task<Answered<Record>> updateDated(UpdateRequest request) const
+    {
+        co_return answered(co_await put(pathOf(Derived::collection(), request.id), request.toJson()));
     }
 
 private:
+    static Answered<Record> answered(const ApiResponse &response)
+    {
+        return {recordOf<Record>(response, Derived::record()), answerDate(response)};
+    }
     static Record readRecord(const ApiResponse &response) { return recordOf<Record>(response, Derived::record()); }
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -11,6 +14,12 @@
 #include "models/responses/find_all_response.h"
 
 namespace kelvora {
+
+// A record as a write's answer gave it, with the answer's "Date" when it had one.
+template <class T> struct Answered {
+    T record;
+    std::optional<QDateTime> date;
+};
 
 // What the online repositories share: the client they were made with, paths
 // built from ids, and strict readers of the answers. A repository may go

@@ -210,18 +210,19 @@ QCoro::Task<QList<std::exception_ptr>> noteCreates(std::shared_ptr<AppDatabase> 
     });
 }
 
-QCoro::Task<ControlBoardEntryApiDTO> sendOne(ApiClient *client, ControlBoardEntryDbDTO row)
+QCoro::Task<Answered<ControlBoardEntryApiDTO>> sendOne(ApiClient *client, ControlBoardEntryDbDTO row)
 {
     const ControlBoardEntryOnlineRepository online = ControlBoardEntryRepository::online(*client);
     if (row.documentId())
-        co_return co_await online.update(row.toApiUpdateRequest());
-    co_return co_await online.create(row.toApiCreateRequest());
+        co_return co_await online.updateDated(row.toApiUpdateRequest());
+    co_return co_await online.createDated(row.toApiCreateRequest());
 }
 
 // The server's ids for the rows the batch sent, in one transaction; a row that
 // fails to take them fails alone.
 QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, const QList<ControlBoardEntryDbDTO> &batch,
-                           const QList<qsizetype> &sending, const QList<UploadAnswer<ControlBoardEntryApiDTO>> &answers,
+                           const QList<qsizetype> &sending,
+                           const QList<UploadAnswer<Answered<ControlBoardEntryApiDTO>>> &answers,
                            QList<std::exception_ptr> &errors)
 {
     QList<std::pair<qint64, ControlBoardEntryApiDTO>> answered;
@@ -231,7 +232,7 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, const QList<Co
             errors[sending[i]] = answers[i].error;
             continue;
         }
-        answered.append({batch[sending[i]].id(), *answers[i].answer});
+        answered.append({batch[sending[i]].id(), answers[i].answer->record});
         rows.append(sending[i]);
     }
     if (answered.isEmpty())
@@ -417,12 +418,15 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId, QDat
             if (!errors[i] && (batch[i].documentId() || !batch[i].isDeleted()))
                 sending.append(i);
         }
-        const QList<UploadAnswer<ControlBoardEntryApiDTO>> answers =
-            co_await sendThroughWindow<ControlBoardEntryApiDTO>(
+        const QList<UploadAnswer<Answered<ControlBoardEntryApiDTO>>> answers =
+            co_await sendThroughWindow<Answered<ControlBoardEntryApiDTO>>(
                 sending.size(), [client = m_client.get(), &batch, &sending](qsizetype i) {
                     return sendOne(client, batch[sending[i]]);
                 });
-        if (const std::optional<qint64> lead = cloudLeadOf(answers, m_clock()))
+        QList<std::optional<ServerTime>> before;
+        for (qsizetype i : sending)
+            before.append(batch[i].documentId() ? std::optional(batch[i].updatedAt()) : std::nullopt);
+        if (const std::optional<qint64> lead = cloudLeadOf(answers, before, m_clock()))
             cloudLead = std::max(cloudLead.value_or(*lead), *lead);
         co_await storeAnswers(m_db, batch, sending, answers, errors);
         for (qsizetype i = 0; i < batch.size(); ++i) {

@@ -61,6 +61,9 @@ inline constexpr int kPullFetchWindow = 6;
 // covers a record dated up to an hour ahead of the cloud's clock; an item
 // listed again at the time held here costs its list entry only.
 inline constexpr qint64 kPullLookBackMicros = 3600LL * 1000 * 1000;
+// How often, by this machine's clock, a pull walks its kind's whole list: a
+// write that became visible later than the look-back is found there.
+inline constexpr qint64 kPullWalkEveryMicros = 24 * kPullLookBackMicros;
 
 // The request text that the services log.
 QString requestText(const FindAllRequest &request);
@@ -118,8 +121,9 @@ std::optional<QString> itemFailureReason(std::exception_ptr error, const QString
 bool isRefusedRecord(std::exception_ptr error);
 
 // How every kind is pulled from the cloud service: every page changed since
-// the kind's watermark is fetched first, then the items are stored in order,
-// so a failed page stores nothing and a failed item costs only itself.
+// the kind's watermark (once a day, every page) is fetched first, then the
+// items are stored in order, so a failed page stores nothing and a failed
+// item costs only itself; an item held here unchanged on proof is left out.
 // List gives one page. Fetch reads what an item needs from the cloud (none:
 // the listed item is stored as it is); a few items are read at a time. Store
 // writes one item on the database worker, in a savepoint of its batch's
@@ -152,6 +156,8 @@ template <class Item, class Full = Item> struct EntityPull {
     struct Fetched {
         std::optional<Full> full;
         std::exception_ptr error;
+        QString key = {};
+        qint64 readAt = 0; // see Page
     };
 
     // The page request: the page index, the page size and "ts" when there is
@@ -175,10 +181,13 @@ template <class Item, class Full = Item> struct EntityPull {
         const QString file = db->path();
         std::optional<qint64> watermark;
         std::optional<qint64> cloudLead;
+        std::optional<qint64> lastWalk;
         try {
-            std::tie(watermark, cloudLead) = co_await onAppDatabase(*db, [daoOf, account = account](AppDatabase &db) {
-                return std::pair(daoOf(db).pullWatermark(account), cloudClockLead(db.connection()));
-            });
+            std::tie(watermark, cloudLead, lastWalk) =
+                co_await onAppDatabase(*db, [daoOf, account = account](AppDatabase &db) {
+                    return std::tuple(daoOf(db).pullWatermark(account), cloudClockLead(db.connection()),
+                                      daoOf(db).lastWalk(account));
+                });
         } catch (...) {
             rethrowLocal(std::current_exception(), file);
         }
@@ -189,11 +198,16 @@ template <class Item, class Full = Item> struct EntityPull {
         std::optional<ServerTime> since = watermark ? std::optional(ServerTime{*watermark}) : std::nullopt;
         if (since && since->micros - kPullLookBackMicros > watermarkCeiling(std::nullopt, clock(), cloudLead).micros)
             since.reset();
+        // Once a day the whole list is walked, for writes that became visible
+        // later than the look-back; a clock set back starts the day again.
+        const qint64 startedAt = ServerTime::fromDateTime(clock()).micros;
+        const bool clockSetBack = lastWalk && startedAt < *lastWalk;
+        const bool walksAll = !since || (!clockSetBack && (!lastWalk || startedAt >= *lastWalk + kPullWalkEveryMicros));
         // The list starts behind the watermark, for writes that became
-        // visible after a later one; what it shows at the time held here is
-        // neither read nor stored again.
+        // visible after a later one; what it shows that is held here
+        // unchanged is neither read nor stored again.
         const std::optional<ServerTime> listedFrom =
-            since ? std::optional(ServerTime{since->micros - kPullLookBackMicros}) : std::nullopt;
+            walksAll ? std::nullopt : std::optional(ServerTime{since->micros - kPullLookBackMicros});
 
         // A list that moves while it is walked (an item changed and went to
         // the other end) shifts the pages and can hide an item for good: such
@@ -204,7 +218,7 @@ template <class Item, class Full = Item> struct EntityPull {
         bool settled = false;
         for (int walk = 1; walk <= kPullWalks && !settled; ++walk) {
             PageBound bound{QLatin1String(kind), readsEachItem() ? kPullReadCeiling : kPullItemCeiling};
-            Walk walked = co_await walkPages(listedFrom, bound, answeredAt, file);
+            Walk walked = co_await walkPages(listedFrom, bound, answeredAt, cloudLead, file);
             failures = std::move(walked.failures);
             outcomes = std::move(walked.outcomes);
             settled = !bound.moved();
@@ -221,9 +235,11 @@ template <class Item, class Full = Item> struct EntityPull {
         const ServerTime ceiling = watermarkCeiling(answeredAt, clock(), cloudLead);
         const std::optional<ServerTime> next = nextWatermark(since, settled ? outcomes : decltype(outcomes){}, ceiling);
         const std::optional<qint64> nextMicros = next ? std::optional(next->micros) : std::nullopt;
+        const std::optional<qint64> walkedAt =
+            (walksAll && settled) || clockSetBack ? std::optional(startedAt) : std::nullopt;
         try {
-            co_await onAppDatabase(*db, [daoOf, nextMicros, account = account](AppDatabase &db) {
-                daoOf(db).finishPull(nextMicros, storeNow(), account);
+            co_await onAppDatabase(*db, [daoOf, nextMicros, walkedAt, account = account](AppDatabase &db) {
+                daoOf(db).finishPull(nextMicros, storeNow(), account, walkedAt);
             });
         } catch (...) {
             rethrowLocal(std::current_exception(), file);
@@ -273,6 +289,9 @@ private:
         QList<ServerTime> twiceTimes; // of each of their places
         bool told = false;            // the failures above are in the walk's
         int firstBatch = 0;           // of the walk's batches, its first
+        // When its items were read, in microseconds: the answer's date, else
+        // the present as this machine can tell it; its reads came later.
+        qint64 readAt = 0;
         qsizetype readsStarted = 0;
         qsizetype taken = 0;    // items whose read came back, in order
         qsizetype handedOn = 0; // items in batches given to the store
@@ -280,34 +299,28 @@ private:
         bool done() const { return handedOn == items.size() && unsettled == 0; }
     };
 
-    // A page as listed, and the keys of its items that are stored here at the
-    // time it shows, which a pull with a watermark leaves out.
+    // A page as listed, and the keys of its items that are held here
+    // unchanged on proof, which the pull leaves out.
     struct Listed {
         FindAllResponse<Item> answer;
         QSet<QString> held;
     };
 
-    QCoro::Task<Listed> listPage(FindAllRequest request, bool leavesOutHeld, QString file) const
+    QCoro::Task<Listed> listPage(FindAllRequest request, QString file) const
     {
         Listed listed{co_await list(client, std::move(request)), {}};
-        if (!leavesOutHeld || listed.answer.data.isEmpty())
+        if (listed.answer.data.isEmpty())
             co_return listed;
-        QStringList keys;
-        keys.reserve(listed.answer.data.size());
+        QList<std::pair<QString, ServerTime>> times;
+        times.reserve(listed.answer.data.size());
         for (const Item &item : listed.answer.data)
-            keys.append(key(item));
-        QHash<QString, ServerTime> stored;
+            times.append({key(item), item.updatedAt()});
         try {
-            stored = co_await onAppDatabase(*db, [daoOf = dao, column = keyColumn, keys](AppDatabase &db) {
-                return daoOf(db).heldServerTimes(column, keys);
+            listed.held = co_await onAppDatabase(*db, [daoOf = dao, column = keyColumn, times](AppDatabase &db) {
+                return daoOf(db).heldUnchanged(column, times);
             });
         } catch (...) {
             rethrowLocal(std::current_exception(), file);
-        }
-        for (const Item &item : listed.answer.data) {
-            const auto at = stored.constFind(key(item));
-            if (at != stored.cend() && *at == item.updatedAt())
-                listed.held.insert(at.key());
         }
         co_return listed;
     }
@@ -354,7 +367,7 @@ private:
     // it and no later batch is stored. A page that fails to list ends it too,
     // once the pages before it are stored.
     QCoro::Task<Walk> walkPages(std::optional<ServerTime> since, PageBound &bound, std::optional<QDateTime> &answeredAt,
-                                QString file) const
+                                std::optional<qint64> cloudLead, QString file) const
     {
         Walk walk;
         std::deque<Page> pages;
@@ -370,7 +383,7 @@ private:
                                                QStringLiteral(", since: ") +
                                                (since ? JsonParserUtils::toJsonDateTime(*since)
                                                       : QStringLiteral("null"));
-            listing.emplace(listPage(pageRequest(nextPage, since), since.has_value(), file));
+            listing.emplace(listPage(pageRequest(nextPage, since), file));
         };
         const auto takeIn = [&](Listed listed) {
             FindAllResponse<Item> &answer = listed.answer;
@@ -386,6 +399,8 @@ private:
             const bool onlyRepeats = bound.check(nextPage, keys, answer.pagination, isLast);
             ++nextPage;
             Page page = pageOf(std::move(answer.data), listed.held, walk.outcomes);
+            page.readAt = answer.date ? ServerTime::fromDateTime(*answer.date).micros
+                                      : watermarkCeiling(std::nullopt, clock(), cloudLead).micros;
             page.refused = std::move(answer.refused);
             page.firstBatch = batches;
             batches += int((page.items.size() + kPullBatchSize - 1) / kPullBatchSize);
@@ -526,6 +541,8 @@ private:
                 } else if constexpr (std::is_same_v<Item, Full>) {
                     batch.append(Fetched{page->items[page->taken], nullptr});
                 }
+                batch.back().key = key(page->items[page->taken]);
+                batch.back().readAt = page->readAt;
                 ++page->taken;
                 if (batch.size() < kPullBatchSize && page->taken < page->items.size())
                     continue;
@@ -607,23 +624,30 @@ private:
         const auto storeOne = store;
         QList<std::exception_ptr> errors;
         QList<std::optional<Full>> fulls;
+        QList<std::pair<QString, qint64>> reads; // key, when read
         errors.reserve(fetched.size());
         fulls.reserve(fetched.size());
+        reads.reserve(fetched.size());
         for (Fetched &item : fetched) {
             errors.append(item.error);
             fulls.append(std::move(item.full));
+            reads.append({item.key, item.readAt});
         }
         fetched.clear();
         try {
             const QList<std::exception_ptr> stored =
-                co_await onAppDatabase(*db, [storeOne, fulls = std::move(fulls)](AppDatabase &db) mutable {
+                co_await onAppDatabase(*db, [storeOne, daoOf = dao, column = keyColumn, reads,
+                                             fulls = std::move(fulls)](AppDatabase &db) mutable {
                     QList<std::exception_ptr> stored(fulls.size());
                     db.connection().transaction([&] {
                         for (qsizetype i = 0; i < fulls.size(); ++i) {
                             if (!fulls[i])
                                 continue;
                             try {
-                                db.connection().transaction([&] { storeOne(db, *fulls[i]); });
+                                db.connection().transaction([&] {
+                                    storeOne(db, *fulls[i]);
+                                    daoOf(db).noteRead(column, reads[i].first, reads[i].second);
+                                });
                             } catch (...) {
                                 // A full disk or a locked file fails every
                                 // item alike: the batch stops and the run with it.

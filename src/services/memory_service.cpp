@@ -427,12 +427,13 @@ void sendAsNew(std::optional<QList<UpsertRemoteApiRequest>> &remotes, const QSet
 // carries the memory's type, and its remotes when they changed here: the list
 // held here may lack remotes that another device added since. The remotes
 // `asNew` go without their ids.
-QCoro::Task<MemoryApiDTO> sendOne(ApiClient *client, MemoryDbDTO memory, bool withRemotes, QSet<QString> asNew)
+QCoro::Task<Answered<MemoryApiDTO>> sendOne(ApiClient *client, MemoryDbDTO memory, bool withRemotes,
+                                            QSet<QString> asNew)
 {
     if (!memory.documentId()) {
         CreateMemoryApiRequest request = memory.toCreateApiRequest();
         sendAsNew(request.remotes, asNew);
-        co_return co_await MemoryRepository::online(*client).create(std::move(request));
+        co_return co_await MemoryRepository::online(*client).createDated(std::move(request));
     }
     UpdateMemoryApiRequest request = memory.toUpdateApiRequest();
     request.memoryType = memory.memoryType().documentId();
@@ -442,14 +443,14 @@ QCoro::Task<MemoryApiDTO> sendOne(ApiClient *client, MemoryDbDTO memory, bool wi
             request.remotes->append(remote.toUpsertApiRequest());
         sendAsNew(request.remotes, asNew);
     }
-    co_return co_await MemoryRepository::online(*client).update(std::move(request));
+    co_return co_await MemoryRepository::online(*client).updateDated(std::move(request));
 }
 
 // The server's ids for the rows, remotes and buttons the batch sent, in one
 // transaction; a row that fails to take them fails alone. The mark is cleared
 // after the whole run, for unchanged rows only.
 QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMemory> &queued,
-                           const QList<qsizetype> &sending, const QList<UploadAnswer<MemoryApiDTO>> &answers)
+                           const QList<qsizetype> &sending, const QList<UploadAnswer<Answered<MemoryApiDTO>>> &answers)
 {
     QList<std::pair<MemoryDbDTO, MemoryApiDTO>> answered;
     QList<qsizetype> rows;
@@ -458,7 +459,7 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMe
         if (answers[i].error)
             item.error = answers[i].error;
         else {
-            answered.append({*item.memory, *answers[i].answer});
+            answered.append({*item.memory, answers[i].answer->record});
             rows.append(sending[i]);
         }
     }
@@ -554,8 +555,8 @@ QCoro::Task<> resendWithoutGoneRemotes(std::shared_ptr<AppDatabase> database, Ap
     } catch (...) {
         co_return;
     }
-    const QList<UploadAnswer<MemoryApiDTO>> answers =
-        co_await sendThroughWindow<MemoryApiDTO>(resending.size(), [client, &items, &resending](qsizetype i) {
+    const QList<UploadAnswer<Answered<MemoryApiDTO>>> answers = co_await sendThroughWindow<Answered<MemoryApiDTO>>(
+        resending.size(), [client, &items, &resending](qsizetype i) {
             const QueuedMemory &item = items[resending[i]];
             return sendOne(client, *item.memory, item.withRemotes, item.remotesAsNew);
         });
@@ -861,12 +862,17 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runSt
             if (queued[i].memory && !queued[i].error)
                 sending.append(i);
         }
-        const QList<UploadAnswer<MemoryApiDTO>> answers = co_await sendThroughWindow<MemoryApiDTO>(
+        const QList<UploadAnswer<Answered<MemoryApiDTO>>> answers = co_await sendThroughWindow<Answered<MemoryApiDTO>>(
             sending.size(), [client = m_client.get(), &queued, &sending](qsizetype i) {
                 const QueuedMemory &item = queued[sending[i]];
                 return sendOne(client, *item.memory, item.withRemotes, {});
             });
-        if (const std::optional<qint64> lead = cloudLeadOf(answers, m_clock()))
+        QList<std::optional<ServerTime>> before;
+        for (qsizetype i : sending) {
+            const MemoryDbDTO &memory = *queued[i].memory;
+            before.append(memory.documentId() ? std::optional(memory.updatedAt()) : std::nullopt);
+        }
+        if (const std::optional<qint64> lead = cloudLeadOf(answers, before, m_clock()))
             cloudLead = std::max(cloudLead.value_or(*lead), *lead);
         co_await storeAnswers(m_db, queued, sending, answers);
         answered += queued;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 
+#include "repositories/online_repository.h"
 #include "services/entity_pull.h"
 
 namespace kelvora {
@@ -57,15 +59,26 @@ QCoro::Task<QList<UploadAnswer<Answer>>> sendThroughWindow(qsizetype count, Send
 
 // How far the cloud's clock ran ahead of this machine's, by the times it gave
 // the writes answered, against this machine's time once they all came: each
-// write was dated before its answer arrived, so this errs early. None when no
-// write was answered.
-template <typename Answer>
-std::optional<qint64> cloudLeadOf(const QList<UploadAnswer<Answer>> &answers, const QDateTime &answeredBy)
+// write was dated before its answer arrived, so this errs early. A time that
+// is not after the row's own on the cloud before the write (`before`, none for
+// a create), or a day or more off its answer's date, was a clock gone wrong
+// for that write, not the cloud's: it tells nothing. None when no write told.
+template <typename Record>
+std::optional<qint64> cloudLeadOf(const QList<UploadAnswer<Answered<Record>>> &answers,
+                                  const QList<std::optional<ServerTime>> &before, const QDateTime &answeredBy)
 {
+    constexpr qint64 kDayMicros = 24LL * 3600 * 1000 * 1000;
     std::optional<qint64> newest;
-    for (const UploadAnswer<Answer> &answer : answers) {
-        if (answer.answer)
-            newest = std::max(newest.value_or(answer.answer->updatedAt().micros), answer.answer->updatedAt().micros);
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        if (!answers[i].answer)
+            continue;
+        const qint64 at = answers[i].answer->record.updatedAt().micros;
+        if (before[i] && at <= before[i]->micros)
+            continue;
+        const std::optional<QDateTime> &date = answers[i].answer->date;
+        if (date && std::abs(at - ServerTime::fromDateTime(*date).micros) >= kDayMicros)
+            continue;
+        newest = std::max(newest.value_or(at), at);
     }
     if (!newest)
         return std::nullopt;

@@ -516,12 +516,12 @@ void CloudDouble::respond(Connection *connection, const CloudResponse &response,
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     if (m_state.dated)
-        head += "Date: " +
-                QLocale::c()
-                    .toString(QDateTime::currentDateTimeUtc().addSecs(m_state.dateAheadBy),
-                              QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
-                    .toLatin1() +
-                "\r\n";
+        head +=
+            "Date: " +
+            QLocale::c()
+                .toString(m_state.now().addSecs(m_state.dateAheadBy), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                .toLatin1() +
+            "\r\n";
     head += close || cutOff ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     head += "\r\n";
     QTcpSocket *socket = connection->socket;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -114,6 +115,12 @@ struct CloudState {
     bool dated = false;
     // How far that clock runs ahead of this machine's, in seconds.
     qint64 dateAheadBy = 0;
+    // The service's clock, for the times of its writes and its "Date"
+    // (none: this machine's).
+    std::function<QDateTime()> clock = {};
+    // Writes are dated to the second, as a service that keeps no finer times.
+    bool wholeSeconds = false;
+    QDateTime now() const { return clock ? clock() : QDateTime::currentDateTimeUtc(); }
     // Stores names trimmed, and addresses and remote codes trimmed and in
     // lower case, as a service may.
     bool normalisesTexts = false;

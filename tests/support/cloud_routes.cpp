@@ -33,9 +33,13 @@ CloudDouble::Handler refusing(CloudDouble::Handler handler)
     };
 }
 
-QString now()
+// A write's time on the service's clock, to the second where it keeps no finer.
+QString now(const CloudState &state)
 {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    QDateTime time = state.now();
+    if (state.wholeSeconds)
+        time = time.addMSecs(-time.time().msec());
+    return time.toString(Qt::ISODateWithMs);
 }
 
 QJsonObject only(const QJsonObject &record, std::initializer_list<const char *> keys)
@@ -238,8 +242,8 @@ void CloudDouble::addStandardRoutes()
         const qint64 id = m_state.nextId++;
         record.insert("id", id);
         record.insert("documentId", QStringLiteral("doc-%1").arg(id));
-        record.insert("createdAt", now());
-        record.insert("updatedAt", now());
+        record.insert("createdAt", now(m_state));
+        record.insert("updatedAt", now(m_state));
         return record;
     };
 
@@ -328,7 +332,7 @@ void CloudDouble::addStandardRoutes()
                  entry.insert("name", name(body.text("name")));
                  entry.insert("address", folded(body.text("address")));
                  entry.insert("isDeleted", body.boolean("isDeleted"));
-                 entry.insert("updatedAt", now());
+                 entry.insert("updatedAt", now(m_state));
                  return CloudResponse::json(entry);
              }));
 
@@ -381,7 +385,7 @@ void CloudDouble::addStandardRoutes()
                 QJsonObject &remote = existing(m_state.remotes, id.toString(), "Remote");
                 for (auto it = values.begin(); it != values.end(); ++it)
                     remote.insert(it.key(), it.value());
-                remote.insert("updatedAt", now());
+                remote.insert("updatedAt", now(m_state));
                 remotes.append(remote);
             } else {
                 const QJsonObject remote = created(values);
@@ -438,7 +442,7 @@ void CloudDouble::addStandardRoutes()
                  }
                  if (const auto remotes = body.optionalObjects("remotes"))
                      memory.insert("remotes", upsertRemotes(*remotes));
-                 memory.insert("updatedAt", now());
+                 memory.insert("updatedAt", now(m_state));
                  return CloudResponse::json(memory);
              }));
 

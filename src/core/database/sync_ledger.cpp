@@ -20,6 +20,8 @@ namespace {
 
 // The rows a synchronisation merges or creates on the cloud.
 constexpr const char *kTracked[] = {"memory", "control_board_entry", "remote"};
+// The rows a pull may leave out as read before.
+constexpr const char *kPulled[] = {"memory", "control_board_entry", "remote", "memory_type", "control_board_model"};
 
 QString kindText(SyncLedger::NoticeKind kind)
 {
@@ -148,6 +150,17 @@ void SyncLedger::ensureInFile(SqliteConnection &connection)
             "NULL, \"reason\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
             "CREATE TABLE IF NOT EXISTS \"sync_absent\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT "
             "NULL, \"since\" INTEGER NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
+        // When the record stored in a row was read, and at which of its times.
+        connection.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS \"sync_read\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
+            "\"server_time\" NOT NULL, \"read_at\" INTEGER NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
+        for (const char *table : kPulled) {
+            if (connection.hasTable(QLatin1String(table)))
+                connection.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS \"%1_sync_read_delete\" AFTER DELETE ON "
+                                               "\"%1\" BEGIN DELETE FROM \"sync_read\" WHERE \"table_name\" = '%1' "
+                                               "AND \"row_id\" = OLD.\"id\"; END;")
+                                    .arg(QLatin1String(table)));
+        }
         if (!connection.hasColumn(QStringLiteral("sync_notice"), QStringLiteral("peeked")))
             connection.exec(
                 QStringLiteral("ALTER TABLE \"sync_notice\" ADD COLUMN \"peeked\" INTEGER NOT NULL DEFAULT 0"));

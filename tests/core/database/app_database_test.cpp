@@ -92,7 +92,8 @@ TEST_F(AppDatabaseTest, NewFileGetsEveryTableInOrderAtVersion16AndOneSyncRowPerK
                         table.startsWith(QLatin1String(TrigramSearch::boardEntryNames)) ||
                         table == QLatin1String(BoardEntryModelOrder::table) || table == u"sync_change" ||
                         table == u"sync_notice" || table == u"pending_memory_write" || table == u"sync_base" ||
-                        table == u"sync_sent" || table == u"sync_refused" || table == u"sync_absent")
+                        table == u"sync_sent" || table == u"sync_refused" || table == u"sync_absent" ||
+                        table == u"sync_read")
                 << table.toStdString();
         EXPECT_EQ(onWorker(db, [](SqliteConnection &c) { return c.userVersion(); }), 16);
         EXPECT_TRUE(syncKeys(db).isEmpty()) << "sync rows come with the first use of each store";

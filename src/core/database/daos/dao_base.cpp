@@ -57,52 +57,104 @@ QString watermarkKey(const QString &syncKey, const QString &account)
 {
     return account.isEmpty() ? syncKey : syncKey + u'/' + account;
 }
-} // namespace
 
-std::optional<qint64> DaoBase::pullWatermark(const QString &account) const
+QString walkKey(const QString &syncKey, const QString &account)
 {
-    SqlQuery query(connection(),
-                   QStringLiteral("SELECT \"last_sync_local\" FROM \"sync_status\" WHERE \"entity\" = ?"));
-    query.bindAll(watermarkKey(m_syncKey, account));
+    return QStringLiteral("walk:") + watermarkKey(syncKey, account);
+}
+
+// The time a sync_status row keeps under this name, in microseconds.
+std::optional<qint64> statusMicros(SqliteConnection &connection, const QString &key)
+{
+    SqlQuery query(connection, QStringLiteral("SELECT \"last_sync_local\" FROM \"sync_status\" WHERE \"entity\" = ?"));
+    query.bindAll(key);
     if (!query.next() || query.row().isNull(0))
         return std::nullopt;
     return query.row().integer(0);
 }
+} // namespace
 
-void DaoBase::finishPull(std::optional<qint64> serverMicros, const QDateTime &now, const QString &account) const
+std::optional<qint64> DaoBase::pullWatermark(const QString &account) const
 {
-    connection().transaction([&] {
-        // The kind's own row is made by init, which nobody waits for; an
-        // account's row is made here.
-        const QString key = watermarkKey(m_syncKey, account);
+    return statusMicros(connection(), watermarkKey(m_syncKey, account));
+}
+
+std::optional<qint64> DaoBase::lastWalk(const QString &account) const
+{
+    return statusMicros(connection(), walkKey(m_syncKey, account));
+}
+
+void DaoBase::finishPull(std::optional<qint64> serverMicros, const QDateTime &now, const QString &account,
+                         std::optional<qint64> walkedAt) const
+{
+    const auto keep = [this](const QString &key, const SqlValue &value) {
         SqlQuery(connection(), QStringLiteral("INSERT OR IGNORE INTO \"sync_status\" (\"entity\") VALUES (?)"))
             .bindAll(key)
             .execute();
         SqlQuery(connection(),
                  QStringLiteral("UPDATE \"sync_status\" SET \"last_sync_local\" = ? WHERE \"entity\" = ?"))
-            .bindAll(serverMicros ? SqlValue(*serverMicros) : SqlValue(), key)
+            .bindAll(value, key)
             .execute();
+    };
+    connection().transaction([&] {
+        // The kind's own row is made by init, which nobody waits for; an
+        // account's row is made here.
+        keep(watermarkKey(m_syncKey, account), serverMicros ? SqlValue(*serverMicros) : SqlValue());
+        if (walkedAt)
+            keep(walkKey(m_syncKey, account), SqlValue(*walkedAt));
         updateServerSyncDate(now);
     });
 }
 
-QHash<QString, ServerTime> DaoBase::heldServerTimes(const char *keyColumn, const QStringList &keys) const
+QSet<QString> DaoBase::heldUnchanged(const char *keyColumn, const QList<std::pair<QString, ServerTime>> &listed) const
+{
+    // Past the second its time names, so that no later change can share it.
+    constexpr qint64 kReadPastTime = 2 * 1000 * 1000;
+    const QString table = QLatin1String(m_table);
+    const QString column = QLatin1String(keyColumn);
+    if (!currentTable(table).column(column))
+        throw std::invalid_argument("No such key column");
+    QStringList keys;
+    keys.reserve(listed.size());
+    for (const auto &[key, time] : listed)
+        keys.append(key);
+    // One bound list, whatever the page's size.
+    SqlQuery query(connection(),
+                   QStringLiteral("SELECT t.\"%1\", t.\"updated_at_server\", r.\"read_at\" FROM \"%2\" t INNER JOIN "
+                                  "\"sync_read\" r ON r.\"table_name\" = '%2' AND r.\"row_id\" = t.\"id\" AND "
+                                  "r.\"server_time\" = t.\"updated_at_server\" WHERE t.\"%1\" IN (SELECT \"value\" "
+                                  "FROM json_each(?)) AND t.\"is_deleted\" = 0")
+                       .arg(column, table));
+    query.bindAll(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact)));
+    QHash<QString, ServerTime> proven;
+    while (query.next()) {
+        const ServerTime held = serverTimeOf(query.row().value(1));
+        if (query.row().integer(2) >= held.micros + kReadPastTime)
+            proven.insert(query.row().text(0), held);
+    }
+    QSet<QString> unchanged;
+    for (const auto &[key, time] : listed) {
+        const auto at = proven.constFind(key);
+        if (at != proven.cend() && *at == time)
+            unchanged.insert(key);
+    }
+    return unchanged;
+}
+
+void DaoBase::noteRead(const char *keyColumn, const QString &key, qint64 readAt) const
 {
     const QString table = QLatin1String(m_table);
     const QString column = QLatin1String(keyColumn);
     if (!currentTable(table).column(column))
         throw std::invalid_argument("No such key column");
-    // One bound list, whatever the page's size.
-    SqlQuery query(connection(),
-                   QStringLiteral("SELECT \"%1\", \"updated_at_server\" FROM \"%2\" WHERE \"%1\" IN (SELECT \"value\" "
-                                  "FROM json_each(?)) AND \"%1\" IS NOT NULL AND \"is_deleted\" = 0 AND "
-                                  "\"updated_at_server\" IS NOT NULL")
-                       .arg(column, table));
-    query.bindAll(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact)));
-    QHash<QString, ServerTime> held;
-    while (query.next())
-        held.insert(query.row().text(0), serverTimeOf(query.row().value(1)));
-    return held;
+    SqlQuery(connection(),
+             QStringLiteral("INSERT INTO \"sync_read\" (\"table_name\", \"row_id\", \"server_time\", \"read_at\") "
+                            "SELECT '%2', \"id\", \"updated_at_server\", ? FROM \"%2\" WHERE \"%1\" = ? AND "
+                            "\"updated_at_server\" IS NOT NULL ON CONFLICT (\"table_name\", \"row_id\") DO UPDATE SET "
+                            "\"server_time\" = excluded.\"server_time\", \"read_at\" = excluded.\"read_at\"")
+                 .arg(column, table))
+        .bindAll(readAt, key)
+        .execute();
 }
 
 void DaoBase::setServerTime(qint64 id, ServerTime time) const
@@ -119,11 +171,7 @@ const QString kCloudClockKey = QStringLiteral("cloud-clock");
 
 std::optional<qint64> cloudClockLead(SqliteConnection &connection)
 {
-    SqlQuery query(connection, QStringLiteral("SELECT \"last_sync_local\" FROM \"sync_status\" WHERE \"entity\" = ?"));
-    query.bindAll(kCloudClockKey);
-    if (!query.next() || query.row().isNull(0))
-        return std::nullopt;
-    return query.row().integer(0);
+    return statusMicros(connection, kCloudClockKey);
 }
 
 void noteCloudClockLead(SqliteConnection &connection, qint64 micros)

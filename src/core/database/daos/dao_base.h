@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,13 +43,23 @@ public:
     // in last_sync_local, which nothing else writes. A kind the cloud lists per
     // account keeps one for each account (empty: the kind's own).
     std::optional<qint64> pullWatermark(const QString &account = {}) const;
+    // This machine's time (microseconds) when a pull of this kind last walked
+    // its whole list.
+    std::optional<qint64> lastWalk(const QString &account = {}) const;
     // The end of a pull: its watermark (none: the next pull walks the whole
-    // list) and the sync date, together.
-    void finishPull(std::optional<qint64> serverMicros, const QDateTime &now, const QString &account = {}) const;
-    // The server update time of each row here whose `keyColumn` holds one of
-    // the keys, by key; rows marked deleted are left out, so that a record
-    // listed again brings them back as any pull would.
-    QHash<QString, ServerTime> heldServerTimes(const char *keyColumn, const QStringList &keys) const;
+    // list) and the sync date, together, and when it walked the whole list.
+    void finishPull(std::optional<qint64> serverMicros, const QDateTime &now, const QString &account = {},
+                    std::optional<qint64> walkedAt = std::nullopt) const;
+    // The keys, among those listed with their times, whose record a row here
+    // holds unchanged on proof: the row has the same time, and the record was
+    // read at least two seconds past it (a cloud that dates by the second
+    // gives a change later in that second the same time). Rows marked deleted
+    // are left out, so that a record listed again brings them back as any
+    // pull would.
+    QSet<QString> heldUnchanged(const char *keyColumn, const QList<std::pair<QString, ServerTime>> &listed) const;
+    // The record stored in the row whose `keyColumn` holds `key` was read at
+    // `readAt` (microseconds, by the cloud's clock as far as it is known).
+    void noteRead(const char *keyColumn, const QString &key, qint64 readAt) const;
     // The server update time of a row whose full record carries none, as
     // its list entry showed it.
     void setServerTime(qint64 id, ServerTime time) const;
