@@ -1341,7 +1341,7 @@ TEST_F(WindowCloseTest, ALockChosenBeforeACutIsWrittenByTheResumeAndStoredAsWrit
 // Back (Escape) writes nothing and keeps it; Drop forgets it and writes.
 TEST_F(WindowCloseTest, AWholeWriteOfSomethingElseAsksBeforeItDropsAKeptWrite)
 {
-    enum class Writes { asStored, another, asKept };
+    enum class Writes { asStored, another, anotherWithTheKeptSlots, asKept };
     const struct {
         const char *what;
         ConnectionType path;
@@ -1350,6 +1350,8 @@ TEST_F(WindowCloseTest, AWholeWriteOfSomethingElseAsksBeforeItDropsAKeptWrite)
     } cases[] = {
         {"as_stored", ConnectionType::bluetooth, Writes::asStored, "it"},
         {"another_relay", ConnectionType::internet, Writes::another, "en"},
+        // Settled by it, the kept memory's change would never be stored.
+        {"another_with_the_kept_slots", ConnectionType::bluetooth, Writes::anotherWithTheKeptSlots, nullptr},
         {"as_kept", ConnectionType::bluetooth, Writes::asKept, nullptr},
     };
     MemoryService &memories = serviceLocator().get<MemoryService>();
@@ -1367,6 +1369,8 @@ TEST_F(WindowCloseTest, AWholeWriteOfSomethingElseAsksBeforeItDropsAKeptWrite)
         Memory writing = stored;
         if (c.writes == Writes::another)
             writing = storedMemory({gateRemote(QStringLiteral("700"), 1)}, QStringLiteral("Gate east"));
+        else if (c.writes == Writes::anotherWithTheKeptSlots)
+            writing = storedMemory(*intended.remotes, QStringLiteral("Gate east"));
         else if (c.writes == Writes::asKept)
             writing.remotes = intended.remotes; // the same change, made again by hand
 
