@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
-#include <QPointer>
 
 #include "app/main_app.h"
 #include "app/startup_checks.h"
@@ -112,28 +111,6 @@ void showRoot(HostChannel *host, QWidget *root)
         root->show();
 }
 
-void showFailure(HostChannel *host, std::exception_ptr failure);
-
-// The checks again, from the page of a problem the user says is mended; the
-// services, the settings and the texts of the first attempt stay.
-QCoro::Task<> retryStart(HostChannel *host, QPointer<QWidget> page)
-{
-    std::exception_ptr failure;
-    try {
-        co_await checkStartupNeeds();
-        co_await loadFontsAside();
-        applyTheme();
-        showRoot(host, new MainApp());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A host's window drops the page it no longer shows; a window of its own goes here.
-    if (page && !page->parentWidget())
-        page->deleteLater();
-    if (failure)
-        showFailure(host, failure);
-}
-
 void showFailure(HostChannel *host, std::exception_ptr failure)
 {
     const StartupProblem problem = StartupProblem::from(failure);
@@ -145,14 +122,8 @@ void showFailure(HostChannel *host, std::exception_ptr failure)
         } catch (...) {
             // The page reads without the bundled fonts too.
         }
-        StartupFailureView *page = nullptr;
-        if (problem.canRetry()) {
-            auto self = std::make_shared<QPointer<QWidget>>();
-            page = new StartupFailureView(problem, [host, self] { runDetached(retryStart(host, *self)); });
-            *self = page;
-        } else {
-            page = new StartupFailureView(problem);
-        }
+        // Start-up runs once per process: what the user mends is tried at the next start.
+        auto *page = new StartupFailureView(problem);
         // The process reports the failure when the user has read it and closed the window.
         QObject::connect(application, &QGuiApplication::lastWindowClosed, page, [] { QCoreApplication::exit(1); });
         showRoot(host, page);

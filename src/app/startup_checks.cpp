@@ -108,9 +108,8 @@ StartupProblem databaseProblemOf(std::exception_ptr error, const AppDatabase &da
         }
         // A file of an earlier schema that this user may only read cannot be brought up to date.
         if (e.primaryCode() == SQLITE_READONLY)
-            return StartupProblem(QStringLiteral("failures.startup.database_read_only"),
-                                  QStringLiteral("failures.startup.database_read_only_remedy"), arguments)
-                .retryable();
+            return {QStringLiteral("failures.startup.database_read_only"),
+                    QStringLiteral("failures.startup.database_read_only_remedy"), arguments};
         // Another program (or another Kelvora) holds the file.
         if (e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED)
             return {QStringLiteral("failures.startup.database_in_use"),

@@ -6,9 +6,7 @@
 #include "app/abi/kelvora_app_abi.h"
 #include "app/startup_problem.h"
 #include "core/extensions/string_extensions.h"
-#include "core/presentation/widgets/custom_elevated_button.h"
 #include "core/presentation/widgets/custom_primary_button.h"
-#include "core/presentation/widgets/kit_painting.h"
 #include "core/presentation/widgets/svg_picture.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/text_styles.h"
@@ -30,8 +28,7 @@ QLabel *paragraph(const QString &text, const QString &name, const TextStyle &sty
 }
 } // namespace
 
-StartupFailureView::StartupFailureView(const StartupProblem &problem, std::function<void()> onRetry, QWidget *parent)
-    : QWidget(parent)
+StartupFailureView::StartupFailureView(const StartupProblem &problem, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("startupFailureView"));
     setAutoFillBackground(true);
@@ -45,22 +42,7 @@ StartupFailureView::StartupFailureView(const StartupProblem &problem, std::funct
     m_reason = paragraph(problem.reason(), QStringLiteral("startupFailureReason"), TextStyles::subheaderLight, this);
     m_remedy = paragraph(problem.remedy(), QStringLiteral("startupFailureRemedy"), TextStyles::bodyHeavy, this);
     m_reason->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::light().onSurface.name()));
-    if (onRetry) {
-        auto *retry = new CustomPrimaryButton(kelvora::tr(QStringLiteral("miscellaneous.buttons.retry")), this);
-        retry->setObjectName(QStringLiteral("startupFailureRetry"));
-        connect(retry, &QAbstractButton::clicked, this, [retry, onRetry = std::move(onRetry)] {
-            // One attempt at a time.
-            retry->setEnabled(false);
-            onRetry();
-        });
-        m_retry = retry;
-        // Close is the other way out, in the grey of the remaining actions.
-        auto *close = new CustomElevatedButton(kelvora::tr(QStringLiteral("failures.startup.close")),
-                                               kit::argb(0xFFF0F2F3), kit::argb(0xFF91979D), std::nullopt, this);
-        m_close = close;
-    } else {
-        m_close = new CustomPrimaryButton(kelvora::tr(QStringLiteral("failures.startup.close")), this);
-    }
+    m_close = new CustomPrimaryButton(kelvora::tr(QStringLiteral("failures.startup.close")), this);
     m_close->setObjectName(QStringLiteral("startupFailureClose"));
     connect(m_close, &QAbstractButton::clicked, this, [this] { window()->close(); });
 
@@ -75,8 +57,6 @@ StartupFailureView::StartupFailureView(const StartupProblem &problem, std::funct
     column->addWidget(m_reason);
     column->addWidget(m_remedy);
     column->addSpacing(8);
-    if (m_retry)
-        column->addWidget(m_retry);
     column->addWidget(m_close);
 
     // Centred, at most 480 wide: long paths wrap instead of widening the page.
@@ -94,8 +74,8 @@ StartupFailureView::StartupFailureView(const StartupProblem &problem, std::funct
 void StartupFailureView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Enter answers the page at once: Retry where there is one.
-    (m_retry ? m_retry : m_close)->setFocus(Qt::OtherFocusReason);
+    // Enter answers the page at once.
+    m_close->setFocus(Qt::OtherFocusReason);
 }
 
 QString StartupFailureView::reason() const

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QWidget>
 
 class QAbstractButton;
@@ -14,19 +12,14 @@ class StartupProblem;
 // What the window shows when the application cannot start: the reason, what
 // to do about it, and a button that closes the window, in the shipped texts of
 // the user's language. Plain texts: paths and messages are shown as they are.
-// A problem the user can mend while it shows offers Retry too, which takes
-// the keyboard.
 class StartupFailureView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StartupFailureView)
 public:
-    explicit StartupFailureView(const StartupProblem &problem, std::function<void()> onRetry = {},
-                                QWidget *parent = nullptr);
+    explicit StartupFailureView(const StartupProblem &problem, QWidget *parent = nullptr);
 
     QString reason() const;
     QString remedy() const;
-    // None unless the problem may be tried again.
-    QAbstractButton *retryButton() const { return m_retry; }
     QAbstractButton *closeButton() const { return m_close; }
 
 protected:
@@ -35,7 +28,6 @@ protected:
 private:
     QLabel *m_reason;
     QLabel *m_remedy;
-    QAbstractButton *m_retry = nullptr;
     QAbstractButton *m_close;
 };
 

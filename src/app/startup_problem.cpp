@@ -5,6 +5,7 @@
 
 #include "core/config/env.h"
 #include "core/extensions/string_extensions.h"
+#include "core/localization/localization_layer.h"
 #include "core/localization/translations.h"
 #include "core/localization/translations_loader.h"
 #include "core/network/api_client.h"
@@ -29,13 +30,6 @@ StartupProblem::Arguments shown(const StartupProblem::Arguments &arguments)
         if (value.startsWith(QLatin1String("failures.startup.")))
             value = kelvora::tr(value);
     return read;
-}
-
-// The language of a tag ("pt-BR", "it_IT") when the application ships its texts.
-QString shippedLanguage(const QString &tag)
-{
-    const QString language = tag.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0);
-    return language == QLatin1String("it") || language == QLatin1String("en") ? language : QString();
 }
 } // namespace
 
@@ -62,16 +56,15 @@ QString StartupProblem::text() const
 
 void StartupProblem::useChosenLanguage()
 {
-    QString language;
+    QString saved;
     try {
-        const std::optional<QString> saved = PreferencesStore::platform()->getString(PreferenceKeys::locale);
-        language = shippedLanguage(saved && !saved->isEmpty() ? *saved : QLocale::system().name());
+        saved = PreferencesStore::platform()->getString(PreferenceKeys::locale).value_or(QString());
     } catch (const std::exception &) {
         // Without the preferences, the system's language decides.
-        language = shippedLanguage(QLocale::system().name());
     }
-    if (language.isEmpty())
-        language = QStringLiteral("en");
+    // Only the shipped tables can be read before the application has started.
+    const QString language =
+        LocalizationLayer::resolveLanguage(saved, QLocale::system().name(), LocalizationLayer::shippedLanguages());
     try {
         Translations::instance().setTable(
             language, TranslationsLoader::loadAsset(TranslationsLoader::bundledAssetPath(), language));

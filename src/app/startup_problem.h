@@ -17,14 +17,6 @@ public:
 
     StartupProblem(QString reasonKey, QString remedyKey, Arguments arguments = {});
 
-    // What the user can mend while the page shows: start-up may be tried again.
-    StartupProblem &retryable()
-    {
-        m_retryable = true;
-        return *this;
-    }
-    bool canRetry() const { return m_retryable; }
-
     QString reason() const;
     QString remedy() const;
     // Both, as one paragraph for standard error.
@@ -33,16 +25,14 @@ public:
     // The problem behind any failure of the start-up.
     static StartupProblem from(std::exception_ptr error);
 
-    // Puts the shipped texts of the language the user chose in force (else the
-    // system's, else English): start-up failed before the application's own
-    // texts were loaded.
+    // Puts in force the shipped texts of the language the application would
+    // speak: start-up failed before the application's own texts were loaded.
     static void useChosenLanguage();
 
 private:
     QString m_reasonKey;
     QString m_remedyKey;
     Arguments m_arguments;
-    bool m_retryable = false;
 };
 
 } // namespace kelvora

@@ -641,6 +641,9 @@ bool sameInSlot(const Remote &a, const Remote &b)
 
 bool KeptMemoryWrite::writtenBy(const Memory &written, bool writtenLockChanged) const
 {
+    // Another memory with the same slots would settle this one, whose change is then never stored.
+    if (!memory.id || written.id != memory.id)
+        return false;
     const QList<Remote> kept = memory.remotes.value_or(QList<Remote>());
     const QList<Remote> now = written.remotes.value_or(QList<Remote>());
     if (written.memoryType.id != memory.memoryType.id || written.memoryType.size != memory.memoryType.size ||

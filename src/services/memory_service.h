@@ -32,9 +32,11 @@ struct KeptMemoryWrite {
     // after the cut.
     std::optional<QDateTime> writtenSince;
 
-    // A write of `memory` with that lock choice puts on the receiver what
-    // this one was putting there: the same remotes in the same slots, the
-    // same type and the same lock choice.
+    // A write of `memory` with that lock choice is this one again: of the
+    // same stored memory, putting on the receiver what this one was putting
+    // there (the same remotes in the same slots, the same type and the same
+    // lock choice). A kept new memory is written again only from itself, which
+    // the caller knows.
     bool writtenBy(const Memory &memory, bool lockChanged) const;
 };
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,9 @@
 #include "app/startup_failure_view.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/database/sqlite/sqlite_error.h"
 #include "core/database/tables/table_schema.h"
+#include "core/localization/localization_layer.h"
 #include "core/platform/firebase_core.h"
 #include "core/platform/preferences_store.h"
 #include "core/platform/secure_store.h"
@@ -283,7 +286,7 @@ TEST_F(StartupFailureTest, EachFailureBeforeTheFirstScreenShowsAPageThatSaysWhat
 }
 
 // The page speaks the language the user chose in an earlier run, as the application would have;
-// without a choice, the system's when it is one the application speaks, else English.
+// without a choice, the system's when it is one the application speaks, else Italian.
 TEST_F(StartupFailureTest, ThePageSpeaksTheChosenLanguageForADatabaseHeldByAnotherProgram)
 {
     writeEnv(goodEnv);
@@ -332,66 +335,14 @@ TEST_F(StartupFailureTest, ThePageSpeaksTheChosenLanguageForADatabaseHeldByAnoth
 }
 
 // The build's own file at an earlier schema that the user may only read
-// cannot be brought up to date: the page says so in the user's language,
-// without SQLite's words, and Retry starts Kelvora once the file may be written.
-TEST_F(StartupFailureTest, AFileOfAnEarlierSchemaThatMayOnlyBeReadOffersRetryInTheUsersLanguage)
+// cannot be brought up to date: the page says so in the language the
+// application speaks, without SQLite's words, and offers only Close. Start-up
+// runs once per process: the file is brought up to date at the next start.
+// (In a process whose system language Kelvora does not ship.)
+TEST_F(StartupFailureTest, AFileOfAnEarlierSchemaThatMayOnlyBeReadWaitsForTheNextStartInTheApplicationsLanguage)
 {
-    writeEnv(goodEnv);
-    const QString database = AppDatabase::defaultPath(BuildVariant::current);
-    const struct {
-        const char *chosen;
-        QString reason;
-        const char *remedy;
-        const char *retry;
-    } cases[] = {
-        {"it", "Il database locale " + database + " è stato scritto da una versione precedente di Kelvora",
-         "Consenti al tuo utente di scrivere il file", "Riprova"},
-        {"en", "The local database " + database + " was written by an earlier version of Kelvora",
-         "Let your user write the file", "Retry"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.chosen);
-        forgetLastStart();
-        QFile::remove(database);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(database).path()));
-        test::buildFixture(database, kSchemaVersion - 1);
-        test::ReadOnlyFile readOnly(database);
-        if (!readOnly.isReadOnly())
-            GTEST_SKIP() << "this system lets the test write any file";
-        PreferencesStore::platform()->setString(PreferenceKeys::locale, QString::fromLatin1(c.chosen));
-
-        const Outcome outcome = start();
-        ASSERT_TRUE(outcome.page) << "no failure page in the window";
-        EXPECT_TRUE(outcome.page->reason().startsWith(c.reason)) << outcome.page->reason().toStdString();
-        EXPECT_TRUE(outcome.page->remedy().startsWith(QString::fromUtf8(c.remedy)))
-            << outcome.page->remedy().toStdString();
-        for (const QString &shown : {outcome.page->reason(), outcome.page->remedy()}) {
-            for (const char *sqlite : {"readonly", "attempt to write", "ALTER", "CREATE", "UPDATE", "INSERT"})
-                EXPECT_FALSE(shown.contains(QLatin1String(sqlite), Qt::CaseInsensitive)) << shown.toStdString();
-        }
-        const auto retryOf = [](const StartupFailureView *page) {
-            return page->findChild<CustomPrimaryButton *>(QStringLiteral("startupFailureRetry"));
-        };
-        CustomPrimaryButton *retry = retryOf(outcome.page);
-        ASSERT_TRUE(retry) << "no Retry";
-        EXPECT_EQ(retry->label(), QString::fromUtf8(c.retry));
-        look(outcome.page, QStringLiteral("database_read_only_%1").arg(QString::fromLatin1(c.chosen)));
-
-        // Still read-only: the page stays, with Retry.
-        QTest::mouseClick(retry, Qt::LeftButton);
-        ASSERT_TRUE(test::waitUntil([&] { return host->rootView && host->rootView != outcome.page; }));
-        auto *again = qobject_cast<StartupFailureView *>(host->rootView.data());
-        ASSERT_TRUE(again && retryOf(again));
-
-        readOnly.release();
-        QTest::mouseClick(retryOf(again), Qt::LeftButton);
-        EXPECT_TRUE(test::waitUntil([&] {
-            return host->rootView && !qobject_cast<StartupFailureView *>(host->rootView.data());
-        })) << "Retry did not start Kelvora";
-        delete host->rootView.data();
-        serviceLocator().reset(); // closes the file
-        EXPECT_EQ(SqliteConnection(database).userVersion(), kSchemaVersion);
-    }
+    EXPECT_TRUE(test::runIsolated("StartupFailureIsolatedTest", "EarlierSchemaReadOnly", tempPath(),
+                                  {{QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8")}}));
 }
 
 // The earlier file as a crash in the middle of a write leaves it: changed pages in
@@ -582,6 +533,8 @@ protected:
         auto env = test::hostEnvironment(tempPath("runtime"), tempPath("home"));
         env.insert("DBUS_SESSION_BUS_ADDRESS", qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
         env.insert("KELVORA_EXIT_AFTER_FIRST_FRAME", "1");
+        // No language chosen there: an English system's, as the page here speaks.
+        env.insert("LC_ALL", "en_US.UTF-8");
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(program, {});
@@ -589,6 +542,70 @@ protected:
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
     }
 };
+
+TEST_F(StartupFailureIsolatedTest, EarlierSchemaReadOnly)
+{
+    ASSERT_TRUE(startKeychain());
+    const QString database = AppDatabase::defaultPath(BuildVariant::current);
+    const struct {
+        const char *chosen;
+        QString reason;
+        const char *remedy;
+        const char *close;
+        const char *language; // the started application's
+    } cases[] = {
+        {"it", "Il database locale " + database + " è stato scritto da una versione precedente di Kelvora",
+         "Consenti al tuo utente di scrivere il file e la sua cartella (per esempio con chmod u+w), poi avvia di "
+         "nuovo Kelvora.",
+         "Chiudi", "it"},
+        {"en", "The local database " + database + " was written by an earlier version of Kelvora",
+         "Let your user write the file and its folder (for example with chmod u+w), then start Kelvora again.", "Close",
+         "en"},
+        // No language chosen, and the system's is not shipped: the application's fallback.
+        {nullptr, "Il database locale " + database + " è stato scritto da una versione precedente di Kelvora",
+         "Consenti al tuo utente di scrivere il file", "Chiudi", "it"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen ? c.chosen : "system");
+        forgetLastStart();
+        QFile::remove(database);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(database).path()));
+        test::buildFixture(database, kSchemaVersion - 1);
+        test::ReadOnlyFile readOnly(database);
+        if (!readOnly.isReadOnly())
+            GTEST_SKIP() << "this system lets the test write any file";
+        if (c.chosen)
+            PreferencesStore::platform()->setString(PreferenceKeys::locale, QString::fromLatin1(c.chosen));
+        else
+            PreferencesStore::platform()->remove(PreferenceKeys::locale);
+
+        const Outcome outcome = start();
+        ASSERT_TRUE(outcome.page) << "no failure page in the window";
+        EXPECT_TRUE(outcome.page->reason().startsWith(c.reason)) << outcome.page->reason().toStdString();
+        EXPECT_TRUE(outcome.page->remedy().startsWith(QString::fromUtf8(c.remedy)))
+            << outcome.page->remedy().toStdString();
+        for (const QString &shown : {outcome.page->reason(), outcome.page->remedy()}) {
+            for (const char *sqlite : {"readonly", "attempt to write", "ALTER", "CREATE", "UPDATE", "INSERT"})
+                EXPECT_FALSE(shown.contains(QLatin1String(sqlite), Qt::CaseInsensitive)) << shown.toStdString();
+        }
+        const QList<QAbstractButton *> buttons = outcome.page->findChildren<QAbstractButton *>();
+        ASSERT_EQ(buttons.size(), 1) << "Close alone";
+        EXPECT_EQ(qobject_cast<CustomPrimaryButton *>(buttons.constFirst())->label(), QString::fromUtf8(c.close));
+        look(outcome.page, QStringLiteral("database_read_only_%1").arg(QLatin1String(c.chosen ? c.chosen : "system")));
+
+        // Once the file may be written, this process's database still refuses it.
+        readOnly.release();
+        EXPECT_THROW(test::runTask(serviceLocator().get<AppDatabase>().run([](SqliteConnection &) {})), SqliteError);
+        EXPECT_EQ(SqliteConnection(database).userVersion(), kSchemaVersion - 1);
+
+        forgetLastStart();
+        ASSERT_TRUE(start().shown) << "the next start does not bring it up to date";
+        EXPECT_EQ(LocalizationLayer::current()->language(), QLatin1String(c.language));
+        delete host->rootView.data();
+        serviceLocator().reset(); // closes the file
+        EXPECT_EQ(SqliteConnection(database).userVersion(), kSchemaVersion);
+    }
+}
 
 TEST_F(StartupFailureIsolatedTest, NoSecretService)
 {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <future>
+#include <mutex>
 
 #include <QApplication>
 #include <QFile>
@@ -9,11 +13,14 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
+#include <sqlite3.h>
 
 #include "app/routing/memory_screens.h"
 #include "app/unfinished_writes_notice.h"
 #include "app/window_close_guard.h"
 #include "core/config/env.h"
+#include "core/database/app_database.h"
+#include "core/database/sqlite/sqlite_connection.h"
 #include "core/database/sync_ledger.h"
 #include "core/extensions/string_extensions.h"
 #include "core/localization/translations.h"
@@ -148,6 +155,51 @@ struct HostedApp {
     host::HostWindow window;
     AppRouter *router = nullptr;
     bool exposed = false;
+};
+
+// Holds the database worker at the lookup of a kept memory write until released.
+class LookupHold {
+public:
+    explicit LookupHold(AppDatabase &db) : m_db(db)
+    {
+        runTask(m_db.run([this](SqliteConnection &c) {
+            sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &LookupHold::onStatement, this);
+        }));
+    }
+    ~LookupHold()
+    {
+        release();
+        runTask(m_db.run([](SqliteConnection &c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); }));
+    }
+    LookupHold(const LookupHold &) = delete;
+    LookupHold &operator=(const LookupHold &) = delete;
+
+    bool reached() const { return m_reached; }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+
+private:
+    static int onStatement(unsigned, void *self, void *, void *sql)
+    {
+        auto *hold = static_cast<LookupHold *>(self);
+        const char *text = static_cast<const char *>(sql);
+        if (!std::strstr(text, "SELECT \"memory\"") || !std::strstr(text, "\"pending_memory_write\""))
+            return 0;
+        hold->m_reached = true;
+        std::unique_lock lock(hold->m_mutex);
+        hold->m_wake.wait(lock, [hold] { return hold->m_released; });
+        return 0;
+    }
+
+    AppDatabase &m_db;
+    std::atomic<bool> m_reached = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
 };
 
 void useLanguage(const QString &language)
@@ -1345,7 +1397,7 @@ TEST_F(WindowCloseTest, ALockChosenBeforeACutIsWrittenByTheResumeAndStoredAsWrit
 // Back (Escape) writes nothing and keeps it; Drop forgets it and writes.
 TEST_F(WindowCloseTest, AWholeWriteOfSomethingElseAsksBeforeItDropsAKeptWrite)
 {
-    enum class Writes { asStored, another, asKept };
+    enum class Writes { asStored, another, anotherWithTheKeptSlots, asKept };
     const struct {
         const char *what;
         ConnectionType path;
@@ -1354,6 +1406,8 @@ TEST_F(WindowCloseTest, AWholeWriteOfSomethingElseAsksBeforeItDropsAKeptWrite)
     } cases[] = {
         {"as_stored", ConnectionType::bluetooth, Writes::asStored, "it"},
         {"another_relay", ConnectionType::internet, Writes::another, "en"},
+        // Settled by it, the kept memory's change would never be stored.
+        {"another_with_the_kept_slots", ConnectionType::bluetooth, Writes::anotherWithTheKeptSlots, nullptr},
         {"as_kept", ConnectionType::bluetooth, Writes::asKept, nullptr},
     };
     MemoryService &memories = serviceLocator().get<MemoryService>();
@@ -1371,6 +1425,8 @@ TEST_F(WindowCloseTest, AWholeWriteOfSomethingElseAsksBeforeItDropsAKeptWrite)
         Memory writing = stored;
         if (c.writes == Writes::another)
             writing = storedMemory({gateRemote(QStringLiteral("700"), 1)}, QStringLiteral("Gate east"));
+        else if (c.writes == Writes::anotherWithTheKeptSlots)
+            writing = storedMemory(*intended.remotes, QStringLiteral("Gate east"));
         else if (c.writes == Writes::asKept)
             writing.remotes = intended.remotes; // the same change, made again by hand
 
@@ -1492,24 +1548,68 @@ TEST_F(WindowCloseTest, AWholeWriteByAnotherAccountIsToldBeforeTheKeptWriteGoesO
 
 // A write of the receiver that runs while the home screen shows (as when a
 // link opened during it replaced the screens) holds that receiver's notice
-// back, so that no second write of it starts; a write of another receiver
-// does not.
+// back, so that no second write of it starts, whether it started before the
+// home screen or while the notice looked the receiver's kept write up; a write
+// of another receiver does not, and with two receivers kept the other is told.
 TEST_F(WindowCloseTest, NoNoticeOfAReceiverWhileItsWriteRuns)
 {
     Memory intended = storedMemory({gateRemote(QStringLiteral("100"), 3)});
     intended.remotes = QList<Remote>{gateRemote(QStringLiteral("100"), 2), gateRemote(QStringLiteral("200"), 1)};
-    cutShort(ConnectionType::bluetooth, intended);
-    ASSERT_FALSE(HasFatalFailure());
+    Memory relayed = storedMemory({gateRemote(QStringLiteral("500"), 3)}, QStringLiteral("Gate west"));
+    relayed.remotes = QList<Remote>{gateRemote(QStringLiteral("500"), 2)};
+    enum class Starts { beforeHome, whileLookingUp };
     const struct {
         const char *what;
+        QList<ConnectionType> cut; // before this case, besides what is kept already
         ConnectionType running;
-    } cases[] = {{"other_receiver", ConnectionType::internet}, {"same_receiver", ConnectionType::bluetooth}};
+        Starts starts;
+        const char *told; // none: no notice while the write runs
+    } cases[] = {
+        {"other_receiver", {ConnectionType::bluetooth}, ConnectionType::internet, Starts::beforeHome, "Garage north"},
+        {"same_receiver", {}, ConnectionType::bluetooth, Starts::beforeHome, nullptr},
+        {"same_receiver_while_looked_up",
+         {ConnectionType::bluetooth},
+         ConnectionType::bluetooth,
+         Starts::whileLookingUp,
+         nullptr},
+        {"two_receivers_the_first_written",
+         {ConnectionType::internet},
+         ConnectionType::bluetooth,
+         Starts::beforeHome,
+         "Gate west"},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        for (const ConnectionType path : c.cut) {
+            cutShort(path, path == ConnectionType::bluetooth ? intended : relayed);
+            ASSERT_FALSE(HasFatalFailure());
+        }
         const bool same = c.running == ConnectionType::bluetooth;
         test::SimulatedBoard &board = boardOf(c.running);
         journal = std::make_shared<DeviceWriteJournal>(journalPath());
-        ASSERT_EQ(journal->unfinished().size(), 1);
+        ASSERT_FALSE(journal->unfinished().isEmpty());
+        if (c.starts == Starts::whileLookingUp) {
+            // The write starts while the database looks up the receiver's kept write for the notice.
+            const QString writer = account();
+            LookupHold hold(serviceLocator().get<AppDatabase>());
+            HostedApp app(journal);
+            ASSERT_TRUE(app.exposed);
+            ASSERT_TRUE(waitUntil([&] { return hold.reached(); }));
+            DeviceWriteJournal::Mark writing = journal->begin({.kind = DeviceWrite::Kind::memory,
+                                                               .connectionType = c.running,
+                                                               .deviceId = deviceOf(c.running),
+                                                               .name = intended.name,
+                                                               .memoryId = intended.id,
+                                                               .account = writer});
+            hold.release();
+            // A read queued behind the notice's answers once the notice has had it.
+            runTask(serviceLocator().get<UserService>().findMe());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(app.visibleDialog(), nullptr) << "told while its write runs";
+            writing = {};
+            EXPECT_TRUE(app.dialog()) << "the write ended unfinished: told now";
+            continue;
+        }
         board.clearJournal();
         board.setRoundTrip(40ms);
         writeMemory(c.running, deviceOf(c.running),
@@ -1518,12 +1618,15 @@ TEST_F(WindowCloseTest, NoNoticeOfAReceiverWhileItsWriteRuns)
         ASSERT_TRUE(waitUntil([this] { return journal->isWriting(); }));
         HostedApp app(journal);
         ASSERT_TRUE(app.exposed);
-        if (same) {
+        if (!c.told) {
             ASSERT_TRUE(waitUntil([&] { return app.visibleDialog() || slotWrites(board) >= 10; }, 20s));
             EXPECT_EQ(app.visibleDialog(), nullptr) << "told while its write runs";
             EXPECT_TRUE(journal->isWriting());
         } else {
-            EXPECT_TRUE(app.dialog()) << "told while another receiver is written";
+            ConfirmDialog *notice = app.dialog();
+            ASSERT_TRUE(notice) << "told while another receiver is written";
+            EXPECT_TRUE(HostedApp::text(notice).contains(QLatin1String(c.told)))
+                << HostedApp::text(notice).toStdString();
             EXPECT_TRUE(journal->isWriting());
         }
         board.setRoundTrip(0ms);
@@ -1534,7 +1637,7 @@ TEST_F(WindowCloseTest, NoNoticeOfAReceiverWhileItsWriteRuns)
             20s));
         memoryBloc.reset();
         QCoreApplication::processEvents();
-        if (same) {
+        if (!c.told) {
             EXPECT_EQ(app.visibleDialog(), nullptr) << "written whole: nothing left to tell";
             EXPECT_TRUE(journal->unfinished().isEmpty());
         }

@@ -42,6 +42,8 @@ protected:
         QProcess process;
         auto env = test::hostEnvironment(tempPath("runtime"), tempPath("home"));
         env.insert("KELVORA_EXIT_AFTER_FIRST_FRAME", "1");
+        // No language chosen: an English system's, which the expected texts are in.
+        env.insert("LC_ALL", "en_US.UTF-8");
         if (!busAddress.isEmpty())
             env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
         process.setProcessEnvironment(env);

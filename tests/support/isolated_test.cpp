@@ -28,18 +28,21 @@ PrivateBus::~PrivateBus()
     m_daemon.waitForFinished();
 }
 
-::testing::AssertionResult runIsolated(const QString &suite, const QString &test, const QString &folder)
+::testing::AssertionResult runIsolated(const QString &suite, const QString &test, const QString &folder,
+                                       const QHash<QString, QString> &environment)
 {
     PrivateBus bus(folder);
     if (bus.address().isEmpty())
         return ::testing::AssertionFailure() << "no private bus";
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus.address()));
-    environment.insert("KELVORA_ISOLATED_TEST", suite + "." + test);
-    environment.remove("GTEST_TOTAL_SHARDS");
-    environment.remove("GTEST_SHARD_INDEX");
-    child.setProcessEnvironment(environment);
+    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        childEnvironment.insert(it.key(), it.value());
+    childEnvironment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(bus.address()));
+    childEnvironment.insert("KELVORA_ISOLATED_TEST", suite + "." + test);
+    childEnvironment.remove("GTEST_TOTAL_SHARDS");
+    childEnvironment.remove("GTEST_SHARD_INDEX");
+    child.setProcessEnvironment(childEnvironment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + suite + "." + test});
     if (!child.waitForFinished(90000))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QHash>
 #include <QProcess>
 #include <QString>
 
@@ -22,9 +23,10 @@ private:
 };
 
 // Runs one test of this binary in a process of its own on a private bus, so
-// that what it does to the bus and the keyring stays there. The test itself
-// calls skipUnlessIsolated() first.
-::testing::AssertionResult runIsolated(const QString &suite, const QString &test, const QString &folder);
+// that what it does to the bus and the keyring stays there, with `environment`
+// set over this process's. The test itself calls skipUnlessIsolated() first.
+::testing::AssertionResult runIsolated(const QString &suite, const QString &test, const QString &folder,
+                                       const QHash<QString, QString> &environment = {});
 
 // True when the running test is the one runIsolated started; otherwise the
 // caller skips it (GTEST_SKIP), as it only means something in that process.

@@ -441,37 +441,15 @@ void AppDatabase::openIfNeeded()
     }
 }
 
-namespace {
-// An open (an upgrade) that the system would not let write.
-bool openRefusedWrite(const std::exception_ptr &error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const SqliteError &e) {
-        return e.primaryCode() == SQLITE_READONLY;
-    } catch (...) {
-        return false;
-    }
-}
-} // namespace
-
 // Every write fails on a connection SQLite opened read-only, even once the file
 // may be written: the next job after that opens the file again. Between jobs,
 // so that no statement or transaction holds the old connection. An open that
-// failed for want of a write (an upgrade) is tried again the same way.
+// failed stays failed for the process (an upgrade is tried at the next start).
 void AppDatabase::reopenIfWritableAgain()
 {
-    const bool refusedOpen = !m_connection && openRefusedWrite(m_openError);
-    if ((!refusedOpen && (!m_connection || !m_openedReadOnly)) ||
+    if (!m_connection || !m_openedReadOnly ||
         ::faccessat(AT_FDCWD, QFile::encodeName(m_path).constData(), W_OK, AT_EACCESS) != 0)
         return;
-    if (refusedOpen) {
-        qCInfo(lcAppDatabase) << "The database file may be written again; opening it again" << m_path;
-        m_openError = nullptr;
-        return;
-    }
     qCInfo(lcAppDatabase) << "The database file may be written again; reopening" << m_path;
     m_connection.reset();
     m_openedReadOnly = false;

@@ -61,7 +61,7 @@ LocalizationLayer *LocalizationLayer::current()
 
 QStringList LocalizationLayer::supportedLanguages() const
 {
-    return m_supported.isEmpty() ? QStringList{QStringLiteral("it"), QStringLiteral("en")} : m_supported;
+    return m_supported.isEmpty() ? shippedLanguages() : m_supported;
 }
 
 QString LocalizationLayer::resolveLanguage(const QString &saved, const QString &system, const QStringList &supported)

@@ -33,7 +33,9 @@ public:
     // The live layer (the root view's), for the language screen.
     static LocalizationLayer *current();
 
-    // The supported languages' codes; "it" and "en" when none are known.
+    // The languages whose tables ship with the application.
+    static QStringList shippedLanguages() { return {QStringLiteral("it"), QStringLiteral("en")}; }
+    // The supported languages' codes; the shipped ones when none are known.
     QStringList supportedLanguages() const;
     // A language no longer supported gives way to the resolved one.
     void setSupportedLanguages(QStringList codes);

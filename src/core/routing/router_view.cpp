@@ -166,6 +166,15 @@ QWidget *RouterView::topModal() const
     return nullptr;
 }
 
+QWidget *RouterView::layerContentOf(const QWidget *widget) const
+{
+    for (const Layer &layer : m_layers) {
+        if (layer.content && (layer.content == widget || layer.content->isAncestorOf(widget)))
+            return layer.content;
+    }
+    return nullptr;
+}
+
 void RouterView::remove(QWidget *content)
 {
     if (!content)

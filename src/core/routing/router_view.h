@@ -36,6 +36,8 @@ public:
     void removeModal(QWidget *content);
     // The topmost modal, whether or not a screen was opened above it.
     QWidget *topModal() const;
+    // The screen or modal content that holds `widget`, if any.
+    QWidget *layerContentOf(const QWidget *widget) const;
 
 signals:
     // The user tapped outside the top modal or pressed Escape.

@@ -149,7 +149,7 @@ QCoro::Task<MemoryConfigurationFlow::KeptWriteInTheWay> MemoryConfigurationFlow:
     if (!kept)
         co_return {};
     KeptWriteInTheWay found{.name = kept->memory.name, .since = kept->writtenSince.value_or(QDateTime())};
-    if (!document->holdsKeptWrite() && !kept->writtenBy(memory, lockChanged))
+    if (!document->holdsKeptWrite() && !m_orchestrator->keptWriteHere() && !kept->writtenBy(memory, lockChanged))
         found.kind = KeptWriteInTheWay::Kind::dropped;
     else if (kept->writtenSince)
         found.kind = KeptWriteInTheWay::Kind::writtenSince;

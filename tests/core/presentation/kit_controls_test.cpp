@@ -126,7 +126,13 @@ TEST_F(KitControlsTest, TextFieldValidatesWhenItLosesFocusAndOnFormValidation)
     EXPECT_FALSE(error->isHidden());
     EXPECT_EQ(error->text(), QStringLiteral("Name is required"));
 
-    QTest::keyClicks(nameEdit, QStringLiteral("Gate 3"));
+    // Back in the field, the message goes with the first valid value, before the field is left.
+    nameEdit->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClicks(nameEdit, QStringLiteral("G"));
+    EXPECT_TRUE(error->isHidden());
+    EXPECT_FALSE(name->errorText().has_value());
+    EXPECT_TRUE(nameEdit->hasFocus());
+    QTest::keyClicks(nameEdit, QStringLiteral("ate 3"));
     EXPECT_TRUE(form.validate());
     EXPECT_TRUE(error->isHidden());
     EXPECT_EQ(form.values().value(QStringLiteral("name")).toString(), QStringLiteral("Gate 3"));
@@ -196,8 +202,10 @@ TEST_F(KitControlsTest, DropdownAndCheckboxAreFormFields)
     QSignalSpy chosen(type, &CustomDropdownField::changed);
     type->comboBox()->setFocus();
     QTest::keyClick(type->comboBox(), Qt::Key_Down);
+    EXPECT_FALSE(type->errorText().has_value()) << "a choice made";
     accept->box()->setFocus();
     QTest::keyClick(accept->box(), Qt::Key_Space);
+    EXPECT_FALSE(accept->errorText().has_value()) << "the box ticked";
     EXPECT_TRUE(form.validate());
     EXPECT_EQ(form.values().value(QStringLiteral("data_type")).toString(), QStringLiteral("byte"));
     EXPECT_TRUE(form.values().value(QStringLiteral("terms")).toBool());

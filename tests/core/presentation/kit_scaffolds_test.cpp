@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -338,6 +339,67 @@ TEST_F(KitScaffoldsTest, ConfirmDialogAnswersTrueFalseOrNothing)
         ASSERT_TRUE(waitUntil([&] { return !dialog() || !dialog()->isVisible(); }));
         // The closed dialog goes before the next case looks for one.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A click on an empty part of the window takes the focus away; Escape then
+// does what it did with the focus there: leaves the screen, closes the menu or
+// the dialog.
+TEST_F(KitScaffoldsTest, EscapeAfterAClickOnAnEmptyPartAnswersForWhatIsOnTop)
+{
+    TapOutsideReleasesFocus tapOutside(router->view());
+    qApp->installEventFilter(&tapOutside);
+    const auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&tapOutside); });
+    const auto dialog = [&] { return router->view()->findChild<ConfirmDialog *>(QStringLiteral("confirmDialog")); };
+    enum class On { screen, menu, dialog };
+    const struct {
+        const char *what;
+        On on;
+    } cases[] = {{"screen", On::screen}, {"menu", On::menu}, {"dialog", On::dialog}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget *focused = nullptr;
+        QWidget *empty = nullptr;
+        auto answer = std::make_shared<std::optional<std::optional<bool>>>();
+        if (c.on == On::menu) {
+            router->replaceAll({HomeRoute()});
+            ASSERT_TRUE(settle({HomeRoute::name}));
+            openMenu();
+            focused = menu()->findChild<ActionListTile *>(QStringLiteral("menuMemories"));
+            empty = menu()->findChild<BaseHeading *>()->titleLabel();
+        } else {
+            router->replaceAll({HomeRoute(), SettingsRoute()});
+            ASSERT_TRUE(settle({HomeRoute::name, SettingsRoute::name}));
+            focused = router->currentScreen()->findChild<CustomTextField *>()->lineEdit();
+            empty = router->currentScreen()->findChild<BaseHeading *>()->titleLabel();
+        }
+        if (c.on == On::dialog) {
+            runDetached(askInto(router->currentScreen(), answer));
+            ASSERT_TRUE(waitUntil([&] { return dialog() && dialog()->isVisible(); }));
+            focused = dialog()->confirmButton();
+            empty = dialog()->findChild<QLabel *>(QStringLiteral("dialogTitle"));
+        }
+        ASSERT_EQ(empty->focusPolicy(), Qt::NoFocus);
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(empty, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), nullptr) << "the focus stays";
+
+        QTest::keyClick(router->view()->window()->windowHandle(), Qt::Key_Escape);
+        switch (c.on) {
+        case On::screen:
+            EXPECT_TRUE(settle({HomeRoute::name}));
+            break;
+        case On::menu:
+            EXPECT_TRUE(waitUntil([&] { return !menu(); }));
+            EXPECT_EQ(router->stackRouteNames(), QStringList{HomeRoute::name});
+            break;
+        case On::dialog:
+            ASSERT_TRUE(waitUntil([&] { return answer->has_value(); }));
+            EXPECT_EQ(**answer, std::nullopt);
+            EXPECT_EQ(router->stackRouteNames(), (QStringList{HomeRoute::name, SettingsRoute::name}));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            break;
+        }
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+
+#include "core/routing/app_router.h"
+#include "core/routing/router_view.h"
 
 namespace kelvora {
 
@@ -15,6 +19,16 @@ bool partOfField(const QWidget *target, const QWidget *focused)
     }
     return false;
 }
+
+// The screen or the modal's content that holds `widget`.
+QWidget *layerOf(const QWidget *widget)
+{
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (const auto *view = qobject_cast<const RouterView *>(up))
+            return view->layerContentOf(widget);
+    }
+    return nullptr;
+}
 } // namespace
 
 TapOutsideReleasesFocus::TapOutsideReleasesFocus(QWidget *scope, QObject *parent) : QObject(parent), m_scope(scope) {}
@@ -25,8 +39,21 @@ bool TapOutsideReleasesFocus::eventFilter(QObject *watched, QEvent *event)
         auto *target = static_cast<QWidget *>(watched);
         QWidget *focused = QApplication::focusWidget();
         if (focused && !partOfField(target, focused) && m_scope->isAncestorOf(target) &&
-            target->focusPolicy() == Qt::NoFocus)
+            target->focusPolicy() == Qt::NoFocus) {
+            m_released = layerOf(focused);
             focused->clearFocus();
+        }
+    }
+    // Without a focus the window itself gets the keys: Escape still leaves
+    // the screen, or closes the sheet, that showed no focus after the tap.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow() &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !QApplication::focusWidget() && m_released &&
+        m_released->isVisible() && m_released->window() == watched && !m_forwarding) {
+        // Unanswered, it comes up to the window again.
+        m_forwarding = true;
+        QCoreApplication::sendEvent(m_released, event);
+        m_forwarding = false;
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

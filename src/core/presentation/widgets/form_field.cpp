@@ -26,6 +26,11 @@ void bringIntoView(QWidget *field)
 FormField::FormField(const QString &name, QWidget *parent) : QWidget(parent), m_name(name)
 {
     setObjectName(name);
+    // A fixed entry says so at once; a wrong one is told when the field is left.
+    connect(this, &FormField::valueChanged, this, [this] {
+        if (m_error && isValid())
+            validate();
+    });
 }
 
 QLabel *FormField::makeErrorLabel(int indent)

@@ -125,9 +125,10 @@ void MemoryConfigurationOrchestratorBloc::add(MemoryConfigurationOrchestratorEve
                 runDetached(onSaveMemoryConfiguration(e.memory, e.password));
             else if constexpr (std::is_same_v<E, RequestPasswordForLockedMemory>)
                 runDetached(onRequestPassword());
-            else if constexpr (std::is_same_v<E, ResetOrchestratorState>)
+            else if constexpr (std::is_same_v<E, ResetOrchestratorState>) {
+                m_keptHere = false;
                 safeEmit(state().reset());
-            else if constexpr (std::is_same_v<E, FetchEeTypeRequested>)
+            } else if constexpr (std::is_same_v<E, FetchEeTypeRequested>)
                 runDetached(onFetchEeType());
             else if constexpr (std::is_same_v<E, RefreshFoundRemotes>)
                 onRefreshFoundRemotes(e.remotes);

@@ -65,6 +65,9 @@ public:
     ~MemoryConfigurationOrchestratorBloc() override;
 
     void add(MemoryConfigurationOrchestratorEvent event);
+    // The receiver's kept write is one this visit kept of the memory it
+    // writes: writing that memory again settles it, whatever was changed since.
+    bool keptWriteHere() const { return m_keptHere; }
 
 private:
     struct Listening;
@@ -137,6 +140,7 @@ private:
     // One save at a time: a second one beside it would write the receiver
     // twice over and store a new memory twice.
     bool m_saving = false;
+    bool m_keptHere = false;
 };
 
 } // namespace kelvora

@@ -98,11 +98,14 @@ QCoro::Task<> MemoryConfigurationOrchestratorBloc::saveMemory(Self self, Service
     // A cut write of something else is ended by this one only once the user dropped it.
     const std::optional<KeptMemoryWrite> kept =
         co_await memories.pendingWrite(board.connectionType, board.deviceId, account);
-    if (kept && !services.document->holdsKeptWrite() && !kept->writtenBy(memory, lockChanged))
+    if (kept && !services.document->holdsKeptWrite() && !(self && self->m_keptHere) &&
+        !kept->writtenBy(memory, lockChanged))
         throw KeptWriteInTheWayFailure(QStringLiteral("A write of this receiver that was cut short is kept"));
     // Kept until the database holds it: a write cut short can be written again
     // from it, whatever then ended the process.
     co_await memories.keepPendingWrite(board.connectionType, board.deviceId, account, memory, lockChanged);
+    if (self)
+        self->m_keptHere = true;
     DeviceWriteJournal::Mark writing =
         DeviceWriteJournal::begin(services.writes.get(), {.kind = DeviceWrite::Kind::memory,
                                                           .connectionType = board.connectionType,
