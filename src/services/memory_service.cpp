@@ -555,8 +555,8 @@ QCoro::Task<> resendWithoutGoneRemotes(std::shared_ptr<AppDatabase> database, Ap
     } catch (...) {
         co_return;
     }
-    const QList<UploadAnswer<Answered<MemoryApiDTO>>> answers = co_await sendThroughWindow<Answered<MemoryApiDTO>>(
-        resending.size(), [client, &items, &resending](qsizetype i) {
+    const QList<UploadAnswer<Answered<MemoryApiDTO>>> answers =
+        co_await sendThroughWindow<Answered<MemoryApiDTO>>(resending.size(), [client, &items, &resending](qsizetype i) {
             const QueuedMemory &item = items[resending[i]];
             return sendOne(client, *item.memory, item.withRemotes, item.remotesAsNew);
         });

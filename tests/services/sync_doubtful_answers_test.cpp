@@ -303,7 +303,13 @@ TEST_F(SyncDoubtfulAnswersTest, AWalkWhosePagesShiftDeletesNothing)
     // The pull then lists memories since its watermark: the only walk of
     // the whole list is the upload's.
     runTask(sync->syncAll());
-    ASSERT_EQ(names(cloud.state().memories), (QStringList{"Alpha", "Beta", "Target"}));
+    // The creates go up several at a time and the cloud keeps the order they
+    // landed in: the shift below needs Target on the second page.
+    QList<QJsonObject> &held = cloud.state().memories;
+    std::sort(held.begin(), held.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value("name").toString() < b.value("name").toString();
+    });
+    ASSERT_EQ(names(held), (QStringList{"Alpha", "Beta", "Target"}));
     renameMemory(target, QStringLiteral("Target here"));
     cloud.state().pageSizeCap = 2;
     for (const char *method : {"PUT", "GET"})
