@@ -575,6 +575,15 @@ TEST_F(FormsKeyboardTest, EveryFormAndListIsUsedFromTheKeyboard)
          [&] { return showing(MemoryConfigurationSetupRoute::name) && setupList()->selectedRemotes().size() == 1; }},
         {"memory setup",
          [&] { setupOfTwo(); },
+         {backtab, space, backtab, space},
+         "X leaves the selection with the keyboard on the list",
+         [&] {
+             const RemotesList *list = setupList();
+             return showing(MemoryConfigurationSetupRoute::name) && list->selectedRemotes().isEmpty() &&
+                    QApplication::focusWidget() == list->view();
+         }},
+        {"memory setup",
+         [&] { setupOfTwo(); },
          {backtab, space, space, backtab, space, tab, enter,
           Until{[&] { return setupList() && setupList()->shownRemotes().size() == 1; }}, down},
          "after Conferma the keyboard is on the remote left",

@@ -136,9 +136,12 @@ MemoryConfigurationSetupScreen::MemoryConfigurationSetupScreen(std::shared_ptr<M
             focusList();
     });
     connect(m_cancelSelection, &QAbstractButton::clicked, this, [this] {
+        const bool keyboardHere = m_cancelSelection->hasFocus();
         m_selectionMode = false;
         m_selected.clear();
         render();
+        if (keyboardHere)
+            focusList();
     });
     connect(m_confirmDelete, &QAbstractButton::clicked, this, [this] { runDetached(confirmDelete(this)); });
     m_list = new RemotesList(content);
