@@ -78,7 +78,6 @@ PagedItemView::PagedItemView(PagedListModel *model, QStyledItemDelegate *delegat
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setUniformItemSizes(true);
 }
 
 void PagedItemView::showEvent(QShowEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QListView>
+#include "core/presentation/widgets/row_list_view.h"
 #include <QMargins>
 
 namespace kelvora {
@@ -9,7 +9,7 @@ namespace kelvora {
 // keyboard uses as the pointer does: Tab reaches it, the arrows move a ring
 // around the current row, Enter opens it, and Space ticks it while the list
 // is in a selection mode. A click and those keys all come out as rowActivated.
-class RecordListView : public QListView {
+class RecordListView : public RowListView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordListView)
 public:
