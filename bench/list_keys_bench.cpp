@@ -4,11 +4,13 @@
 // (End at the last row: from the page's rows reaching the list to the list
 // drawn again), an arrow, a PageDown and a reload (F5 on the memories, Enter
 // in the search field on the entries: from the key until the first page is
-// drawn, its query included), median and worst. A page's query on the
+// drawn, its query included; apart, the key's own handling, which drops the
+// rows), median and worst. A page's query on the
 // database worker is timed apart: it is not the list's work, and it grows
 // with the offset. The aim: each figure within a frame (16 ms) and, at any
 // size, within 1.5 times its figure at 100 rows.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -62,28 +64,36 @@ std::optional<QString> addressOf(int i)
 
 void seed(AppDatabase &db, int rows)
 {
-    test::runTask(db.transaction([rows](SqliteConnection &c) {
+    const auto ids = test::runTask(db.transaction([](SqliteConnection &c) {
         const qint64 me = insertRow(c, UserCompanion::insert(kEmail, "Ada", "Rossi", kEmail, Role::technician));
         const qint64 type = insertRow(c, MemoryTypeCompanion::insert(30, QStringLiteral("standard")));
         const qint64 model = insertRow(c, ControlBoardModelCompanion::insert("model.1", "{}", "Model 1"));
-        for (int i = 0; i < rows; ++i) {
-            MemoryCompanion memory = MemoryCompanion::insert(nameOf(i), type, me);
-            memory.address = addressOf(i);
-            memory.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1700000000 + i);
-            insertRow(c, memory);
-            ControlBoardEntryCompanion entry =
-                ControlBoardEntryCompanion::insert(nameOf(i), addressOf(i).value_or(QStringLiteral("-")));
-            entry.configuration = QStringLiteral("{\"parameters\":[\"00\"],\"parametersM2\":null}");
-            entry.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1700000000 + i);
-            const qint64 id = insertRow(c, entry);
-            insertRow(c, ControlBoardEntryUserRelationCompanion::insert(id, me));
-            insertRow(c, ControlBoardEntryModelRelationCompanion::insert(id, model));
-        }
+        return std::array<qint64, 3>{me, type, model};
     }));
+    // In parts, each well within a task's time bound on a loaded machine.
+    constexpr int part = 10000;
+    for (int from = 0; from < rows; from += part) {
+        test::runTask(db.transaction([ids, from, to = std::min(rows, from + part)](SqliteConnection &c) {
+            const auto [me, type, model] = ids;
+            for (int i = from; i < to; ++i) {
+                MemoryCompanion memory = MemoryCompanion::insert(nameOf(i), type, me);
+                memory.address = addressOf(i);
+                memory.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1700000000 + i);
+                insertRow(c, memory);
+                ControlBoardEntryCompanion entry =
+                    ControlBoardEntryCompanion::insert(nameOf(i), addressOf(i).value_or(QStringLiteral("-")));
+                entry.configuration = QStringLiteral("{\"parameters\":[\"00\"],\"parametersM2\":null}");
+                entry.updatedAtLocal = QDateTime::fromSecsSinceEpoch(1700000000 + i);
+                const qint64 id = insertRow(c, entry);
+                insertRow(c, ControlBoardEntryUserRelationCompanion::insert(id, me));
+                insertRow(c, ControlBoardEntryModelRelationCompanion::insert(id, model));
+            }
+        }));
+    }
 }
 
 struct Figures {
-    std::vector<double> page, query, arrow, pageDown, reload;
+    std::vector<double> page, query, arrow, pageDown, reload, drop;
 };
 
 double median(std::vector<double> v)
@@ -174,6 +184,7 @@ public:
     {
         const qint64 start = m_clock.nsecsElapsed();
         m_list.reload();
+        into.drop.push_back(ms(m_clock, start));
         QCoreApplication::processEvents();
         if (!waitForRows(0))
             return false;
@@ -213,9 +224,9 @@ private:
 
 void print(const char *name, int size, const Figures &f)
 {
-    std::printf("  %-9s %7d  %7.2f %7.2f  %7.2f %7.2f  %7.2f %7.2f  %7.2f %7.2f  %7.2f %7.2f\n", name, size,
+    std::printf("  %-9s %7d  %7.2f %7.2f  %7.2f %7.2f  %7.2f %7.2f  %7.2f %7.2f  %7.2f  %7.2f %7.2f\n", name, size,
                 median(f.page), worst(f.page), median(f.arrow), worst(f.arrow), median(f.pageDown), worst(f.pageDown),
-                median(f.reload), worst(f.reload), median(f.query), worst(f.query));
+                median(f.reload), worst(f.reload), median(f.drop), median(f.query), worst(f.query));
 }
 
 } // namespace
@@ -270,8 +281,8 @@ int main(int argc, char **argv)
     std::printf("ms on the UI thread, median and worst; the last %d pages up to each size, %d arrows, %d PageDowns, "
                 "one reload\n",
                 samples, samples + std::min(samples, 10), std::min(samples, 5));
-    std::printf("  %-9s %7s  %15s  %15s  %15s  %15s  %15s\n", "list", "rows", "page taken in", "arrow", "PageDown",
-                "reload", "(page's query)");
+    std::printf("  %-9s %7s  %15s  %15s  %15s  %15s  %7s  %15s\n", "list", "rows", "page taken in", "arrow", "PageDown",
+                "reload", "(drop)", "(page's query)");
     bool sound = true;
     for (const ListUnderTest &list : lists) {
         QWidget window;
