@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -92,8 +93,20 @@ void seed(AppDatabase &db, int rows)
     }
 }
 
+// A figure in both clocks: the wall's, and the UI thread's own CPU time,
+// which a loaded machine does not stretch.
+struct Times {
+    std::vector<double> wall, cpu;
+};
+
 struct Figures {
-    std::vector<double> page, query, arrow, pageDown, reload, drop;
+    Times page, arrow, pageDown, reload, drop;
+    std::vector<double> query;
+};
+
+struct Instant {
+    qint64 wall = 0;
+    qint64 cpu = 0;
 };
 
 double median(std::vector<double> v)
@@ -107,9 +120,11 @@ double worst(const std::vector<double> &v)
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
-double ms(const QElapsedTimer &clock, qint64 since)
+qint64 threadCpuNs()
 {
-    return (clock.nsecsElapsed() - since) / 1e6;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 // One list screen in its own window, and how it reloads.
@@ -126,7 +141,7 @@ public:
     {
         m_clock.start();
         QObject::connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, m_list.view,
-                         [this] { m_landed = m_clock.nsecsElapsed(); });
+                         [this] { m_landed = now(); });
     }
 
     int rows() const { return m_model->rowCount(); }
@@ -156,40 +171,41 @@ public:
         settle();
     }
 
-    double key(Qt::Key key)
+    void key(Qt::Key key, Times *into)
     {
-        const qint64 start = m_clock.nsecsElapsed();
+        const Instant start = now();
         QTest::keyClick(m_list.view, key);
         settle();
-        return ms(m_clock, start);
+        if (into)
+            add(*into, start);
     }
 
     // End at the last row: the next page comes in. Times the list's part.
     bool takePage(Figures *into)
     {
         const int before = rows();
-        const qint64 start = m_clock.nsecsElapsed();
+        const Instant start = now();
         QTest::keyClick(m_list.view, Qt::Key_End);
         if (!waitForRows(before))
             return false;
         settle();
         if (into) {
-            into->page.push_back(ms(m_clock, m_landed));
-            into->query.push_back((m_landed - start) / 1e6);
+            add(into->page, m_landed);
+            into->query.push_back((m_landed.wall - start.wall) / 1e6);
         }
         return true;
     }
 
     bool reload(Figures &into)
     {
-        const qint64 start = m_clock.nsecsElapsed();
+        const Instant start = now();
         m_list.reload();
-        into.drop.push_back(ms(m_clock, start));
+        add(into.drop, start);
         QCoreApplication::processEvents();
         if (!waitForRows(0))
             return false;
         settle();
-        into.reload.push_back(ms(m_clock, start));
+        add(into.reload, start);
         focusRows();
         return true;
     }
@@ -205,28 +221,49 @@ public:
                 return false;
         }
         for (int i = 0; i < samples; ++i)
-            figures.arrow.push_back(key(Qt::Key_Up));
+            key(Qt::Key_Up, &figures.arrow);
         for (int i = 0; i < 5; ++i)
-            key(Qt::Key_PageUp);
+            key(Qt::Key_PageUp, nullptr);
         for (int i = 0; i < std::min(samples, 5); ++i)
-            figures.pageDown.push_back(key(Qt::Key_PageDown));
+            key(Qt::Key_PageDown, &figures.pageDown);
         for (int i = 0; i < std::min(samples, 10); ++i)
-            figures.arrow.push_back(key(Qt::Key_Down));
+            key(Qt::Key_Down, &figures.arrow);
         return reload(figures);
     }
 
 private:
+    Instant now() const { return {m_clock.nsecsElapsed(), threadCpuNs()}; }
+
+    void add(Times &times, const Instant &since) const
+    {
+        const Instant at = now();
+        times.wall.push_back((at.wall - since.wall) / 1e6);
+        times.cpu.push_back((at.cpu - since.cpu) / 1e6);
+    }
+
     ListUnderTest m_list;
     QAbstractItemModel *m_model;
     QElapsedTimer m_clock;
-    qint64 m_landed = 0;
+    Instant m_landed;
 };
 
-void print(const char *name, int size, const Figures &f)
+struct Row {
+    const char *list;
+    int size;
+    Figures figures;
+};
+
+void print(const std::vector<Row> &rows, std::vector<double> Times::*clock)
 {
-    std::printf("  %-9s %7d  %7.2f %7.2f  %7.2f %7.2f  %7.2f %7.2f  %7.2f %7.2f  %7.2f  %7.2f %7.2f\n", name, size,
-                median(f.page), worst(f.page), median(f.arrow), worst(f.arrow), median(f.pageDown), worst(f.pageDown),
-                median(f.reload), worst(f.reload), median(f.drop), median(f.query), worst(f.query));
+    std::printf("  %-9s %7s  %15s  %15s  %15s  %15s  %7s\n", "list", "rows", "page taken in", "arrow", "PageDown",
+                "reload", "(drop)");
+    for (const Row &row : rows) {
+        const Figures &f = row.figures;
+        std::printf("  %-9s %7d  %7.2f %7.2f  %7.2f %7.2f  %7.2f %7.2f  %7.2f %7.2f  %7.2f\n", row.list, row.size,
+                    median(f.page.*clock), worst(f.page.*clock), median(f.arrow.*clock), worst(f.arrow.*clock),
+                    median(f.pageDown.*clock), worst(f.pageDown.*clock), median(f.reload.*clock),
+                    worst(f.reload.*clock), median(f.drop.*clock));
+    }
 }
 
 } // namespace
@@ -278,12 +315,8 @@ int main(int argc, char **argv)
          }},
     };
 
-    std::printf("ms on the UI thread, median and worst; the last %d pages up to each size, %d arrows, %d PageDowns, "
-                "one reload\n",
-                samples, samples + std::min(samples, 10), std::min(samples, 5));
-    std::printf("  %-9s %7s  %15s  %15s  %15s  %15s  %7s  %15s\n", "list", "rows", "page taken in", "arrow", "PageDown",
-                "reload", "(drop)", "(page's query)");
     bool sound = true;
+    std::vector<Row> rows;
     for (const ListUnderTest &list : lists) {
         QWidget window;
         window.resize(390, 696);
@@ -299,16 +332,24 @@ int main(int argc, char **argv)
             return 1;
         }
         for (const int size : sizes) {
-            Figures figures;
-            if (!driver.measure(size, samples, figures)) {
+            Row row{list.name, size, {}};
+            if (!driver.measure(size, samples, row.figures)) {
                 std::fprintf(stderr, "%s: a page did not come at %d rows\n", list.name, driver.rows());
                 sound = false;
                 break;
             }
-            print(list.name, size, figures);
+            std::printf("  %s at %d rows: page's query on the worker %.2f ms median, %.2f worst\n", list.name, size,
+                        median(row.figures.query), worst(row.figures.query));
+            rows.push_back(std::move(row));
         }
         list.screen->setParent(nullptr);
         delete list.screen;
     }
+    std::printf("the UI thread's CPU ms, median and worst; the last %d pages up to each size, %d arrows, %d "
+                "PageDowns, one reload (its first page's query on the worker included in the wall's)\n",
+                samples, samples + std::min(samples, 10), std::min(samples, 5));
+    print(rows, &Times::cpu);
+    std::printf("wall ms, the same steps\n");
+    print(rows, &Times::wall);
     return sound ? 0 : 1;
 }
