@@ -144,6 +144,30 @@ TEST_F(RowListViewTest, EachRowIsMeasuredOnceAndAgainOnlyWhenItsDataOrTheWidthCh
     EXPECT_FALSE(view.indexAt(QPoint(10, rowRect(last).bottom() + 1)).isValid());
 }
 
+// Rows as high as the first: one row is measured, however many come, and
+// the others follow it.
+TEST_F(RowListViewTest, RowsAsHighAsTheFirstMeasureOnlyTheFirst)
+{
+    view.setUniformRowHeights(true);
+    for (int page = 0; page < 3; ++page) {
+        QStringList names;
+        for (int i = 0; i < 500; ++i)
+            names << QStringLiteral("Remote %1").arg(page * 500 + i);
+        delegate.measured.clear();
+        append(names);
+        EXPECT_LE(delegate.measured.size(), 1) << "page " << page;
+        EXPECT_FALSE(delegate.measured.contains(1)) << "page " << page;
+    }
+    const int height = rowRect(0).height();
+    EXPECT_EQ(rowRect(1499).top() - rowRect(0).top(), 1499 * height);
+    delegate.measured.clear();
+    model.setData(model.index(0), kLong);
+    view.resize(200, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.measured.keys(), QList<int>{0});
+    EXPECT_GT(rowRect(1499).height(), height) << "every row follows the first";
+}
+
 // The keys move by rows and by pages of the rows' own heights.
 TEST_F(RowListViewTest, KeysMoveByRowsAndByPagesOfTheRowsHeights)
 {

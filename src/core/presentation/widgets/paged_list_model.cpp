@@ -78,6 +78,7 @@ PagedItemView::PagedItemView(PagedListModel *model, QStyledItemDelegate *delegat
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformRowHeights(true);
 }
 
 void PagedItemView::showEvent(QShowEvent *event)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/presentation/widgets/row_list_view.h"
 #include <QMargins>
+
+#include "core/presentation/widgets/row_list_view.h"
 
 namespace kelvora {
 

@@ -10,6 +10,12 @@ namespace kelvora {
 
 RowListView::RowListView(QWidget *parent) : QAbstractItemView(parent) {}
 
+void RowListView::setUniformRowHeights(bool uniform)
+{
+    m_uniform = uniform;
+    relayout(0, rowCount() - 1);
+}
+
 void RowListView::setModel(QAbstractItemModel *model)
 {
     if (QAbstractItemModel *old = this->model())
@@ -43,8 +49,14 @@ void RowListView::measure(int first, int last)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = viewport()->rect();
-    for (int row = std::clamp(first, 0, rows); row < rows; ++row) {
-        if (row <= last || row >= known) {
+    first = std::clamp(first, 0, rows);
+    // Rows as high as the first take its height: it is measured first.
+    if (m_uniform && known == 0)
+        first = 0;
+    for (int row = first; row < rows; ++row) {
+        if (m_uniform && row > 0) {
+            m_heights[row] = m_heights[0];
+        } else if (row <= last || row >= known) {
             const QModelIndex index = model()->index(row, 0, rootIndex());
             const QAbstractItemDelegate *delegate = itemDelegateForIndex(index);
             m_heights[row] = delegate ? std::max(0, delegate->sizeHint(option, index).height()) : 0;

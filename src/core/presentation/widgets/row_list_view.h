@@ -15,6 +15,9 @@ class RowListView : public QAbstractItemView {
 public:
     explicit RowListView(QWidget *parent = nullptr);
 
+    // Every row as high as the first: one row is measured, however many come.
+    void setUniformRowHeights(bool uniform);
+
     void setModel(QAbstractItemModel *model) override;
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -52,6 +55,7 @@ private:
     // Row i spans [m_tops[i], m_tops[i + 1]).
     QList<int> m_tops{0};
     int m_measuredWidth = -1;
+    bool m_uniform = false;
 };
 
 } // namespace kelvora

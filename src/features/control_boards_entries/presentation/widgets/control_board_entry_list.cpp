@@ -106,6 +106,8 @@ ControlBoardEntryList::ControlBoardEntryList(PageLoader loader, QWidget *parent)
     m_view = new PagedItemView(new PagedListModel(m_controller),
                                new ControlBoardCardDelegate(m_controller, &m_loadingId, &m_rowMargins), this);
     m_view->setObjectName(QStringLiteral("controlBoardEntryView"));
+    // Rows differ in height: a long name or address takes two lines.
+    m_view->setUniformRowHeights(false);
     m_view->viewport()->setCursor(Qt::PointingHandCursor);
     m_view->setAutoFillBackground(false);
     m_view->viewport()->setAutoFillBackground(false);

@@ -50,6 +50,8 @@ MemoriesListScreen::MemoriesListScreen(SavedMemories memories, QWidget *parent)
     m_list->items()->setObjectName(QStringLiteral("memoriesList"));
     PagedItemView *view = m_list->view();
     view->setObjectName(QStringLiteral("memoriesView"));
+    // Cards with an address are higher than those without.
+    view->setUniformRowHeights(false);
     view->setCursor(Qt::PointingHandCursor);
     constexpr int m = SavedMemoryCard::shadowMargin;
     view->setRingMargins(QMargins(m, m, m, itemSpacing - m), 16);

@@ -64,6 +64,7 @@ RemoteListView::RemoteListView(CardBuilder card, int gap, QWidget *parent)
     setRingMargins(QMargins(0, 0, 0, gap), 16);
     // Rows that open or tick are made so by their list.
     setRowsActive(false);
+    setUniformRowHeights(true);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QAbstractItemView { background: transparent; }"));
     connect(this, &RecordListView::rowActivated, this, [this](const QModelIndex &index) {
