@@ -16,6 +16,7 @@
 #include "core/platform/secure_store.h"
 #include "core/presentation/widgets/base_primary_app_bar.h"
 #include "core/presentation/widgets/confirm_dialog.h"
+#include "core/presentation/widgets/control_board_card.h"
 #include "core/presentation/widgets/custom_action_button.h"
 #include "core/presentation/widgets/custom_fab.h"
 #include "core/presentation/widgets/custom_text_field.h"
@@ -197,6 +198,40 @@ TEST_F(ControlBoardsEntriesScreensTest, ListShowsOnlyTheSignedInUsersEntriesAndE
     // The wide window.
     router->view()->resize(780, 1392);
     shoot(QStringLiteral("control_boards_entries_list_wide"));
+}
+
+// A card whose name and address wrap to more lines in a narrower window gets
+// the room for them, and is as it was when the window widens again.
+TEST_F(ControlBoardsEntriesScreensTest, ACardThatWrapsInANarrowerWindowKeepsItsWholeHeight)
+{
+    const QString longName = QStringLiteral("Gate of the north courtyard behind the warehouse");
+    addEntry(longName, ada, 0,
+             QStringLiteral("Via Giuseppe Garibaldi 122, 20121 Milano MI, presso il cortile interno"));
+    addEntry(QStringLiteral("Garage"), ada, 1);
+    open({ControlBoardsEntriesListRoute()}, {780, 1000});
+    ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames().size() == 2; }));
+    const auto expectWholeCards = [&](const char *when) {
+        for (int row = 0; row < 2; ++row) {
+            const ControlBoardEntrySimple &entry = list()->controller().item(row);
+            ControlBoardCard card(entry.name, entry.controlBoardModel.name, entry.address);
+            EXPECT_GE(list()->rowRect(row).height(), card.heightForWidth(list()->rowRect(row).width()))
+                << when << ", row " << row;
+        }
+    };
+    expectWholeCards("wide");
+    const int wide = list()->rowRect(0).height();
+
+    router->view()->resize(390, 696);
+    ASSERT_TRUE(waitUntil([&] { return list()->view()->viewport()->width() <= 390; }));
+    QApplication::processEvents();
+    expectWholeCards("narrow");
+    shoot(QStringLiteral("control_boards_entries_list_wrapped_narrow"));
+
+    router->view()->resize(780, 1000);
+    ASSERT_TRUE(waitUntil([&] { return list()->view()->viewport()->width() > 600; }));
+    QApplication::processEvents();
+    expectWholeCards("wide again");
+    EXPECT_EQ(list()->rowRect(0).height(), wide);
 }
 
 // Opened from the menu over home: its back arrow returns there.

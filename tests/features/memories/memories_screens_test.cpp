@@ -13,10 +13,12 @@
 #include "core/presentation/widgets/paged_list_model.h"
 #include "core/presentation/widgets/retry_error.h"
 #include "core/presentation/widgets/search_field.h"
+#include "features/memories/presentation/memory_type_text.h"
 #include "features/memories/presentation/screens/memories_detail_screen.h"
 #include "features/memories/presentation/screens/memories_edit_screen.h"
 #include "features/memories/presentation/screens/memories_list_screen.h"
 #include "features/memories/presentation/widgets/memory_load_view.h"
+#include "features/memories/presentation/widgets/saved_memory_card.h"
 #include "support/database_support.h"
 #include "support/memory_screens_fixture.h"
 
@@ -180,6 +182,46 @@ TEST_F(MemoriesScreensTest, TheListsRowsStayASoundModelThroughPagesSearchesAndRe
 }
 
 // Opened from the menu over home: its back arrow returns there.
+// A card whose name or address wraps to more lines in a narrower window gets
+// the room for them, and gives it back when the window widens again.
+TEST_F(MemoriesScreensTest, ACardThatWrapsInANarrowerWindowKeepsItsWholeHeight)
+{
+    store(memoryOf(QStringLiteral("Gate of the north courtyard behind the warehouse"),
+                   QStringLiteral("Via Giuseppe Garibaldi 122, 20121 Milano MI, presso il cortile interno"), {}));
+    store(memoryOf(QStringLiteral("Garage"), std::nullopt, {}));
+    open({MemoriesListRoute()}, {780, 1000});
+    ASSERT_TRUE(waitUntil([&] { return listSettled() && listedNames().size() == 2; }));
+    auto *list = screen<MemoriesListScreen>();
+    PagedItemView *view = list->list()->view();
+    auto *cards = qobject_cast<SavedMemoryCardDelegate *>(view->itemDelegate());
+    ASSERT_TRUE(cards);
+    const int longRow = int(listedNames().indexOf(QStringLiteral("Gate of the north courtyard behind the warehouse")));
+    const auto rowHeight = [&](int row) { return view->visualRect(view->model()->index(row, 0)).height(); };
+    const auto expectWholeCards = [&](const char *when) {
+        for (int row = 0; row < 2; ++row) {
+            const MemorySimple &memory = list->controller().item(row);
+            const QRect card = cards->cardRect(view->visualRect(view->model()->index(row, 0)));
+            const SavedMemoryCardContent content{memory.name, memoryTypeText(memory.memoryType), memory.address};
+            EXPECT_GE(card.height(), SavedMemoryCard::heightFor(content, card.width())) << when << ", row " << row;
+        }
+    };
+    expectWholeCards("wide");
+    const int wide = rowHeight(longRow);
+
+    router->view()->resize(390, 696);
+    ASSERT_TRUE(waitUntil([&] { return view->viewport()->width() < 390; }));
+    QApplication::processEvents();
+    expectWholeCards("narrow");
+    EXPECT_GT(rowHeight(longRow), wide) << "its texts take more lines";
+    snap(QStringLiteral("memories_list_wrapped_narrow"));
+
+    router->view()->resize(780, 1000);
+    ASSERT_TRUE(waitUntil([&] { return view->viewport()->width() > 600; }));
+    QApplication::processEvents();
+    expectWholeCards("wide again");
+    EXPECT_EQ(rowHeight(longRow), wide);
+}
+
 TEST_F(MemoriesScreensTest, ListHasABackArrowToTheScreenBelow)
 {
     standIns << HomeRoute::name;

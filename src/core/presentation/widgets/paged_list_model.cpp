@@ -80,7 +80,7 @@ PagedItemView::PagedItemView(PagedListModel *model, QStyledItemDelegate *delegat
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setUniformItemSizes(true);
+    setUniformRowHeights(true);
 }
 
 void PagedItemView::showEvent(QShowEvent *event)

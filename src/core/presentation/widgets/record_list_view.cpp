@@ -10,7 +10,7 @@
 
 namespace kelvora {
 
-RecordListView::RecordListView(QWidget *parent) : QListView(parent)
+RecordListView::RecordListView(QWidget *parent) : RowListView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -115,33 +115,33 @@ void RecordListView::keyPressEvent(QKeyEvent *event)
         m_ring = true;
         viewport()->update();
     }
-    QListView::keyPressEvent(event);
+    RowListView::keyPressEvent(event);
 }
 
 void RecordListView::focusInEvent(QFocusEvent *event)
 {
     m_ring = kit::showsFocusRing(event->reason());
     restoreCurrent();
-    QListView::focusInEvent(event);
+    RowListView::focusInEvent(event);
     if (currentIndex().isValid() && event->reason() != Qt::MouseFocusReason)
         bringIntoView(currentIndex());
 }
 
 void RecordListView::focusOutEvent(QFocusEvent *event)
 {
-    QListView::focusOutEvent(event);
+    RowListView::focusOutEvent(event);
     viewport()->update();
 }
 
 void RecordListView::mousePressEvent(QMouseEvent *event)
 {
     m_ring = false;
-    QListView::mousePressEvent(event);
+    RowListView::mousePressEvent(event);
 }
 
 void RecordListView::paintEvent(QPaintEvent *event)
 {
-    QListView::paintEvent(event);
+    RowListView::paintEvent(event);
     if (!showsRing())
         return;
     QPainter painter(viewport());
@@ -151,7 +151,7 @@ void RecordListView::paintEvent(QPaintEvent *event)
 
 void RecordListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QListView::currentChanged(current, previous);
+    RowListView::currentChanged(current, previous);
     if (current.isValid()) {
         m_lastRow = current.row();
         m_lastKey = current.data(RecordKeyRole);
@@ -163,14 +163,14 @@ void RecordListView::currentChanged(const QModelIndex &current, const QModelInde
 
 void RecordListView::rowsInserted(const QModelIndex &parent, int start, int end)
 {
-    QListView::rowsInserted(parent, start, end);
+    RowListView::rowsInserted(parent, start, end);
     if (hasFocus())
         restoreCurrent();
 }
 
 void RecordListView::reset()
 {
-    QListView::reset();
+    RowListView::reset();
     if (hasFocus())
         restoreCurrent();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QListView>
 #include <QMargins>
 #include <QPointer>
+
+#include "core/presentation/widgets/row_list_view.h"
 
 namespace kelvora {
 
@@ -10,7 +11,7 @@ namespace kelvora {
 // keyboard uses as the pointer does: Tab reaches it, the arrows move a ring
 // around the current row, Enter opens it, and Space ticks it while the list
 // is in a selection mode. A click and those keys all come out as rowActivated.
-class RecordListView : public QListView {
+class RecordListView : public RowListView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordListView)
 public:

@@ -48,20 +48,11 @@ public:
     {
         const ControlBoardEntrySimple &entry = m_controller->item(index.data(PagedListModel::ItemRole).toInt());
         const int width = qMax(option.rect.width(), 200) - (*m_rowMargins).left() - (*m_rowMargins).right();
-        const auto key = std::pair(entry.id, width);
-        auto cached = m_heights.constFind(key);
-        if (cached == m_heights.constEnd() || m_texts.value(entry.id) != textsOf(entry))
-            cached = m_heights.insert(key, cardFor(entry, width)->height());
-        m_texts.insert(entry.id, textsOf(entry));
-        return {option.rect.width(), *cached + (*m_rowMargins).top() + (*m_rowMargins).bottom()};
+        return {option.rect.width(),
+                cardFor(entry, width)->height() + (*m_rowMargins).top() + (*m_rowMargins).bottom()};
     }
 
 private:
-    static QString textsOf(const ControlBoardEntrySimple &entry)
-    {
-        return entry.name + QChar(0x1f) + entry.controlBoardModel.name + QChar(0x1f) + entry.address;
-    }
-
     std::unique_ptr<ControlBoardCard> cardFor(const ControlBoardEntrySimple &entry, int width) const
     {
         auto card = std::make_unique<ControlBoardCard>(entry.name, entry.controlBoardModel.name, entry.address,
@@ -79,8 +70,6 @@ private:
     const PagingController<ControlBoardEntrySimple> *m_controller;
     const std::optional<qint64> *m_loadingId;
     const QMargins *m_rowMargins;
-    mutable QHash<std::pair<qint64, int>, int> m_heights;
-    mutable QHash<qint64, QString> m_texts;
 };
 
 enum StatusKind { none, firstProgress, firstError, empty, nextProgress, nextError };
@@ -118,7 +107,7 @@ ControlBoardEntryList::ControlBoardEntryList(PageLoader loader, QWidget *parent)
                                new ControlBoardCardDelegate(m_controller, &m_loadingId, &m_rowMargins), this);
     m_view->setObjectName(QStringLiteral("controlBoardEntryView"));
     // Rows differ in height: a long name or address takes two lines.
-    m_view->setUniformItemSizes(false);
+    m_view->setUniformRowHeights(false);
     m_view->viewport()->setCursor(Qt::PointingHandCursor);
     m_view->setAutoFillBackground(false);
     m_view->viewport()->setAutoFillBackground(false);

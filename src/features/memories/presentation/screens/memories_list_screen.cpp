@@ -51,7 +51,7 @@ MemoriesListScreen::MemoriesListScreen(SavedMemories memories, QWidget *parent)
     PagedItemView *view = m_list->view();
     view->setObjectName(QStringLiteral("memoriesView"));
     // Cards with an address are higher than those without.
-    view->setUniformItemSizes(false);
+    view->setUniformRowHeights(false);
     view->setCursor(Qt::PointingHandCursor);
     constexpr int m = SavedMemoryCard::shadowMargin;
     view->setRingMargins(QMargins(m, m, m, itemSpacing - m), 16);

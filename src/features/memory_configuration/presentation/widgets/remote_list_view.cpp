@@ -64,10 +64,9 @@ RemoteListView::RemoteListView(CardBuilder card, int gap, QWidget *parent)
     setRingMargins(QMargins(0, 0, 0, gap), 16);
     // Rows that open or tick are made so by their list.
     setRowsActive(false);
-    setUniformItemSizes(true);
-    setResizeMode(QListView::Adjust);
+    setUniformRowHeights(true);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setStyleSheet(QStringLiteral("QAbstractItemView { background: transparent; }"));
     connect(this, &RecordListView::rowActivated, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.row() < m_model->rowCount())
             emit remoteClicked(m_model->remoteAt(index.row()), index.row());
