@@ -181,7 +181,7 @@ void RecordListView::setVisible(bool visible)
         m_keeper = parentWidget();
         m_keeper->setFocus(Qt::OtherFocusReason);
     }
-    QListView::setVisible(visible);
+    RowListView::setVisible(visible);
     if (!visible || !m_keeper)
         return;
     // Unless the user took the keyboard elsewhere meanwhile.
