@@ -387,6 +387,22 @@ void MemoryDao::keepRemotesWaitingFromBefore(qint64 id) const
     }
 }
 
+QString MemoryDao::ownerCondition(const QString &alias) const
+{
+    return QStringLiteral("%1.\"user\" = ?").arg(alias);
+}
+
+std::optional<std::pair<QString, QString>> MemoryDao::shownChange(qint64 id, const QString &field) const
+{
+    if (!field.startsWith(kRemoteFieldPrefix))
+        return DaoBase::shownChange(id, field);
+    SqlQuery remote(connection(), QStringLiteral("SELECT \"name\" FROM \"remote\" WHERE \"id\" = ?"));
+    remote.bindAll(field.mid(kRemoteFieldPrefix.size()).toLongLong());
+    if (!remote.next())
+        return std::nullopt;
+    return std::pair(QStringLiteral("remote"), remote.row().text(0));
+}
+
 QString MemoryDao::remoteField(qint64 remoteId)
 {
     return kRemoteFieldPrefix + QString::number(remoteId);
