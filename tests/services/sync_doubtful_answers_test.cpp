@@ -294,6 +294,10 @@ TEST_F(SyncDoubtfulAnswersTest, AWalkWhosePagesShiftDeletesNothing)
     // the whole list is the upload's.
     runTask(sync->syncAll());
     ASSERT_EQ(names(cloud.state().memories), (QStringList{"Alpha", "Beta", "Target"}));
+    // The cloud keeps its records in the order their creations landed: the
+    // target goes last, onto the page the walk reaches after the shift.
+    std::stable_partition(cloud.state().memories.begin(), cloud.state().memories.end(),
+                          [](const QJsonObject &memory) { return memory["name"].toString() != u"Target"; });
     renameMemory(target, QStringLiteral("Target here"));
     cloud.state().pageSizeCap = 2;
     for (const char *method : {"PUT", "GET"})
