@@ -4,7 +4,8 @@
 // a third a day later by this machine's clock, which walks every list whole,
 // and an upload of 1,000 memories edited here, then of 1,000 edits whose
 // updates and read-backs the cloud answers 404 (the list still shows them,
-// as a lagging replica's would). "--latency MS" holds every
+// as a lagging replica's would), then an upload that reads back those 1,000
+// once gone from the cloud and hidden here, as each run of the week after does. "--latency MS" holds every
 // answer back that long, as a network's round trip would (0: loopback).
 // Reports the time of each step and of each kind, and the longest stall of
 // this (the user-interface) thread's event loop while it ran (not while the
@@ -30,6 +31,7 @@
 #include "bench_args.h"
 #include "core/config/env.h"
 #include "core/database/app_database.h"
+#include "core/database/sqlite/sqlite_connection.h"
 #include "core/di/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/utils/async.h"
@@ -329,6 +331,47 @@ QCoro::Task<qint64> editMemories(QString mark)
 // How far this machine's clock is set ahead of the system's.
 qint64 clockAheadSeconds = 0;
 
+// The memories edited here go from the cloud; three runs half an hour apart
+// find them missing (the double's answers carry no date), after which their
+// rows are hidden here, and each run of the week after reads them back.
+// Gives the cost of one such run's upload, with nothing else to send.
+QCoro::Task<> hiddenReadBacks(qint64 owner, Stalls *stalls)
+{
+    MemoryService &memories = serviceLocator().get<MemoryService>();
+    onServer([] {
+        QList<QJsonObject> &held = server->state().memories;
+        held.erase(held.begin(), held.begin() + std::min<qsizetype>(editCount, held.size()));
+    });
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    for (int run = 0; run < 3; ++run)
+        co_await memories.upload(owner, start.addSecs(run * 31 * 60));
+    const qint64 hidden = co_await onAppDatabase(serviceLocator().get<AppDatabase>(), [](AppDatabase &db) {
+        SqlQuery deleted(db.connection(), QStringLiteral("SELECT COUNT(*) FROM \"memory\" WHERE \"is_deleted\" = 1"));
+        return deleted.next() ? deleted.row().integer(0) : 0;
+    });
+    // Answered as a cloud that finds records by their id would answer: at
+    // once (the double would look through its whole list for each).
+    onServer([] {
+        server->setFault("GET", QStringLiteral("/memories/{documentId}"), {.status = 404});
+        server->clearRequests();
+    });
+    std::printf("a run's upload with %lld memories taken as gone from the cloud, none marked\n",
+                static_cast<long long>(hidden));
+    // The waits above for the double are no stall of the upload.
+    stalls->restart();
+    stalls->longestOfStep = {};
+    co_await timed("memories", stalls, memories.upload(owner, start.addSecs(3 * 31 * 60)));
+    int readBacks = 0;
+    onServer([&readBacks] {
+        for (const test::CloudRequest &request : server->requests()) {
+            if (request.method == "GET" && request.path.startsWith(QStringLiteral("/memories/")))
+                ++readBacks;
+        }
+        server->clearFaults();
+    });
+    std::printf("  %d read-backs\n", readBacks);
+}
+
 QCoro::Task<> run(QString path)
 {
     ServiceLocator &locator = serviceLocator();
@@ -387,6 +430,7 @@ QCoro::Task<> run(QString path)
         server->clearFaults();
     });
     std::printf("  %d read-backs, %d list pages\n", readBacks, walked);
+    co_await hiddenReadBacks(owner, &stalls);
     probe.stop();
     QCoreApplication::quit();
 }

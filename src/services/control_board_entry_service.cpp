@@ -241,6 +241,8 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, const QList<Co
         *database, std::move(answered), [](AppDatabase &db, const std::pair<qint64, ControlBoardEntryApiDTO> &item) {
             db.controlBoardDao().updateServerMetadata(item.first, item.second.id(), item.second.fields().documentId);
             db.controlBoardDao().noteFieldsSent(item.first, item.second.fields().updatedAt.micros);
+            // The cloud took it: the record is there.
+            SyncLedger::forgetAbsent(db.connection(), QLatin1String(ControlBoardEntryData::tableName), {item.first});
         });
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (stored[i])
@@ -398,6 +400,18 @@ QCoro::Task<qint64> ControlBoardEntryService::pullOne(ControlBoardEntryApiDTO en
 
 QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId, QDateTime runStartedAt)
 {
+    const auto dao = [](AppDatabase &db) -> DaoBase & { return db.controlBoardDao(); };
+    // An entry hidden because the cloud no longer held it, and held again
+    // now, goes up with its change.
+    const HiddenOnAbsence<PulledEntry> hidden{.db = m_db.get(),
+                                              .client = m_client.get(),
+                                              .category = &lcControlBoardEntryService,
+                                              .dao = dao,
+                                              .table = ControlBoardEntryData::tableName,
+                                              .read = &fetchLinked,
+                                              .store = m_variant == BuildVariant::previous ? &storeOneWithGateway
+                                                                                           : &storeOne};
+    co_await hidden.readBack(ownerId, runStartedAt);
     const ControlBoardEntryOfflineRepository offline = ControlBoardEntryRepository::offline(*m_db);
     QList<ControlBoardEntryDbDTO> rows = co_await offline.findAllToExport();
     // Another local user's entry is never sent under this account.
@@ -453,7 +467,7 @@ QCoro::Task<UploadOutcome> ControlBoardEntryService::upload(qint64 ownerId, QDat
         .db = m_db.get(),
         .client = m_client.get(),
         .category = &lcControlBoardEntryService,
-        .dao = [](AppDatabase &db) -> DaoBase & { return db.controlBoardDao(); },
+        .dao = dao,
         .table = ControlBoardEntryData::tableName,
         .kind = "control board entries",
         .readBack = &readBack,

@@ -56,10 +56,11 @@ public:
     // Sends every entry of this owner marked for export; a row that fails, and
     // one edited while it was sent, keeps its mark. One the cloud refuses for
     // good stays as saved here, marked, and is sent again at the next run;
-    // one the cloud shows it no longer holds goes deleted. Gives the number
-    // the cloud accepted, those that failed for now and those it refused.
-    // `runStartedAt`: when the run began, which dates an absence of a record
-    // from the cloud.
+    // one the cloud shows it no longer holds is hidden with its change, which
+    // goes up once a read-back of the week after finds the record again.
+    // Gives the number the cloud accepted, those that failed for now and
+    // those it refused. `runStartedAt`: when the run began, which dates an
+    // absence of a record from the cloud.
     QCoro::Task<UploadOutcome> upload(qint64 ownerId, QDateTime runStartedAt = QDateTime::currentDateTimeUtc());
 
 private:

@@ -309,6 +309,7 @@ private:
     QCoro::Task<Listed> listPage(FindAllRequest request, QString file) const
     {
         Listed listed{co_await list(client, std::move(request)), {}};
+        co_await noteListed(listed.answer, file);
         if (listed.answer.data.isEmpty())
             co_return listed;
         QList<std::pair<QString, ServerTime>> times;
@@ -323,6 +324,30 @@ private:
             rethrowLocal(std::current_exception(), file);
         }
         co_return listed;
+    }
+
+    // The page names these records: the cloud holds them, whatever their
+    // rows here wait for.
+    QCoro::Task<> noteListed(const FindAllResponse<Item> &answer, QString file) const
+    {
+        QStringList keys;
+        keys.reserve(answer.data.size() + answer.refused.size());
+        for (const Item &item : answer.data)
+            keys.append(key(item));
+        for (const RefusedItem &item : answer.refused)
+            keys.append(item.key);
+        return noteListedKeys(db, dao, keyColumn, std::move(keys), std::move(file));
+    }
+    static QCoro::Task<> noteListedKeys(AppDatabase *db, DaoBase &(*daoOf)(AppDatabase &), const char *column,
+                                        QStringList keys, QString file)
+    {
+        if (keys.isEmpty())
+            co_return;
+        try {
+            co_await onAppDatabase(*db, [daoOf, column, keys](AppDatabase &db) { daoOf(db).noteListed(column, keys); });
+        } catch (...) {
+            rethrowLocal(std::current_exception(), file);
+        }
     }
 
     // An item the page lists twice with different contents (or two items of

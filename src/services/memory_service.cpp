@@ -473,6 +473,8 @@ QCoro::Task<> storeAnswers(std::shared_ptr<AppDatabase> database, QList<QueuedMe
             storeSentRemoteIds(db, memory, answer);
             db.memoryDao().noteRemotesSent(memory.id(), sentButtons(memory), answer.fields().updatedAt.micros);
             db.memoryDao().noteFieldsSent(memory.id(), answer.fields().updatedAt.micros);
+            // The cloud took it: the record is there.
+            SyncLedger::forgetAbsent(db.connection(), QLatin1String(MemoryData::tableName), {memory.id()});
         });
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (errors[i])
@@ -526,7 +528,7 @@ QCoro::Task<> resendWithoutGoneRemotes(std::shared_ptr<AppDatabase> database, Ap
         .key = [](const RemoteApiDTO &item) { return item.fields().documentId; }};
     QSet<QString> listed;
     try {
-        listed = co_await remotes.listedAmong(wanted);
+        listed = (co_await remotes.listedAmong(wanted)).found;
     } catch (...) {
         qCWarning(lcMemoryService).noquote() << QStringLiteral("The list of remotes could not show which are gone: ") +
                                                     ErrorHooks::describe(std::current_exception());
@@ -850,6 +852,17 @@ QCoro::Task<qint64> MemoryService::pullOne(MemoryApiDTO memory)
 
 QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runStartedAt)
 {
+    const auto dao = [](AppDatabase &db) -> DaoBase & { return db.memoryDao(); };
+    // A memory hidden because the cloud no longer held it, and held again
+    // now, goes up with its change.
+    const HiddenOnAbsence<MemoryApiDTO> hidden{.db = m_db.get(),
+                                               .client = m_client.get(),
+                                               .category = &lcMemoryService,
+                                               .dao = dao,
+                                               .table = MemoryData::tableName,
+                                               .read = &readBack,
+                                               .store = &storeOne};
+    co_await hidden.readBack(ownerId, runStartedAt);
     const QList<MemorySimpleDbDTO> marked = co_await MemoryRepository::offline(*m_db).findAllToExport();
     QList<std::pair<qint64, QString>> uploaded;
     UploadOutcome outcome;
@@ -905,7 +918,7 @@ QCoro::Task<UploadOutcome> MemoryService::upload(qint64 ownerId, QDateTime runSt
         .db = m_db.get(),
         .client = m_client.get(),
         .category = &lcMemoryService,
-        .dao = [](AppDatabase &db) -> DaoBase & { return db.memoryDao(); },
+        .dao = dao,
         .table = MemoryData::tableName,
         .kind = "memories",
         .readBack = &readBack,

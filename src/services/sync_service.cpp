@@ -55,6 +55,17 @@ SyncReport::RemoteClash remoteClashOf(const SyncLedger::Notice &notice)
                                            : Clash::Kind::changedOnBoth,
             notice.name, values.value(QStringLiteral("remote")).toString(), buttons("yours"), buttons("theirs")};
 }
+// A record and its changes as the stores note them: {"changes": [{"field",
+// "value"}]}.
+SyncReport::DeletionOverChange deletionOf(const SyncLedger::Notice &notice)
+{
+    SyncReport::DeletionOverChange deletion{notice.table, notice.name, {}};
+    for (const QJsonValue &change :
+         QJsonDocument::fromJson(notice.reason.toUtf8()).object().value(QStringLiteral("changes")).toArray())
+        deletion.changes.append({change.toObject().value(QStringLiteral("field")).toString(),
+                                 change.toObject().value(QStringLiteral("value")).toString()});
+    return deletion;
+}
 // A refusal as the stores note it: its reason, or JSON with what the cloud
 // holds of the fields refused.
 SyncReport::Item refusedOf(const SyncLedger::Notice &notice)
@@ -141,8 +152,12 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account, bool 
         if (notice.kind == SyncLedger::NoticeKind::refused) {
             report.refused.append(refusedOf(notice));
         } else if (notice.kind == SyncLedger::NoticeKind::sent) {
-            // Sent by a timed run whose other notices this report shows.
-            report.sent += notice.reason.toInt();
+            if (notice.reason.startsWith(u'{'))
+                // A record back on the cloud, its row shown again with its change.
+                report.backOnCloud.append(deletionOf(notice));
+            else
+                // Sent by a timed run whose other notices this report shows.
+                report.sent += notice.reason.toInt();
         } else if (notice.kind == SyncLedger::NoticeKind::deletionRefused) {
             report.deletionRefused.append(refusedItem(notice.table, notice.name, notice.reason));
         } else if (notice.kind == SyncLedger::NoticeKind::remoteClash) {
@@ -153,15 +168,13 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account, bool 
                 .append({notice.table, notice.name, values.value(QStringLiteral("field")).toString(),
                          values.value(QStringLiteral("yours")).toString(),
                          values.value(QStringLiteral("theirs")).toString()});
-        } else if (notice.kind == SyncLedger::NoticeKind::deletedOverChange ||
-                   notice.kind == SyncLedger::NoticeKind::changeDropped) {
-            SyncReport::DeletionOverChange deletion{notice.table, notice.name, {}};
-            for (const QJsonValue &change :
-                 QJsonDocument::fromJson(notice.reason.toUtf8()).object().value(QStringLiteral("changes")).toArray())
-                deletion.changes.append({change.toObject().value(QStringLiteral("field")).toString(),
-                                         change.toObject().value(QStringLiteral("value")).toString()});
-            (notice.kind == SyncLedger::NoticeKind::deletedOverChange ? report.deletedOverChange : report.changeDropped)
-                .append(deletion);
+        } else if (notice.kind == SyncLedger::NoticeKind::deletedOverChange) {
+            report.deletedOverChange.append(deletionOf(notice));
+        } else if (notice.kind == SyncLedger::NoticeKind::changeDropped) {
+            // Hidden as gone from the cloud, the change kept; or dropped.
+            const bool kept =
+                QJsonDocument::fromJson(notice.reason.toUtf8()).object().value(QStringLiteral("kept")).toBool();
+            (kept ? report.goneFromCloud : report.changeDropped).append(deletionOf(notice));
         } else {
             report.deletedElsewhere.append({notice.table, notice.name});
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -18,6 +19,7 @@
 #include "core/database/daos/dao_base.h"
 #include "core/database/sync_ledger.h"
 #include "core/exceptions/failures/cloud_data_failures.h"
+#include "core/exceptions/failures/local_database_failure.h"
 #include "core/exceptions/failures/unknown_failure.h"
 #include "core/utils/error_hooks.h"
 #include "models/entities/sync_report.h"
@@ -45,6 +47,22 @@ struct NotFoundRow {
     std::exception_ptr error;
 };
 
+// Whether a spell of absence seen again at `at` (this machine's clock) in
+// answers dated `cloudNow` (none: undated) proves the record gone.
+inline bool provesAbsence(const SyncLedger::Absence &spell, qint64 at, std::optional<qint64> cloudNow)
+{
+    const qint64 spellLength = std::chrono::milliseconds(kAbsenceConfirmedAfter).count();
+    if (at - spell.since < spellLength)
+        return false;
+    if (spell.cloudSince && cloudNow)
+        return *cloudNow - *spell.cloudSince >= spellLength;
+    return spell.runs >= 3;
+}
+
+// How long after its hiding a row hidden on absence is read back at every
+// run; after that, the kind's daily walk of its whole list finds it.
+inline constexpr std::chrono::days kHiddenReadBackFor{7};
+
 // A refusal's notice: its reason, with what the cloud still holds of the
 // fields refused, so that the user can put it back.
 inline QString refusalNotice(const QString &reason, const QList<std::pair<QString, QString>> &cloud)
@@ -68,13 +86,21 @@ inline QString refusalNotice(const QString &reason, const QList<std::pair<QStrin
 //
 // A 404 alone proves nothing: a proxy, a gateway or a lagging replica gives
 // one too, and so can a read-back and a list walked within the same seconds.
-// A row counts as gone from the cloud, and goes deleted here with a notice,
-// only when its read-back is answered 404 as well and the kind's whole list,
-// walked to its last page, does not name it, at two runs that start at least
-// kAbsenceConfirmedAfter apart, with no sign of the record between them. A
-// read-back that finds the record, one that fails for another reason, and a
-// list that fails or moves under the walk leave the row as it is, told as not
-// sent.
+// A row counts as gone from the cloud only when its read-back is answered 404
+// as well and the kind's whole list, walked to its last page, does not name
+// it, through a spell of runs with no sign of the record between them (a
+// pull that lists or reads it, a read-back that finds it, an update the
+// cloud takes) that lasts kAbsenceConfirmedAfter both by this machine's clock
+// and by the cloud's, as the "Date" of the lists that showed the absence
+// gives it; where the first or the last of them carries no date, a third run
+// that finds the record missing is needed too. A clock set forward alone
+// proves nothing, and one set back only delays. A read-back that finds the
+// record, one that fails for another reason, and a list that fails or moves
+// under the walk leave the row as it is, told as not sent.
+//
+// A row proven gone is hidden with its change kept, and told so (see
+// DaoBase::hideOnAbsence): the proof is of a time, and the cloud may hold the
+// record again later (a restore, a replica far behind).
 template <class Full, class Item> struct UploadFailures {
     AppDatabase *db;
     ApiClient *client;
@@ -97,7 +123,8 @@ template <class Full, class Item> struct UploadFailures {
         if (refusals.isEmpty() && gone.isEmpty())
             co_return notSent;
         const auto daoOf = dao;
-        co_await onAppDatabase(*db, [daoOf, table = QString::fromLatin1(table), refusals, gone](AppDatabase &db) {
+        const qint64 at = runStartedAt.toMSecsSinceEpoch();
+        co_await onAppDatabase(*db, [daoOf, table = QString::fromLatin1(table), refusals, gone, at](AppDatabase &db) {
             db.connection().transaction([&] {
                 for (const Refusal &refusal : refusals) {
                     if (SyncLedger::noteRefusal(db.connection(), table, refusal.id, refusal.reason))
@@ -106,7 +133,7 @@ template <class Full, class Item> struct UploadFailures {
                                                refusalNotice(refusal.reason, daoOf(db).cloudValues(refusal.id))});
                 }
                 for (const NotFoundRow &row : gone)
-                    daoOf(db).takeDeletionElsewhere(row.id);
+                    daoOf(db).hideOnAbsence(row.id, at);
             });
         });
         co_return notSent;
@@ -145,7 +172,7 @@ private:
         QSet<QString> wanted;
         for (const NotFoundRow &row : unread)
             wanted.insert(row.documentId);
-        std::optional<QSet<QString>> listed;
+        std::optional<Listing> listed;
         if (!unread.isEmpty()) {
             try {
                 listed = co_await listedAmong(wanted);
@@ -159,23 +186,27 @@ private:
         for (const NotFoundRow &row : unread) {
             if (!listed)
                 continue;
-            if (listed->contains(row.documentId))
+            if (listed->found.contains(row.documentId))
                 seen.append(row.id);
             else
                 absent.append(row.id);
         }
-        // A spell of absence is noted when it begins; one long enough proves it.
+        // A spell of absence is noted when it begins; one long enough on both
+        // clocks proves it. Its start is dated late and its end early.
         const qint64 at = runStartedAt.toMSecsSinceEpoch();
-        const qint64 provenBefore =
-            runStartedAt.addSecs(-qint64(kAbsenceConfirmedAfter.count()) * 60).toMSecsSinceEpoch();
+        const std::optional<qint64> cloudSince =
+            listed && listed->latest ? std::optional(listed->latest->toMSecsSinceEpoch()) : std::nullopt;
+        const std::optional<qint64> cloudNow =
+            listed && listed->earliest ? std::optional(listed->earliest->toMSecsSinceEpoch()) : std::nullopt;
         QList<qint64> proven;
         if (!seen.isEmpty() || !absent.isEmpty())
-            proven = co_await onAppDatabase(*db, [tableName, seen, absent, at, provenBefore](AppDatabase &db) {
+            proven = co_await onAppDatabase(*db, [tableName, seen, absent, at, cloudSince, cloudNow](AppDatabase &db) {
                 QList<qint64> ids;
                 db.connection().transaction([&] {
                     SyncLedger::forgetAbsent(db.connection(), tableName, seen);
                     for (qint64 id : absent) {
-                        if (SyncLedger::noteAbsent(db.connection(), tableName, id, at) <= provenBefore)
+                        if (provesAbsence(SyncLedger::noteAbsent(db.connection(), tableName, id, at, cloudSince), at,
+                                          cloudNow))
                             ids.append(id);
                     }
                 });
@@ -186,11 +217,10 @@ private:
                 gone.append(std::move(row));
             } else if (absent.contains(row.id)) {
                 qCWarning(category).noquote()
-                    << QStringLiteral("The cloud does not list %1 %2; it goes deleted here only if a run from %3 on "
-                                      "finds it missing too")
+                    << QStringLiteral("The cloud does not list %1 %2; it is hidden here only once a run %3 minutes or "
+                                      "more later by this machine's clock and the cloud's finds it missing too")
                            .arg(tableName, row.documentId)
-                           .arg(
-                               runStartedAt.addSecs(qint64(kAbsenceConfirmedAfter.count()) * 60).toString(Qt::ISODate));
+                           .arg(kAbsenceConfirmedAfter.count());
                 notSent.append(absentItem(tableName, row.name));
             } else {
                 notSent.append(notSentItem(tableName, row.name, row.error));
@@ -200,14 +230,25 @@ private:
     }
 
 public:
-    // Of the wanted document ids, those the whole list names, deleted or not.
-    QCoro::Task<QSet<QString>> listedAmong(QSet<QString> wanted) const
-    {
+    // Of the wanted document ids, those the whole list names, deleted or not,
+    // and the dates of its pages.
+    struct Listing {
         QSet<QString> found;
+        std::optional<QDateTime> earliest;
+        std::optional<QDateTime> latest;
+    };
+    QCoro::Task<Listing> listedAmong(QSet<QString> wanted) const
+    {
+        Listing listing;
+        QSet<QString> &found = listing.found;
         PageBound bound{QLatin1String(kind)};
         for (int page = 0;; ++page) {
             const FindAllResponse<Item> answer =
                 co_await list(client, EntityPull<Item>::pageRequest(page, std::nullopt));
+            if (answer.date) {
+                listing.earliest = std::min(listing.earliest.value_or(*answer.date), *answer.date);
+                listing.latest = std::max(listing.latest.value_or(*answer.date), *answer.date);
+            }
             QStringList keys;
             for (const Item &item : answer.data)
                 keys.append(key(item));
@@ -218,7 +259,7 @@ public:
                     found.insert(listedKey);
             }
             if (found.size() == wanted.size())
-                co_return found;
+                co_return listing;
             const bool isLast = answer.pagination.isLastPage;
             const bool onlyRepeats = bound.check(page, keys, answer.pagination, isLast);
             // A list that moved under the walk may have hidden one.
@@ -226,8 +267,64 @@ public:
                 throw UnknownFailure(
                     QStringLiteral("The list of %1 moved while it was walked").arg(QLatin1String(kind)));
             if (isLast)
-                co_return found;
+                co_return listing;
         }
+    }
+};
+
+// Reads back the rows hidden on absence of the week before a run, so that
+// one whose record the cloud holds again, whatever its time, shows again
+// with its change, which goes up with the run (see DaoBase::mergeFromServer).
+// Record is what `read` gives and `store` writes as a pull would.
+template <class Record> struct HiddenOnAbsence {
+    AppDatabase *db;
+    ApiClient *client;
+    const QLoggingCategory &(*category)();
+    DaoBase &(*dao)(AppDatabase &);
+    const char *table;
+    QCoro::Task<Record> (*read)(ApiClient *, QString);
+    void (*store)(AppDatabase &, const Record &);
+
+    // The owner's rows (a user row id) hidden within the week before `now`,
+    // read as many at a time as the upload sends. Gives how many show again.
+    QCoro::Task<int> readBack(qint64 ownerId, QDateTime now) const
+    {
+        const auto daoOf = dao;
+        const qint64 from = now.addDays(-qint64(kHiddenReadBackFor.count())).toMSecsSinceEpoch();
+        const QList<std::pair<qint64, QString>> rows = co_await onAppDatabase(
+            *db, [daoOf, from, ownerId](AppDatabase &db) { return daoOf(db).hiddenOnAbsence(from, ownerId); });
+        if (rows.isEmpty())
+            co_return 0;
+        const QList<UploadAnswer<Record>> answers = co_await sendThroughWindow<Record>(
+            rows.size(), [this, &rows](qsizetype i) { return read(client, rows[i].second); });
+        QList<Record> found;
+        for (qsizetype i = 0; i < answers.size(); ++i) {
+            if (answers[i].answer)
+                found.append(*answers[i].answer);
+            else if (!isNotFound(answers[i].error))
+                qCWarning(category).noquote()
+                    << QStringLiteral("The read-back of %1 %2, hidden as gone from the cloud, failed: ")
+                               .arg(QLatin1String(table), rows[i].second) +
+                           ErrorHooks::describe(answers[i].error);
+        }
+        if (found.isEmpty())
+            co_return 0;
+        const auto storeOne = store;
+        const QList<std::exception_ptr> errors = co_await writeBatch(
+            *db, found, [storeOne](AppDatabase &db, const Record &record) { storeOne(db, record); });
+        int shown = 0;
+        for (const std::exception_ptr &error : errors) {
+            if (!error) {
+                ++shown;
+                continue;
+            }
+            if (const std::optional<LocalDatabaseFailure> local = LocalDatabaseFailure::of(error, db->path()))
+                throw *local;
+            qCWarning(category).noquote()
+                << QStringLiteral("A record of %1 back on the cloud could not be stored: ").arg(QLatin1String(table)) +
+                       ErrorHooks::describe(error);
+        }
+        co_return shown;
     }
 };
 

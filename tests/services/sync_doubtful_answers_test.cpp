@@ -99,7 +99,7 @@ protected:
 // an HTML page of its own. Nothing the list shows is deleted here: each edit
 // stays, told as waiting, and goes up once the cloud answers again. A record
 // the cloud really no longer holds, absent from the whole list, waits too,
-// and is deleted here and told so by a run that starts the spell later.
+// and is hidden here with its edit and told so by a run the spell later.
 TEST_F(SyncDoubtfulAnswersTest, ASpellOf404sDeletesNothingTheListStillShows)
 {
     struct Case {
@@ -147,8 +147,8 @@ TEST_F(SyncDoubtfulAnswersTest, ASpellOf404sDeletesNothingTheListStillShows)
         EXPECT_EQ(spell.sent, 0);
         EXPECT_TRUE(reportSummary(spell).contains(QStringLiteral(
             "4 changes could not be sent; they will be tried again: the cloud did not find the record; the cloud "
-            "does not list the record now; it is deleted here only if a run 30 minutes or more later finds it "
-            "missing too")));
+            "does not list the record now; it is hidden here, your change kept, only if it is still missing 30 "
+            "minutes or more later")));
         EXPECT_EQ(rows("memory"), (QStringList{"Garage here:0:1", "Shed here:0:1"}));
         EXPECT_EQ(rows("control_board_entry"), (QStringList{"Shed door here:0:1", "Villa gate here:0:1"}));
 
@@ -164,11 +164,14 @@ TEST_F(SyncDoubtfulAnswersTest, ASpellOf404sDeletesNothingTheListStillShows)
         EXPECT_EQ(names(cloud.state().memories), QStringList{"Garage here"});
         EXPECT_EQ(names(cloud.state().controlBoardEntries), QStringList{"Villa gate here"});
 
-        // A run the spell later finds them missing again: deleted here, told once.
+        // A third run, the spell later, finds them missing again: hidden
+        // here with their edits, told once.
         clockAhead = kAbsenceConfirmedAfter;
         const SyncReport later = runTask(sync->syncAll());
-        EXPECT_EQ(later.deletedElsewhere,
-                  (QList<SyncReport::Item>{{"memory", "Shed here"}, {"control_board_entry", "Shed door here"}}));
+        EXPECT_TRUE(later.deletedElsewhere.isEmpty());
+        EXPECT_EQ(later.goneFromCloud, (QList<SyncReport::DeletionOverChange>{
+                                           {"memory", "Shed here", {{"name", "Shed here"}}},
+                                           {"control_board_entry", "Shed door here", {{"name", "Shed door here"}}}}));
         EXPECT_TRUE(later.notSent.isEmpty());
         EXPECT_EQ(rows("memory"), (QStringList{"Garage here:0:0", "Shed here:1:0"}));
         EXPECT_EQ(rows("control_board_entry"), (QStringList{"Shed door here:1:0", "Villa gate here:0:0"}));

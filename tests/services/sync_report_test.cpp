@@ -156,8 +156,9 @@ TEST_F(SyncReportTest, EveryUploadThatFailsIsInTheRunsReport)
 // find nothing. Answers of one moment may all come from a lagging replica:
 // the rows stay with their edits, told as not sent, also at a run just short
 // of the spell. A run that starts the spell later finds them missing again:
-// they go deleted here, told once, and nothing of them waits any more.
-TEST_F(SyncReportTest, ARecordGoneFromTheCloudWhileEditedHereIsDeletedHereAndReportedSo)
+// they are hidden here, told once, their edits kept for the cloud's record
+// to come back, and nothing of them is sent meanwhile.
+TEST_F(SyncReportTest, ARecordGoneFromTheCloudWhileEditedHereIsHiddenHereWithItsEditAndReportedSo)
 {
     ASSERT_NO_FATAL_FAILURE(editedHere());
     cloud.state().memories.clear();
@@ -179,22 +180,24 @@ TEST_F(SyncReportTest, ARecordGoneFromTheCloudWhileEditedHereIsDeletedHereAndRep
                       {"control_board_entry", "Villa here", "features.sync.report.reason.absent", "404: not listed"}}));
         EXPECT_EQ(reportSummary(report),
                   QStringList{"2 changes could not be sent; they will be tried again: the cloud does not list the "
-                              "record now; it is deleted here only if a run 30 minutes or more later finds it missing "
-                              "too"});
+                              "record now; it is hidden here, your change kept, only if it is still missing 30 minutes "
+                              "or more later"});
         EXPECT_EQ(rows(), (QStringList{"memory:0:1", "entry:0:1"}));
     }
 
     clockAhead = kAbsenceConfirmedAfter;
     const SyncReport report = runTask(sync->syncAll());
-    EXPECT_EQ(report.deletedElsewhere,
-              (QList<SyncReport::Item>{{"memory", "Garage here"}, {"control_board_entry", "Villa here"}}));
+    EXPECT_TRUE(report.deletedElsewhere.isEmpty());
+    EXPECT_EQ(report.goneFromCloud,
+              (QList<SyncReport::DeletionOverChange>{{"memory", "Garage here", {{"name", "Garage here"}}},
+                                                     {"control_board_entry", "Villa here", {{"name", "Villa here"}}}}));
     EXPECT_TRUE(report.refused.isEmpty());
     EXPECT_TRUE(report.notSent.isEmpty());
     EXPECT_EQ(rows(), (QStringList{"memory:1:0", "entry:1:0"}));
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_change WHERE table_name IN ('memory', "
                                  "'control_board_entry')")),
-              0);
-    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_absent")), 0);
+              2);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM sync_absent WHERE hidden_at IS NOT NULL")), 2);
 
     cloud.clearRequests();
     EXPECT_TRUE(runTask(sync->syncAll()).isClean());

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
@@ -149,7 +150,16 @@ void SyncLedger::ensureInFile(SqliteConnection &connection)
             "CREATE TABLE IF NOT EXISTS \"sync_refused\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT "
             "NULL, \"reason\" TEXT NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"
             "CREATE TABLE IF NOT EXISTS \"sync_absent\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT "
-            "NULL, \"since\" INTEGER NOT NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
+            "NULL, \"since\" INTEGER NOT NULL, \"cloud_since\" INTEGER NULL, \"runs\" INTEGER NOT NULL DEFAULT "
+            "1, \"hidden_at\" INTEGER NULL, PRIMARY KEY (\"table_name\", \"row_id\"));"));
+        // A spell noted by a build that kept no date of the cloud's and no
+        // count of runs: undated, and seen once.
+        for (const char *column :
+             {"\"cloud_since\" INTEGER NULL", "\"runs\" INTEGER NOT NULL DEFAULT 1", "\"hidden_at\" INTEGER NULL"}) {
+            const QString definition = QLatin1String(column);
+            if (!connection.hasColumn(QStringLiteral("sync_absent"), definition.section(u'"', 1, 1)))
+                connection.exec(QStringLiteral("ALTER TABLE \"sync_absent\" ADD COLUMN ") + definition);
+        }
         // When the record stored in a row was read, and at which of its times.
         connection.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS \"sync_read\" (\"table_name\" TEXT NOT NULL, \"row_id\" INTEGER NOT NULL, "
@@ -252,28 +262,93 @@ void SyncLedger::forget(SqliteConnection &connection, const QString &table, cons
         SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_refused\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
             .bindAll(table, id)
             .execute();
+        // Nothing of it waits: nor does a row hidden on absence.
+        forgetHidden(connection, table, id);
     }
-    forgetAbsent(connection, table, ids);
 }
 
-qint64 SyncLedger::noteAbsent(SqliteConnection &connection, const QString &table, qint64 id, qint64 at)
+SyncLedger::Absence SyncLedger::noteAbsent(SqliteConnection &connection, const QString &table, qint64 id, qint64 at,
+                                           std::optional<qint64> cloudAt)
 {
-    SqlQuery(connection, QStringLiteral("INSERT INTO \"sync_absent\" (\"table_name\", \"row_id\", \"since\") VALUES "
-                                        "(?, ?, ?) ON CONFLICT (\"table_name\", \"row_id\") DO NOTHING"))
-        .bindAll(table, id, at)
+    const SqlValue cloud = cloudAt ? SqlValue(*cloudAt) : SqlValue();
+    SqlQuery(connection,
+             QStringLiteral("INSERT INTO \"sync_absent\" (\"table_name\", \"row_id\", \"since\", \"cloud_since\") "
+                            "VALUES (?, ?, ?, ?) ON CONFLICT (\"table_name\", \"row_id\") DO UPDATE SET \"since\" = "
+                            "MIN(\"since\", excluded.\"since\"), \"cloud_since\" = MIN(IFNULL(\"cloud_since\", "
+                            "excluded.\"cloud_since\"), IFNULL(excluded.\"cloud_since\", \"cloud_since\")), \"runs\" = "
+                            "\"runs\" + 1"))
+        .bindAll(table, id, at, cloud)
         .execute();
-    SqlQuery since(connection,
-                   QStringLiteral("SELECT \"since\" FROM \"sync_absent\" WHERE \"table_name\" = ? AND \"row_id\" = ?"));
-    since.bindAll(table, id);
-    return since.next() ? since.row().integer(0) : at;
+    SqlQuery spell(connection, QStringLiteral("SELECT \"since\", \"cloud_since\", \"runs\" FROM \"sync_absent\" WHERE "
+                                              "\"table_name\" = ? AND \"row_id\" = ?"));
+    spell.bindAll(table, id);
+    if (!spell.next())
+        return {at, cloudAt, 1};
+    const SqliteStatement &row = spell.row();
+    return {row.integer(0), row.isNull(1) ? std::nullopt : std::optional(row.integer(1)), int(row.integer(2))};
 }
 
 void SyncLedger::forgetAbsent(SqliteConnection &connection, const QString &table, const QList<qint64> &ids)
 {
     for (qint64 id : ids)
-        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_absent\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
+        SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_absent\" WHERE \"table_name\" = ? AND \"row_id\" = ? "
+                                            "AND \"hidden_at\" IS NULL"))
             .bindAll(table, id)
             .execute();
+}
+
+void SyncLedger::forgetAbsentByKey(SqliteConnection &connection, const QString &table, const QString &keyColumn,
+                                   const QStringList &keys)
+{
+    if (keys.isEmpty())
+        return;
+    // Most lists meet no spell at all: one look at the ledger then.
+    SqlQuery any(connection, QStringLiteral("SELECT 1 FROM \"sync_absent\" WHERE \"table_name\" = ? AND "
+                                            "\"hidden_at\" IS NULL LIMIT 1"));
+    any.bindAll(table);
+    if (!any.next())
+        return;
+    SqlQuery(connection,
+             QStringLiteral("DELETE FROM \"sync_absent\" WHERE \"table_name\" = ? AND \"hidden_at\" IS NULL AND "
+                            "\"row_id\" IN (SELECT \"id\" FROM \"%1\" WHERE \"%2\" IN (SELECT \"value\" FROM "
+                            "json_each(?)))")
+                 .arg(table, keyColumn))
+        .bindAll(table,
+                 QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact)))
+        .execute();
+}
+
+void SyncLedger::noteHidden(SqliteConnection &connection, const QString &table, qint64 id, qint64 at)
+{
+    SqlQuery(
+        connection,
+        QStringLiteral("INSERT INTO \"sync_absent\" (\"table_name\", \"row_id\", \"since\", \"hidden_at\") "
+                       "VALUES (?, ?, ?, ?) ON CONFLICT (\"table_name\", \"row_id\") DO UPDATE SET \"hidden_at\" = "
+                       "excluded.\"hidden_at\""))
+        .bindAll(table, id, at, at)
+        .execute();
+}
+
+bool SyncLedger::takeSighting(SqliteConnection &connection, const QString &table, qint64 id)
+{
+    std::optional<bool> hidden;
+    {
+        SqlQuery spell(connection, QStringLiteral("SELECT \"hidden_at\" IS NOT NULL FROM \"sync_absent\" WHERE "
+                                                  "\"table_name\" = ? AND \"row_id\" = ?"));
+        spell.bindAll(table, id);
+        if (spell.next())
+            hidden = spell.row().integer(0) != 0;
+    }
+    if (hidden == false)
+        forgetAbsent(connection, table, {id});
+    return hidden.value_or(false);
+}
+
+void SyncLedger::forgetHidden(SqliteConnection &connection, const QString &table, qint64 id)
+{
+    SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_absent\" WHERE \"table_name\" = ? AND \"row_id\" = ?"))
+        .bindAll(table, id)
+        .execute();
 }
 
 bool SyncLedger::noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason)
@@ -430,12 +505,13 @@ void SyncLedger::keepSentCount(SqliteConnection &connection, int count)
         .execute();
 }
 
-void SyncLedger::dropNotices(SqliteConnection &connection, NoticeKind kind, const QString &table, qint64 rowId)
+int SyncLedger::dropNotices(SqliteConnection &connection, NoticeKind kind, const QString &table, qint64 rowId)
 {
     SqlQuery(connection, QStringLiteral("DELETE FROM \"sync_notice\" WHERE \"kind\" = ? AND \"table_name\" = ? AND "
                                         "\"row_id\" = ? AND \"peeked\" = 0"))
         .bindAll(kindText(kind), table, rowId)
         .execute();
+    return connection.changes();
 }
 
 void SyncLedger::noteTakeOver(SqliteConnection &connection)

@@ -71,12 +71,36 @@ public:
     // (a request id) the cloud adds each time.
     static bool noteRefusal(SqliteConnection &connection, const QString &table, qint64 id, const QString &reason);
 
-    // The cloud showed no record of the row at `at` (milliseconds since the
-    // epoch, UTC). Gives when the spell of absence began: the first such
-    // time since the record was last seen.
-    static qint64 noteAbsent(SqliteConnection &connection, const QString &table, qint64 id, qint64 at);
-    // The cloud showed the row's record: a spell of absence is over.
+    // A spell in which the cloud's answers showed no record of a row, since
+    // the record was last seen.
+    struct Absence {
+        qint64 since = 0; // by this machine's clock, milliseconds since the epoch (UTC)
+        // By the cloud's clock, as the "Date" of the answers that showed it
+        // (milliseconds); none where they carried none.
+        std::optional<qint64> cloudSince;
+        int runs = 0; // that found the record missing, this one included
+    };
+    // The cloud showed no record of the row at `at` (this machine's clock),
+    // in answers dated `cloudAt` (none: undated). Gives the spell this
+    // absence is part of. A clock that went back since the spell began moves
+    // its start back with it: it only delays.
+    static Absence noteAbsent(SqliteConnection &connection, const QString &table, qint64 id, qint64 at,
+                              std::optional<qint64> cloudAt);
+    // The cloud showed the row's record: a spell of absence is over. A row
+    // hidden on absence stays hidden until its record is stored again.
     static void forgetAbsent(SqliteConnection &connection, const QString &table, const QList<qint64> &ids);
+    // The same for the rows whose `keyColumn` holds one of the keys (the
+    // table and the column from the stores' own lists).
+    static void forgetAbsentByKey(SqliteConnection &connection, const QString &table, const QString &keyColumn,
+                                  const QStringList &keys);
+    // The row went deleted here at `at` (this machine's clock) because the
+    // cloud no longer holds its record; its changes and its base are kept.
+    static void noteHidden(SqliteConnection &connection, const QString &table, qint64 id, qint64 at);
+    // Whether the row is hidden on absence; also ends a spell of absence of
+    // a row that is not (its record is being stored). One query when neither.
+    static bool takeSighting(SqliteConnection &connection, const QString &table, qint64 id);
+    // The row is shown again: its record is back on the cloud.
+    static void forgetHidden(SqliteConnection &connection, const QString &table, qint64 id);
 
     // What a run could not do, kept until a run of the same account that
     // ends reports it on a screen.
@@ -89,7 +113,12 @@ public:
     // the cloud holds of the fields refused. `sent`: how many changes a timed
     // run sent, for the report that shows its other notices (never handed
     // to a timed run). A refused deletion that was given up: "status: the
-    // cloud's message".
+    // cloud's message". A row hidden because the cloud no longer holds its
+    // record is told as a change dropped whose reason also says
+    // {"kept": true}: the change waits here for the record to come back. Its
+    // return is told as `sent`, reason {"back": true, "changes": [...]}: a
+    // build before these reads an unknown kind as a deletion elsewhere,
+    // while this one it counts as nothing sent.
     enum class NoticeKind {
         refused,
         deletedElsewhere,
@@ -118,8 +147,8 @@ public:
     // screen's report counts them with its own.
     static void keepSentCount(SqliteConnection &connection, int count);
     // Forgets the row's notices of this kind not told yet: what they say no
-    // longer holds.
-    static void dropNotices(SqliteConnection &connection, NoticeKind kind, const QString &table, qint64 rowId);
+    // longer holds. Gives how many there were.
+    static int dropNotices(SqliteConnection &connection, NoticeKind kind, const QString &table, qint64 rowId);
     // Every notice kept for the account, oldest first, removed as it is handed
     // out: a run that fails leaves its own to the account's next run that ends.
     static QList<Notice> takeNotices(SqliteConnection &connection, const QString &account);

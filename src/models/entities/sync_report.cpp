@@ -223,6 +223,16 @@ QStringList reportSummary(const SyncReport &report, bool rowsShown)
     };
     deletions(QStringLiteral("deleted_over_change"), report.deletedOverChange);
     deletions(QStringLiteral("change_dropped"), report.changeDropped);
+    // A record hidden, or back, with no change that a field names (one
+    // waiting whole from an earlier build) is told by its name alone.
+    const auto kept = [&](const QString &key, const QList<SyncReport::DeletionOverChange> &records) {
+        for (const SyncReport::DeletionOverChange &record : records)
+            lines << kelvora::tr(
+                prefix + key + (record.changes.isEmpty() ? QStringLiteral("_whole") : QString()),
+                {{QStringLiteral("name"), record.name}, {QStringLiteral("changes"), changesText(record.changes)}});
+    };
+    kept(QStringLiteral("gone_from_cloud"), report.goneFromCloud);
+    kept(QStringLiteral("back_on_cloud"), report.backOnCloud);
     return lines;
 }
 

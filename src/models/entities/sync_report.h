@@ -11,10 +11,11 @@
 
 namespace kelvora {
 
-// How long a record must stay out of the cloud's answers before its row goes
-// deleted here: the absence must be seen again by a run that starts this long
-// after the first. Far above the seconds a replica or an index lags, and
-// three timed runs, so one moment of one cloud is never taken as proof.
+// How long a record must stay out of the cloud's answers before its row is
+// hidden here: the absence must be seen again by a run this long after the
+// first, by this machine's clock and by the cloud's. Far above the seconds a
+// replica or an index lags, and three timed runs, so one moment of one cloud
+// is never taken as proof.
 inline constexpr std::chrono::minutes kAbsenceConfirmedAfter{30};
 
 // What one synchronisation run did that the user should know: what reached the
@@ -99,6 +100,12 @@ struct SyncReport {
     // Deleted elsewhere by a device that had not seen this machine's change,
     // already on the cloud: the change was dropped.
     QList<DeletionOverChange> changeDropped;
+    // No longer on the cloud, as runs over time showed, while changes of it
+    // waited here: hidden here with the changes kept, until the cloud holds
+    // the record again.
+    QList<DeletionOverChange> goneFromCloud;
+    // Hidden so, and on the cloud again: shown again with the changes kept.
+    QList<DeletionOverChange> backOnCloud;
 
     // Records that failed on their own (read or stored by the pull, or sent
     // and not answered); the run went on without them and tries them again.
@@ -109,7 +116,7 @@ struct SyncReport {
     {
         return refused.isEmpty() && deletionRefused.isEmpty() && notSent.isEmpty() && deletedElsewhere.isEmpty() &&
                conflicts.isEmpty() && replaced.isEmpty() && remoteClashes.isEmpty() && deletedOverChange.isEmpty() &&
-               changeDropped.isEmpty() && failedAlone.isEmpty();
+               changeDropped.isEmpty() && goneFromCloud.isEmpty() && backOnCloud.isEmpty() && failedAlone.isEmpty();
     }
     bool operator==(const SyncReport &) const = default;
 };
@@ -148,8 +155,9 @@ QString reasonText(const SyncReport::Item &item);
 // sent; they will be tried again: reason" and "N records were deleted
 // elsewhere …", one line each where there is something to tell, then a line
 // for each field changed on another device too, for each value of this
-// machine's that another device replaced, for each remote clash and for each
-// deletion that met a change of another device; empty for a clean run.
+// machine's that another device replaced, for each remote clash, for each
+// deletion that met a change of another device and for each record hidden as
+// gone from the cloud, or shown again; empty for a clean run.
 // `rowsShown`: each record is listed below with its reason, so a refusal's
 // line names none.
 QStringList reportSummary(const SyncReport &report, bool rowsShown = false);

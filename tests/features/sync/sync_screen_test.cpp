@@ -540,8 +540,8 @@ TEST_F(SyncScreenTest, AbsentRecordsRefusedDeletionsAndFailedRecordsShowInEnglis
                   (QStringList{"1 deletion was refused by the cloud and undone here; the record shows again as the "
                                "cloud holds it",
                                "1 change could not be sent; it will be tried again: the cloud does not list the "
-                               "record now; it is deleted here only if a run 30 minutes or more later finds it "
-                               "missing too",
+                               "record now; it is hidden here, your change kept, only if it is still missing 30 "
+                               "minutes or more later",
                                "1 record could not be synchronised; it will be tried again"}));
         QStringList records;
         for (int i = 0; i < report->records()->count(); ++i)
@@ -559,6 +559,84 @@ TEST_F(SyncScreenTest, AbsentRecordsRefusedDeletionsAndFailedRecordsShowInEnglis
         picture(QStringLiteral("sync_screen_absent_it_") + sizeName);
         ASSERT_NO_FATAL_FAILURE(continueHome(report));
     }
+}
+
+// A memory and a board entry renamed here that the cloud no longer holds, as
+// runs half an hour apart on both clocks show: hidden here, told with the
+// renames kept; then the cloud holds them again: shown again, told with the
+// renames, which go up. In English and Italian, on the smallest window and a
+// wide one.
+TEST_F(SyncScreenTest, RecordsNoLongerOnTheCloudAndBackAgainShowInEnglishAndItalian)
+{
+    signIn();
+    exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    cloud.state().dated = true;
+    for (const QSize size : {QSize(390, 696), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        const QString sizeName = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        clockAhead = {};
+        cloud.state().dateAheadBy = 0;
+        clearMemoriesAndEntries();
+        const qint64 memoryId = saveMemory(QStringLiteral("Garage at the back of the courtyard"), {"300"});
+        const qint64 entryId = saveEntry(QStringLiteral("Villa gate"));
+        runTask(sync->syncAll());
+        const QString memoryName = QStringLiteral("Garage at the back of the courtyard ") + sizeName;
+        const QString entryName = QStringLiteral("Villa gate ") + sizeName;
+        renameMemory(memoryId, memoryName);
+        renameEntry(entryId, entryName);
+        const QList<QJsonObject> memories = std::exchange(cloud.state().memories, {});
+        const QList<QJsonObject> entries = std::exchange(cloud.state().controlBoardEntries, {});
+        runTask(sync->syncAll());
+
+        clockAhead = std::chrono::minutes(30);
+        cloud.state().dateAheadBy = 30 * 60;
+        SyncReportView *gone = reportAt(size);
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(gone->findChild<QLabel *>(QStringLiteral("syncReportTitle"))->text(),
+                  QStringLiteral("Synchronisation finished; some changes are only here"));
+        EXPECT_EQ(summaryLines(gone),
+                  (QStringList{memoryName + ": no longer on the cloud; hidden here with your change kept (the name “" +
+                                   memoryName + "”); it shows again if the cloud holds it again",
+                               entryName + ": no longer on the cloud; hidden here with your change kept (the name “" +
+                                   entryName + "”); it shows again if the cloud holds it again"}));
+        picture(QStringLiteral("sync_screen_gone_from_cloud_en_") + sizeName);
+        inItalian(gone);
+        EXPECT_EQ(summaryLines(gone).value(0),
+                  memoryName + ": non è più sul cloud; è nascosto qui con la tua modifica conservata (il nome “" +
+                      memoryName + "”) e ricompare se il cloud lo ha di nuovo");
+        picture(QStringLiteral("sync_screen_gone_from_cloud_it_") + sizeName);
+        ASSERT_NO_FATAL_FAILURE(continueHome(gone));
+
+        cloud.state().memories = memories;
+        cloud.state().controlBoardEntries = entries;
+        clockAhead = std::chrono::minutes(40);
+        cloud.state().dateAheadBy = 40 * 60;
+        SyncReportView *back = reportAt(size);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->findChild<QLabel *>(QStringLiteral("syncReportSent"))->text(),
+                  QStringLiteral("Changes sent: 2"));
+        EXPECT_EQ(summaryLines(back),
+                  (QStringList{memoryName +
+                                   ": on the cloud again; it shows here again with your change kept (the "
+                                   "name “" +
+                                   memoryName + "”)",
+                               entryName +
+                                   ": on the cloud again; it shows here again with your change kept (the name "
+                                   "“" +
+                                   entryName + "”)"}));
+        picture(QStringLiteral("sync_screen_back_on_cloud_en_") + sizeName);
+        inItalian(back);
+        EXPECT_EQ(summaryLines(back).value(0), memoryName +
+                                                   ": è di nuovo sul cloud; ricompare qui con la tua modifica "
+                                                   "conservata (il nome “" +
+                                                   memoryName + "”)");
+        picture(QStringLiteral("sync_screen_back_on_cloud_it_") + sizeName);
+        ASSERT_NO_FATAL_FAILURE(continueHome(back));
+        EXPECT_EQ(cloud.state().memories.value(0)["name"].toString(), memoryName);
+        EXPECT_EQ(cloud.state().controlBoardEntries.value(0)["name"].toString(), entryName);
+    }
+    cloud.state().dated = false;
+    cloud.state().dateAheadBy = 0;
 }
 
 // A web page that says "not found" where the cloud service should answer

@@ -170,6 +170,13 @@ void ControlBoardDao::markAsExported(const QList<qint64> &ids) const
     forgetLocalEdits(ids);
 }
 
+QString ControlBoardDao::ownerCondition(const QString &alias) const
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM \"control_board_entry_user_relation\" o WHERE "
+                          "o.\"control_board_entry\" = %1.\"id\" AND o.\"user\" = ?)")
+        .arg(alias);
+}
+
 qint64 ControlBoardDao::insertOrReplaceModel(qint64 entryId, qint64 modelId) const
 {
     return connection().transaction([&] {

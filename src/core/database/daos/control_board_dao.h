@@ -41,6 +41,9 @@ public:
     qint64 insertFromServer(const ControlBoardEntryCompanion &row) const;
     qint64 updateFromServer(const ControlBoardEntryCompanion &row) const;
 
+protected:
+    QString ownerCondition(const QString &alias) const override;
+
 private:
     QList<ControlBoardEntryJoined> select(const QString &where, const std::vector<SqlValue> &args,
                                           const QString &tail = {}, bool byModelOrder = false) const;

@@ -165,6 +165,14 @@ void DaoBase::setServerTime(qint64 id, ServerTime time) const
         .execute();
 }
 
+void DaoBase::noteListed(const char *keyColumn, const QStringList &keys) const
+{
+    const QString table = QLatin1String(m_table);
+    if (!currentTable(table).column(QLatin1String(keyColumn)))
+        throw std::invalid_argument("No such key column");
+    SyncLedger::forgetAbsentByKey(connection(), table, QLatin1String(keyColumn), keys);
+}
+
 namespace {
 const QString kCloudClockKey = QStringLiteral("cloud-clock");
 } // namespace
@@ -481,9 +489,89 @@ void DaoBase::noteReplaced(const QStringList &local, const ColumnMap &server, qi
     SyncLedger::setSent(connection(), table, id, kept);
 }
 
-void DaoBase::takeDeletionElsewhere(qint64 id) const
+QString DaoBase::ownerCondition(const QString &) const
 {
-    takeDeletion(id, {});
+    return {};
+}
+
+std::optional<std::pair<QString, QString>> DaoBase::shownChange(qint64 id, const QString &field) const
+{
+    const QJsonValue value = storedValue(id, field);
+    if (value.isUndefined())
+        return std::nullopt;
+    return std::pair(field, shownValue(value));
+}
+
+QJsonObject DaoBase::keptChanges(qint64 id, const QStringList &local) const
+{
+    QJsonArray changes;
+    for (const QString &field : local) {
+        if (const std::optional<std::pair<QString, QString>> change = shownChange(id, field))
+            changes.append(
+                QJsonObject{{QStringLiteral("field"), change->first}, {QStringLiteral("value"), change->second}});
+    }
+    return QJsonObject{{QStringLiteral("changes"), changes}};
+}
+
+void DaoBase::hideOnAbsence(qint64 id, qint64 at) const
+{
+    const QString table = QLatin1String(m_table);
+    const QStringList local = localFields(id);
+    if (local.contains(QStringLiteral("is_deleted")) && storedValue(id, QStringLiteral("is_deleted")).toInt() == 1) {
+        takeDeletion(id, {});
+        return;
+    }
+    // Named before the row changes.
+    QJsonObject reason = keptChanges(id, local);
+    reason.insert(QStringLiteral("kept"), true);
+    SyncLedger::addNotice(connection(), {0, SyncLedger::NoticeKind::changeDropped, table, id,
+                                         storedValue(id, QStringLiteral("name")).toString(),
+                                         QString::fromUtf8(QJsonDocument(reason).toJson(QJsonDocument::Compact))});
+    // Not sent while hidden: an update of a record the cloud does not hold
+    // would only be answered 404 again.
+    SqlQuery(connection(),
+             QStringLiteral("UPDATE \"%1\" SET \"is_deleted\" = 1, \"to_export\" = 0 WHERE \"id\" = ?").arg(table))
+        .bindAll(id)
+        .execute();
+    SyncLedger::noteHidden(connection(), table, id, at);
+}
+
+QList<std::pair<qint64, QString>> DaoBase::hiddenOnAbsence(qint64 hiddenFrom, qint64 ownerId) const
+{
+    const QString table = QLatin1String(m_table);
+    const QString owner = ownerCondition(QStringLiteral("t"));
+    SqlQuery query(
+        connection(),
+        QStringLiteral("SELECT t.\"id\", t.\"server_document_id\" FROM \"sync_absent\" a INNER JOIN \"%1\" t "
+                       "ON t.\"id\" = a.\"row_id\" WHERE a.\"table_name\" = ? AND a.\"hidden_at\" >= ? AND "
+                       "t.\"server_document_id\" IS NOT NULL%2 ORDER BY a.\"hidden_at\", t.\"id\"")
+            .arg(table, owner.isEmpty() ? QString() : QStringLiteral(" AND ") + owner));
+    query.bindAll(table, hiddenFrom);
+    if (!owner.isEmpty())
+        query.bind(3, ownerId);
+    QList<std::pair<qint64, QString>> rows;
+    while (query.next())
+        rows.append({query.row().integer(0), query.row().text(1)});
+    return rows;
+}
+
+void DaoBase::showAgain(qint64 id, bool deletedThere) const
+{
+    const QString table = QLatin1String(m_table);
+    SqlQuery(connection(),
+             QStringLiteral("UPDATE \"%1\" SET \"is_deleted\" = 0, \"to_export\" = 1 WHERE \"id\" = ?").arg(table))
+        .bindAll(id)
+        .execute();
+    SyncLedger::forgetHidden(connection(), table, id);
+    // Hidden and back before anyone was told: there is nothing to tell. A
+    // deletion on the cloud tells what it dropped itself.
+    if (SyncLedger::dropNotices(connection(), SyncLedger::NoticeKind::changeDropped, table, id) > 0 || deletedThere)
+        return;
+    QJsonObject reason = keptChanges(id, localFields(id));
+    reason.insert(QStringLiteral("back"), true);
+    SyncLedger::addNotice(connection(), {0, SyncLedger::NoticeKind::sent, table, id,
+                                         storedValue(id, QStringLiteral("name")).toString(),
+                                         QString::fromUtf8(QJsonDocument(reason).toJson(QJsonDocument::Compact))});
 }
 
 void DaoBase::takeDeletion(qint64 id, const QList<FieldChange> &dropped) const
@@ -513,7 +601,6 @@ void DaoBase::giveUpDeletion(qint64 id) const
 
 bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) const
 {
-    const QStringList local = localFields(id);
     const auto serverValue = [&server](const char *name) -> const SqlValue * {
         for (const ColumnEntry &entry : server) {
             if (qstrcmp(entry.name, name) == 0)
@@ -523,6 +610,11 @@ bool DaoBase::mergeColumns(const TableDef &table, ColumnMap server, qint64 id) c
     };
     const SqlValue *deleted = serverValue("is_deleted");
     const bool deletedThere = deleted && *deleted == SqlValue(qint64(1));
+    // The record is on the cloud: a row hidden because it was not comes back
+    // with its change, which is merged as any change waiting here.
+    if (SyncLedger::takeSighting(connection(), QLatin1String(m_table), id))
+        showAgain(id, deletedThere);
+    const QStringList local = localFields(id);
     // Read only where it matters: most pulled rows have neither.
     bool deletedHere = false;
     if (deletedThere || !local.isEmpty()) {

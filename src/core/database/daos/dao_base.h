@@ -63,6 +63,9 @@ public:
     // The server update time of a row whose full record carries none, as
     // its list entry showed it.
     void setServerTime(qint64 id, ServerTime time) const;
+    // The cloud's list names the records of these keys: a spell of absence
+    // of their rows is over.
+    void noteListed(const char *keyColumn, const QStringList &keys) const;
 
     // The fields of the row that this machine changed and has not sent yet (SQL
     // names, "remotes" for a memory's remotes and buttons): none unless the
@@ -78,9 +81,18 @@ public:
     void noteCreatedHere(qint64 id) const;
     // The row met the cloud: nothing of it waits any more.
     void forgetLocalEdits(const QList<qint64> &ids) const;
-    // The record is gone from the cloud while edits of it waited here: the
-    // row goes deleted, nothing of it waits, and a notice tells the user.
-    void takeDeletionElsewhere(qint64 id) const;
+    // The record is gone from the cloud while edits of it waited here, as
+    // its absence proved at `at` (milliseconds, this machine's clock): the
+    // row is hidden, and a notice tells the user that the record is no
+    // longer on the cloud and names the change kept. The change and its base
+    // stay: when the cloud holds the record again, the row shows again with
+    // its change, which goes up (see mergeFromServer). A row deleted here
+    // has nothing to keep: its deletion is settled.
+    void hideOnAbsence(qint64 id, qint64 at) const;
+    // The rows of this owner (a user row id) hidden on absence at or after
+    // `hiddenFrom` (milliseconds, this machine's clock), with their document
+    // ids, oldest first.
+    QList<std::pair<qint64, QString>> hiddenOnAbsence(qint64 hiddenFrom, qint64 ownerId) const;
     // The cloud refused the row's deletion: the row is live again, nothing of
     // it waits, and the next record stored over it takes every value.
     void giveUpDeletion(qint64 id) const;
@@ -104,6 +116,8 @@ public:
     // yet sent, which the upload then sends with the rest. A deletion on the
     // cloud wins over such edits: the row goes deleted, nothing of it waits,
     // and a notice tells the user. Gives true when the cloud's deletion won.
+    // A row hidden on absence shows again, its change waiting as before, told
+    // once; a pull's record of a row ends a spell of its absence.
     // A row deleted here and not yet sent keeps the values this machine saw
     // when it was deleted, and a notice names what another device changed
     // since; a deletion pulled over values this machine holds and the
@@ -115,6 +129,13 @@ public:
 
 protected:
     SqliteConnection &connection() const;
+
+    // The condition on a row of the table, as `alias`, that it belongs to
+    // the owner bound after it; empty: every row does.
+    virtual QString ownerCondition(const QString &alias) const;
+    // A field changed here as a notice names it (field, value shown); none
+    // for no such field.
+    virtual std::optional<std::pair<QString, QString>> shownChange(qint64 id, const QString &field) const;
 
     // The pull watermark: the newest updated_at_local of the table, deleted rows
     // included (the synchronised kinds make these public).
@@ -148,6 +169,12 @@ private:
     // The row goes deleted as the cloud's deletion wins over the changes
     // waiting here; a notice names those dropped (none: the record alone).
     void takeDeletion(qint64 id, const QList<FieldChange> &dropped) const;
+    // The changes waiting here on the row, as the notices name them:
+    // {"changes": [{"field", "value"}]}.
+    QJsonObject keptChanges(qint64 id, const QStringList &local) const;
+    // A row hidden on absence whose record the cloud holds again shows again
+    // with its changes waiting, before the record is merged.
+    void showAgain(qint64 id, bool deletedThere) const;
     // The field's value in the row as JSON; undefined for no such column or row.
     QJsonValue storedValue(qint64 id, const QString &field) const;
 

@@ -327,10 +327,13 @@ void MemoryDao::markAsExported(const QList<qint64> &ids) const
 void MemoryDao::settleRemotesNoneWaitsFor() const
 {
     QList<qint64> idle;
-    SqlQuery marked(connection(),
-                    QStringLiteral("SELECT r.\"id\" FROM \"remote\" r WHERE r.\"to_export\" = 1 AND NOT EXISTS "
-                                   "(SELECT 1 FROM \"memory_remote_relation\" l INNER JOIN \"memory\" m ON m.\"id\" = "
-                                   "l.\"memory\" WHERE l.\"remote\" = r.\"id\" AND m.\"to_export\" = 1)"));
+    SqlQuery marked(
+        connection(),
+        QStringLiteral("SELECT r.\"id\" FROM \"remote\" r WHERE r.\"to_export\" = 1 AND NOT EXISTS "
+                       "(SELECT 1 FROM \"memory_remote_relation\" l INNER JOIN \"memory\" m ON m.\"id\" = "
+                       "l.\"memory\" WHERE l.\"remote\" = r.\"id\" AND (m.\"to_export\" = 1 OR EXISTS (SELECT 1 FROM "
+                       "\"sync_absent\" a WHERE a.\"table_name\" = 'memory' AND a.\"row_id\" = m.\"id\" "
+                       "AND a.\"hidden_at\" IS NOT NULL)))"));
     while (marked.next())
         idle.append(marked.row().integer(0));
     if (idle.isEmpty())
@@ -403,6 +406,22 @@ void MemoryDao::keepRemotesWaitingFromBefore(qint64 id) const
         if (!remoteDao.localFields(remote).isEmpty())
             remoteDao.noteLocalEdit(remote, {});
     }
+}
+
+QString MemoryDao::ownerCondition(const QString &alias) const
+{
+    return QStringLiteral("%1.\"user\" = ?").arg(alias);
+}
+
+std::optional<std::pair<QString, QString>> MemoryDao::shownChange(qint64 id, const QString &field) const
+{
+    if (!field.startsWith(kRemoteFieldPrefix))
+        return DaoBase::shownChange(id, field);
+    SqlQuery remote(connection(), QStringLiteral("SELECT \"name\" FROM \"remote\" WHERE \"id\" = ?"));
+    remote.bindAll(field.mid(kRemoteFieldPrefix.size()).toLongLong());
+    if (!remote.next())
+        return std::nullopt;
+    return std::pair(QStringLiteral("remote"), remote.row().text(0));
 }
 
 QString MemoryDao::remoteField(qint64 remoteId)

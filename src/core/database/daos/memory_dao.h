@@ -100,6 +100,11 @@ public:
     };
     RemotesHere remotesHere(qint64 id) const;
 
+protected:
+    QString ownerCondition(const QString &alias) const override;
+    // A remote whose link or buttons changed here is named by its name.
+    std::optional<std::pair<QString, QString>> shownChange(qint64 id, const QString &field) const override;
+
 private:
     // Before a memory waiting from a file older than the ledger is noted.
     void keepRemotesWaitingFromBefore(qint64 id) const;

@@ -97,7 +97,8 @@ void SyncReportView::setReport(const SyncReport &report)
 void SyncReportView::render()
 {
     // Not "finished" alone over changes that are not on the cloud.
-    const bool keptHere = !m_report.refused.isEmpty() || !m_report.notSent.isEmpty();
+    const bool keptHere =
+        !m_report.refused.isEmpty() || !m_report.notSent.isEmpty() || !m_report.goneFromCloud.isEmpty();
     m_title->setText(kelvora::tr(prefix + (keptHere ? QStringLiteral("title_kept_here") : QStringLiteral("title"))));
     m_sent->setText(
         kelvora::tr(prefix + QStringLiteral("sent"), {{QStringLiteral("count"), QString::number(m_report.sent)}}));
