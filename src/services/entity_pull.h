@@ -330,13 +330,19 @@ private:
     // rows here wait for.
     QCoro::Task<> noteListed(const FindAllResponse<Item> &answer, QString file) const
     {
+        return noteListedKeys(db, dao, keyColumn, keysOf(answer), std::move(file));
+    }
+
+    // The keys of every item a page names, read or refused.
+    QStringList keysOf(const FindAllResponse<Item> &answer) const
+    {
         QStringList keys;
         keys.reserve(answer.data.size() + answer.refused.size());
         for (const Item &item : answer.data)
             keys.append(key(item));
         for (const RefusedItem &item : answer.refused)
             keys.append(item.key);
-        return noteListedKeys(db, dao, keyColumn, std::move(keys), std::move(file));
+        return keys;
     }
     static QCoro::Task<> noteListedKeys(AppDatabase *db, DaoBase &(*daoOf)(AppDatabase &), const char *column,
                                         QStringList keys, QString file)
@@ -414,14 +420,8 @@ private:
             FindAllResponse<Item> &answer = listed.answer;
             if (answer.date)
                 answeredAt = std::min(answeredAt.value_or(*answer.date), *answer.date);
-            QStringList keys;
-            keys.reserve(answer.data.size() + answer.refused.size());
-            for (const Item &item : answer.data)
-                keys.append(key(item));
-            for (const RefusedItem &item : answer.refused)
-                keys.append(item.key);
             const bool isLast = answer.pagination.isLastPage;
-            const bool onlyRepeats = bound.check(nextPage, keys, answer.pagination, isLast);
+            const bool onlyRepeats = bound.check(nextPage, keysOf(answer), answer.pagination, isLast);
             ++nextPage;
             Page page = pageOf(std::move(answer.data), listed.held, walk.outcomes);
             page.readAt = answer.date ? ServerTime::fromDateTime(*answer.date).micros

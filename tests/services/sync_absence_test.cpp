@@ -27,21 +27,13 @@ using Deletion = SyncReport::DeletionOverChange;
 // read on both clocks, this machine's and the cloud's, and any sighting of it
 // ends the spell; a row taken so is hidden with its change, and shows again
 // with it once the cloud holds the record again.
-class SyncAbsenceTest : public test::SyncServiceTest {
+class SyncAbsenceTest : public test::SignedInSyncTest {
 protected:
-    void SetUp() override
-    {
-        SyncServiceTest::SetUp();
-        englishTexts.use();
-        signIn();
-        exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
-    }
     void TearDown() override
     {
-        englishTexts.restore();
         cloud.state().dated = false;
         cloud.state().dateAheadBy = 0;
-        SyncServiceTest::TearDown();
+        SignedInSyncTest::TearDown();
     }
 
     // Garage (a memory) and Villa gate (a board entry) made here and sent,
@@ -117,7 +109,6 @@ protected:
                cloud.requestsTo("GET", "/control-board-entries/" + entryRecord["documentId"].toString()).size();
     }
 
-    test::EnglishTexts englishTexts;
     qint64 memoryId = 0;
     qint64 entryId = 0;
     QJsonObject memoryRecord;

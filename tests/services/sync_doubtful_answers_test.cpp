@@ -36,15 +36,8 @@ QByteArray cloudError(int status, const QString &message)
 // Answers the cloud gives that prove nothing about a record (a 404 from a
 // proxy, a refusal, a fault), and deletions that met a change of another
 // machine: what the user saved is dropped only on proof, and each is told.
-class SyncDoubtfulAnswersTest : public test::SyncServiceTest {
+class SyncDoubtfulAnswersTest : public test::SignedInSyncTest {
 protected:
-    void SetUp() override
-    {
-        SyncServiceTest::SetUp();
-        englishTexts.use();
-        signIn();
-        exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
-    }
     // Memories "Gate 0" on, uploaded and renamed here since.
     void uploadAndRenameGates(int count)
     {
@@ -55,11 +48,6 @@ protected:
         ASSERT_EQ(cloud.state().memories.size(), count);
         for (qint64 id : ids)
             renameMemory(id, QStringLiteral("Gate %1 here").arg(id));
-    }
-    void TearDown() override
-    {
-        englishTexts.restore();
-        SyncServiceTest::TearDown();
     }
 
     // "name:is_deleted:to_export" of each row of the table, by name.
@@ -88,8 +76,6 @@ protected:
     {
         return sql(QStringLiteral("SELECT id FROM %1 WHERE name = '%2'").arg(QLatin1String(table), name));
     }
-
-    test::EnglishTexts englishTexts;
 };
 
 // ---- a 404 alone proves nothing

@@ -22,6 +22,7 @@
 #include "services/user_service.h"
 #include "support/cloud_double.h"
 #include "support/database_support.h"
+#include "support/english_texts.h"
 #include "support/json_support.h"
 #include "support/run_task.h"
 #include "support/test_fixture.h"
@@ -256,6 +257,26 @@ protected:
     std::chrono::seconds clockAhead{0};
     qint64 userId = 0;
     qint64 typeId = 0;
+};
+
+// Signed in with the cloud flag, the memory type known to the cloud, and the
+// report's texts in English.
+class SignedInSyncTest : public SyncServiceTest {
+protected:
+    void SetUp() override
+    {
+        SyncServiceTest::SetUp();
+        englishTexts.use();
+        signIn();
+        exec(QStringLiteral("UPDATE memory_type SET server_document_id = 't1'"));
+    }
+    void TearDown() override
+    {
+        englishTexts.restore();
+        SyncServiceTest::TearDown();
+    }
+
+    EnglishTexts englishTexts;
 };
 
 } // namespace kelvora::test
