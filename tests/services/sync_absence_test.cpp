@@ -310,6 +310,37 @@ TEST_F(SyncAbsenceTest, ARecordHiddenOnAbsenceComesBackWithItsRenameWhateverItsT
     }
 }
 
+// A remote renamed here through its memory, the memory then hidden as gone:
+// the runs while it is hidden keep the remote's change with the memory's,
+// and both reach the cloud once it holds the record again.
+TEST_F(SyncAbsenceTest, ARemoteRenamedInAMemoryHiddenOnAbsenceComesBackWithIt)
+{
+    ASSERT_NO_FATAL_FAILURE(renamedHereAndGone(true));
+    Memory edited = runTask(memories().findOne(memoryId));
+    (*edited.remotes)[0].name = QStringLiteral("Blue remote");
+    runTask(memories().update(edited));
+    runTask(sync->syncAll());
+    EXPECT_EQ(runAt(30min, 30min).goneFromCloud, renames());
+    EXPECT_EQ(rows(), (QStringList{"memory:1:0", "entry:1:0"}));
+    EXPECT_TRUE(runAt(40min, 40min).isClean());
+    EXPECT_TRUE(runAt(45min, 45min).isClean());
+
+    backOnTheCloud({{"updatedAt", isoAt(-24 * 3600)}});
+    const SyncReport back = runAt(50min, 50min);
+    EXPECT_EQ(back.backOnCloud, renames());
+    EXPECT_EQ(rows(), (QStringList{"memory:0:0", "entry:0:0"}));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(column(QStringLiteral("SELECT name FROM remote")), QStringList{"Blue remote"});
+        ASSERT_EQ(cloud.state().memories.size(), 1);
+        EXPECT_EQ(names(cloud.state().memories), QStringList{"Garage here"});
+        const QJsonArray there = cloud.state().memories[0]["remotes"].toArray();
+        ASSERT_EQ(there.size(), 1);
+        EXPECT_EQ(there[0].toObject()["name"].toString(), QStringLiteral("Blue remote"));
+        EXPECT_TRUE(runAt(51min + run * 1min, 51min + run * 1min).isClean());
+    }
+}
+
 // Rows hidden on absence are read back at each run for a week, as many at a
 // time as the upload sends, and no more after it: the daily walk of the whole
 // list finds them then.
