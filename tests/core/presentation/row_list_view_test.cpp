@@ -209,5 +209,39 @@ TEST_F(RowListViewTest, KeysMoveByRowsAndByPagesOfTheRowsHeights)
     EXPECT_EQ(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
 }
 
+// Rows with more to come, counting how often the view asked for them.
+class MoreToComeModel final : public QStringListModel {
+public:
+    bool canFetchMore(const QModelIndex &parent) const override { return !parent.isValid(); }
+    void fetchMore(const QModelIndex &) override { ++asked; }
+
+    int asked = 0;
+};
+
+// Rows that came while the view was hidden ask for more as it shows, before
+// any event runs, when they leave room under them; rows past its end do not.
+TEST_F(RowListViewTest, RowsShownShortOfTheViewAskForMoreAsItShows)
+{
+    const struct {
+        int rows;
+        int asked;
+    } cases[] = {{3, 1}, {60, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        MoreToComeModel more;
+        RowListView shown;
+        shown.setModel(&more);
+        shown.setItemDelegate(&delegate);
+        shown.resize(600, 300);
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        shown.hide();
+        more.asked = 0;
+        more.setStringList(QStringList(c.rows, QStringLiteral("Gate")));
+        shown.show();
+        EXPECT_EQ(more.asked, c.asked);
+    }
+}
+
 } // namespace
 } // namespace kelvora

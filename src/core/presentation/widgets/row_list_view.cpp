@@ -283,6 +283,17 @@ void RowListView::resizeEvent(QResizeEvent *event)
     QAbstractItemView::resizeEvent(event);
 }
 
+void RowListView::showEvent(QShowEvent *event)
+{
+    QAbstractItemView::showEvent(event);
+    // Rows that came while hidden and do not fill the view ask for the next
+    // page now: asked a turn later, the list would pass for complete between.
+    const int rows = rowCount();
+    if (rows > 0 && model()->canFetchMore(rootIndex()) &&
+        visualRect(model()->index(rows - 1, 0, rootIndex())).intersects(viewport()->rect()))
+        model()->fetchMore(rootIndex());
+}
+
 void RowListView::scrollContentsBy(int dx, int dy)
 {
     viewport()->scroll(dx, dy);
