@@ -90,7 +90,10 @@ SyncService::SyncService(Services services) : m_services(services), m_sessionWat
                          [this] { ++m_sessionChanges; });
 }
 
-SyncService::~SyncService() = default;
+SyncService::~SyncService()
+{
+    *m_alive = false;
+}
 
 void SyncService::requireSameSession() const
 {
@@ -117,10 +120,16 @@ QCoro::Task<SyncReport> SyncService::syncAll(Audience audience)
     run->session = m_sessionChanges;
     run->onScreen = audience == Audience::screen;
     m_running = run;
+    const std::shared_ptr<const bool> alive = m_alive;
     try {
         run->report = co_await runPhases(run);
     } catch (...) {
         run->error = std::current_exception();
+    }
+    if (!*alive) {
+        if (run->error)
+            std::rethrow_exception(run->error);
+        co_return SyncReport(run->report);
     }
     m_running.reset();
     run->finished = true;
@@ -183,11 +192,14 @@ QCoro::Task<> SyncService::addNotices(SyncReport &report, QString account, bool 
 
 QCoro::Task<> SyncService::noteRunAccount(QString account)
 {
+    const std::shared_ptr<const bool> alive = m_alive;
     // A file that cannot be written fails here first: by the file and the reason.
     try {
         co_await onAppDatabase(*m_services.database,
                                [account](AppDatabase &db) { SyncLedger::setRunAccount(db.connection(), account); });
     } catch (...) {
+        if (!*alive)
+            throw;
         if (const std::optional<LocalDatabaseFailure> local =
                 LocalDatabaseFailure::of(std::current_exception(), m_services.database->path()))
             throw *local;
@@ -197,6 +209,7 @@ QCoro::Task<> SyncService::noteRunAccount(QString account)
 
 QCoro::Task<SyncReport> SyncService::runPhases(std::shared_ptr<Run> run)
 {
+    const std::shared_ptr<const bool> alive = m_alive;
     qCDebug(lcSyncService) << "Starting full sync";
     m_runSession = m_sessionChanges;
     m_runStartedAt = m_services.clock ? m_services.clock() : QDateTime::currentDateTimeUtc();
@@ -221,6 +234,11 @@ QCoro::Task<SyncReport> SyncService::runPhases(std::shared_ptr<Run> run)
                                        record.reason});
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!*alive) {
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return report;
     }
     m_runSession.reset();
     m_runStartedAt = {};
@@ -262,6 +280,7 @@ QCoro::Task<> SyncService::pullAll()
 
 QCoro::Task<UploadOutcome> SyncService::uploadAll()
 {
+    const std::shared_ptr<const bool> alive = m_alive;
     const User me = co_await m_services.users.findMe();
     requireSameSession();
     if (!me.hasCloud) {
@@ -283,6 +302,8 @@ QCoro::Task<UploadOutcome> SyncService::uploadAll()
     } catch (...) {
         failure = std::current_exception();
     }
+    if (failure && !*alive)
+        std::rethrow_exception(failure);
     // A write here (the ids a create got, the marks cleared) fails as the pull's do: by the
     // file and the reason, not as an unknown error.
     if (failure && m_services.database) {

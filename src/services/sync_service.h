@@ -117,6 +117,10 @@ private:
     std::optional<quint64> m_runSession; // set while a run is under way
     QDateTime m_runStartedAt;            // likewise
     SyncRecordFailures m_recordFailures;
+    // False once the service is gone: a run whose database job fails as the
+    // database closes after the service (the process ending) touches nothing
+    // of it on its way out.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace kelvora

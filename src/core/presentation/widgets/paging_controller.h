@@ -97,6 +97,10 @@ public:
     const T &item(int index) const { return std::any_cast<const T &>(itemAt(index)); }
     QVariant keyAt(int index) const override
     {
+        // A view may ask for a row its model still counts while a reload has
+        // already dropped the items.
+        if (index < 0 || index >= itemCount())
+            return {};
         if constexpr (requires(const T &record) { record.id; })
             return QVariant::fromValue(item(index).id);
         else
