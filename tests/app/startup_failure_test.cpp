@@ -601,6 +601,8 @@ TEST_F(StartupFailureIsolatedTest, EarlierSchemaReadOnly)
         forgetLastStart();
         ASSERT_TRUE(start().shown) << "the next start does not bring it up to date";
         EXPECT_EQ(LocalizationLayer::current()->language(), QLatin1String(c.language));
+        // Its table's download (refused at once here) ends before the services go.
+        EXPECT_TRUE(test::waitUntil([] { return !LocalizationLayer::current()->isLoading(); }));
         delete host->rootView.data();
         serviceLocator().reset(); // closes the file
         EXPECT_EQ(SqliteConnection(database).userVersion(), kSchemaVersion);

@@ -44,6 +44,8 @@ public:
 
     const QString &language() const { return m_language; }
     bool isLoaded() const { return m_loaded; }
+    // A load of the current table is under way.
+    bool isLoading() const { return m_loading; }
 
     void start();
     void setLanguage(const QString &code);
